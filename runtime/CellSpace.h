@@ -1,0 +1,54 @@
+// The cell space of block inputs.
+//
+// Every input slot of a block instance is a 32-bit cell index. The first
+// indices name fixed cells; from POOL_CELL_BASE on, an index names the word
+// offset of an output cell in BlockDataPool. A zeroed slot therefore reads the
+// unconnected analog cell, 0.0, and is harmless.
+//
+//   index  cell                    value
+//   0      UnconnectedAnalog       f32 0.0
+//   1      UnconnectedDigital      u16 0
+//   2      UnconnectedOne          f32 1.0
+//   3      UnconnectedDigitalOne   u16 1
+//   4      PlusOverflowCell        f32 +OverflowValue (read-only)
+//   5      MinusOverflowCell       f32 -OverflowValue (read-only)
+//   16+w   the output at word w of BlockDataPool
+//
+// Fixed cells are read-only: a write to one is refused. A pool index whose
+// value would pass the pool's end reads 0 and is refused on write.
+#pragma once
+
+#include <cstdint>
+
+constexpr std::uint32_t BLOCK_DATA_POOL_WORDS = 30000;
+
+// The bound of every analog block output.
+constexpr float OverflowValue = 1.5e37f;
+
+enum FixedCell : std::uint32_t {
+  UnconnectedAnalog = 0,
+  UnconnectedDigital = 1,
+  UnconnectedOne = 2,
+  UnconnectedDigitalOne = 3,
+  PlusOverflowCell = 4,
+  MinusOverflowCell = 5,
+};
+constexpr std::uint32_t POOL_CELL_BASE = 16;
+
+// Instances and block text records, 16-bit words, little-endian.
+extern std::uint16_t BlockDataPool[BLOCK_DATA_POOL_WORDS];
+
+constexpr std::uint32_t PoolCell(std::uint32_t poolWord) { return POOL_CELL_BASE + poolWord; }
+constexpr bool IsUnconnectedAnalogSlot(std::uint32_t slot) { return slot == UnconnectedAnalog; }
+constexpr bool IsFixedCell(std::uint32_t slot) { return slot < POOL_CELL_BASE; }
+constexpr bool IsPoolCell(std::uint32_t slot) { return slot >= POOL_CELL_BASE; }
+constexpr std::uint32_t PoolWordOfCell(std::uint32_t slot) { return slot - POOL_CELL_BASE; }
+
+// Byte address of a pool cell of the given size, or nullptr when the slot is
+// a fixed cell or the value would not lie wholly inside the pool.
+unsigned char* PoolCellBytes(std::uint32_t slot, std::uint32_t sizeBytes);
+
+float ReadAnalogCell(std::uint32_t slot);
+std::uint16_t ReadDigitalCell(std::uint32_t slot);
+bool WriteAnalogCell(std::uint32_t slot, float value);
+bool WriteDigitalCell(std::uint32_t slot, std::uint16_t value);
