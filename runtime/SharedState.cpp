@@ -1,0 +1,3 @@
+#include "runtime/SharedState.h"
+
+SharedState* Shared = nullptr;
