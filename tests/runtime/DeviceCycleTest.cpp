@@ -121,7 +121,9 @@ TEST(DeviceCycle, ProjectRestartTakesTheImageAndRunsOnlyWhenLinked) {
     for (std::uint32_t i = 0; i < NV_IMAGE_BYTES; ++i) {
       const bool changed = i == 35 || i == 42 || i == 47 || (i >= 4 && i <= 10) || (i >= 23 && i <= 29) ||
                            (i >= 184 && i <= 203) || IsAddressPatternByte(i);
-      if (!changed) ASSERT_EQ(NvImage[i], image[i]) << "byte " << i;
+      if (!changed) {
+        ASSERT_EQ(NvImage[i], image[i]) << "byte " << i;
+      }
     }
   }
 }
@@ -287,7 +289,9 @@ TEST(Telegram, AnswersThatDoNotFitAreRefused) {
     SerialTxLength = c.txLength;
     SendTelegramAnswer();
     EXPECT_EQ(dev.State().answerLength, c.length);
-    if (c.length == 1) EXPECT_EQ(dev.State().answerTelegram[0], c.serviceMode == 2 ? CHAR_NAK : CHAR_NAK);
+    if (c.length == 1) {
+      EXPECT_EQ(dev.State().answerTelegram[0], CHAR_NAK);
+    }
     EXPECT_EQ(dev.State().answerTelegram[c.length & 0x7FFF], 0);
   }
 }
@@ -313,8 +317,12 @@ TEST(Telegram, OverlongRequestsReachNoHandler) {
     const TelegramAnswer a = dev.Telegram(request.data(), c.length);
     EXPECT_TRUE(a.ready);
     EXPECT_EQ(a.length, c.answerLength);
-    if (c.answerLength == 1) EXPECT_EQ(a.bytes[0], CHAR_NAK);
-    if (c.serviceMode == 2) EXPECT_EQ(ServiceErrorFlags & 1, 1);
+    if (c.answerLength == 1) {
+      EXPECT_EQ(a.bytes[0], CHAR_NAK);
+    }
+    if (c.serviceMode == 2) {
+      EXPECT_EQ(ServiceErrorFlags & 1, 1);
+    }
     EXPECT_EQ(SerialRxLength, 500);
     EXPECT_EQ(SerialRxBuffer[SERIAL_RX_BYTES], 0);
   }
