@@ -57,6 +57,8 @@ TEST_F(LinkerTest, ChainErrors) {
       {"predecessor missing", {{110, 3, 120}}, 2},
       {"predecessor taken", {{110, 3, 0}, {111, 3, 110}, {112, 3, 110}}, 3},
       {"no group", {{110, 0, 0}}, 7},
+      {"own predecessor", {{110, 3, 110}}, 4},
+      {"own predecessor beside a head", {{110, 3, 0}, {111, 3, 111}}, 4},
       {"the last failure wins", {{110, 3, 120}, {111, 4, 0}, {112, 4, 0}}, 6},
       {"an earlier one is overwritten too", {{110, 4, 0}, {111, 4, 0}, {112, 3, 130}}, 2},
   };

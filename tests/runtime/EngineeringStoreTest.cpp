@@ -38,6 +38,20 @@ TEST_F(StoreTest, AddressPatternBytes) {
   EXPECT_FALSE(CheckAddressPattern(0));
 }
 
+TEST_F(StoreTest, WriteQueueRing) {
+  EXPECT_EQ(NvWritePending(), 0);
+  for (int i = 0; i < NV_WRITE_QUEUE_ENTRIES; ++i) ASSERT_EQ(QueueNvWrite(0, static_cast<std::uint16_t>(i), 1), 0);
+  EXPECT_EQ(NvWritePending(), 1);
+  EXPECT_EQ(QueueNvWrite(0, 99, 1), 1) << "full";
+  ClearNvWriteQueue();
+  EXPECT_EQ(NvWritePending(), 0);
+  EXPECT_EQ(QueueNvWrite(0, 7, 2), 0);
+  EXPECT_EQ(NvWriteQueue.entries[0].offset, 7) << "the ring wrapped to its first entry";
+  unsigned char dest[4] = {1, 2, 3, 4};
+  EXPECT_EQ(NvReadBack(0, 4, dest), 0);
+  EXPECT_EQ(dest[0], 1) << "nothing read";
+}
+
 TEST_F(StoreTest, EmptyEngineeringSavesTo262) {
   EXPECT_EQ(SaveEngineering(), 0);
   EXPECT_EQ(SavedImageLength, 262);
