@@ -93,10 +93,17 @@ int CLcdWnd::Draw(const void* image) {
       for (int x = 0; x < full.width(); ++x) columnDot_[x] = static_cast<int>(static_cast<long long>(x) * width_ / full.width());
     }
     const QRgb bg = ColorRefToQColor(background_).rgb(), px = ColorRefToQColor(pixel_).rgb();
+    int lastDy = -1;
     for (int y = t.top(); y <= t.bottom(); ++y) {
       const int dy = static_cast<int>(static_cast<long long>(y - full.top()) * height_ / full.height());
-      const uchar* dotRow = dots_.constScanLine(dy);
       QRgb* out = reinterpret_cast<QRgb*>(offscreen_.scanLine(y));
+      if (dy == lastDy) {  // the same dot row again: copy the row above
+        std::memcpy(out + t.left(), reinterpret_cast<const QRgb*>(offscreen_.constScanLine(y - 1)) + t.left(),
+                    sizeof(QRgb) * static_cast<std::size_t>(t.width()));
+        continue;
+      }
+      lastDy = dy;
+      const uchar* dotRow = dots_.constScanLine(dy);
       for (int x = t.left(); x <= t.right(); ++x) {
         const int dx = columnDot_[x - full.left()];
         out[x] = (dotRow[dx >> 3] & (0x80 >> (dx & 7))) ? px : bg;

@@ -159,10 +159,7 @@ std::vector<std::uint8_t> DibToBmpFile(std::span<const std::uint8_t> block) {
   return out;
 }
 
-void CPaletteBitmap::Clear() {
-  image_ = QImage();
-  palette_.clear();
-}
+void CPaletteBitmap::Clear() { image_ = QImage(); }
 
 int CPaletteBitmap::LoadFromResource(const char* name, const bcr::Container* container) {
   if (container == nullptr || name == nullptr) return 0;
@@ -170,7 +167,6 @@ int CPaletteBitmap::LoadFromResource(const char* name, const bcr::Container* con
   QImage img = DibToBitmap(block);
   if (img.isNull()) return 0;
   image_ = std::move(img);
-  palette_ = CreateDibPalette(block);
   return 1;
 }
 
@@ -184,7 +180,6 @@ int CPaletteBitmap::StretchCopy(CPaletteBitmap& target, int cx, int cy, int blit
   target.image_ = (cx == image_.width() && cy == image_.height())
                       ? image_
                       : image_.scaled(cx, cy, Qt::IgnoreAspectRatio, mode).convertToFormat(QImage::Format_RGB32);
-  target.palette_ = palette_;
   return 1;
 }
 

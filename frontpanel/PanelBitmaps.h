@@ -2,9 +2,9 @@
 // scaled, the conversions between packed DIBs and images, the clipboard
 // holder of the LCD screenshot and two small utilities.
 //
-// The panel draws on true-colour surfaces only, so a palette never changes a
-// colour here; CreateDibPalette is kept for callers that want the colours of
-// an indexed picture.
+// The panel draws on true-colour surfaces only, where a palette changes no
+// colour: pictures carry none. CreateDibPalette gives the colours of an
+// indexed picture to a caller that wants them.
 #pragma once
 
 #include <QImage>
@@ -41,7 +41,7 @@ QImage DibToBitmap(std::span<const std::uint8_t> dib);
 // null image or another bit depth.
 std::vector<std::uint8_t> BitmapToDib(const QImage& image, const QList<QRgb>* palette, int bits);
 
-// A bitmap with the palette of the DIB it came from.
+// A picture loaded from a bitmap container, ready to draw (32-bit RGB).
 class CPaletteBitmap {
  public:
   // 1 when the named bitmap of the container loaded; 0 leaves the object
@@ -51,17 +51,14 @@ class CPaletteBitmap {
   int Height() const { return image_.height(); }
   bool IsNull() const { return image_.isNull(); }
   const QImage& Image() const { return image_; }
-  // The palette, or nullptr when it holds none.
-  const QList<QRgb>* Palette() const { return palette_.isEmpty() ? nullptr : &palette_; }
   void Clear();
   // Target = this bitmap scaled to cx x cy: blit mode 4 smooth, any other
-  // fast (nearest); the target takes the palette. 0 without a bitmap or for
+  // fast (nearest). 0 without a bitmap or for
   // an empty size (target then cleared).
   int StretchCopy(CPaletteBitmap& target, int cx, int cy, int blitMode) const;
 
  private:
   QImage image_;
-  QList<QRgb> palette_;
 };
 
 // Holds the DIB of the last screenshot and puts it on the clipboard.

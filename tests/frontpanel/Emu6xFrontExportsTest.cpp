@@ -310,6 +310,14 @@ TEST_F(Panel, MouseKeysFocusAndScrew) {
   Emu6xSetComm(0);
   EXPECT_TRUE(RegionEquals(Grab(), 98, 866, Art("KEY_ET_U")));
 
+  // A press on the LCD focuses the panel too.
+  other_->setFocus();
+  QWidget* lcd = ChildAt(400, 400);
+  ASSERT_NE(lcd, nullptr);
+  QTest::mouseClick(lcd, Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(panel_->hasFocus());
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Emu6xGetKey(i), 0);
+
   // Focus gained and lost; the screw call overrides until the next change.
   panel_->setFocus();
   QApplication::processEvents();

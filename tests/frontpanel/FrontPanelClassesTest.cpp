@@ -160,6 +160,18 @@ TEST(PanelBitmaps, BitmapToDibOneBitScreenshotLayout) {
   EXPECT_EQ(d[48], 0x7F);  // bottom row first, black = 0
   EXPECT_TRUE(BitmapToDib(QImage(), nullptr, 1).empty());
   EXPECT_TRUE(BitmapToDib(img, nullptr, 16).empty());
+  // 8 bits: each pixel takes the nearest entry of the palette given.
+  QImage two(3, 1, QImage::Format_RGB32);
+  two.setPixel(0, 0, qRgb(250, 10, 10));
+  two.setPixel(1, 0, qRgb(10, 10, 240));
+  two.setPixel(2, 0, qRgb(200, 0, 90));
+  const QList<QRgb> redBlue = {qRgb(255, 0, 0), qRgb(0, 0, 255)};
+  const std::vector<std::uint8_t> d8 = BitmapToDib(two, &redBlue, 8);
+  ASSERT_EQ(d8.size(), 40u + 8u + 4u);
+  EXPECT_EQ(d8[48], 0);
+  EXPECT_EQ(d8[49], 1);
+  EXPECT_EQ(d8[50], 0);
+  EXPECT_EQ(dib::ReadDibHeader(BitmapToDib(two, nullptr, 8).data()).clrUsed, 256u);  // default palette
   const std::vector<std::uint8_t> d24 = BitmapToDib(img, nullptr, 0);
   EXPECT_EQ(dib::ReadDibHeader(d24.data()).bitCount, 24);
   EXPECT_EQ(DibToBitmap(d24), img.convertToFormat(QImage::Format_RGB32));
@@ -186,7 +198,7 @@ TEST(ClipboardDib, FailureLeavesTheClipboardAlone) {
 }
 
 TEST(ModuleDirectory, CutsAfterTheLastSlash) {
-  const std::string longPath = "/" + std::string(290, 'd') + "/lib.so";
+  const std::string longPath = "/" + std::string(292, 'd') + "/lib.so";  // 300 characters
   const struct {
     const char* path;
     int ok;
@@ -201,7 +213,7 @@ TEST(ModuleDirectory, CutsAfterTheLastSlash) {
     EXPECT_EQ(CutDirectory(c.path, dir), c.ok) << c.path;
     EXPECT_EQ(dir, c.dir) << c.path;
   }
-  EXPECT_EQ(longPath.size() - 6, 292u);
+  EXPECT_EQ(longPath.size(), 300u);
   std::string dir;
   EXPECT_EQ(GetModuleDirectory(nullptr, dir), 1);  // here: the test program's own directory
   EXPECT_EQ(dir.back(), '/');
