@@ -142,3 +142,69 @@ TEST(FunctionTableTest, IndicesAreStableAndZeroIsNone) {
   EXPECT_EQ(table.Get(0), nullptr);
   EXPECT_EQ(table.Get(99), nullptr);
 }
+
+#include "runtime/BlockDisplayArea.h"
+#include "runtime/SharedState.h"
+
+TEST(SharedStateRecord, FieldOrderAndAliases) {
+  // The record is compared field by field with its previous copy, in the
+  // order the host reads it; check the order, not absolute offsets.
+  EXPECT_LT(offsetof(SharedState, mainWindow), offsetof(SharedState, commandLine));
+  EXPECT_LT(offsetof(SharedState, optSwProg), offsetof(SharedState, ledState));
+  EXPECT_LT(offsetof(SharedState, requestTelegram), offsetof(SharedState, answerTelegram));
+  EXPECT_LT(offsetof(SharedState, controllerTrend), offsetof(SharedState, projectImage));
+  EXPECT_LT(offsetof(SharedState, controllerTrend2), offsetof(SharedState, lcdColour));
+  EXPECT_LT(offsetof(SharedState, lcdRows), offsetof(SharedState, lcdRowChanged));
+  EXPECT_EQ(offsetof(SharedState, displayLines), offsetof(SharedState, displayTexts));
+  EXPECT_EQ(offsetof(SharedState, displayPage), offsetof(SharedState, displayLayout));
+  SharedState s{};
+  s.displayPage = 7;
+  EXPECT_EQ(s.displayLayout, 7);
+}
+
+namespace {
+std::int16_t StepUp(std::int16_t, std::int16_t v) { return static_cast<std::int16_t>(v + 1); }
+}  // namespace
+
+TEST(BlockDisplayAreaRecords, PackedLayoutsInWordMemory) {
+  std::uint16_t words[40] = {};
+  unsigned char* area = reinterpret_cast<unsigned char*>(words);
+  BlockDisplayArea head{area};
+  head.SetAhToggle(1);
+  head.SetType(90);
+  const unsigned char name[16] = {'C', 'O', 'N', 'T', 'R', ' ', '1'};
+  head.SetName(name);
+  EXPECT_EQ(area[3], 1);
+  EXPECT_EQ(le::LoadI16(area, 4), 90);
+  EXPECT_EQ(area[6], 'C');
+  EXPECT_EQ(area[12], '1');
+
+  // A float record right behind the 22-byte head sits at 2-byte alignment.
+  PageFloatValue f{area + display_area::kHeadSize};
+  f.SetValue(12.5f);
+  f.SetMinimum(-29999.0f);
+  f.SetMaximum(999999.0f);
+  f.SetDecimals(3);
+  f.SetCommitted(1);
+  EXPECT_EQ(le::LoadF32(area, 22), 12.5f);
+  EXPECT_EQ(le::LoadF32(area, 30), 999999.0f);
+  EXPECT_EQ(area[34], 3);
+  EXPECT_EQ(area[36], 1);
+
+  // An odd address after the 15-byte record.
+  PageEnumValue e{area + display_area::kHeadSize + PageFloatValue::kSize};
+  e.SetValue(2);
+  e.SetNext(&StepUp);
+  EXPECT_EQ(e.Previous(), nullptr);
+  ASSERT_NE(e.Next(), nullptr);
+  EXPECT_EQ(e.Next()(100, e.Value()), 3);
+  EXPECT_NE(le::LoadU32(area, 37 + PageEnumValue::kNext), 0u);
+
+  PageIntValue i{area + 60};
+  i.SetValue(-5);
+  i.SetMaximum(255);
+  i.SetLocked(1);
+  EXPECT_EQ(le::LoadI16(area, 60), -5);
+  EXPECT_EQ(le::LoadI16(area, 64), 255);
+  EXPECT_EQ(area[66], 1);
+}
