@@ -48,14 +48,18 @@ EMU6X_API int Emu6xSetPixel(const void* image, int alarm) {
 }
 
 EMU6X_API int Emu6xSetComm(int on) {
-  if (CFrontPanelWnd* w = Window()) w->SetComm(on);
-  else g_panel.comm = on != 0;
+  if (CFrontPanelWnd* w = Window())
+    w->SetComm(on);
+  else
+    g_panel.comm = on != 0;
   return 1;
 }
 
 EMU6X_API int Emu6xSetScrew(int state) {
-  if (CFrontPanelWnd* w = Window()) w->SetScrew(state);
-  else g_panel.screw = state != 0;
+  if (CFrontPanelWnd* w = Window())
+    w->SetScrew(state);
+  else
+    g_panel.screw = state != 0;
   return 1;
 }
 

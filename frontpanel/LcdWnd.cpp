@@ -77,7 +77,8 @@ int CLcdWnd::Draw(const void* image) {
   if (image != nullptr && !dots_.isNull()) {
     const auto* src = static_cast<const std::uint8_t*>(image);
     const int rowBytes = width_ / 8;
-    for (int y = 0; y < height_; ++y) std::memcpy(dots_.scanLine(y), src + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(dots_.scanLine(y), src + static_cast<std::size_t>(y) * rowBytes, rowBytes);
   }
   if (offscreen_.isNull() || dots_.isNull()) return 1;
   if (coloursChanged_) {
@@ -90,7 +91,8 @@ int CLcdWnd::Draw(const void* image) {
     if (static_cast<int>(columnDot_.size()) != full.width() || columnFor_ != width_) {
       columnFor_ = width_;
       columnDot_.resize(full.width());
-      for (int x = 0; x < full.width(); ++x) columnDot_[x] = static_cast<int>(static_cast<long long>(x) * width_ / full.width());
+      for (int x = 0; x < full.width(); ++x)
+        columnDot_[x] = static_cast<int>(static_cast<long long>(x) * width_ / full.width());
     }
     const QRgb bg = ColorRefToQColor(background_).rgb(), px = ColorRefToQColor(pixel_).rgb();
     int lastDy = -1;

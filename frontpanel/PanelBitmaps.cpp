@@ -58,7 +58,8 @@ QImage DibToImage(std::span<const std::uint8_t> block) {
     while (table.size() < 2) table.append(qRgb(0, 0, 0));
     img.setColorTable(table.mid(0, 2));
     const std::size_t rowBytes = static_cast<std::size_t>((w + 7) / 8);
-    for (int y = 0; y < hh; ++y) std::memcpy(img.scanLine(y), bits + static_cast<std::size_t>(hh - 1 - y) * stride, rowBytes);
+    for (int y = 0; y < hh; ++y)
+      std::memcpy(img.scanLine(y), bits + static_cast<std::size_t>(hh - 1 - y) * stride, rowBytes);
   } else if (h.bitCount == 4 || h.bitCount == 8) {
     img = QImage(w, hh, QImage::Format_Indexed8);
     if (table.isEmpty()) table.append(qRgb(0, 0, 0));

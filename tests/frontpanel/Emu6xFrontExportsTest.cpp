@@ -207,7 +207,7 @@ TEST_F(Panel, LcdDotsWholePixelsAndAlarmBackground) {
         ASSERT_EQ(shot.pixel(215 + 4 * x + px, 235 + 5 * y + py) & 0xFFFFFF, 0u) << x << "," << y;
   }
   const QRgb clear = Rgb(153, 153, 0);
-  EXPECT_EQ(shot.pixel(215 + 4, 235), clear);            // dot (1, 0)
+  EXPECT_EQ(shot.pixel(215 + 4, 235), clear);  // dot (1, 0)
   EXPECT_EQ(shot.pixel(215 + 4 * 80 - 1, 235 + 5 * 40 - 1), clear);
   EXPECT_EQ(shot.pixel(215 + 639, 235 + 399 - 5), clear);  // dot (159, 78)
   for (auto [x, y] : {std::pair{153, 215}, {214, 300}, {855, 300}, {917, 654}, {400, 234}, {400, 635}})
@@ -353,13 +353,13 @@ TEST_F(Panel, HalfSideLayoutAndNonSquarePanel) {
   Emu6xSetPixel(img.data(), 0);
   const QImage shot = lcd->grab().toImage().convertToFormat(QImage::Format_RGB32);
   const QRgb clear = Rgb(153, 153, 0);
-  EXPECT_EQ(shot.pixel(31, 30) & 0xFFFFFF, 0u);    // dot (0, 0): 2 x 2 pixels
+  EXPECT_EQ(shot.pixel(31, 30) & 0xFFFFFF, 0u);  // dot (0, 0): 2 x 2 pixels
   EXPECT_EQ(shot.pixel(32, 31) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(33, 30), clear);            // dot (1, 0)
   EXPECT_EQ(shot.pixel(31 + 319, 30 + 2), clear);  // dot (159, 1)
   EXPECT_EQ(shot.pixel(31 + 319, 30 + 159) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(31 + 317, 30 + 159), clear);
-  EXPECT_EQ(shot.pixel(30, 40) & 0xFFFFFF, 0u);    // margins
+  EXPECT_EQ(shot.pixel(30, 40) & 0xFFFFFF, 0u);  // margins
   EXPECT_EQ(shot.pixel(31 + 320, 40) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(100, 30 + 160) & 0xFFFFFF, 0u);
 

@@ -67,7 +67,7 @@ TEST(LcdWnd, RendersDotsBackgroundAndMargins) {
   const QImage& img = lcd.Offscreen();
   for (int y = 10; y < 170; y += 7)
     for (int x = 10; x < 330; x += 5) ASSERT_EQ(Pixel(img, x, y), 0x0000FFu);  // every dot: pixel colour
-  EXPECT_EQ(Pixel(img, 9, 50), 0xFF0000u);  // margins: margin colour
+  EXPECT_EQ(Pixel(img, 9, 50), 0xFF0000u);                                     // margins: margin colour
   EXPECT_EQ(Pixel(img, 330, 50), 0xFF0000u);
   EXPECT_EQ(Pixel(img, 50, 170), 0xFF0000u);
   std::memset(all, 0, sizeof all);
@@ -115,7 +115,8 @@ std::vector<std::uint8_t> GreyDib(int w, int h, std::uint32_t sizeImage) {
   dib::WriteDibHeader(d.data(), hd);
   for (int i = 0; i < 256; ++i) d[40 + 4 * i] = d[41 + 4 * i] = d[42 + 4 * i] = static_cast<std::uint8_t>(i);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) d[40 + 1024 + (h - 1 - y) * dib::DibRowStride(hd) + x] = static_cast<std::uint8_t>(x + y);
+    for (int x = 0; x < w; ++x)
+      d[40 + 1024 + (h - 1 - y) * dib::DibRowStride(hd) + x] = static_cast<std::uint8_t>(x + y);
   return d;
 }
 

@@ -20,12 +20,23 @@ struct MulDivCase {
 };
 
 TEST(MulDiv, RoundsHalfAwayFromZeroAndFlagsFailures) {
-  const MulDivCase cases[] = {
-      {282, 315, 1092, 81},  {153, 546, 1092, 77},   {-153, 546, 1092, -77}, {153, -546, 1092, -77},
-      {153, 546, -1092, -77}, {-153, -546, 1092, 77}, {1, 1, 3, 0},           {3, 1, 2, 2},
-      {-3, 1, 2, -2},        {5, 7, 0, -1},           {0, 0, 0, -1},          {2147483647, 2, 1, -1},
-      {-2147483647 - 1, 1, 1, -1}, {2147483647, 2, 2, 2147483647}, {-2147483647 - 1, -1, 1, -1},
-      {-2147483647 - 1, -1, -2, -1073741824}, {1092, 0, 1092, 0}};
+  const MulDivCase cases[] = {{282, 315, 1092, 81},
+                              {153, 546, 1092, 77},
+                              {-153, 546, 1092, -77},
+                              {153, -546, 1092, -77},
+                              {153, 546, -1092, -77},
+                              {-153, -546, 1092, 77},
+                              {1, 1, 3, 0},
+                              {3, 1, 2, 2},
+                              {-3, 1, 2, -2},
+                              {5, 7, 0, -1},
+                              {0, 0, 0, -1},
+                              {2147483647, 2, 1, -1},
+                              {-2147483647 - 1, 1, 1, -1},
+                              {2147483647, 2, 2, 2147483647},
+                              {-2147483647 - 1, -1, 1, -1},
+                              {-2147483647 - 1, -1, -2, -1073741824},
+                              {1092, 0, 1092, 0}};
   for (const MulDivCase& c : cases) {
     EXPECT_EQ(plat::MulDiv(c.a, c.b, c.c), c.want) << c.a << " * " << c.b << " / " << c.c;
   }
@@ -47,16 +58,11 @@ TEST(PackedDib, ColourCountAndSize) {
     std::uint64_t colours, size;
   };
   const Case cases[] = {
-      {160, 80, 1, 0, 2, 40 + 8 + 1600},
-      {3, 2, 1, 0, 2, 40 + 8 + 2 * 4},
-      {33, 1, 1, 0, 2, 40 + 8 + 8},
-      {5, 3, 4, 0, 16, 40 + 64 + 3 * 4},
-      {5, 3, 4, 7, 7, 40 + 28 + 3 * 4},
-      {5, 3, 8, 0, 256, 40 + 1024 + 3 * 8},
-      {5, 3, 8, 20, 20, 40 + 80 + 3 * 8},
-      {5, 3, 24, 0, 0, 40 + 3 * 16},
-      {5, 3, 24, 2, 2, 40 + 8 + 3 * 16},
-      {8192, 8192, 24, 0, 0, 40 + 24576ull * 8192},
+      {160, 80, 1, 0, 2, 40 + 8 + 1600},  {3, 2, 1, 0, 2, 40 + 8 + 2 * 4},
+      {33, 1, 1, 0, 2, 40 + 8 + 8},       {5, 3, 4, 0, 16, 40 + 64 + 3 * 4},
+      {5, 3, 4, 7, 7, 40 + 28 + 3 * 4},   {5, 3, 8, 0, 256, 40 + 1024 + 3 * 8},
+      {5, 3, 8, 20, 20, 40 + 80 + 3 * 8}, {5, 3, 24, 0, 0, 40 + 3 * 16},
+      {5, 3, 24, 2, 2, 40 + 8 + 3 * 16},  {8192, 8192, 24, 0, 0, 40 + 24576ull * 8192},
   };
   for (const Case& c : cases) {
     const dib::DibHeader h = Header(c.w, c.h, c.bits, c.used);
@@ -73,7 +79,7 @@ TEST(PackedDib, HeaderBytesRoundTripLittleEndian) {
   std::uint8_t b[40];
   std::memset(b, 0xEE, sizeof b);
   dib::WriteDibHeader(b, h);
-  const std::uint8_t want[40] = {40, 0, 0, 0, 160, 0, 0, 0, 80, 0,    0,    0, 1, 0, 1, 0, 0, 0, 0, 0,
+  const std::uint8_t want[40] = {40,   0, 0, 0, 160,  0,    0, 0, 80,   0,    0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
                                  0x40, 6, 0, 0, 0x89, 0x0B, 0, 0, 0x89, 0x0B, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(b, want, 40));
   const dib::DibHeader r = dib::ReadDibHeader(b);
@@ -113,9 +119,24 @@ TEST(PackedDib, AcceptsOnlySoundHeaders) {
       {"256 colours at 8 bits", [](dib::DibHeader& h) { h.clrUsed = 256; }, true},
       {"257 colours at 8 bits", [](dib::DibHeader& h) { h.clrUsed = 257; }, false},
       {"huge colour count", [](dib::DibHeader& h) { h.clrUsed = 0x40000000; }, false},
-      {"3 colours at 1 bit", [](dib::DibHeader& h) { h.bitCount = 1; h.clrUsed = 3; }, false},
-      {"256 colours at 24 bits", [](dib::DibHeader& h) { h.bitCount = 24; h.clrUsed = 256; }, true},
-      {"257 colours at 24 bits", [](dib::DibHeader& h) { h.bitCount = 24; h.clrUsed = 257; }, false},
+      {"3 colours at 1 bit",
+       [](dib::DibHeader& h) {
+         h.bitCount = 1;
+         h.clrUsed = 3;
+       },
+       false},
+      {"256 colours at 24 bits",
+       [](dib::DibHeader& h) {
+         h.bitCount = 24;
+         h.clrUsed = 256;
+       },
+       true},
+      {"257 colours at 24 bits",
+       [](dib::DibHeader& h) {
+         h.bitCount = 24;
+         h.clrUsed = 257;
+       },
+       false},
   };
   for (const Case& c : cases) {
     dib::DibHeader h = Header(16, 16, 8);
@@ -169,56 +190,65 @@ TEST(BitmapContainer, SerializeRefusesBadEntries) {
 // A sound container of three pictures, then one fault at a time: a file-level
 // fault empties the container, an entry-level fault loses that picture only.
 TEST(BitmapContainer, RefusalTable) {
-  const std::vector<bcr::Entry> sound = {{"FRONT", SmallDib(4, 4, 0x11)},
-                                         {"KEY_AH_U", SmallDib(3, 2, 0x22)},
-                                         {"SCREW000", SmallDib(2, 2, 0x33)}};
+  const std::vector<bcr::Entry> sound = {
+      {"FRONT", SmallDib(4, 4, 0x11)}, {"KEY_AH_U", SmallDib(3, 2, 0x22)}, {"SCREW000", SmallDib(2, 2, 0x33)}};
   const std::vector<std::uint8_t> base = bcr::Serialize(sound);
   ASSERT_FALSE(base.empty());
-  const std::size_t e1 = 8 + 24;  // entry table slot of KEY_AH_U
-  const std::uint32_t d1 = le::LoadU32(base.data(), e1 + 16);
+  const std::size_t slot = 8 + 24;                              // table slot of KEY_AH_U
+  const std::size_t pic = le::LoadU32(base.data(), slot + 16);  // its DIB
 
+  // Where a patch applies: from the file start, the entry's table slot or
+  // the entry's DIB header. width 1/2/4 stores value little-endian; width 16
+  // fills 16 bytes with it; truncate > 0 cuts the file to that many bytes.
+  enum class At { kFile, kSlot, kDib };
   struct Case {
     const char* what;
-    std::vector<std::uint8_t> (*make)(std::vector<std::uint8_t>, std::size_t, std::uint32_t);
-    int parse;             // Parse result
-    bool keyLoads;         // KEY_AH_U still loads as a DIB
-    bool othersLoad;       // FRONT and SCREW000 still load
+    At at;
+    std::size_t offset;
+    int width;
+    std::uint32_t value;
+    std::size_t truncate;
+    int parse;        // Parse result
+    bool keyLoads;    // KEY_AH_U still loads as a complete DIB
+    bool othersLoad;  // FRONT and SCREW000 still do
   };
-  using B = std::vector<std::uint8_t>;
   const Case cases[] = {
-      {"sound", [](B b, std::size_t, std::uint32_t) { return b; }, 1, true, true},
-      {"bad magic", [](B b, std::size_t, std::uint32_t) { b[3] = '2'; return b; }, 0, false, false},
-      {"count 0", [](B b, std::size_t, std::uint32_t) { le::StoreU32(b.data(), 4, 0); return b; }, 0, false, false},
-      {"count 65", [](B b, std::size_t, std::uint32_t) { le::StoreU32(b.data(), 4, 65); return b; }, 0, false, false},
-      {"table past end", [](B b, std::size_t, std::uint32_t) { b.resize(8 + 24 * 2); return b; }, 0, false, false},
-      {"short file", [](B, std::size_t, std::uint32_t) { return B{'B', 'C', 'R'}; }, 0, false, false},
-      {"name not terminated",
-       [](B b, std::size_t e, std::uint32_t) { std::memset(b.data() + e, 'K', 16); return b; }, 1, false, true},
-      {"empty name", [](B b, std::size_t e, std::uint32_t) { b[e] = 0; return b; }, 1, false, true},
-      {"offset past end",
-       [](B b, std::size_t e, std::uint32_t) { le::StoreU32(b.data(), e + 16, static_cast<std::uint32_t>(b.size())); return b; },
-       1, false, true},
-      {"offset + length wraps",
-       [](B b, std::size_t e, std::uint32_t) { le::StoreU32(b.data(), e + 20, 0xFFFFFFF0u); return b; }, 1, false, true},
-      {"header size 12", [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d, 12); return b; }, 1, false, true},
-      {"planes 0", [](B b, std::size_t, std::uint32_t d) { le::StoreU16(b.data(), d + 12, 0); return b; }, 1, false, true},
-      {"bit count 16", [](B b, std::size_t, std::uint32_t d) { le::StoreU16(b.data(), d + 14, 16); return b; }, 1, false, true},
-      {"compressed", [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d + 16, 2); return b; }, 1, false, true},
-      {"width 0", [](B b, std::size_t, std::uint32_t d) { le::StoreI32(b.data(), d + 4, 0); return b; }, 1, false, true},
-      {"width 9000", [](B b, std::size_t, std::uint32_t d) { le::StoreI32(b.data(), d + 4, 9000); return b; }, 1, false, true},
-      {"top-down", [](B b, std::size_t, std::uint32_t d) { le::StoreI32(b.data(), d + 8, -2); return b; }, 1, false, true},
-      {"colours used 17", [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d + 32, 17); return b; }, 1, false, true},
-      {"image size past entry",
-       [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d + 20, 0x7FFFFFFF); return b; }, 1, false, true},
-      {"image size 0", [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d + 20, 0); return b; }, 1, false, true},
-      {"image size one row short",
-       [](B b, std::size_t, std::uint32_t d) { le::StoreU32(b.data(), d + 20, 4); return b; }, 1, false, true},
-      {"entry shorter than a header",
-       [](B b, std::size_t e, std::uint32_t) { le::StoreU32(b.data(), e + 20, 39); return b; }, 1, false, true},
+      {"sound", At::kFile, 0, 0, 0, 0, 1, true, true},
+      {"bad magic", At::kFile, 3, 1, '2', 0, 0, false, false},
+      {"count 0", At::kFile, 4, 4, 0, 0, 0, false, false},
+      {"count 65", At::kFile, 4, 4, 65, 0, 0, false, false},
+      {"table past end", At::kFile, 0, 0, 0, 8 + 24 * 2, 0, false, false},
+      {"short file", At::kFile, 0, 0, 0, 3, 0, false, false},
+      {"name not terminated", At::kSlot, 0, 16, 'K', 0, 1, false, true},
+      {"empty name", At::kSlot, 0, 1, 0, 0, 1, false, true},
+      {"offset past end", At::kSlot, 16, 4, static_cast<std::uint32_t>(base.size()), 0, 1, false, true},
+      {"offset + length wraps", At::kSlot, 20, 4, 0xFFFFFFF0u, 0, 1, false, true},
+      {"entry shorter than a header", At::kSlot, 20, 4, 39, 0, 1, false, true},
+      {"header size 12", At::kDib, 0, 4, 12, 0, 1, false, true},
+      {"planes 0", At::kDib, 12, 2, 0, 0, 1, false, true},
+      {"bit count 16", At::kDib, 14, 2, 16, 0, 1, false, true},
+      {"compressed", At::kDib, 16, 4, 2, 0, 1, false, true},
+      {"width 0", At::kDib, 4, 4, 0, 0, 1, false, true},
+      {"width 9000", At::kDib, 4, 4, 9000, 0, 1, false, true},
+      {"top-down", At::kDib, 8, 4, static_cast<std::uint32_t>(-2), 0, 1, false, true},
+      {"colours used 17", At::kDib, 32, 4, 17, 0, 1, false, true},
+      {"image size past entry", At::kDib, 20, 4, 0x7FFFFFFF, 0, 1, false, true},
+      {"image size 0", At::kDib, 20, 4, 0, 0, 1, false, true},
+      {"image size one row short", At::kDib, 20, 4, 4, 0, 1, false, true},
   };
   for (const Case& c : cases) {
+    std::vector<std::uint8_t> b = base;
+    const std::size_t at = c.offset + (c.at == At::kSlot ? slot : c.at == At::kDib ? pic : 0);
+    switch (c.width) {
+      case 1: b[at] = static_cast<std::uint8_t>(c.value); break;
+      case 2: le::StoreU16(b.data(), at, static_cast<std::uint16_t>(c.value)); break;
+      case 4: le::StoreU32(b.data(), at, c.value); break;
+      case 16: std::memset(b.data() + at, static_cast<int>(c.value), 16); break;
+      default: break;
+    }
+    if (c.truncate > 0) b.resize(c.truncate);
     bcr::Container con;
-    EXPECT_EQ(con.Parse(c.make(base, e1, d1)), c.parse) << c.what;
+    EXPECT_EQ(con.Parse(b), c.parse) << c.what;
     const std::vector<std::uint8_t> key = dib::LoadDibResource(con, "KEY_AH_U");
     EXPECT_EQ(!key.empty() && dib::IsCompleteDib(key), c.keyLoads) << c.what;
     for (const char* other : {"FRONT", "SCREW000"}) {

@@ -37,9 +37,18 @@ int Paint::IndexAt(int x, int y) const {
   if (kind == Kind::kSolid || count <= 1) return first;
   std::int64_t pos = 0, span = 1;
   switch (kind) {
-    case Kind::kAlongX: pos = x - from; span = to - from; break;
-    case Kind::kAlongY: pos = y - from; span = to - from; break;
-    case Kind::kAlongXY: pos = x + y - from; span = to - from; break;
+    case Kind::kAlongX:
+      pos = x - from;
+      span = to - from;
+      break;
+    case Kind::kAlongY:
+      pos = y - from;
+      span = to - from;
+      break;
+    case Kind::kAlongXY:
+      pos = x + y - from;
+      span = to - from;
+      break;
     case Kind::kRadial: {
       // Squared distance of the pixel centre, in half pixels, against r^2.
       const std::int64_t dx = 2 * x + 1 - 2 * static_cast<std::int64_t>(from);
@@ -72,7 +81,8 @@ void Canvas::FillRect(int x0, int y0, int x1, int y1, const Paint& p) {
   x1 = std::min(x1, width_);
   y1 = std::min(y1, height_);
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) pixels_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint8_t>(p.IndexAt(x, y));
+    for (int x = x0; x < x1; ++x)
+      pixels_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint8_t>(p.IndexAt(x, y));
 }
 
 void Canvas::FillRoundRect(int x0, int y0, int x1, int y1, int r, const Paint& p) {
@@ -82,10 +92,14 @@ void Canvas::FillRoundRect(int x0, int y0, int x1, int y1, int r, const Paint& p
       // Distance of the pixel centre from the nearest corner circle centre,
       // in half pixels; inside the straight parts it is zero.
       int cx = 0, cy = 0;
-      if (x < x0 + r) cx = 2 * (x0 + r) - (2 * x + 1);
-      else if (x >= x1 - r) cx = (2 * x + 1) - 2 * (x1 - r);
-      if (y < y0 + r) cy = 2 * (y0 + r) - (2 * y + 1);
-      else if (y >= y1 - r) cy = (2 * y + 1) - 2 * (y1 - r);
+      if (x < x0 + r)
+        cx = 2 * (x0 + r) - (2 * x + 1);
+      else if (x >= x1 - r)
+        cx = (2 * x + 1) - 2 * (x1 - r);
+      if (y < y0 + r)
+        cy = 2 * (y0 + r) - (2 * y + 1);
+      else if (y >= y1 - r)
+        cy = (2 * y + 1) - 2 * (y1 - r);
       if (cx > 0 && cy > 0 && cx * cx + cy * cy > 4 * r * r) continue;
       pixels_[static_cast<std::size_t>(y) * width_ + x] = static_cast<std::uint8_t>(p.IndexAt(x, y));
     }
@@ -120,7 +134,8 @@ void Canvas::FillPolygon(std::span<const Point> pts, const Paint& p) {
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const Point a = pts[i], b = pts[(i + 1) % pts.size()];
       if ((a.y <= yc && yc < b.y) || (b.y <= yc && yc < a.y)) {
-        xs.push_back(a.x + FloorDiv((yc - a.y) * (b.x - a.x) * (b.y > a.y ? 1 : -1), b.y > a.y ? b.y - a.y : a.y - b.y));
+        xs.push_back(a.x +
+                     FloorDiv((yc - a.y) * (b.x - a.x) * (b.y > a.y ? 1 : -1), b.y > a.y ? b.y - a.y : a.y - b.y));
       }
     }
     std::sort(xs.begin(), xs.end());
@@ -137,10 +152,10 @@ void Canvas::FillPolygon(std::span<const Point> pts, const Paint& p) {
 
 void Canvas::Bevel(int x0, int y0, int x1, int y1, int t, int topLeft, int bottomRight) {
   for (int i = 0; i < t; ++i) {
-    FillRect(x0 + i, y0 + i, x1 - i, y0 + i + 1, Paint::Solid(topLeft));           // top
-    FillRect(x0 + i, y0 + i, x0 + i + 1, y1 - i, Paint::Solid(topLeft));           // left
-    FillRect(x0 + i + 1, y1 - i - 1, x1 - i, y1 - i, Paint::Solid(bottomRight));   // bottom
-    FillRect(x1 - i - 1, y0 + i + 1, x1 - i, y1 - i, Paint::Solid(bottomRight));   // right
+    FillRect(x0 + i, y0 + i, x1 - i, y0 + i + 1, Paint::Solid(topLeft));          // top
+    FillRect(x0 + i, y0 + i, x0 + i + 1, y1 - i, Paint::Solid(topLeft));          // left
+    FillRect(x0 + i + 1, y1 - i - 1, x1 - i, y1 - i, Paint::Solid(bottomRight));  // bottom
+    FillRect(x1 - i - 1, y0 + i + 1, x1 - i, y1 - i, Paint::Solid(bottomRight));  // right
   }
 }
 

@@ -38,18 +38,16 @@ class Palette {
 struct Paint {
   enum class Kind { kSolid, kAlongX, kAlongY, kAlongXY, kRadial };
   Kind kind = Kind::kSolid;
-  int first = 0;  // first palette index of the ramp
-  int count = 1;  // ramp length
-  int from = 0;   // ramp start coordinate (x, y or x + y), or centre x for radial
-  int to = 1;     // ramp end coordinate, or centre y for radial
+  int first = 0;   // first palette index of the ramp
+  int count = 1;   // ramp length
+  int from = 0;    // ramp start coordinate (x, y or x + y), or centre x for radial
+  int to = 1;      // ramp end coordinate, or centre y for radial
   int radius = 1;  // radial: distance that reaches the last entry
 
   static Paint Solid(int index) { return Paint{Kind::kSolid, index, 1, 0, 1, 1}; }
   static Paint AlongX(int first, int count, int x0, int x1) { return Paint{Kind::kAlongX, first, count, x0, x1, 1}; }
   static Paint AlongY(int first, int count, int y0, int y1) { return Paint{Kind::kAlongY, first, count, y0, y1, 1}; }
-  static Paint AlongXY(int first, int count, int s0, int s1) {
-    return Paint{Kind::kAlongXY, first, count, s0, s1, 1};
-  }
+  static Paint AlongXY(int first, int count, int s0, int s1) { return Paint{Kind::kAlongXY, first, count, s0, s1, 1}; }
   static Paint Radial(int first, int count, int cx, int cy, int r) {
     return Paint{Kind::kRadial, first, count, cx, cy, r};
   }

@@ -37,14 +37,18 @@ struct LcdRect {
 // Each panel variant has its own face so that they can be told apart.
 Scheme SchemeOf(int type) {
   switch (type) {
-    case 1: return {{78, 82, 88}, {44, 47, 52}, {90, 170, 220}, {20, 80, 130}, {40, 42, 46}, {18, 19, 21},
-                    {190, 192, 196}, {120, 122, 128}};
-    case 102: return {{168, 168, 160}, {118, 118, 110}, {60, 160, 110}, {10, 80, 50}, {70, 70, 66}, {34, 34, 32},
-                      {210, 210, 204}, {140, 140, 134}};
-    case 103: return {{54, 54, 54}, {22, 22, 22}, {250, 160, 40}, {190, 90, 0}, {36, 36, 36}, {12, 12, 12},
-                      {170, 170, 170}, {96, 96, 96}};
-    default: return {{64, 68, 76}, {32, 34, 40}, {230, 80, 70}, {150, 20, 20}, {38, 40, 44}, {16, 17, 19},
-                     {196, 198, 202}, {124, 126, 132}};
+    case 1:
+      return {{78, 82, 88}, {44, 47, 52}, {90, 170, 220},  {20, 80, 130},
+              {40, 42, 46}, {18, 19, 21}, {190, 192, 196}, {120, 122, 128}};
+    case 102:
+      return {{168, 168, 160}, {118, 118, 110}, {60, 160, 110},  {10, 80, 50},
+              {70, 70, 66},    {34, 34, 32},    {210, 210, 204}, {140, 140, 134}};
+    case 103:
+      return {{54, 54, 54}, {22, 22, 22}, {250, 160, 40},  {190, 90, 0},
+              {36, 36, 36}, {12, 12, 12}, {170, 170, 170}, {96, 96, 96}};
+    default:
+      return {{64, 68, 76}, {32, 34, 40}, {230, 80, 70},   {150, 20, 20},
+              {38, 40, 44}, {16, 17, 19}, {196, 198, 202}, {124, 126, 132}};
   }
 }
 
@@ -75,11 +79,12 @@ Inks BuildPalette(const Scheme& s, art::Palette& pal) {
   k.grey = pal.AddRamp({8, 8, 8}, {236, 236, 236}, k.greyN);
   k.keyN = 24;
   k.keyU = pal.AddRamp(s.keyTop, s.keyBottom, k.keyN);
-  k.keyD = pal.AddRamp({static_cast<std::uint8_t>(s.keyBottom.r * 3 / 4), static_cast<std::uint8_t>(s.keyBottom.g * 3 / 4),
-                        static_cast<std::uint8_t>(s.keyBottom.b * 3 / 4)},
-                       {static_cast<std::uint8_t>(s.keyTop.r * 3 / 4), static_cast<std::uint8_t>(s.keyTop.g * 3 / 4),
-                        static_cast<std::uint8_t>(s.keyTop.b * 3 / 4)},
-                       k.keyN);
+  k.keyD =
+      pal.AddRamp({static_cast<std::uint8_t>(s.keyBottom.r * 3 / 4), static_cast<std::uint8_t>(s.keyBottom.g * 3 / 4),
+                   static_cast<std::uint8_t>(s.keyBottom.b * 3 / 4)},
+                  {static_cast<std::uint8_t>(s.keyTop.r * 3 / 4), static_cast<std::uint8_t>(s.keyTop.g * 3 / 4),
+                   static_cast<std::uint8_t>(s.keyTop.b * 3 / 4)},
+                  k.keyN);
   k.accentN = 8;
   k.accent = pal.AddRamp(s.accentLight, s.accentDark, k.accentN);
   k.metalN = 32;
@@ -95,8 +100,8 @@ Point P(int x16, int y16) { return Point{x16, y16}; }
 // along the direction (dx, dy) given in 1/256.
 std::array<Point, 4> Bar(int cx, int cy, int l, int w, int dx, int dy) {
   const int s = art::kSub;
-  const int ax = l * s * dx / 256, ay = l * s * dy / 256;    // along
-  const int nx = -w * s * dy / 256, ny = w * s * dx / 256;   // across
+  const int ax = l * s * dx / 256, ay = l * s * dy / 256;   // along
+  const int nx = -w * s * dy / 256, ny = w * s * dx / 256;  // across
   const int x = cx * s, y = cy * s;
   return {P(x - ax - nx, y - ay - ny), P(x + ax - nx, y + ay - ny), P(x + ax + nx, y + ay + ny),
           P(x - ax + nx, y - ay + ny)};
