@@ -394,13 +394,14 @@ TEST(DeviceCycle, IdentificationPageWritesTitleThreeLinesAndBlanks) {
   dev.Start({.tqx = 4, .relais = 2, .power = 0, .modB = 0, .modC = 4});
   ShowIdentificationPage();
   auto text = [](const DisplayLine& l) { return std::string(reinterpret_cast<const char*>(l.text)); };
-  EXPECT_EQ(text(Layout7Title), "  ******  TQ63-1  ******  ");
-  EXPECT_EQ(text(Layout7Lines[0]), "SW: 3095 275 16093");
-  EXPECT_EQ(text(Layout7Lines[1]), "Version: 2.4.00");
-  EXPECT_EQ(text(Layout7Lines[2]), "HW: TQ63-124 03000");
-  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(Layout7Lines[i]), std::string(25, ' ')) << i;
-  EXPECT_EQ(Layout7Title.changed, 1);
-  for (const DisplayLine& l : Layout7Lines) EXPECT_EQ(l.changed, 1);
+  const DisplayLine* lines = Layout7LineBuffers();
+  EXPECT_EQ(text(*Layout7TitleBuffer()), "  ******  TQ63-1  ******  ");
+  EXPECT_EQ(text(lines[0]), "SW: 3095 275 16093");
+  EXPECT_EQ(text(lines[1]), "Version: 2.4.00");
+  EXPECT_EQ(text(lines[2]), "HW: TQ63-124 03000");
+  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(lines[i]), std::string(25, ' ')) << i;
+  EXPECT_EQ(Layout7TitleBuffer()->changed, 1);
+  for (int i = 0; i < LAYOUT7_LINES; ++i) EXPECT_EQ(lines[i].changed, 1);
 }
 
 // ---- plant coupling ------------------------------------------------------------
