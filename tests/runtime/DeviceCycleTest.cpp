@@ -475,6 +475,18 @@ TEST_F(CoupledDevice, KindWithPositionFeedbackFeedsInputSix) {
   EXPECT_NEAR(AnalogInputValue[5], 10 * 100.0 * 0.1 / 60.0, 1e-3);
 }
 
+TEST_F(CoupledDevice, ALoadedPlugInReplacesTheBuiltInModel) {
+  DeviceHarness dev;
+  dev.HostFake().plantPluginResult = 1;
+  Couple(dev, 0);
+  ASSERT_EQ(PlantCoupled, 1);
+  const int before = dev.HostFake().Calls("RunPlantPlugin");
+  dev.Cycles(5);
+  EXPECT_EQ(dev.HostFake().Calls("RunPlantPlugin"), before + 5);
+  EXPECT_EQ(PlantModel.modelValid, 0) << "the built-in model never ran";
+  EXPECT_EQ(PlantDrive.startFlag1, 0);
+}
+
 TEST(PlantDrive, LiveZeroScaling) {
   DeviceHarness dev;
   dev.Boot(EngineeringBuilder().Blocks(kEngineering));
