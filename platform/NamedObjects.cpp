@@ -38,6 +38,7 @@ std::string PosixName(const char* name) {
   if (!name) return std::string();
   std::string n = name;
   if (!n.empty() && n[0] == '/') n.erase(0, 1);
+  if (n.empty()) return std::string();
   n = detail::NamePrefix() + n;
   if (n.empty() || n.size() > 200) return std::string();
   for (char c : n) {

@@ -28,7 +28,6 @@
 //   1159   ERROR_MESSAGE_SYNC_ONLY       message carries data and must be sent
 //   1400   ERROR_INVALID_WINDOW_HANDLE   window gone or never existed
 //   1460   ERROR_TIMEOUT                 peer did not answer in time
-//   1726   ERROR_REMOTE_FAILURE          peer link broken (owner ended mid-send)
 #pragma once
 
 #include <cstdint>
@@ -58,7 +57,6 @@ constexpr DWORD ERROR_KEY_DELETED = 1018;
 constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_TIMEOUT = 1460;
-constexpr DWORD ERROR_REMOTE_FAILURE = 1726;
 
 // The code left by the last failing call of the layer (calls that succeed
 // do not clear it, as in the model).

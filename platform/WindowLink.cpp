@@ -681,7 +681,8 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
       return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
     return true;
   }
-  if (!c || c->broken) return Fail(ERROR_REMOTE_FAILURE, "window " + std::to_string(h) + ": owner ended during the send");
+  if (!c || c->broken)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + ": owner ended during the send");
   return Fail(ERROR_TIMEOUT, "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
 }
 

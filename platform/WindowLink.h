@@ -61,9 +61,9 @@
 // Nothing here starts a thread.
 //
 // Results: HWND 0, FALSE or a 0 result on failure, reason in GetLastError():
-// ERROR_INVALID_WINDOW_HANDLE (no such window, owner ended), ERROR_TIMEOUT,
-// ERROR_REMOTE_FAILURE (link broke during the send), ERROR_ACCESS_DENIED
-// (directory refused; GetLastErrorText says why).
+// ERROR_INVALID_WINDOW_HANDLE (no such window, or its owner ended, also in
+// the middle of a send), ERROR_TIMEOUT, ERROR_ACCESS_DENIED (directory
+// refused; GetLastErrorText says why).
 #pragma once
 
 #include <cstddef>
