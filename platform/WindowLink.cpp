@@ -32,6 +32,10 @@ using detail::Fail;
 constexpr std::size_t kHeader = 56;
 constexpr char kMagic[4] = {'E', '6', '3', 'L'};
 constexpr std::size_t kMaxQueuedOutput = 16u << 20;
+// As in the model, a message queue holds at most 10000 posted messages;
+// beyond that a post is dropped. Held sends are bounded the same way (their
+// senders then run into their time-out).
+constexpr std::size_t kMaxQueuedMessages = 10000;
 constexpr std::uint64_t kFirstSerial = 0x10000;  // above HWND_BROADCAST and small numbers
 constexpr UINT kFirstMessage = 0xC000;
 constexpr UINT kMessageCount = 0x4000;
@@ -511,12 +515,13 @@ void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
   switch (f.kind) {
     case kSend:
       if (Held(l, static_cast<HWND>(f.target), f.msg)) {
-        l->deferred.push_back({c, std::move(f)});
+        if (l->deferred.size() < kMaxQueuedMessages) l->deferred.push_back({c, std::move(f)});
       } else {
         DispatchRemoteSend(l, c, f);
       }
       break;
     case kPost:
+      if (l->posts.size() >= kMaxQueuedMessages) break;
       l->posts.push_back(std::move(f));
       Signal(l);
       break;
@@ -534,7 +539,9 @@ void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
 
 void ReadConn(Link* l, const std::shared_ptr<Conn>& c) {
   char buf[65536];
-  while (c->fd >= 0) {
+  // A bounded number of reads per call: a peer that floods the connection
+  // cannot keep the process from its own work (epoll reports it again).
+  for (int chunk = 0; chunk < 16 && c->fd >= 0; ++chunk) {
     ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -873,6 +880,7 @@ BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   f.wParam = wParam;
   f.lParam = static_cast<std::uint64_t>(lParam);
   if (LocalWindow(l, window)) {
+    if (l->posts.size() >= kMaxQueuedMessages) return Fail(ERROR_NOT_ENOUGH_MEMORY, "message queue full");
     l->posts.push_back(f);
     Signal(l);
     return 1;
@@ -964,7 +972,8 @@ UINT RegisterWindowMessage(const char* name) {
   }
   if (!found && index < kMessageCount) {
     std::string line = std::string(name) + "\n";
-    if (pwrite(fd, line.data(), line.size(), static_cast<off_t>(pos)) == static_cast<ssize_t>(line.size()))
+    if (ftruncate(fd, static_cast<off_t>(pos)) == 0 &&
+        pwrite(fd, line.data(), line.size(), static_cast<off_t>(pos)) == static_cast<ssize_t>(line.size()))
       found = kFirstMessage + index;
   }
   close(fd);
