@@ -174,9 +174,10 @@ int PumpMessages(int timeoutMs);
 // the link cannot be opened.
 int LinkEventFd();
 
-// Closes this process's link: destroys its windows, removes its entries and
-// closes every connection. The next call of the layer opens it afresh (with
-// the directory then named by the environment).
+// Closes this process's link: removes its windows (without WM_DESTROY) and
+// its entries and closes every connection. The next call of the layer opens
+// it afresh, in the directory the environment then names. Not to be called
+// from inside a window procedure. Runs by itself at exit.
 void CloseLink();
 
 }  // namespace plat

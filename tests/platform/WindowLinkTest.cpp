@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -409,6 +410,53 @@ TEST_F(WindowLinkTest, LocalWindowsTextDestroyAndPosts) {
   EXPECT_EQ(FindWindow("Class::Local", nullptr), 0u);
   EXPECT_EQ(SendMessage(w, 1, 0, 0), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowLinkTest, ConnectionOfAnotherUserIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  int calls = 0;
+  HWND own = RegisterWindow("Class::Target", "", [&](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return ++calls; });
+  ASSERT_NE(own, 0u);
+  std::vector<std::string> socks = DirEntries(".sock");
+  ASSERT_EQ(socks.size(), 1u);
+  std::string path = linkDir_ + "/" + socks[0];
+  // Open the way for the other user, so that only the peer check stands.
+  chmod(root_.c_str(), 0711);
+  chmod(linkDir_.c_str(), 0711);
+  chmod(path.c_str(), 0666);
+
+  std::string frame(56, '\0');
+  std::memcpy(frame.data(), "E63L", 4);
+  le::StoreU8(frame.data(), 4, 1);
+  le::StoreU32(frame.data(), 8, 1);
+  le::StoreU32(frame.data(), 12, 6100);
+  le::Store<std::uint64_t>(frame.data(), 16, own);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(4);
+    if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) _exit(0);
+    char reply[64];
+    _exit(recv(fd, reply, sizeof reply, 0) <= 0 ? 0 : 1);  // closed without an answer
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  for (int i = 0; i < 1500; ++i) {
+    PumpMessages(20);
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+  }
+  chmod(linkDir_.c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(calls, 0);
 }
 
 }  // namespace
