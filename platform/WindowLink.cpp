@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
@@ -122,7 +123,13 @@ std::uint64_t NextSerial(const Link& l) {
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
   unsigned char buf[8] = {};
-  std::uint64_t value = kFirstSerial;
+  // A new counter starts at the microseconds since boot, so that even a
+  // counter file lost while the machine runs never hands out a number
+  // again: no process allocates a handle per microsecond.
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  std::uint64_t value = std::max<std::uint64_t>(
+      kFirstSerial, static_cast<std::uint64_t>(boot.tv_sec) * 1000000u + static_cast<std::uint64_t>(boot.tv_nsec) / 1000u);
   if (pread(fd, buf, 8, 0) == 8) {
     std::uint64_t stored = le::Load<std::uint64_t>(buf, 0);
     if (stored >= kFirstSerial) value = stored;

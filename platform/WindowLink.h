@@ -4,7 +4,8 @@
 //
 // A window is a handle, a class name, a title (its text) and a procedure.
 // Handles are machine-wide, pointer-sized, unique across processes and never
-// reused while the link directory lives (they come from one counter there).
+// reused while the machine runs: they come from one counter in the link
+// directory, which starts at the microseconds since boot.
 // A message to a window of this process calls its procedure directly; one to
 // another process's window travels over a Unix-domain stream socket.
 //
