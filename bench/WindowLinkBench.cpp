@@ -30,8 +30,8 @@ class EchoPeer {
     if (pid_ == 0) {
       bool open = true;
       plat::RegisterWindow("Bench::Echo", "", [&](plat::HWND h, plat::UINT msg, plat::WPARAM w, plat::LPARAM l) {
-        if (msg == plat::WM_COPYDATA) return static_cast<plat::LRESULT>(
-            reinterpret_cast<const plat::COPYDATASTRUCT*>(l)->cbData);
+        if (msg == plat::WM_COPYDATA)
+          return static_cast<plat::LRESULT>(reinterpret_cast<const plat::COPYDATASTRUCT*>(l)->cbData);
         if (msg == plat::WM_CLOSE) open = false;
         if (msg >= plat::WM_USER) return static_cast<plat::LRESULT>(w + 1);
         return plat::DefWindowProc(h, msg, w, l);

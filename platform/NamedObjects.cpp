@@ -67,7 +67,8 @@ Object* Find(HANDLE h, bool event) {
 
 HANDLE CreateEvent(const char* name, bool drainStale) {
   std::string pname = PosixName(name);
-  if (pname.empty()) return Fail(ERROR_INVALID_PARAMETER, "event name missing or with characters outside A-Z a-z 0-9 : . _ -");
+  if (pname.empty())
+    return Fail(ERROR_INVALID_PARAMETER, "event name missing or with characters outside A-Z a-z 0-9 : . _ -");
   std::string dir = detail::LinkDirectory();
   if (!detail::EnsurePrivateDirectory(dir)) return 0;
   mode_t old = umask(077);

@@ -95,21 +95,19 @@ bool EnsurePrivateDirectory(const std::string& path) {
   if (path.empty() || path[0] != '/')
     return Fail(ERROR_ACCESS_DENIED, "link directory '" + path + "' is not an absolute path");
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return Fail(ERROR_ACCESS_DENIED,
-                "cannot create link directory '" + path + "': " + std::strerror(errno));
+    return Fail(ERROR_ACCESS_DENIED, "cannot create link directory '" + path + "': " + std::strerror(errno));
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0)
     return Fail(ERROR_ACCESS_DENIED, "cannot examine link directory '" + path + "': " + std::strerror(errno));
-  if (!S_ISDIR(st.st_mode))
-    return Fail(ERROR_ACCESS_DENIED, "link directory '" + path + "' is not a directory");
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED, "link directory '" + path + "' is not a directory");
   if (st.st_uid != getuid())
     return Fail(ERROR_ACCESS_DENIED, "link directory '" + path + "' belongs to user " + std::to_string(st.st_uid) +
                                          ", not to this user (" + std::to_string(getuid()) + ")");
   if ((st.st_mode & 077) != 0) {
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-    return Fail(ERROR_ACCESS_DENIED, "link directory '" + path + "' has mode " + mode +
-                                         "; it must be closed to other users (0700)");
+    return Fail(ERROR_ACCESS_DENIED,
+                "link directory '" + path + "' has mode " + mode + "; it must be closed to other users (0700)");
   }
   return true;
 }

@@ -34,7 +34,7 @@
 
 namespace plat {
 
-using HWND = std::uintptr_t;      // machine-wide window handle, 0 = none
+using HWND = std::uintptr_t;  // machine-wide window handle, 0 = none
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;

@@ -59,7 +59,7 @@ struct Frame {
 struct Conn {
   std::uint64_t id = 0;
   int fd = -1;
-  bool outgoing = false;  // we send requests on it and read replies
+  bool outgoing = false;   // we send requests on it and read replies
   std::uint64_t peer = 0;  // serial of the peer process (outgoing only)
   std::string in;
   std::string out;
@@ -128,8 +128,8 @@ std::uint64_t NextSerial(const Link& l) {
   // again: no process allocates a handle per microsecond.
   timespec boot{};
   clock_gettime(CLOCK_BOOTTIME, &boot);
-  std::uint64_t value = std::max<std::uint64_t>(
-      kFirstSerial, static_cast<std::uint64_t>(boot.tv_sec) * 1000000u + static_cast<std::uint64_t>(boot.tv_nsec) / 1000u);
+  std::uint64_t value = std::max<std::uint64_t>(kFirstSerial, static_cast<std::uint64_t>(boot.tv_sec) * 1000000u +
+                                                                  static_cast<std::uint64_t>(boot.tv_nsec) / 1000u);
   if (pread(fd, buf, 8, 0) == 8) {
     std::uint64_t stored = le::Load<std::uint64_t>(buf, 0);
     if (stored >= kFirstSerial) value = stored;
@@ -539,8 +539,7 @@ void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
       Reply(l, c, f, w ? kDone : kNoWindow, w ? 1 : 0, std::move(text));
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -697,7 +696,8 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
   }
   if (!c || c->broken)
     return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + ": owner ended during the send");
-  return Fail(ERROR_TIMEOUT, "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
+  return Fail(ERROR_TIMEOUT,
+              "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
 }
 
 void DispatchPost(Link* l, const Frame& f) {
@@ -707,9 +707,7 @@ void DispatchPost(Link* l, const Frame& f) {
   CallProc(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
 }
 
-bool ValidName(const char* s, std::size_t limit) {
-  return s && std::strlen(s) <= limit;
-}
+bool ValidName(const char* s, std::size_t limit) { return s && std::strlen(s) <= limit; }
 
 }  // namespace
 
@@ -735,7 +733,8 @@ BOOL DestroyWindow(HWND window) {
   Link* l = GetLink();
   if (!l) return 0;
   std::shared_ptr<Window> w = LocalWindow(l, window);
-  if (!w) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is not a window of this process");
+  if (!w)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is not a window of this process");
   w->destroyed = true;
   CallProc(w, WM_DESTROY, 0, 0);
   l->windows.erase(window);
@@ -766,16 +765,12 @@ LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
       buf[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->title.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->title.size());
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
       return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    default:
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    default: return 0;
   }
 }
 
@@ -810,7 +805,8 @@ BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UIN
   Link* l = GetLink();
   if (!l) return 0;
   if (window == HWND_BROADCAST) {
-    for (const WindowEntry& e : ScanWindows(*l)) SendMessageTimeout(e.handle, msg, wParam, lParam, 0, timeoutMs, nullptr);
+    for (const WindowEntry& e : ScanWindows(*l))
+      SendMessageTimeout(e.handle, msg, wParam, lParam, 0, timeoutMs, nullptr);
     if (result) *result = 1;
     return 1;
   }

@@ -32,7 +32,8 @@ void PlatformTest::SetUp() {
   linkDir_ = root_ + "/link";
   configDir_ = root_ + "/config";
   xdgConfig_ = root_ + "/xdg";
-  prefix_ = "emu63test" + std::to_string(getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_";
+  prefix_ = "emu63test" + std::to_string(getpid()) + "_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_";
   for (char& c : prefix_)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
   std::filesystem::create_directories(configDir_);

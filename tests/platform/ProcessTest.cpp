@@ -51,8 +51,8 @@ TEST_F(ProcessTest, ProcessStartsWithArgumentsAsGivenAndItsShowCommand) {
 }
 
 TEST_F(ProcessTest, HiddenStartIsSeenByTheChild) {
-  int pid = CreateProcess(plattest::PeerPath(), {"register", "Class::Hidden", "VL500:1234", "title-show", "serve-until-closed"},
-                          SW_HIDE);
+  int pid = CreateProcess(plattest::PeerPath(),
+                          {"register", "Class::Hidden", "VL500:1234", "title-show", "serve-until-closed"}, SW_HIDE);
   ASSERT_GT(pid, 0);
   HWND w = WaitForWindow("Class::Hidden", nullptr, plattest::kPeerWaitMs);
   ASSERT_NE(w, 0u);

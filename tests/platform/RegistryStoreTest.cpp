@@ -57,10 +57,11 @@ TEST_F(RegistryStoreTest, NamesKeepTheirCaseAndMayHoldAnyCharacterButBackslash) 
   RegCloseKey(k);
 
   HKEY again = 0;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\norvik gmbh\\emu63\\windowsettings\\PLANT/DLG [1]: GRÖSSE", &again),
-            ERROR_FILE_NOT_FOUND);  // ß has no capital fold here
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\norvik gmbh\\emu63\\windowsettings\\PLANT/DLG [1]: GRÖßE", &again),
-            0);
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\norvik gmbh\\emu63\\windowsettings\\PLANT/DLG [1]: GRÖSSE", &again),
+      ERROR_FILE_NOT_FOUND);  // ß has no capital fold here
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\norvik gmbh\\emu63\\windowsettings\\PLANT/DLG [1]: GRÖßE", &again), 0);
   EXPECT_EQ(Text(again, "rect/main"), "10,20,300,400");
   DWORD type = 0, size = 4, read = 0;
   EXPECT_EQ(RegQueryValueEx(again, "FLAGS", &type, &read, &size), 0);
@@ -138,7 +139,8 @@ TEST_F(RegistryStoreTest, ValueQueriesFollowTheSizeRules) {
   // A text with a line break and blanks survives the file.
   SetText(k, "multi", "line one\nline two %41");
   HKEY other = 0;
-  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Local AppWizard-Generated Applications\\VL500\\Settings", &other), 0);
+  ASSERT_EQ(
+      RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Local AppWizard-Generated Applications\\VL500\\Settings", &other), 0);
   EXPECT_EQ(Text(other, "multi"), "line one\nline two %41");
   RegCloseKey(other);
   RegCloseKey(k);

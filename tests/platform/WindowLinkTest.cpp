@@ -30,7 +30,8 @@ class WindowLinkTest : public plattest::PlatformTest {
     if (DIR* d = opendir(linkDir_.c_str())) {
       while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
-        if (n.size() >= std::strlen(suffix) && n.compare(n.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+        if (n.size() >= std::strlen(suffix) &&
+            n.compare(n.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
           out.push_back(n);
       }
       closedir(d);
