@@ -22,6 +22,14 @@ TEST_F(ProcessTest, LibraryLoadsAndReportsWhy) {
   EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
   EXPECT_TRUE(FreeLibrary(good));
 
+  // A plain name is looked for beside the program first (the test program
+  // and the library are built into one directory).
+  std::string path = TEST_LIB_GOOD;
+  HMODULE plain = LoadLibrary(path.substr(path.rfind('/') + 1).c_str());
+  ASSERT_NE(plain, nullptr) << GetLastErrorText();
+  EXPECT_NE(GetProcAddress(plain, "PlatTestAnswer"), nullptr);
+  EXPECT_TRUE(FreeLibrary(plain));
+
   EXPECT_EQ(LoadLibrary("KalvxG.so"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   EXPECT_NE(std::string(GetLastErrorText()).find("KalvxG.so"), std::string::npos);

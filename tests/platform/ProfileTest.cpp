@@ -1,6 +1,7 @@
 #include <dirent.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,6 +143,28 @@ TEST_F(ProfileTest, BadWritesAreRefusedAndChangeNothing) {
   EXPECT_FALSE(WritePrivateProfileString("S]x", "a", "1", "emu63.ini"));
   EXPECT_FALSE(WritePrivateProfileString(nullptr, "a", "1", "emu63.ini"));
   EXPECT_EQ(Get("emu63.ini"), "[S]\r\na=1\r\n");
+}
+
+TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {
+  constexpr int kProcesses = 6;
+  constexpr int kKeys = 15;
+  Put("emu63.ini", "; kept\r\n[Trend1]\r\nScaleLeft=2\r\n");
+  std::vector<std::unique_ptr<plattest::Peer>> peers;
+  for (int p = 0; p < kProcesses; ++p)
+    peers.push_back(std::make_unique<plattest::Peer>(std::vector<std::string>{
+        "ini-write", "EMU63.ini", p % 2 ? "Trend1" : "Settings", "p" + std::to_string(p) + "_", std::to_string(kKeys)}));
+  for (auto& peer : peers) {
+    EXPECT_EQ(peer->Expect("ini-written"), std::to_string(kKeys));
+    EXPECT_EQ(peer->Wait(), 0);
+  }
+  for (int p = 0; p < kProcesses; ++p)
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "_" + std::to_string(k);
+      EXPECT_EQ(Read(p % 2 ? "Trend1" : "Settings", key.c_str(), "lost"), "v" + std::to_string(k)) << key;
+    }
+  EXPECT_EQ(Read("Trend1", "ScaleLeft", ""), "2");
+  EXPECT_EQ(Get("emu63.ini").rfind("; kept\r\n", 0), 0u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"emu63.ini"});
 }
 
 TEST_F(ProfileTest, SystemProfileAndDirectory) {

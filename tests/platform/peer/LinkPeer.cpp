@@ -25,6 +25,7 @@
 //   event-set NAME            opens the event without draining and sets it
 //   shm-write NAME TEXT       writes TEXT into 1024 bytes of shared memory
 //   reg-write PATH PREFIX N   N string values PREFIX<i> = "v<i>", one write each
+//   ini-write FILE SECTION PREFIX N   N profile keys PREFIX<i> = "v<i>"
 //   exit CODE
 #include <signal.h>
 #include <unistd.h>
@@ -39,6 +40,7 @@
 #include "platform/Clock.h"
 #include "platform/NamedObjects.h"
 #include "platform/Process.h"
+#include "platform/Profile.h"
 #include "platform/RegistryStore.h"
 #include "platform/WindowLink.h"
 
@@ -247,6 +249,18 @@ int main(int argc, char** argv) {
         RegCloseKey(key);
       }
       Out("reg-written " + std::to_string(ok));
+    } else if (cmd == "ini-write") {
+      need(4);
+      const char* file = argv[i + 1];
+      const char* section = argv[i + 2];
+      std::string prefix = argv[i + 3];
+      long n = static_cast<long>(Num(argv[i + 4]));
+      i += 4;
+      long ok = 0;
+      for (long k = 0; k < n; ++k)
+        ok += WritePrivateProfileString(section, (prefix + std::to_string(k)).c_str(), ("v" + std::to_string(k)).c_str(),
+                                        file) != 0;
+      Out("ini-written " + std::to_string(ok));
     } else if (cmd == "exit") {
       need(1);
       return static_cast<int>(Num(argv[++i]));
