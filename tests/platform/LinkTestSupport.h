@@ -1,6 +1,8 @@
-// What the platform tests share: a fixture that gives every test its own
-// link directory, name prefix and configuration directories (so parallel
-// runs never meet), and a peer process whose output lines a test reads.
+// What tests on the platform layer share: a fixture that gives every test
+// its own link directory, name prefix and configuration directories (so
+// parallel runs never meet), and a peer process (the link_peer program, see
+// peer/LinkPeer.cpp for its commands) whose output lines a test reads. Test
+// programs of other folders link the library emu_link_testsupport.
 #pragma once
 
 #include <gtest/gtest.h>
