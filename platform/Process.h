@@ -39,7 +39,9 @@ BOOL FreeLibrary(HMODULE module);
 // 0 on failure. The child inherits no descriptor of the layer.
 int CreateProcess(const std::string& program, const std::vector<std::string>& args, int showCommand);
 // Waits up to timeoutMs (INFINITE_WAIT = for ever) for the child to end.
-// TRUE with its exit code (128 + signal when killed) when it ended.
+// TRUE with its exit code (128 + signal when killed) when it ended. A child
+// that ended stays behind as a zombie until this collects it; timeout 0
+// collects without waiting.
 constexpr DWORD INFINITE_WAIT = 0xFFFFFFFF;
 BOOL WaitForProcess(int pid, DWORD timeoutMs, int* exitCode);
 // The show command this process was started with (SW_SHOWNORMAL when none).

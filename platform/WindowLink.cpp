@@ -511,7 +511,8 @@ bool Held(Link* l, HWND h, UINT msg) { return l->holds.count({h, msg}) != 0; }
 void TakeLocalText(Link* l, const std::shared_ptr<Window>& w, std::string* text) {
   text->swap(w->title);
   w->title.clear();
-  WriteWindowFile(*l, *w);
+  // Mailboxes are polled every step; an empty one costs no file write.
+  if (!text->empty()) WriteWindowFile(*l, *w);
 }
 
 void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
@@ -753,7 +754,9 @@ LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_SETTEXT: {
       const char* text = reinterpret_cast<const char*>(lParam);
-      w->title = text ? std::string(text, strnlen(text, kMaxPayload)) : std::string();
+      std::string title = text ? std::string(text, strnlen(text, kMaxPayload)) : std::string();
+      if (title == w->title) return 1;
+      w->title = std::move(title);
       if (!w->destroyed) WriteWindowFile(*l, *w);
       return 1;
     }
