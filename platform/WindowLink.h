@@ -52,7 +52,8 @@
 // Synchronous sends: while a send waits for its answer, the layer keeps
 // serving messages sent to this process's windows (as the model does), so
 // two programs that send to each other at the same moment both finish.
-// Posted messages wait for PumpMessages. A window can ask that one message
+// Posted messages wait for PumpMessages, which hands out sent messages
+// before posted ones; at most 10000 posts wait, further ones are dropped. A window can ask that one message
 // number be held (HoldMessage): such a message arriving from another process
 // is kept, its sender waiting, until ReleaseMessage and the next pump.
 //
@@ -60,6 +61,14 @@
 // one descriptor that turns readable whenever PumpMessages has work, for an
 // event loop to watch (platform/qt/QtLinkNotifier.h does that for Qt).
 // Nothing here starts a thread.
+//
+// Typical use:
+//   HWND sim = RegisterWindow("Class::Tq63SimWindow", "", SimWindowProc);
+//   HWND vl = WaitForWindow(nullptr, "VL500:1234", 5000);   // Process.h
+//   LRESULT v = SendMessage(vl, VLM_READ_INPUT, 2 * 256 + 3, 0);
+//   COPYDATASTRUCT cds{0, 202, &record};
+//   SendMessage(peer, WM_COPYDATA, sim, reinterpret_cast<LPARAM>(&cds));
+//   while (running) PumpMessages(50);                        // or QtLinkNotifier
 //
 // Results: HWND 0, FALSE or a 0 result on failure, reason in GetLastError():
 // ERROR_INVALID_WINDOW_HANDLE (no such window, or its owner ended, also in
