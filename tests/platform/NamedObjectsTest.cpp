@@ -52,8 +52,9 @@ TEST_F(NamedObjectsTest, SignalOfAnotherProcessWakesAndStaleSignalIsDrained) {
   EXPECT_EQ(WaitForSingleObject(client, 0), WAIT_OBJECT_0);
   CloseHandle(client);
   // ...and the owner opening its link drains it.
-  Peer crashed({"event-set", "Event::SimComRequest.Com10", "exit", "9"});
-  EXPECT_EQ(crashed.Wait(), 9);
+  Peer crashed({"register", "Class::SimComClient", "", "event-set", "Event::SimComRequest.Com10", "serve-until-closed"});
+  EXPECT_EQ(crashed.Expect("event-set"), "1");
+  crashed.Kill();
   HANDLE owner = CreateEvent("Event::SimComRequest.Com10", true);
   EXPECT_EQ(WaitForSingleObject(owner, 0), WAIT_TIMEOUT);
   CloseHandle(owner);
