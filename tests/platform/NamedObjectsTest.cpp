@@ -52,7 +52,8 @@ TEST_F(NamedObjectsTest, SignalOfAnotherProcessWakesAndStaleSignalIsDrained) {
   EXPECT_EQ(WaitForSingleObject(client, 0), WAIT_OBJECT_0);
   CloseHandle(client);
   // ...and the owner opening its link drains it.
-  Peer crashed({"register", "Class::SimComClient", "", "event-set", "Event::SimComRequest.Com10", "serve-until-closed"});
+  Peer crashed(
+      {"register", "Class::SimComClient", "", "event-set", "Event::SimComRequest.Com10", "serve-until-closed"});
   EXPECT_EQ(crashed.Expect("event-set"), "1");
   crashed.Kill();
   HANDLE owner = CreateEvent("Event::SimComRequest.Com10", true);

@@ -151,8 +151,9 @@ TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {
   Put("emu63.ini", "; kept\r\n[Trend1]\r\nScaleLeft=2\r\n");
   std::vector<std::unique_ptr<plattest::Peer>> peers;
   for (int p = 0; p < kProcesses; ++p)
-    peers.push_back(std::make_unique<plattest::Peer>(std::vector<std::string>{
-        "ini-write", "EMU63.ini", p % 2 ? "Trend1" : "Settings", "p" + std::to_string(p) + "_", std::to_string(kKeys)}));
+    peers.push_back(std::make_unique<plattest::Peer>(
+        std::vector<std::string>{"ini-write", "EMU63.ini", p % 2 ? "Trend1" : "Settings", "p" + std::to_string(p) + "_",
+                                 std::to_string(kKeys)}));
   for (auto& peer : peers) {
     EXPECT_EQ(peer->Expect("ini-written"), std::to_string(kKeys));
     EXPECT_EQ(peer->Wait(), 0);

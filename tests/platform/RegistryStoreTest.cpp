@@ -122,7 +122,8 @@ TEST_F(RegistryStoreTest, EnumerationFollowsCreationAndDeleteTreeRemovesEverythi
   HKEY company = 0;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH", &company), 0);
   EXPECT_EQ(RegDeleteTree(company, "emu63"), 0);
-  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &still), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &still),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(RegDeleteTree(company, "EMU63"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
   RegCloseKey(company);
 }

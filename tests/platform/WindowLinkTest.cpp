@@ -251,6 +251,45 @@ TEST_F(WindowLinkTest, RegisteredMessagesMatchAcrossProcessesAndBroadcastReaches
   EXPECT_EQ(peer.Wait(), 0);
 }
 
+// Instances find each other as the simulator's do: a starting one
+// broadcasts NEW, everyone answers with a broadcast of NOTIFY naming its
+// window. Broadcasts nest inside broadcasts across three processes.
+TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
+  UINT newMsg = RegisterWindowMessage("WMR_EMU63_NEW");
+  UINT notify = RegisterWindowMessage("WMR_EMU63_NOTIFY");
+  Peer first({"instance", "serve-until-closed"});
+  HWND a = std::stoull(first.Expect("hwnd"));
+  Peer second({"instance", "serve-until-closed"});
+  HWND b = std::stoull(second.Expect("hwnd"));
+  EXPECT_EQ(first.Expect("peer"), std::to_string(b));
+  EXPECT_EQ(second.Expect("peer"), std::to_string(a));
+
+  std::vector<WPARAM> known;
+  HWND own = RegisterWindow("Class::Tq63SimWindow", "", [&](HWND h, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == newMsg) SendMessage(HWND_BROADCAST, notify, h, 0);
+    if (msg == notify && w != h) known.push_back(w);
+    return 0;
+  });
+  SendMessage(HWND_BROADCAST, newMsg, 0, 0);
+  std::sort(known.begin(), known.end());
+  EXPECT_EQ(known, (std::vector<WPARAM>{a, b}));
+  // Running instances answer every NEW, so they hear of each other again
+  // (the instance table ignores repeats); the new one must be among them.
+  auto hears = [&](Peer& p, HWND w) {
+    for (;;) {
+      std::string v = p.Expect("peer");
+      if (v == std::to_string(w)) return true;
+      if (v == "<none>") return false;
+    }
+  };
+  EXPECT_TRUE(hears(first, own));
+  EXPECT_TRUE(hears(second, own));
+  PostMessage(a, WM_CLOSE, 0, 0);
+  PostMessage(b, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+}
+
 TEST_F(WindowLinkTest, MailboxTextIsTakenExactlyOnce) {
   constexpr int kTexts = 300;
   HWND mailbox = RegisterWindow("Class::SimComRequest.Com10", "", nullptr);

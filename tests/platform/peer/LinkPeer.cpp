@@ -26,6 +26,11 @@
 //   shm-write NAME TEXT       writes TEXT into 1024 bytes of shared memory
 //   reg-write PATH PREFIX N   N string values PREFIX<i> = "v<i>", one write each
 //   ini-write FILE SECTION PREFIX N   N profile keys PREFIX<i> = "v<i>"
+//   instance                  behaves as a starting simulator instance: a
+//                             "Class::Tq63SimWindow" window that answers
+//                             "WMR_EMU63_NEW" by broadcasting "WMR_EMU63_NOTIFY"
+//                             with itself; prints "hwnd <h>", then "peer <w>"
+//                             for every other instance announced to it
 //   exit CODE
 #include <signal.h>
 #include <unistd.h>
@@ -52,6 +57,8 @@ std::map<UINT, LRESULT> g_answers;
 std::map<UINT, int> g_sleeps;
 std::map<UINT, bool> g_dieOn;
 std::vector<HWND> g_own;
+UINT g_newMsg = 0;
+UINT g_notifyMsg = 0;
 
 void Out(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -72,6 +79,14 @@ LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (g_dieOn.count(msg)) {
     Out("dying");
     raise(SIGKILL);
+  }
+  if (g_newMsg && msg == g_newMsg) {
+    SendMessage(HWND_BROADCAST, g_notifyMsg, h, 0);
+    return 0;
+  }
+  if (g_notifyMsg && msg == g_notifyMsg) {
+    if (w != h) Out("peer " + std::to_string(w));
+    return 0;
   }
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(l);
@@ -121,6 +136,14 @@ int main(int argc, char** argv) {
       }
       g_own.push_back(h);
       Out("hwnd " + std::to_string(h));
+    } else if (cmd == "instance") {
+      g_newMsg = RegisterWindowMessage("WMR_EMU63_NEW");
+      g_notifyMsg = RegisterWindowMessage("WMR_EMU63_NOTIFY");
+      HWND h = RegisterWindow("Class::Tq63SimWindow", "", Proc);
+      if (!h) return 3;
+      g_own.push_back(h);
+      Out("hwnd " + std::to_string(h));
+      SendMessage(HWND_BROADCAST, g_newMsg, 0, 0);
     } else if (cmd == "answer") {
       need(2);
       g_answers[static_cast<UINT>(Num(argv[i + 1]))] = static_cast<LRESULT>(Num(argv[i + 2]));
@@ -258,8 +281,8 @@ int main(int argc, char** argv) {
       i += 4;
       long ok = 0;
       for (long k = 0; k < n; ++k)
-        ok += WritePrivateProfileString(section, (prefix + std::to_string(k)).c_str(), ("v" + std::to_string(k)).c_str(),
-                                        file) != 0;
+        ok += WritePrivateProfileString(section, (prefix + std::to_string(k)).c_str(),
+                                        ("v" + std::to_string(k)).c_str(), file) != 0;
       Out("ini-written " + std::to_string(ok));
     } else if (cmd == "exit") {
       need(1);
