@@ -107,7 +107,7 @@ TEST(DeviceCycle, ProjectRestartTakesTheImageAndRunsOnlyWhenLinked) {
     EngineeringBuilder b;
     b.Blocks(kEngineering).RunStop(2);
     b.WriteTo(image.data());
-    if (!good) std::memcpy(image.data(), "XXXX", 4);  // untagged: nothing to run
+    if (!good) std::memcpy(image.data(), "XXXX", 4);                                         // untagged: nothing to run
     for (std::uint32_t i = 28000; i < 28100; ++i) image[i] = static_cast<unsigned char>(i);  // carried over as is
     std::memcpy(dev.ProjectImage(), image.data(), NV_IMAGE_BYTES);
     dev.State().language = 2;
@@ -314,8 +314,15 @@ TEST(Telegram, AnswersThatDoNotFitAreRefused) {
     std::uint16_t txLength;
     std::uint16_t length;  // 0: none, 1: NAK, else the full answer
   } cases[] = {
-      {1, 0, 499, 499}, {1, 0, 500, 1},          {1, 0, 512, 1},          {1, 0, 0xFFFF, 1}, {1, 3, 499, 499 | 0x8000},
-      {1, 3, 500, 0},   {2, 0, 498, 499 | 0x8000}, {2, 0, 499, 1}, {2, 0, 512, 1},
+      {1, 0, 499, 499},
+      {1, 0, 500, 1},
+      {1, 0, 512, 1},
+      {1, 0, 0xFFFF, 1},
+      {1, 3, 499, 499 | 0x8000},
+      {1, 3, 500, 0},
+      {2, 0, 498, 499 | 0x8000},
+      {2, 0, 499, 1},
+      {2, 0, 512, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.serviceMode << "/" << int(c.protocol) << "/" << c.txLength);

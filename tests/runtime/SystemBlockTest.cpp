@@ -125,9 +125,9 @@ TEST_F(SystemBlock, ProtocolsByInterfaceOption) {
   struct Case {
     std::uint8_t bits;
     bool allowed[4];
-  } cases[] = {
-      {0, {true, false, false, true}}, {OPTION_PROFIBUS, {false, true, false, false}},
-      {OPTION_INTERBUS, {false, false, true, false}}};
+  } cases[] = {{0, {true, false, false, true}},
+               {OPTION_PROFIBUS, {false, true, false, false}},
+               {OPTION_INTERBUS, {false, false, true, false}}};
   for (const Case& c : cases) {
     NvImage[NV_OPTION_BITS] = c.bits;
     for (std::int16_t p = 0; p < 4; ++p)
