@@ -1,0 +1,225 @@
+// Types and state shared by the device's LCD, key decoder, field layouts,
+// value editor, menus and pages.
+//
+// The modules of the display call each other freely (the menu draws through
+// the layouts, the editor writes layout fields, the layouts draw with the LCD
+// primitives), so their records live in this one header and all their state
+// is one record, Display, declared with DEVICE_STATE so that ResetDevice
+// clears it with the rest of the unit. Nothing here lies in byte-exact device
+// memory: these are ordinary RAM records; values in device memory are reached
+// through the LE helpers by the code that reads them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// LCD geometry (one bit a pixel, 160 x 80).
+constexpr int LCD_WIDTH = 160;
+constexpr int LCD_HEIGHT = 80;
+constexpr int LCD_COLUMN_BYTES = 12;  // bytes 0..9 visible, 10..11 spare rows 80..95
+constexpr int LCD_VISIBLE_BYTES = 10;
+constexpr int LCD_BANDS = 10;         // bands of eight rows
+constexpr int LCD_ROW_IMAGE_BYTES = 20;
+constexpr std::size_t LCD_BITMAP_BYTES = 1600;
+
+// Values of the operating software.
+constexpr std::int32_t NO_VALUE = -32000;     // "no value" of a number
+constexpr std::int16_t ENUM_LIMITS = -31000;  // both limits: an enumeration
+constexpr float LIMIT_MIN_SEC = -31001.0f;    // maximum of a number shown as min:sec
+constexpr float LIMIT_PATTERN = -31002.0f;    // maximum of a six-digit 0/1 pattern
+
+// ---------------------------------------------------------------------------
+// Front keys.
+//
+// FrontKeyBits, as the host writes SharedState.keyBits: 1 while held.
+constexpr std::uint16_t KEY_AH = 1;
+constexpr std::uint16_t KEY_DN = 2;
+constexpr std::uint16_t KEY_UP = 4;
+constexpr std::uint16_t KEY_OK = 8;
+
+// The decoded keys, rewritten once per display cycle by DecodeFrontKeys. Hold
+// counts saturate at 255; the DN and UP counts decay by 3 per key-free cycle
+// and carry over between the two keys, so that accelerated stepping survives
+// short releases and changes of direction.
+struct FrontKeyState {
+  std::uint8_t upHoldCount;
+  std::uint8_t dnStepEvent;        // 1 in the cycle of a fresh DN press
+  std::uint16_t idleCycles;        // key-free cycles, saturates at 65000
+  std::uint8_t lastAhPressLength;  // AH hold count at its release, that cycle only
+  std::uint8_t dnHoldCount;
+  std::uint8_t lastOkPressLength;  // OK hold count at its release, that cycle only
+  std::uint8_t ahHoldCount;
+  std::uint8_t okHoldCount;
+  std::uint8_t upStepEvent;  // 1 in the cycle of a fresh UP press
+  std::uint8_t rawKeyBits;   // this cycle's four key bits
+};
+
+// ---------------------------------------------------------------------------
+// Display fields.
+
+// Alignment divisors of FieldStyle.
+constexpr std::uint16_t ALIGN_LEFT = 0;
+constexpr std::uint16_t ALIGN_RIGHT = 1;
+constexpr std::uint16_t ALIGN_CENTRE = 2;
+
+// Bar kinds: horizontal zero line, lower part, upper part; vertical ones.
+constexpr std::uint16_t BAR_H_ZERO = 1, BAR_H_LOWER = 2, BAR_H_UPPER = 3;
+constexpr std::uint16_t BAR_V_ZERO = 11, BAR_V_LOWER = 12, BAR_V_UPPER = 13;
+
+// Bar value range: 0 below, 1..241 within, 242 and more above.
+constexpr int BAR_MAX_POSITION = 241;
+constexpr int BAR_ABOVE = 242;
+
+// Bar arrows (font 2): below and above range, horizontal then vertical.
+constexpr unsigned char GLYPH_ARROW_LEFT = 0xA0;
+constexpr unsigned char GLYPH_ARROW_RIGHT = 0xA1;
+constexpr unsigned char GLYPH_ARROW_UP = 0xA2;
+constexpr unsigned char GLYPH_ARROW_DOWN = 0xA3;
+// Page arrows of the trend page (font 1, 13 columns wide).
+constexpr unsigned char GLYPH_PAGE_NEXT = 0xA6;
+constexpr unsigned char GLYPH_PAGE_PREVIOUS = 0xA7;
+// Choice marks and the link / alarm marker (font 1).
+constexpr unsigned char GLYPH_CHOICE_1 = 0xEC;
+constexpr unsigned char GLYPH_CHOICE_0 = 0xED;
+constexpr unsigned char GLYPH_MARKER = 0xFD;
+
+// Attribute levels (attribute byte / 4).
+constexpr signed char ATTR_NORMAL = 0;
+constexpr signed char ATTR_SELECTED = 5;  // inverse: selection mark, rules, frames
+constexpr signed char ATTR_BLINK = 8;
+constexpr signed char ATTR_BLINK_INVERSE = 13;
+
+struct FieldStyle {
+  std::uint16_t first;      // not used by the redraw
+  std::uint16_t alignment;  // ALIGN_LEFT, ALIGN_RIGHT, ALIGN_CENTRE
+  std::uint16_t font;       // 1..5
+  std::int16_t repeat;      // 0, or minus the number of extra copies
+  std::uint16_t barKind;    // read only for fields with a bar record
+};
+
+struct FieldGeometry {
+  std::int16_t x, y, w, h;
+  std::int16_t dx, dy;  // shift of each repeated copy
+};
+
+// One bar, shared by its three parts.
+struct FieldBar {
+  std::uint8_t zeroPoint;  // 0..241
+  std::uint8_t value;      // 0 below, 1..241, 242+ above
+};
+
+// A line of text with one attribute byte per character and its changed flag:
+// the buffer of every text field. The eight menu lines of layout 7 are such
+// records (26 characters and the NUL).
+constexpr int DISPLAY_LINE_CHARS = 27;
+struct DisplayLine {
+  unsigned char text[DISPLAY_LINE_CHARS];
+  signed char attribute[DISPLAY_LINE_CHARS];
+  std::uint16_t changed;
+};
+static_assert(sizeof(DisplayLine) == 56);
+
+// The buffer of one bar: its record, the arrow text its parts share, and per
+// part an attribute array as long as the text and a changed flag.
+struct BarBuffer {
+  FieldBar bar;
+  unsigned char arrow[2];
+  signed char partAttribute[3][2];
+  std::uint16_t partChanged[3];
+};
+
+// One row of a layout table. Text, attribute and changed flag point into the
+// page buffers (Display.buffers); textSize is the length of both the text and
+// the attribute array, so that no access leaves them.
+struct DisplayField {
+  unsigned char* text;  // nullptr ends a table
+  std::uint16_t textSize;
+  FieldStyle style;
+  signed char* attribute;
+  std::int8_t staticAttribute;  // -1: the page writes it; else written at install (rules, frames)
+  FieldGeometry geometry;
+  std::uint16_t* changed;
+  FieldBar* bar;  // nullptr: no bar
+};
+
+constexpr int DISPLAY_MAX_FIELDS = 40;
+
+// The trend the trend page attaches to layout 5: its sample bytes (125), the
+// index of the newest sample, the number of samples and the zoom.
+constexpr int TREND_COLUMNS = 125;
+struct TrendPlotSource {
+  const std::uint8_t* samples;
+  const std::uint8_t* currentIndex;
+  const std::uint8_t* sampleCount;
+  const std::uint8_t* zoom;
+};
+
+// ---------------------------------------------------------------------------
+// State.
+
+struct LcdState {
+  std::uint8_t frameBuffer[LCD_WIDTH][LCD_COLUMN_BYTES];  // LcdFrameBuffer, column-major
+  std::uint32_t bandDirty[LCD_BANDS];                      // LcdBandDirty
+  std::uint32_t fullCopy;                                  // LcdFullCopy
+  std::uint32_t inverse;                                   // LcdInverse
+  std::uint8_t rowCopy[LCD_HEIGHT][LCD_ROW_IMAGE_BYTES];   // LcdRowCopy
+  std::uint32_t maskSingle[8];                             // LcdMaskTables
+  std::uint32_t maskLow[8];
+  std::uint32_t maskHigh[8];
+};
+
+// The field list now installed, in six parallel lists, plus the list the
+// host's recorder reads (texts and attributes, null-ended).
+struct FieldListState {
+  int count;
+  unsigned char* text[DISPLAY_MAX_FIELDS];
+  std::uint16_t textSize[DISPLAY_MAX_FIELDS];
+  FieldStyle style[DISPLAY_MAX_FIELDS];
+  signed char* attribute[DISPLAY_MAX_FIELDS];
+  FieldGeometry geometry[DISPLAY_MAX_FIELDS];  // private copies: bars adjust them
+  std::uint16_t* changed[DISPLAY_MAX_FIELDS];
+  FieldBar* bar[DISPLAY_MAX_FIELDS];
+  unsigned char* hostTexts[DISPLAY_MAX_FIELDS + 1];
+  unsigned char* hostAttributes[DISPLAY_MAX_FIELDS + 1];
+};
+
+struct LayoutState {
+  FieldListState fields;
+  std::uint16_t blinkPhase;   // BlinkPhase 0..7
+  std::uint16_t blinkPresent;
+  std::uint32_t redrawGuard;  // non-zero while RedrawDisplayFields runs
+  std::uint16_t layoutDrawState;  // LayoutDrawState 0, 1, 2
+  std::uint16_t currentLayout;
+  std::uint8_t editWideCells;  // EditWideCells: 14-column cells for field 2
+  // The attached trend and what was drawn last.
+  std::uint8_t trendAttached;
+  TrendPlotSource trendSource;  // TrendPlotSource, filled by the trend page
+  int trendLastIndex;
+  int trendLastCount;
+  int trendLastZoom;
+};
+
+// The page buffers of the layouts: one DisplayLine per field (rules too, so
+// that every row has a changed flag and an attribute of its own), and the bars.
+struct LayoutBuffers {
+  DisplayLine layout1[17];
+  DisplayLine layout2[20];
+  DisplayLine layout3[28];
+  DisplayLine layout4[28];
+  DisplayLine layout5[15];
+  DisplayLine layout7[20];
+  DisplayLine layout8[16];
+  BarBuffer bar1;     // layout 1
+  BarBuffer bar3[2];  // layout 3
+  BarBuffer bar4[2];  // layout 4
+};
+
+struct DisplayState {
+  LcdState lcd;
+  FrontKeyState keys;
+  LayoutState layout;
+  LayoutBuffers buffers;
+};
+
+extern DisplayState Display;
