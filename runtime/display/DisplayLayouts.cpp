@@ -43,7 +43,7 @@ constexpr DisplayField R(DisplayLine& line, int x, int y, int w, int h, int repe
 // parts take the attribute the page writes (normally 0).
 constexpr DisplayField B(BarBuffer& bar, int part, int kind, int x, int y, int w, int h, int font) {
   const bool zero = kind == BAR_H_ZERO || kind == BAR_V_ZERO;
-  return DisplayField{bar.arrow,
+  return DisplayField{zero ? bar.zeroLineText : bar.arrow,
                       sizeof bar.arrow,
                       FieldStyle{0, ALIGN_LEFT, static_cast<std::uint16_t>(font), 0, static_cast<std::uint16_t>(kind)},
                       bar.partAttribute[part],

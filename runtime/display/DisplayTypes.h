@@ -120,11 +120,14 @@ struct DisplayLine {
 };
 static_assert(sizeof(DisplayLine) == 56);
 
-// The buffer of one bar: its record, the arrow text its parts share, and per
-// part an attribute array as long as the text and a changed flag.
+// The buffer of one bar: its record, the arrow text its two value parts
+// share (the zero line has an empty text of its own, so that an arrow left
+// by a value part is never drawn on the zero line), and per part an attribute
+// array as long as the text and a changed flag.
 struct BarBuffer {
   FieldBar bar;
   unsigned char arrow[2];
+  unsigned char zeroLineText[2];
   signed char partAttribute[3][2];
   std::uint16_t partChanged[3];
 };
@@ -215,11 +218,27 @@ struct LayoutBuffers {
   BarBuffer bar4[2];  // layout 4
 };
 
+// The value editor (one edit at a time). Numbers are edited as scaled
+// integers: value = editValue x 10^-currentDecimals.
+struct ValueEditorState {
+  std::uint8_t kind;  // 3 number, 6 integer, 10 enumeration, 11 min:sec, 13 h:min:s, 103 record name
+  std::int32_t editValue;  // or NO_VALUE
+  std::uint8_t currentDecimals;
+  std::uint8_t minDecimals;
+  std::uint8_t maxDecimals;
+  std::uint8_t displayDecimals;
+  std::int32_t minimum;  // scaled like editValue
+  std::int32_t maximum;
+  std::uint8_t noValueAllowed;
+  std::uint8_t stepPacing;  // step pacing counter
+};
+
 struct DisplayState {
   LcdState lcd;
   FrontKeyState keys;
   LayoutState layout;
   LayoutBuffers buffers;
+  ValueEditorState editor;
 };
 
 extern DisplayState Display;
