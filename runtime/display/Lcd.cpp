@@ -11,19 +11,34 @@ namespace {
 
 LcdState& L() { return Display.lcd; }
 
+// Spread[i][v]: byte r of the result has bit (7 - i) set when bit r of v is
+// set, i.e. column i's byte of a band turned into its bits of the eight rows.
+// One lookup per column converts an 8 x 8 block at once.
+struct SpreadTable {
+  std::uint64_t v[8][256];
+};
+constexpr SpreadTable MakeSpread() {
+  SpreadTable t{};
+  for (int i = 0; i < 8; ++i)
+    for (int b = 0; b < 256; ++b) {
+      std::uint64_t out = 0;
+      for (int r = 0; r < 8; ++r)
+        if ((b >> r) & 1) out |= std::uint64_t{0x80u >> i} << (8 * r);
+      t.v[i][b] = out;
+    }
+  return t;
+}
+constexpr SpreadTable kSpread = MakeSpread();
+
 // Converts band b of a column-major buffer into LcdRowCopy, then into the
 // host's row image with its eight flags.
 void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert) {
   LcdState& lcd = L();
-  for (int r = 8 * b; r < 8 * b + 8; ++r) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (r & 7));
-    for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
-      std::uint8_t out = 0;
-      for (int i = 0; i < 8; ++i)
-        if (fb[8 * j + i][b] & bit) out |= static_cast<std::uint8_t>(0x80u >> i);
-      if (invert) out = static_cast<std::uint8_t>(~out);
-      lcd.rowCopy[r][j] = out;
-    }
+  const std::uint8_t flip = invert ? 0xFF : 0x00;
+  for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
+    std::uint64_t rows = 0;
+    for (int i = 0; i < 8; ++i) rows |= kSpread.v[i][fb[8 * j + i][b]];
+    for (int r = 0; r < 8; ++r) lcd.rowCopy[8 * b + r][j] = static_cast<std::uint8_t>((rows >> (8 * r)) ^ flip);
   }
   if (Shared != nullptr) {
     std::memcpy(Shared->lcdRows[8 * b], lcd.rowCopy[8 * b], 8 * LCD_ROW_IMAGE_BYTES);
@@ -148,14 +163,12 @@ void CopyAllLcdBands() {
 void CopyLcdImage(const std::uint8_t* bitmap) {
   if (bitmap == nullptr) return;
   LcdState& lcd = L();
-  for (int r = 0; r < LCD_HEIGHT; ++r) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (r & 7));
-    const std::uint8_t* band = bitmap + (r >> 3) * LCD_WIDTH;
+  for (int b = 0; b < LCD_BANDS; ++b) {
+    const std::uint8_t* band = bitmap + b * LCD_WIDTH;
     for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
-      std::uint8_t out = 0;
-      for (int i = 0; i < 8; ++i)
-        if (band[8 * j + i] & bit) out |= static_cast<std::uint8_t>(0x80u >> i);
-      lcd.rowCopy[r][j] = out;
+      std::uint64_t rows = 0;
+      for (int i = 0; i < 8; ++i) rows |= kSpread.v[i][band[8 * j + i]];
+      for (int r = 0; r < 8; ++r) lcd.rowCopy[8 * b + r][j] = static_cast<std::uint8_t>(rows >> (8 * r));
     }
   }
   if (Shared != nullptr) {
