@@ -27,14 +27,14 @@ struct DisplayBench {
 void FillMenuTexts() {
   DisplayLine* lines = Display.buffers.layout7;
   std::snprintf(reinterpret_cast<char*>(lines[0].text), DISPLAY_LINE_CHARS, "%-21s%5s", "Main menu", "");
-  for (int i = 12; i < 20; ++i)
-    std::snprintf(reinterpret_cast<char*>(lines[i].text), DISPLAY_LINE_CHARS, "%03d: Block text %2d   ", i, i);
+  for (int i = 0; i < LAYOUT7_LINES; ++i)
+    std::snprintf(reinterpret_cast<char*>(Layout7Lines[i].text), DISPLAY_LINE_CHARS, "%03d: Block text %2d   ", i, i);
 }
 
 void BM_FullMenuLayoutRedraw(benchmark::State& s) {
   DisplayBench b;
   FillMenuTexts();
-  std::memset(Display.buffers.layout7[14].attribute, ATTR_SELECTED, 26);
+  std::memset(Display.buffers.layout7Lines[2].attribute, ATTR_SELECTED, 26);
   for (auto _ : s) {
     SelectDisplayLayout(7, 0);
     RedrawDisplayFields(0);
@@ -50,7 +50,7 @@ void BM_SteadyListCycle(benchmark::State& s) {
   RedrawDisplayFields(0);
   int line = 0;
   for (auto _ : s) {
-    DisplayLine& l = Display.buffers.layout7[12 + line];
+    DisplayLine& l = Layout7Lines[line];
     l.text[20] = static_cast<unsigned char>('0' + line);
     l.changed = 1;
     line = (line + 1) % 8;

@@ -198,14 +198,14 @@ const DisplayField kLayout7[] = {
   T(Buf().layout7[9], 0, 56, 30, 8, 1),
   T(Buf().layout7[10], 30, 56, 42, 8, 1, ALIGN_RIGHT),
   T(Buf().layout7[11], 102, 56, 54, 8, 1, ALIGN_RIGHT),
-  T(Buf().layout7[12], 0, 16, 160, 8, 1),
-  T(Buf().layout7[13], 0, 24, 160, 8, 1),
-  T(Buf().layout7[14], 0, 32, 160, 8, 1),
-  T(Buf().layout7[15], 0, 40, 160, 8, 1),
-  T(Buf().layout7[16], 0, 48, 160, 8, 1),
-  T(Buf().layout7[17], 0, 56, 160, 8, 1),
-  T(Buf().layout7[18], 0, 64, 160, 8, 1),
-  T(Buf().layout7[19], 0, 72, 160, 8, 1),
+  T(Buf().layout7Lines[0], 0, 16, 160, 8, 1),
+  T(Buf().layout7Lines[1], 0, 24, 160, 8, 1),
+  T(Buf().layout7Lines[2], 0, 32, 160, 8, 1),
+  T(Buf().layout7Lines[3], 0, 40, 160, 8, 1),
+  T(Buf().layout7Lines[4], 0, 48, 160, 8, 1),
+  T(Buf().layout7Lines[5], 0, 56, 160, 8, 1),
+  T(Buf().layout7Lines[6], 0, 64, 160, 8, 1),
+  T(Buf().layout7Lines[7], 0, 72, 160, 8, 1),
 };
 
 const DisplayField kLayout8[] = {
@@ -656,7 +656,8 @@ void ClearLayoutBuffers() {
   clear(b.layout3, 28);
   clear(b.layout4, 28);
   clear(b.layout5, 15);
-  clear(b.layout7, 20);
+  clear(b.layout7, 12);
+  clear(b.layout7Lines, 8);
   clear(b.layout8, 16);
   for (BarBuffer* bar : {&b.bar1, &b.bar3[0], &b.bar3[1], &b.bar4[0], &b.bar4[1]}) {
     std::memset(bar->arrow, 0, sizeof bar->arrow);

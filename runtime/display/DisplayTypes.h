@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/BlockContract.h"
+
 // ---------------------------------------------------------------------------
 // LCD geometry (one bit a pixel, 160 x 80).
 constexpr int LCD_WIDTH = 160;
@@ -23,9 +25,8 @@ constexpr int LCD_BANDS = 10;         // bands of eight rows
 constexpr int LCD_ROW_IMAGE_BYTES = 20;
 constexpr std::size_t LCD_BITMAP_BYTES = 1600;
 
-// Values of the operating software.
-constexpr std::int32_t NO_VALUE = -32000;     // "no value" of a number
-constexpr std::int16_t ENUM_LIMITS = -31000;  // both limits: an enumeration
+// Values of the operating software: NO_VALUE (-32000) and ENUM_LIMITS
+// (-31000) come with the block contract.
 constexpr float LIMIT_MIN_SEC = -31001.0f;    // maximum of a number shown as min:sec
 constexpr float LIMIT_PATTERN = -31002.0f;    // maximum of a six-digit 0/1 pattern
 
@@ -211,7 +212,8 @@ struct LayoutBuffers {
   DisplayLine layout3[28];
   DisplayLine layout4[28];
   DisplayLine layout5[15];
-  DisplayLine layout7[20];
+  DisplayLine layout7[12];      // title, rule, value fields 2..11
+  DisplayLine layout7Lines[8];  // fields 12..19: the eight menu and list lines
   DisplayLine layout8[16];
   BarBuffer bar1;     // layout 1
   BarBuffer bar3[2];  // layout 3
@@ -242,3 +244,9 @@ struct DisplayState {
 };
 
 extern DisplayState Display;
+
+// Layout 7 under the names the menus, lists and the identification page use.
+constexpr int LAYOUT7_LINES = 8;
+constexpr int DISPLAY_LINE_BYTES = DISPLAY_LINE_CHARS;
+inline DisplayLine& Layout7Title = Display.buffers.layout7[0];
+inline DisplayLine (&Layout7Lines)[LAYOUT7_LINES] = Display.buffers.layout7Lines;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/NvImage.h"
 #include "runtime/SharedState.h"
 #include "runtime/display/DisplayFont.h"
 
@@ -187,6 +188,8 @@ void ShowBootBitmap(const unsigned char* nvImage) {
   else
     CopyLcdImage(LcdStartupBitmap2);
 }
+
+void ShowBootBitmap() { ShowBootBitmap(NvImage); }
 
 void SetLcdPixel(int x, int y) {
   if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return;

@@ -56,6 +56,8 @@ void CopyLcdImage(const std::uint8_t* bitmap);
 // image (top bit ignored): 1 the first built-in one, 2 the one stored in the
 // image at offset 30960, any other value the second built-in one.
 void ShowBootBitmap(const unsigned char* nvImage);
+// The same for the device's NvImage (device start).
+void ShowBootBitmap();
 
 constexpr int NV_BOOT_BITMAP_CHOICE = 43;
 constexpr int NV_BOOT_BITMAP_OFFSET = 30960;

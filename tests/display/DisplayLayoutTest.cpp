@@ -30,7 +30,7 @@ bool AllDark(const SharedState& s, int x0, int y0, int x1, int y1) {
 
 TEST_F(LayoutTest, TitleOnlyShowsAtOnceAndTheFullLayoutAtTheNextRedraw) {
   SetText(Display.buffers.layout7[0], "Main menu");
-  SetText(Display.buffers.layout7[12], "Operating pages");
+  SetText(Display.buffers.layout7Lines[0], "Operating pages");
   SelectDisplayLayout(7, 2);
   EXPECT_EQ(CurrentFields().count, 2);
   EXPECT_TRUE(AnyDark(state(), 0, 1, 60, 8)) << "title";
@@ -95,7 +95,7 @@ TEST_F(LayoutTest, LayoutsWithoutATableInstallNothing) {
 
 TEST_F(LayoutTest, OnlyTheCellWithABlinkAttributeBlinks) {
   SelectDisplayLayout(7, 0);
-  DisplayLine& line = Display.buffers.layout7[12];
+  DisplayLine& line = Display.buffers.layout7Lines[0];
   SetText(line, "ABC");
   line.attribute[2] = ATTR_BLINK;
   std::string seenC, seenA;
@@ -120,7 +120,7 @@ TEST_F(LayoutTest, OnlyTheCellWithABlinkAttributeBlinks) {
 TEST_F(LayoutTest, EmptyChangedFieldIsStillFilled) {
   SelectDisplayLayout(7, 0);
   RedrawDisplayFields(0);
-  DisplayLine& line = Display.buffers.layout7[15];
+  DisplayLine& line = Display.buffers.layout7Lines[3];
   std::memset(line.attribute, 4, sizeof line.attribute);  // inverse, text ""
   line.changed = 1;
   RedrawDisplayFields(0);
@@ -129,7 +129,7 @@ TEST_F(LayoutTest, EmptyChangedFieldIsStillFilled) {
 
 TEST_F(LayoutTest, SelectedLineShowsTheCursorColumnsDark) {
   SelectDisplayLayout(7, 0);
-  DisplayLine& line = Display.buffers.layout7[14];
+  DisplayLine& line = Display.buffers.layout7Lines[2];
   SetText(line, "Parameter");
   std::memset(line.attribute, ATTR_SELECTED, 26);
   RedrawDisplayFields(0);
