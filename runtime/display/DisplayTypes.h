@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "runtime/BlockContract.h"
+#include "runtime/BlockTypes.h"
 
 // ---------------------------------------------------------------------------
 // LCD geometry (one bit a pixel, 160 x 80).
@@ -220,10 +221,56 @@ struct LayoutBuffers {
   BarBuffer bar4[2];  // layout 4
 };
 
+// ---------------------------------------------------------------------------
+// Edit items: what a list row or a page entry lets the operator change.
+
+// Limits of a number: fixed minimum and maximum, optional functions of the
+// block number that replace them, and the decimals (a little-endian u16 in
+// the decimals table or in the block's instance: low two bits used; nullptr
+// for 3).
+struct EditLimitRow {
+  float minimum;
+  float maximum;
+  FloatLimitFn minFn;
+  FloatLimitFn maxFn;
+  const unsigned char* decimals;
+};
+
+// Kinds of EditItem (low seven bits); bit 7 marks an input or output listed
+// without limits.
+constexpr std::uint8_t EDIT_NUMBER = 3;
+constexpr std::uint8_t EDIT_INTEGER = 6;
+constexpr std::uint8_t EDIT_OUTPUT_REF = 9;
+constexpr std::uint8_t EDIT_ENUMERATION = 10;
+constexpr std::uint8_t EDIT_MIN_SEC = 11;
+constexpr std::uint8_t EDIT_HOUR_MIN_SEC = 13;
+constexpr std::uint8_t EDIT_RECORD_NAME = 103;
+constexpr std::uint8_t EDIT_IO_FLAG = 0x80;
+
+// The value is device memory (f32 for number kinds, i16 for integer kinds),
+// reached through the LE helpers. Number kinds use floatLimits, integer kinds
+// intLimits (a descriptor row of the block type; both limits ENUM_LIMITS make
+// an enumeration stepped by its prev and next functions).
+struct EditItem {
+  std::uint8_t kind;
+  unsigned char* value;
+  BlockParaFn para;  // writes the value back through the job queue; none: the page takes it
+  const EditLimitRow* floatLimits;
+  const IntParamRow* intLimits;
+  std::int16_t block;
+};
+
+// The decimals table the limit rows of the pages point into: 0, 1, 2, 3 as
+// little-endian u16.
+extern const unsigned char EditDecimalsTable[8];
+
 // The value editor (one edit at a time). Numbers are edited as scaled
 // integers: value = editValue x 10^-currentDecimals.
 struct ValueEditorState {
+  EditItem item;
   std::uint8_t kind;  // 3 number, 6 integer, 10 enumeration, 11 min:sec, 13 h:min:s, 103 record name
+  std::int16_t block;
+  std::uint8_t jobResult;
   std::int32_t editValue;  // or NO_VALUE
   std::uint8_t currentDecimals;
   std::uint8_t minDecimals;
@@ -232,7 +279,43 @@ struct ValueEditorState {
   std::int32_t minimum;  // scaled like editValue
   std::int32_t maximum;
   std::uint8_t noValueAllowed;
-  std::uint8_t stepPacing;  // step pacing counter
+  // The field: text, one attribute a character, width, changed flag, the
+  // text id of value 0 of an enumeration, texts for 0 and for non-zero.
+  unsigned char* text;
+  signed char* attributes;
+  std::uint16_t width;
+  std::uint16_t* changed;
+  std::uint16_t enumTextId;
+  const unsigned char* textZero;
+  const unsigned char* textNonZero;
+  std::uint8_t blinkAttribute;  // 13
+  std::uint8_t blinkState;      // 0 or 13
+  std::uint8_t firstCycle;
+  std::uint8_t stepPacing;      // step pacing counter
+  std::uint16_t timeout;        // key-free cycles that end the edit unwritten
+  std::uint8_t digitCountdown;  // 0, or 6..1 while a six-digit 0/1 pattern is entered
+  EnumStepFn previous;
+  EnumStepFn next;
+  // Hooks a page may set after SetEditField.
+  std::uint8_t* dnSeen;
+  std::uint8_t* upSeen;
+  std::uint8_t cancelRequest;
+  // Published by the menu or the page manager for the commit: the access
+  // code of the write, the committed byte of a page record, and the TEXT
+  // block list of a record-name entry.
+  std::int16_t accessCode;
+  std::uint8_t* committedByte;
+  const std::uint16_t* recordBlocks;
+};
+
+// What the editor needs of the menu and the page manager.
+using MenuTaskFunction = std::uint8_t (*)();
+struct MenuTaskState {
+  std::uint16_t pageKind;         // PageKind: 9 while a block's operating page is shown
+  std::uint16_t pageLayout;       // layout number of the block page shown
+  std::uint8_t programEditorActive;
+  std::uint8_t menuTaskRunning;
+  MenuTaskFunction menuTaskFn;    // MenuTaskFn
 };
 
 struct DisplayState {
@@ -241,6 +324,7 @@ struct DisplayState {
   LayoutState layout;
   LayoutBuffers buffers;
   ValueEditorState editor;
+  MenuTaskState menu;
 };
 
 extern DisplayState Display;

@@ -42,3 +42,38 @@ void ShiftEditDecimals();
 // limit's: below the minimum it becomes NO_VALUE (when allowed) or the
 // minimum, above the maximum the maximum.
 void LimitEditValue();
+
+// ---------------------------------------------------------------------------
+// The edit itself.
+//
+// StartValueEdit prepares an edit of an item for a block and makes
+// ValueEditCycle the menu's running task; SetEditField then names the field
+// the value is shown in. ValueEditCycle runs once per display cycle: DN and
+// UP step the value (faster the longer they are held), a short OK commits
+// it, 600 key-free cycles or a page's cancel request end it unwritten. The
+// field blinks while the value is unchanged and shows the selection mark
+// (attribute 5) after the end.
+//
+//   ValueEditCycle  0 running, 1 finished
+
+// Prepares the edit; false when the item's kind is not edited or it has no
+// value.
+bool StartValueEdit(const EditItem* item, std::int16_t block);
+
+// Names the field and clears the page hooks. width is the number of
+// characters; the text buffer holds width + 1 bytes, the attributes width.
+void SetEditField(unsigned char* text, signed char* attributes, std::int16_t width, std::uint16_t* changed,
+                  std::uint16_t enumTextId, const unsigned char* textZero, const unsigned char* textNonZero);
+
+std::uint8_t ValueEditCycle();
+
+// Writes the edited value: through the job queue to the item's BlockParaFn
+// (access code Display.editor.accessCode), or straight into the item's value
+// with the page's committed byte set.
+void CommitValueEdit();
+
+// The texts of an enumeration's values (GetText of the device texts);
+// without it an enumeration shows its number.
+extern const unsigned char* (*EditEnumerationText)(std::uint16_t id);
+
+constexpr std::uint16_t EDIT_TIMEOUT_CYCLES = 600;
