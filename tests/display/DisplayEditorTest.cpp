@@ -185,6 +185,44 @@ TEST_F(EditorTest, EnumerationStepsOnlyThroughItsFunctions) {
   EXPECT_EQ(Display.editor.editValue, 2);
 }
 
+float HourLimit(std::int16_t) { return 3600.0f; }
+
+TEST_F(EditorTest, SixDigitPatternIsEnteredDigitByDigit) {
+  limits = EditLimitRow{0.0f, LIMIT_PATTERN, nullptr, nullptr, &EditDecimalsTable[0]};
+  le::StoreF32(value, 0, 101100.0f);
+  EditItem item{EDIT_NUMBER, value, &FakePara, &limits, nullptr, 101};
+  ASSERT_TRUE(StartValueEdit(&item, 101));
+  std::memcpy(line.text + 17, "101100", 6);
+  SetEditField(line.text + 17, line.attribute + 17, 6, &line.changed, 0, nullptr, nullptr);
+  Display.editor.accessCode = 1003;
+  EXPECT_EQ(Display.editor.digitCountdown, 6);
+  Cycle(0);
+  EXPECT_EQ(line.attribute[17], ATTR_BLINK_INVERSE) << "the first digit is the one edited";
+  EXPECT_EQ(line.attribute[18], ATTR_NORMAL);
+  Cycle(KEY_DN);  // first digit 1 -> 0
+  for (int digit = 0; digit < 6; ++digit) {
+    Cycle(0);
+    Cycle(KEY_OK);
+    const std::uint8_t done = Cycle(0);
+    EXPECT_EQ(done, digit == 5 ? 1 : 0) << digit;
+  }
+  ASSERT_EQ(BusyJobs(), 1);
+  EXPECT_EQ(le::LoadF32(JobQueue.entries[JobQueue.readPos].value, 0), 1100.0f);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(line.text + 17), 6), "001100");
+}
+
+TEST_F(EditorTest, DurationsEditAsMinutesAndSeconds) {
+  limits = EditLimitRow{0.0f, LIMIT_MIN_SEC, nullptr, &HourLimit, &EditDecimalsTable[2]};
+  le::StoreF32(value, 0, 75.0f);
+  Start(EDIT_NUMBER, &FakePara);
+  EXPECT_EQ(Display.editor.kind, EDIT_MIN_SEC);
+  EXPECT_EQ(Display.editor.displayDecimals, 0);
+  Cycle(0);
+  EXPECT_EQ(Field(), "     1:15");
+  Cycle(KEY_UP);
+  EXPECT_EQ(Field(), "     1:16");
+}
+
 TEST(EditItemsTest, Accessors) {
   std::uint8_t noValue = 9;
   limitCalls = 0;
