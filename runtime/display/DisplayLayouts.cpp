@@ -27,16 +27,16 @@ constexpr DisplayField T(DisplayLine& line, int x, int y, int w, int h, int font
 
 // A rule or frame: a dark rectangle (static attribute 5), optionally repeated.
 constexpr DisplayField R(DisplayLine& line, int x, int y, int w, int h, int repeat = 0, int dx = 0, int dy = 0) {
-  return DisplayField{line.text,
-                      DISPLAY_LINE_CHARS,
-                      FieldStyle{0, ALIGN_LEFT, 1, static_cast<std::int16_t>(-repeat), 0},
-                      line.attribute,
-                      ATTR_SELECTED,
-                      FieldGeometry{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                    static_cast<std::int16_t>(w), static_cast<std::int16_t>(h),
-                                    static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)},
-                      &line.changed,
-                      nullptr};
+  return DisplayField{
+      line.text,
+      DISPLAY_LINE_CHARS,
+      FieldStyle{0, ALIGN_LEFT, 1, static_cast<std::int16_t>(-repeat), 0},
+      line.attribute,
+      ATTR_SELECTED,
+      FieldGeometry{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), static_cast<std::int16_t>(w),
+                    static_cast<std::int16_t>(h), static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy)},
+      &line.changed,
+      nullptr};
 }
 
 // One part of a bar. The zero line is drawn dark like a rule; the two value
@@ -573,7 +573,8 @@ int RedrawDisplayFields(int full) {
         if (list.attribute[i][k] != list.attribute[i][0]) cells = true;
     }
     if (!cells) {
-      DrawField(i, list.text[i], list.textSize[i], list.style[i], list.attribute[i][0], g, list.changed[i], list.bar[i]);
+      DrawField(i, list.text[i], list.textSize[i], list.style[i], list.attribute[i][0], g, list.changed[i],
+                list.bar[i]);
       continue;
     }
     // Cell by cell: each character is a field of its own with its attribute.

@@ -22,14 +22,14 @@ constexpr int LCD_WIDTH = 160;
 constexpr int LCD_HEIGHT = 80;
 constexpr int LCD_COLUMN_BYTES = 12;  // bytes 0..9 visible, 10..11 spare rows 80..95
 constexpr int LCD_VISIBLE_BYTES = 10;
-constexpr int LCD_BANDS = 10;         // bands of eight rows
+constexpr int LCD_BANDS = 10;  // bands of eight rows
 constexpr int LCD_ROW_IMAGE_BYTES = 20;
 constexpr std::size_t LCD_BITMAP_BYTES = 1600;
 
 // Values of the operating software: NO_VALUE (-32000) and ENUM_LIMITS
 // (-31000) come with the block contract.
-constexpr float LIMIT_MIN_SEC = -31001.0f;    // maximum of a number shown as min:sec
-constexpr float LIMIT_PATTERN = -31002.0f;    // maximum of a six-digit 0/1 pattern
+constexpr float LIMIT_MIN_SEC = -31001.0f;  // maximum of a number shown as min:sec
+constexpr float LIMIT_PATTERN = -31002.0f;  // maximum of a six-digit 0/1 pattern
 
 // ---------------------------------------------------------------------------
 // Front keys.
@@ -165,11 +165,11 @@ struct TrendPlotSource {
 
 struct LcdState {
   std::uint8_t frameBuffer[LCD_WIDTH][LCD_COLUMN_BYTES];  // LcdFrameBuffer, column-major
-  std::uint32_t bandDirty[LCD_BANDS];                      // LcdBandDirty
-  std::uint32_t fullCopy;                                  // LcdFullCopy
-  std::uint32_t inverse;                                   // LcdInverse
-  std::uint8_t rowCopy[LCD_HEIGHT][LCD_ROW_IMAGE_BYTES];   // LcdRowCopy
-  std::uint32_t maskSingle[8];                             // LcdMaskTables
+  std::uint32_t bandDirty[LCD_BANDS];                     // LcdBandDirty
+  std::uint32_t fullCopy;                                 // LcdFullCopy
+  std::uint32_t inverse;                                  // LcdInverse
+  std::uint8_t rowCopy[LCD_HEIGHT][LCD_ROW_IMAGE_BYTES];  // LcdRowCopy
+  std::uint32_t maskSingle[8];                            // LcdMaskTables
   std::uint32_t maskLow[8];
   std::uint32_t maskHigh[8];
 };
@@ -191,9 +191,9 @@ struct FieldListState {
 
 struct LayoutState {
   FieldListState fields;
-  std::uint16_t blinkPhase;   // BlinkPhase 0..7
+  std::uint16_t blinkPhase;  // BlinkPhase 0..7
   std::uint16_t blinkPresent;
-  std::uint32_t redrawGuard;  // non-zero while RedrawDisplayFields runs
+  std::uint32_t redrawGuard;      // non-zero while RedrawDisplayFields runs
   std::uint16_t layoutDrawState;  // LayoutDrawState 0, 1, 2
   std::uint16_t currentLayout;
   std::uint8_t editWideCells;  // EditWideCells: 14-column cells for field 2
@@ -311,11 +311,11 @@ struct ValueEditorState {
 // What the editor needs of the menu and the page manager.
 using MenuTaskFunction = std::uint8_t (*)();
 struct MenuTaskState {
-  std::uint16_t pageKind;         // PageKind: 9 while a block's operating page is shown
-  std::uint16_t pageLayout;       // layout number of the block page shown
+  std::uint16_t pageKind;    // PageKind: 9 while a block's operating page is shown
+  std::uint16_t pageLayout;  // layout number of the block page shown
   std::uint8_t programEditorActive;
   std::uint8_t menuTaskRunning;
-  MenuTaskFunction menuTaskFn;    // MenuTaskFn
+  MenuTaskFunction menuTaskFn;  // MenuTaskFn
 };
 
 struct DisplayState {

@@ -36,7 +36,8 @@ void CopyOut(unsigned char* out, const char* text) { std::memcpy(out, text, std:
 
 }  // namespace
 
-void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, std::int16_t align, std::int16_t width) {
+void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, std::int16_t align,
+                        std::int16_t width) {
   if (out == nullptr) return;
   const int w = std::clamp<int>(width, 0, kMaxWidth);
   const unsigned char after = w != 0 ? out[w] : 0;
@@ -160,8 +161,7 @@ void FormatRecordName(unsigned char* out, float record, const std::uint16_t* tex
   }
   char text[64] = {};
   const int layout = rn.pageLayoutNumber != nullptr ? rn.pageLayoutNumber() : 0;
-  if (layout == 2)
-    std::snprintf(text, sizeof text, "Rec %2d", static_cast<int>(n));
+  if (layout == 2) std::snprintf(text, sizeof text, "Rec %2d", static_cast<int>(n));
   FitLeft(text, RECORD_NAME_CHARS);
   if (layout != 2) std::memset(text, '-', RECORD_NAME_CHARS);
   CopyOut(out, text);

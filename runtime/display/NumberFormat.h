@@ -41,10 +41,10 @@ constexpr int TEXT_BLOCK_TYPE = 79;
 // page manager. Filled in by their owners at start-up; an empty entry reads
 // as "no such block" / 0.
 struct RecordNameServices {
-  int (*blockType)(int block);                              // -1: no such block
-  int (*languageLink)(int block);                           // block the TEXT block's language link names, 0 none
-  const unsigned char* (*blockText)(int block, int text);   // 16 characters of text 1..n, nullptr none
-  int (*textSetSelector)();                                 // STATUS block's text-set selector
-  int (*pageLayoutNumber)();                                // layout number of the block page shown
+  int (*blockType)(int block);                             // -1: no such block
+  int (*languageLink)(int block);                          // block the TEXT block's language link names, 0 none
+  const unsigned char* (*blockText)(int block, int text);  // 16 characters of text 1..n, nullptr none
+  int (*textSetSelector)();                                // STATUS block's text-set selector
+  int (*pageLayoutNumber)();                               // layout number of the block page shown
 };
 extern RecordNameServices RecordNames;

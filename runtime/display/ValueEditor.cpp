@@ -11,8 +11,8 @@
 #include "runtime/display/EditItems.h"
 #include "runtime/display/NumberFormat.h"
 
-const std::uint16_t EditStepTable[32] = {1,    1,    1,     1,     1,     1,     1,     2,     3,     4,    5,
-                                         10,   20,   40,    50,    100,   200,   400,   500,   1000,  2000, 4000,
+const std::uint16_t EditStepTable[32] = {1,    1,     1,     1,     1,     1,     1,     2,     3,     4,    5,
+                                         10,   20,    40,    50,    100,   200,   400,   500,   1000,  2000, 4000,
                                          5000, 10000, 20000, 40000, 50000, 50000, 50000, 50000, 50000, 50000};
 
 const float EditScaleTable[5] = {1.0f, 0.1f, 0.01f, 0.001f, 0.0001f};

@@ -18,25 +18,13 @@ struct NumberCase {
 
 TEST(FormatDeviceNumberTest, Table) {
   const NumberCase cases[] = {
-      {-32000.0f, 1, 1, 8, "    ----"},
-      {-32000.0f, 1, -1, 0, "----  "},
-      {-32000.0f, 1, 0, 0, "----"},
-      {-32000.0f, 1, 1, 0, "  ----"},
-      {-32000.0f, 1, 1, 6, "  ----"},
-      {1234.5f, 2, 1, 6, "1234.5"},
-      {12345.6f, 1, 1, 6, " 12345"},
-      {12345.6f, 1, -1, 0, "12345 "},
-      {12345.6f, 1, 0, 0, "12345"},
-      {1e7f, 0, 1, 6, "999999"},
-      {-1e6f, 0, 1, 6, "-99999"},
-      {999999.0f, 0, 0, 0, "999999"},
-      {12.5f, 1, 1, 0, "  12.5"},
-      {12.5f, 3, 1, 14, "        12.500"},
-      {12.5f, 1, 0, 8, "    12.5"},
-      {12.5f, 1, -1, 8, "12.5    "},
-      {3.14159f, 2, -1, 0, "3.14  "},
-      {7.0f, 0, 0, 0, "7"},
-      {-0.25f, 9, 0, 0, "-0.250"},  // decimals above 3 are 3
+      {-32000.0f, 1, 1, 8, "    ----"}, {-32000.0f, 1, -1, 0, "----  "},     {-32000.0f, 1, 0, 0, "----"},
+      {-32000.0f, 1, 1, 0, "  ----"},   {-32000.0f, 1, 1, 6, "  ----"},      {1234.5f, 2, 1, 6, "1234.5"},
+      {12345.6f, 1, 1, 6, " 12345"},    {12345.6f, 1, -1, 0, "12345 "},      {12345.6f, 1, 0, 0, "12345"},
+      {1e7f, 0, 1, 6, "999999"},        {-1e6f, 0, 1, 6, "-99999"},          {999999.0f, 0, 0, 0, "999999"},
+      {12.5f, 1, 1, 0, "  12.5"},       {12.5f, 3, 1, 14, "        12.500"}, {12.5f, 1, 0, 8, "    12.5"},
+      {12.5f, 1, -1, 8, "12.5    "},    {3.14159f, 2, -1, 0, "3.14  "},      {7.0f, 0, 0, 0, "7"},
+      {-0.25f, 9, 0, 0, "-0.250"},   // decimals above 3 are 3
       {123.4567f, 3, 1, 4, "3.45"},  // longer than the field: the last characters stay
   };
   for (const NumberCase& c : cases) {
@@ -71,8 +59,8 @@ TEST(FormatTimeTest, MinutesAndSeconds) {
 
 TEST(FormatTimeTest, HoursMinutesAndSeconds) {
   const std::pair<float, const char*> cases[] = {
-      {90.5f, "01:30:30"}, {0.0f, "00:00:00"}, {6000.0f, "  100:00"}, {959999.0f, "15999:59"},
-      {59.9999f, "01:00:00"},  // the seconds round up into the next minute
+      {90.5f, "01:30:30"},     {0.0f, "00:00:00"},     {6000.0f, "  100:00"},
+      {959999.0f, "15999:59"}, {59.9999f, "01:00:00"},  // the seconds round up into the next minute
       {-32000.0f, " --:--:--"}};
   for (const auto& [value, text] : cases) {
     unsigned char out[16] = {};
@@ -98,9 +86,9 @@ class RecordNameTest : public ::testing::Test {
     links = {};
     selector = 0;
     layout = 0;
-    RecordNames = RecordNameServices{
-        [](int b) { return types.count(b) ? types[b] : -1; }, [](int b) { return links.count(b) ? links[b] : 0; },
-        &Text, [] { return selector; }, [] { return layout; }};
+    RecordNames = RecordNameServices{[](int b) { return types.count(b) ? types[b] : -1; },
+                                     [](int b) { return links.count(b) ? links[b] : 0; }, &Text,
+                                     [] { return selector; }, [] { return layout; }};
   }
   void TearDown() override { RecordNames = RecordNameServices{}; }
   std::string Name(float record, std::int8_t maxBlocks = 2) {
@@ -145,12 +133,12 @@ struct StepCase {
 
 TEST(StepEditValueTest, Table) {
   const StepCase cases[] = {
-      {1000, -500, 100, 999, 36},   // a digit lost: 99..9, slowed twice
+      {1000, -500, 100, 999, 36},  // a digit lost: 99..9, slowed twice
       {1000, -500, 40, 999, 32},
-      {5, -10, 100, -1, 32},        // crossing zero stops at -1
-      {-3, 5, 100, 0, 32},          // and at 0 from below
+      {5, -10, 100, -1, 32},  // crossing zero stops at -1
+      {-3, 5, 100, 0, 32},    // and at 0 from below
       {0, 1, 8, 1, 8},
-      {99, 1, 70, 100, 38},         // a digit gained: slowed once
+      {99, 1, 70, 100, 38},  // a digit gained: slowed once
       {99, 1, 20, 100, 20},
       {-1000, 500, 10, -999, 10},
       {99999, 1, 0, 100000, 0},
@@ -209,7 +197,8 @@ TEST_F(EditTest, SteppingPastTheMaximumsDecimalsMovesThePoint) {
   EXPECT_EQ(e.editValue, 10000);
   EXPECT_EQ(e.currentDecimals, 2);
   unsigned char field[10] = {};
-  FormatDeviceNumber(field, static_cast<float>(e.editValue) * EditScaleTable[e.currentDecimals], e.displayDecimals, 1, 6);
+  FormatDeviceNumber(field, static_cast<float>(e.editValue) * EditScaleTable[e.currentDecimals], e.displayDecimals, 1,
+                     6);
   EXPECT_EQ(S(field), "100.00");
   // The next cycle drops another decimal; the maximum then holds the value.
   e.editValue = 100000;

@@ -276,11 +276,11 @@ TEST_F(TrendTest, ScrollEqualsAFullPlotAfterANewSample) {
 }
 
 TEST_F(TrendTest, FullPlotJoinsNeighbouringSamples) {
-  samples[0] = 0;    // row 68
+  samples[0] = 0;      // row 68
   samples[124] = 240;  // row 8 (clamped onto the frame)
   index = 0;
   Attach();
-  index = 1;  // any change of index replots
+  index = 1;         // any change of index replots
   samples[1] = 120;  // row 38
   Display.layout.trendLastIndex = 125;
   RedrawDisplayFields(1);

@@ -36,7 +36,8 @@ TEST_P(FillLcdRectTest, ChangesExactlyTheClippedRectangle) {
       const bool expected = inside ? c.clear == 0 : c.prefillDark;
       ASSERT_EQ(FrameDark(x, y), expected) << "pixel " << x << "," << y;
     }
-  for (int b = 0; b < 10; ++b) EXPECT_EQ(Display.lcd.bandDirty[b] != 0, ((c.dirtyBands >> b) & 1u) != 0) << "band " << b;
+  for (int b = 0; b < 10; ++b)
+    EXPECT_EQ(Display.lcd.bandDirty[b] != 0, ((c.dirtyBands >> b) & 1u) != 0) << "band " << b;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,8 +65,8 @@ TEST_F(LcdTest, CornerPixelsLandInTheRightRowImageBytes) {
 }
 
 TEST_F(LcdTest, OnlyDirtyBandsAreCopied) {
-  FillLcdRect(0, 16, 160, 8, 0);               // band 2, marked
-  DrawLcdString(1, U("ABC"), 0, 40);           // band 5, not marked
+  FillLcdRect(0, 16, 160, 8, 0);      // band 2, marked
+  DrawLcdString(1, U("ABC"), 0, 40);  // band 5, not marked
   CopyChangedLcdBands(Display.lcd.frameBuffer);
   for (int r = 0; r < 80; ++r) EXPECT_EQ(state().lcdRowChanged[r], (r >= 16 && r < 24) ? 1 : 0) << r;
   EXPECT_EQ(state().lcdRows[16][5], 0xFF);
@@ -126,16 +127,16 @@ TEST_F(LcdTest, BigFontAtTheBottomWritesOnlyTheLastVisibleAndTheSpareByte) {
 TEST_F(LcdTest, TextIsClippedAtEveryEdge) {
   // Left of the display: only the visible columns are drawn.
   DrawLcdString(1, U("H"), -3, 0);
-  EXPECT_TRUE(FrameDark(0, 3));   // the right bar of "H" (glyph column 4 = x 1)
+  EXPECT_TRUE(FrameDark(0, 3));  // the right bar of "H" (glyph column 4 = x 1)
   EXPECT_TRUE(FrameDark(1, 3));
   // Right edge: nothing beyond column 159 (ASan would see the write).
   EXPECT_EQ(DrawLcdString(1, U("WWWW"), 150, 10), 174);
   // Above the display: the rows below 0 are dropped, the rest drawn.
   ClearLcd();
   DrawLcdString(1, U("H"), 0, -3);
-  EXPECT_TRUE(FrameDark(0, 0));   // glyph row 3 of "H"
-  EXPECT_TRUE(FrameDark(4, 0));   // its cross bar
-  EXPECT_TRUE(FrameDark(0, 3));   // glyph row 6
+  EXPECT_TRUE(FrameDark(0, 0));  // glyph row 3 of "H"
+  EXPECT_TRUE(FrameDark(4, 0));  // its cross bar
+  EXPECT_TRUE(FrameDark(0, 3));  // glyph row 6
   EXPECT_FALSE(FrameDark(0, 4));
   // Below the spare bytes: nothing at all.
   ClearLcd();

@@ -101,7 +101,8 @@ Font ReadFont(const std::string& dir, int number) {
       const std::size_t at = i + 1 + static_cast<std::size_t>(r);
       if (at >= lines.size()) Fail(path, ln, "glyph rows missing");
       const std::string& row = lines[at];
-      if (static_cast<int>(row.size()) != g.width) Fail(path, static_cast<int>(at) + 1, "row length differs from the width");
+      if (static_cast<int>(row.size()) != g.width)
+        Fail(path, static_cast<int>(at) + 1, "row length differs from the width");
       for (int c = 0; c < g.width; ++c) {
         if (row[static_cast<std::size_t>(c)] == '#')
           g.columns[static_cast<std::size_t>(c)] |= 1u << r;
@@ -197,7 +198,8 @@ int main(int argc, char** argv) {
       words.insert(words.end(), g.columns.begin(), g.columns.end());
     }
     out << "static const std::uint32_t kFont" << n << "Columns[" << words.size() << "] = {\n";
-    for (std::size_t i = 0; i < words.size(); ++i) out << words[i] << "u" << (i + 1 < words.size() ? "," : "") << (i % 16 == 15 ? "\n" : "");
+    for (std::size_t i = 0; i < words.size(); ++i)
+      out << words[i] << "u" << (i + 1 < words.size() ? "," : "") << (i % 16 == 15 ? "\n" : "");
     out << "};\n";
     out << "static const std::uint16_t kFont" << n << "Starts[" << starts.size() << "] = {";
     for (std::size_t i = 0; i < starts.size(); ++i) out << starts[i] << (i + 1 < starts.size() ? "," : "");
@@ -216,7 +218,8 @@ int main(int argc, char** argv) {
         << f.glyphs.size() << ", " << f.substitute << ", " << (f.height - 1) << "},\n";
   }
   out << "};\n\n";
-  const char* bitmaps[3][2] = {{"startup1.pbm", "LcdStartupBitmap1"}, {"startup2.pbm", "LcdStartupBitmap2"},
+  const char* bitmaps[3][2] = {{"startup1.pbm", "LcdStartupBitmap1"},
+                               {"startup2.pbm", "LcdStartupBitmap2"},
                                {"contrast.pbm", "LcdContrastBitmap"}};
   for (auto& b : bitmaps) {
     out << "const std::uint8_t " << b[1] << "[LCD_BITMAP_BYTES] = {\n";
