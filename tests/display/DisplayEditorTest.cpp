@@ -6,6 +6,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/JobQueue.h"
 #include "runtime/RunStates.h"
+#include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/FrontKeys.h"
 #include "runtime/display/ValueEditor.h"
@@ -255,6 +256,47 @@ TEST(EditItemsTest, Accessors) {
   number.floatLimits = nullptr;
   EXPECT_EQ(EditItemDecimals(&number), 3);
   EXPECT_EQ(FalseCallback(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's field in a menu line blinks on the LCD cell by cell while the
+// rest of the line stays; after the commit it shows the selection mark.
+class EditorOnTheLcdTest : public EditorTest {};
+
+bool AnyDarkIn(const SharedState& s, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (Dark(s, x, y)) return true;
+  return false;
+}
+
+TEST_F(EditorOnTheLcdTest, EditedFieldBlinksInItsLine) {
+  DisplayLine& menuLine = Layout7Lines[1];  // rows 24..31
+  std::memcpy(menuLine.text, "Xmax   =                 ", 26);
+  SelectDisplayLayout(7, 0);
+  le::StoreF32(value, 0, 12.5f);
+  EditItem item{EDIT_NUMBER, value, &FakePara, &limits, nullptr, 101};
+  ASSERT_TRUE(StartValueEdit(&item, 101));
+  SetEditField(menuLine.text + 17, menuLine.attribute + 17, 9, &menuLine.changed, 0, nullptr, nullptr);
+  std::string label, field;
+  for (int cycle = 0; cycle < 16; ++cycle) {
+    Cycle(0);
+    RedrawDisplayFields(0);
+    label += AnyDarkIn(state(), 0, 23, 24, 31) ? '1' : '0';
+    // Field cells 17..25: inverse blinking: the background stays dark, the
+    // digits show light in half of the phases.
+    int light = 0;
+    for (int x = 17 * 6; x < 26 * 6; ++x)
+      for (int y = 24; y < 32; ++y) light += !Dark(state(), x, y);
+    field += light > 0 ? '1' : '0';
+  }
+  EXPECT_EQ(label, std::string(16, '1'));
+  EXPECT_NE(field.find('0'), std::string::npos);
+  EXPECT_NE(field.find('1'), std::string::npos);
+  EXPECT_TRUE(CompareRowImageWithFrameBuffer(state()).empty());
 }
 
 }  // namespace
