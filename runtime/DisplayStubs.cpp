@@ -4,4 +4,3 @@
 
 void DisplayCycle() {}
 void UpdateDeviceStatusByte() {}
-void ClearPageRequestWords() {}

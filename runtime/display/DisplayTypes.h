@@ -318,6 +318,26 @@ struct MenuTaskState {
   MenuTaskFunction menuTaskFn;  // MenuTaskFn
 };
 
+// Page requests between the menu, the block pages and the CALLPG block:
+// flag bits 0 opened on a request, 1 opened through a link, 2 the pending
+// request is a return, 4 left for a request and to be returned to, 5 a link
+// was followed, 6 a requested page was left for a further request.
+struct PageRequest {
+  std::int16_t returnBlock;     // page to go back to after a linked page
+  std::int16_t requestedBlock;  // page asked for by CALLPG
+  std::int16_t queuedBlock;     // page to go back to after a requested page
+  std::uint16_t flags;
+  std::int16_t linkedBlock;  // page asked for through a VWERT link line
+};
+
+// A page build postponed by one display cycle, then two quiet cycles.
+using PageCallFunction = void (*)();
+struct DeferredPageCallState {
+  std::uint8_t pending;
+  PageCallFunction function;
+  std::uint16_t pause;
+};
+
 struct DisplayState {
   LcdState lcd;
   FrontKeyState keys;
@@ -325,6 +345,8 @@ struct DisplayState {
   LayoutBuffers buffers;
   ValueEditorState editor;
   MenuTaskState menu;
+  PageRequest pageRequest;
+  DeferredPageCallState deferredCall;
 };
 
 extern DisplayState Display;

@@ -305,6 +305,19 @@ TEST_F(TrendTest, CountAndIndexFromTheBlockAreChecked) {
   ScrollTrend();
 }
 
+TEST_F(LayoutTest, TextFillingItsWholeBufferEndsAtTheBuffer) {
+  SelectDisplayLayout(7, 0);
+  DisplayLine& line = Layout7Lines[4];
+  std::memset(line.text, 'W', sizeof line.text);  // no NUL anywhere
+  std::memset(line.attribute, 0, sizeof line.attribute);
+  line.attribute[26] = ATTR_BLINK;  // beyond the 26 cells: read, never drawn as a cell
+  line.changed = 1;
+  RedrawDisplayFields(0);
+  EXPECT_EQ(line.text[26], 0);
+  EXPECT_TRUE(AnyDark(state(), 150, 48, 155, 55));
+  EXPECT_TRUE(CompareRowImageWithFrameBuffer(state()).empty());
+}
+
 TEST_F(LayoutTest, NestedRedrawIsRefused) {
   Display.layout.redrawGuard = 1;
   EXPECT_EQ(RedrawDisplayFields(0), 1);
