@@ -238,6 +238,51 @@ TEST_F(LayoutTest, VerticalBarPreparesItsParts) {
   EXPECT_TRUE(AllDark(state(), 68, 16, 68, 15 + 59 - 2 - pos - 1));
 }
 
+// The bar steps on layout 3's first bar prepared for zero point 120 (pos 29:
+// lower part y 46, h 28; upper part y 15, h 28), then given value and zero
+// point as a page would.
+struct VerticalCase {
+  int field, zero, value;
+  int skip, level, y, h;
+  unsigned char arrow;
+  bool noFill;
+};
+
+TEST_F(LayoutTest, VerticalBarSteps) {
+  const VerticalCase cases[] = {
+      {14, 120, 60, 0, 1, 46, 14, 0, false},                // dark from the zero point down to the value
+      {14, 120, 0, 0, 1, 46, 28, GLYPH_ARROW_DOWN, false},  // below the range
+      {14, 120, 130, 1, 0, 46, 28, 0, false},               // above the zero point: the upper part shows it
+      {14, 241, 242, 0, 0, 46, 28, GLYPH_ARROW_UP, true},   // no upper part: arrow only
+      {15, 120, 180, 0, 1, 29, 14, 0, false},               // dark from the zero point up to the value
+      {15, 120, 250, 0, 1, 15, 28, GLYPH_ARROW_UP, false},  // above the range
+      {15, 120, 100, 1, 0, 15, 28, 0, false},               // below the zero point
+      {15, 1, 0, 0, 0, 15, 28, GLYPH_ARROW_DOWN, true},     // no lower part: arrow only
+      {15, 241, 241, 1, 1, 15, 28, 0, false},               // unprepared zero point: skipped, no division
+  };
+  for (const VerticalCase& c : cases) {
+    Display.buffers.bar3[0].bar.zeroPoint = 120;
+    SelectDisplayLayout(3, 0);
+    Display.buffers.bar3[0].bar.zeroPoint = static_cast<std::uint8_t>(c.zero);
+    Display.buffers.bar3[0].bar.value = static_cast<std::uint8_t>(c.value);
+    FieldGeometry g = CurrentFields().geometry[c.field];
+    int level = 0;
+    unsigned char arrow = 0xFF;
+    bool noFill = false;
+    const int skip = DrawVerticalBar(c.field, g, level, arrow, noFill);
+    const std::string what =
+        "field " + std::to_string(c.field) + " z " + std::to_string(c.zero) + " v " + std::to_string(c.value);
+    EXPECT_EQ(skip, c.skip) << what;
+    if (skip != 0) continue;
+    EXPECT_EQ(level, c.level) << what;
+    EXPECT_EQ(g.y, c.y) << what;
+    EXPECT_EQ(g.h, c.h) << what;
+    EXPECT_EQ(arrow, c.arrow) << what;
+    EXPECT_EQ(noFill, c.noFill) << what;
+    EXPECT_EQ(Display.buffers.bar3[0].arrow[0], c.arrow) << what;
+  }
+}
+
 // The trend page's buffers as layout 5 attaches them.
 class TrendTest : public DisplayTest {
  protected:
