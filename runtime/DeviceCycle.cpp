@@ -11,6 +11,9 @@
 #include "runtime/DeviceIdentity.h"
 #include "runtime/DeviceState.h"
 #include "runtime/DisplayStandIns.h"
+#include "runtime/display/DisplayLayouts.h"
+#include "runtime/display/DisplayTypes.h"
+#include "runtime/display/Lcd.h"
 #include "runtime/EngineeringStore.h"
 #include "runtime/HostServices.h"
 #include "runtime/JobQueue.h"
@@ -483,10 +486,11 @@ void SendTelegramAnswer() {
 void ShowIdentificationPage() {
   SelectDisplayLayout(7, 2);
   SelectDisplayLayout(7, 0);
-  DisplayLine* title = Layout7TitleBuffer();
-  DisplayLine* lines = Layout7LineBuffers();
-  *title = DisplayLine{};
-  for (int i = 0; i < LAYOUT7_LINES; ++i) lines[i] = DisplayLine{};
+  LayoutBuffers& b = Display.buffers;
+  DisplayLine* title = &b.layout7[0];
+  DisplayLine* lines = b.layout7Lines;
+  for (DisplayLine& l : b.layout7) l = DisplayLine{};
+  for (DisplayLine& l : b.layout7Lines) l = DisplayLine{};
   auto put = [](DisplayLine& line, const char* text) {
     std::size_t n = std::strlen(text);
     if (n > sizeof(line.text) - 1) n = sizeof(line.text) - 1;
@@ -506,6 +510,6 @@ void ShowIdentificationPage() {
   std::snprintf(buf, sizeof(buf), "HW: TQ63-1%2.2s %5.5s", options[0], options[1]);
   put(lines[2], buf);
   // The page has eight lines: 4..8 are blank.
-  for (int i = 3; i < LAYOUT7_LINES; ++i) put(lines[i], "                         ");
+  for (int i = 3; i < 8; ++i) put(lines[i], "                         ");
   RedrawDisplayFields(0);
 }

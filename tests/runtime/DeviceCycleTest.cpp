@@ -10,7 +10,8 @@
 #include "runtime/BlockTypes.h"
 #include "runtime/DeviceCycle.h"
 #include "runtime/DeviceTexts.h"
-#include "runtime/DisplayStandIns.h"
+#include "runtime/display/DisplayTypes.h"
+#include "runtime/display/Lcd.h"
 #include "runtime/EngineeringLinker.h"
 #include "runtime/JobQueue.h"
 #include "runtime/NvImage.h"
@@ -401,14 +402,18 @@ TEST(DeviceCycle, IdentificationPageWritesTitleThreeLinesAndBlanks) {
   dev.Start({.tqx = 4, .relais = 2, .power = 0, .modB = 0, .modC = 4});
   ShowIdentificationPage();
   auto text = [](const DisplayLine& l) { return std::string(reinterpret_cast<const char*>(l.text)); };
-  const DisplayLine* lines = Layout7LineBuffers();
-  EXPECT_EQ(text(*Layout7TitleBuffer()), "  ******  TQ63-1  ******  ");
+  const DisplayLine* lines = Display.buffers.layout7Lines;
+  const DisplayLine& title = Display.buffers.layout7[0];
+  EXPECT_EQ(text(title), "  ******  TQ63-1  ******  ");
   EXPECT_EQ(text(lines[0]), "SW: 3095 275 16093");
   EXPECT_EQ(text(lines[1]), "Version: 2.4.00");
   EXPECT_EQ(text(lines[2]), "HW: TQ63-124 03000");
-  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(lines[i]), std::string(25, ' ')) << i;
-  EXPECT_EQ(Layout7TitleBuffer()->changed, 1);
-  for (int i = 0; i < LAYOUT7_LINES; ++i) EXPECT_EQ(lines[i].changed, 1);
+  for (int i = 3; i < 8; ++i) EXPECT_EQ(text(lines[i]), std::string(25, ' ')) << i;
+  // The page is drawn at once: the title row of the LCD is no longer blank.
+  int dark = 0;
+  for (int x = 0; x < 160; ++x)
+    for (int y = 1; y < 9; ++y) dark += LcdPixel(x, y);
+  EXPECT_GT(dark, 20);
 }
 
 // ---- plant coupling ------------------------------------------------------------
