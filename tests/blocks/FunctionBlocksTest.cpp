@@ -58,3 +58,84 @@ TEST(TrigFamily, SinSnapsJustBeyondOne) {
   EXPECT_LE(TrigValue(TRIG_SIN, 0, 90.0f), 1.0f);
   EXPECT_GE(TrigValue(TRIG_SIN, 0, -90.0f), -1.0f);
 }
+
+#include "BlockFixture.h"
+
+namespace {
+using FunctionBlocks = BlockFixture;
+}
+
+TEST_F(FunctionBlocks, LogarithmOfAnUnconnectedInputIsZero) {
+  for (int type : {12, 13}) {
+    ResetDevice();
+    ClearEngineering();
+    Place(type, 100);
+    Init(100);
+    Calc(100);
+    EXPECT_EQ(GetAnalogOutput(100, 1), 0.0f) << type;
+    EXPECT_EQ(GetAnalogSlotCell(100, 1), static_cast<std::uint32_t>(UnconnectedOne));
+  }
+  Place(10, 101);
+  Init(101);
+  Calc(101);
+  EXPECT_EQ(GetAnalogOutput(101, 1), 1.0f);  // 10^0, input stays at 0.0
+  Place(12, 102);
+  FeedAnalog(102, 1, 0.0f);
+  Init(102);
+  Calc(102);
+  EXPECT_EQ(GetAnalogOutput(102, 1), -OverflowValue);
+}
+
+TEST_F(FunctionBlocks, ExpWarmStartKeepsOutputColdStartClears) {
+  Place(11, 100);
+  FeedAnalog(100, 1, 1.0f);
+  Init(100);
+  Calc(100);
+  EXPECT_FLOAT_EQ(GetAnalogOutput(100, 1), 2.7182817f);
+  WarmStart = 1;
+  Init(100);
+  EXPECT_FLOAT_EQ(GetAnalogOutput(100, 1), 2.7182817f);
+  WarmStart = 0;
+  Init(100);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 0.0f);
+  std::uint16_t out = 9;
+  EXPECT_EQ(WriteFloat(100, 1000, 1.0f, &out), 'i');
+  EXPECT_EQ(out, 0);
+}
+
+TEST_F(FunctionBlocks, StagedSelectActsFromTheNextCalc) {
+  Place(80, 100);
+  const std::int16_t x = FeedAnalog(100, 1, 30.0f);
+  Init(100);
+  Calc(100);
+  EXPECT_NEAR(GetAnalogOutput(100, 1), 0.5f, 1e-6f);
+  RunSwitch = SWITCH_RUN;
+  SetAnalogOutput(x, 1, 0.5235988f);
+  ASSERT_EQ(WriteInt(100, 1250, 1), 0);
+  EXPECT_EQ(PendingParamFlags.intFlag[100], 1);
+  Calc(100);  // still degrees in this cycle, then the commit
+  EXPECT_NEAR(GetAnalogOutput(100, 1), std::sin(0.5235988 * 0.017453292), 1e-6);
+  EXPECT_EQ(GetIntParam(100, 1), 1);
+  EXPECT_EQ(PendingParamFlags.intFlag[100], 0);
+  Calc(100);
+  EXPECT_NEAR(GetAnalogOutput(100, 1), 0.5f, 1e-6f);
+}
+
+TEST_F(FunctionBlocks, SelectChecks) {
+  Place(87, 100);
+  std::uint16_t out = 0;
+  EXPECT_EQ(WriteInt(100, 1250, 2, &out), 'l');
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(WriteAll(100, 4000, {2}, {}, &out), 'l');
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(WriteAll(100, 4000, {1}, {1.0f}, &out), 'z');
+  EXPECT_EQ(WriteInt(100, 1251, 0, &out), 'i');
+  EXPECT_EQ(WriteInt(100, -1250, 0, &out), 'i');
+  EXPECT_EQ(WriteInt(100, 3000, 0, &out), 'i');
+  EXPECT_EQ(WriteAll(100, 4000, {1}, {}, &out), 0);
+  EXPECT_EQ(GetIntParam(100, 1), 1);  // stopped: taken over at once
+  FeedAnalog(100, 1, -1.0f);
+  Init(100);
+  Calc(100);
+  EXPECT_NEAR(GetAnalogOutput(100, 1), 2.3561945f, 1e-6f);
+}
