@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "BlockFixture.h"
 #include "blocks/SelectionFamily.h"
 
