@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/CellSpace.h"
 
 namespace {
@@ -134,4 +135,31 @@ std::uint16_t Dela2Cycles(float td, float dt) {
 std::uint16_t RingReadIndex(std::uint16_t write, std::uint16_t n) {
   return static_cast<std::uint16_t>((static_cast<unsigned>(write % DELAY_RING) + DELAY_RING - n % DELAY_RING) %
                                     DELAY_RING);
+}
+
+void DelayRingStep(unsigned char* ring, DelayRingState& s, float x, float presetValue, std::uint16_t reset,
+                   std::uint16_t preset, bool sample, float& y) {
+  auto fill = [ring](float v) {
+    for (int i = 0; i < DELAY_RING; ++i) le::StoreF32(ring, 4u * i, v);
+  };
+  s.write %= DELAY_RING;
+  s.read %= DELAY_RING;
+  if (reset == 1) {
+    if (s.lastReset != 1) {
+      fill(0.0f);
+      y = 0.0f;
+    }
+  } else if (preset == 1) {
+    y = presetValue;
+  } else if (s.lastPreset == 1) {
+    fill(presetValue);
+    y = presetValue;
+  } else if (sample) {
+    le::StoreF32(ring, 4u * s.write, x);
+    s.write = static_cast<std::uint16_t>((s.write + 1) % DELAY_RING);
+    y = le::LoadF32(ring, 4u * s.read);
+    s.read = static_cast<std::uint16_t>((s.read + 1) % DELAY_RING);
+  }
+  s.lastReset = reset;
+  s.lastPreset = preset;
 }

@@ -52,3 +52,15 @@ constexpr int DELAY_RING = 256;
 std::uint16_t Dela2Cycles(float td, float dt);
 // The read index n positions behind the write index (both taken modulo 256).
 std::uint16_t RingReadIndex(std::uint16_t write, std::uint16_t n);
+
+// DELA1 / DELA2: one cycle over a ring of 256 f32 values kept as bytes in the
+// block's private words. sample: the ring takes the input in this cycle (no
+// clock connected, or a rising clock edge). Indexes are taken modulo 256.
+struct DelayRingState {
+  std::uint16_t write;
+  std::uint16_t read;
+  std::uint16_t lastReset;
+  std::uint16_t lastPreset;
+};
+void DelayRingStep(unsigned char* ring, DelayRingState& s, float x, float presetValue, std::uint16_t reset,
+                   std::uint16_t preset, bool sample, float& y);
