@@ -120,7 +120,9 @@ TEST_F(CatalogueTest, AccessorsRefuseZeroAndBeyondCount) {
     EXPECT_FALSE(c.get(100, 0, &p));
     EXPECT_FALSE(c.get(100, static_cast<std::uint8_t>(c.count + 1), &p));
     EXPECT_EQ(p, &sentinel);
-    if (c.count) EXPECT_TRUE(c.get(100, c.count, &p));
+    if (c.count) {
+      EXPECT_TRUE(c.get(100, c.count, &p));
+    }
     p = &sentinel;
     EXPECT_FALSE(c.get(101, 1, &p)) << "no instance";
     EXPECT_EQ(p, &sentinel);
