@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
+#include "runtime/DeviceClock.h"
 
 namespace {
 constexpr std::uint32_t DAY = 86400;
@@ -12,7 +13,6 @@ std::uint32_t PlusTwo(std::uint32_t n) { return n > 0xFFFFFFFDu ? 0xFFFFFFFFu : 
 
 bool LeapYear(int year) { return year % 4 == 0; }
 
-constexpr int DaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 }  // namespace
 
 std::uint32_t MonoPulseCycles(float c, float t) {
@@ -116,30 +116,11 @@ void StepStep(StepState& s, const std::uint16_t d[10], std::uint16_t reset, std:
   s.prevSkip = skip;
 }
 
-int DaysOfMonth(int year, int month) {
-  static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 31;
-  if (month == 2 && LeapYear(year)) return 29;
-  return Days[month - 1];
-}
-
 std::int16_t TimerDaysOfStartMonth(std::int16_t month) {
   static constexpr std::int16_t Days[13] = {31, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 0) month = 0;
   if (month > 12) month = 12;
   return Days[month];
-}
-
-std::uint32_t ClockSecondsOfDate(int year, int month, int day, int hour, int minute) {
-  if (month < 1) month = 1;
-  if (month > 12) month = 12;
-  const std::uint32_t y = static_cast<std::uint32_t>(year - 1970);
-  // Leap days of the years before: 1972 is the first.
-  const std::uint32_t leapDays = (y + 1) / 4;
-  std::uint32_t days = y * 365u + leapDays + static_cast<std::uint32_t>(DaysBeforeMonth[month - 1]);
-  if (month > 2 && LeapYear(year)) ++days;
-  days += static_cast<std::uint32_t>(day) - 1u;
-  return days * DAY + static_cast<std::uint32_t>(hour) * 3600u + static_cast<std::uint32_t>(minute) * 60u;
 }
 
 ClockDate DateOfClockSeconds(std::uint32_t seconds) {
@@ -155,7 +136,7 @@ ClockDate DateOfClockSeconds(std::uint32_t seconds) {
   }
   int month = 1;
   for (;;) {
-    const std::uint32_t len = static_cast<std::uint32_t>(DaysOfMonth(year, month));
+    const std::uint32_t len = static_cast<std::uint32_t>(DaysOfMonth(static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)));
     if (days < len || month == 12) break;
     days -= len;
     ++month;
@@ -229,7 +210,7 @@ void TimerDerive(TimerState& s, const TimerSettings& t, std::uint32_t now, std::
   }
   Y %= 100;
   int year = Y >= 70 ? 1900 + Y : 2000 + Y;
-  const int len = DaysOfMonth(year, M);
+  const int len = DaysOfMonth(static_cast<std::int16_t>(M), static_cast<std::int16_t>(year));
   if (D > len) {
     D -= len;
     if (++M > 12) {
@@ -238,7 +219,8 @@ void TimerDerive(TimerState& s, const TimerSettings& t, std::uint32_t now, std::
       year = Y >= 70 ? 1900 + Y : 2000 + Y;
     }
   }
-  s.start = ClockSecondsOfDate(year, M, D, t.hour, t.minute);
+  s.start = ClockSecondsOf(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(M), static_cast<std::uint16_t>(D),
+                           static_cast<std::uint16_t>(t.hour), static_cast<std::uint16_t>(t.minute), 0);
   if (t.func1 == 0) s.start = TimerWeekdayRule(s.start, t.func2);
   const std::uint16_t on = now >= s.start ? 1 : 0;
   s.on = on;

@@ -51,12 +51,8 @@ struct ClockDate {
   int year;  // four digits
   int month, day, hour, minute;
 };
-// Clock seconds of a date (year 1970..2069, day counted arithmetically, so a
-// day beyond its month runs on into the next).
-std::uint32_t ClockSecondsOfDate(int year, int month, int day, int hour, int minute);
+// The date of a clock second (the inverse of ClockSecondsOf, DeviceClock.h).
 ClockDate DateOfClockSeconds(std::uint32_t seconds);
-// Days of month m (1..12) in year y, February 29 in years divisible by 4.
-int DaysOfMonth(int year, int month);
 // Days of a month for the "TS.Dy" limit: February always 29, month 0 (every
 // month) 31; months beyond 12 act as 12.
 std::int16_t TimerDaysOfStartMonth(std::int16_t month);

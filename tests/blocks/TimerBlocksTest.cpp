@@ -181,3 +181,165 @@ TEST_F(TimerBlocks, Time1LoweredDelayMidCountStillSwitches) {
   Calc(100);
   EXPECT_EQ(GetDigitalOutput(100, 1), 1);
 }
+
+#include "runtime/DeviceClock.h"
+#include "runtime/SystemBlock.h"
+
+namespace {
+class ClockTimerBlocks : public BlockFixture {
+ protected:
+  void SetUp() override {
+    BlockFixture::SetUp();
+    NvImage[NV_OPTION_BITS] |= OPTION_RTC;
+  }
+  static void SetClock(int year, int month, int day, int hour, int minute, int second = 0) {
+    SystemRecord[SR_YEAR] = static_cast<std::uint16_t>(year);
+    SystemRecord[SR_MONTH] = static_cast<std::uint16_t>(month);
+    SystemRecord[SR_DAY] = static_cast<std::uint16_t>(day);
+    SystemRecord[SR_HOUR] = static_cast<std::uint16_t>(hour);
+    SystemRecord[SR_MINUTE] = static_cast<std::uint16_t>(minute);
+    SystemRecord[SR_SECOND] = static_cast<std::uint16_t>(second);
+    ComputeWeekday();
+  }
+  // Sets the clock to a clock second.
+  static void SetClockSeconds(std::uint32_t t) {
+    const ClockDate d = DateOfClockSeconds(t);
+    SetClock(d.year, d.month, d.day, d.hour, d.minute, static_cast<int>(t % 60));
+  }
+};
+}  // namespace
+
+TEST(TimerFamily, DateOfClockSecondsInvertsTheClock) {
+  for (std::uint32_t t : {0u, 68256000u, 951782400u, 2147472000u, 3124137600u}) {
+    const ClockDate d = DateOfClockSeconds(t);
+    EXPECT_EQ(ClockSecondsOf(static_cast<std::uint16_t>(d.year), static_cast<std::uint16_t>(d.month),
+                             static_cast<std::uint16_t>(d.day), static_cast<std::uint16_t>(d.hour),
+                             static_cast<std::uint16_t>(d.minute), static_cast<std::uint16_t>(t % 60)),
+              t);
+  }
+}
+
+TEST_F(ClockTimerBlocks, WorkingDaysScheduleSkipsTheWeekend) {
+  Place(67, 100);
+  ASSERT_EQ(WriteAll(100, 4000, {0, 0, 8, 0, 0, 1, 0}, {}, nullptr), 0);
+  ASSERT_EQ(WriteInt(100, 3001, 1), 0);  // Mo...Fr
+  SetClock(2026, 12, 19, 8, 30);         // a Saturday
+  ASSERT_EQ(SystemRecord[SR_WEEKDAY], 6);
+  Init(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  EXPECT_EQ(le::LoadU32(PrivateWordBytes(100), 0), ClockSecondsOf(2026, 12, 21, 8, 0, 0));
+  SetClock(2026, 12, 20, 8, 30);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 0.0f);  // Sunday
+  SetClock(2026, 12, 21, 7, 59);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  SetClock(2026, 12, 21, 8, 0);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 1);
+  SetClock(2026, 12, 21, 9, 0);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  SetClock(2026, 12, 21, 9, 1);  // the schedule moves on once the window has passed
+  Calc(100);
+  EXPECT_EQ(le::LoadU32(PrivateWordBytes(100), 0), ClockSecondsOf(2026, 12, 22, 8, 0, 0));
+  SetClock(2026, 12, 22, 8, 10);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 1);  // Tuesday again
+  const std::int16_t disabl = FeedDigital(100, 1, 1);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  SetDigitalOutput(disabl, 1, 0);
+  SetClock(2026, 12, 25, 9, 1);  // Friday's window over: next start Monday
+  Calc(100);
+  EXPECT_EQ(le::LoadU32(PrivateWordBytes(100), 0), ClockSecondsOf(2026, 12, 28, 8, 0, 0));
+  SetClock(2026, 12, 26, 8, 10);  // Saturday
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+}
+
+TEST_F(ClockTimerBlocks, OnceStaysFinished) {
+  Place(67, 100);
+  ASSERT_EQ(WriteAll(100, 4000, {0, 0, 8, 0, 0, 1, 0}, {}, nullptr), 0);
+  ASSERT_EQ(WriteInt(100, 3000, 1), 0);
+  SetClock(2026, 12, 17, 7, 0);
+  Init(100);
+  SetClock(2026, 12, 17, 8, 30);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 1);
+  SetClock(2026, 12, 17, 9, 0);
+  Calc(100);
+  EXPECT_EQ(le::LoadU16(PrivateWordBytes(100), 14), 2);
+  SetClock(2026, 12, 18, 8, 30);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  EXPECT_EQ(le::LoadU16(PrivateWordBytes(100), 14), 2);
+}
+
+TEST_F(ClockTimerBlocks, StartDayLimitFollowsTheNewMonth) {
+  Place(67, 100);
+  std::uint16_t out = 0;
+  EXPECT_EQ(WriteAll(100, 4000, {2, 30, 0, 0, 0, 0, 0}, {}, &out), 'l');
+  EXPECT_EQ(out, 2);
+  EXPECT_EQ(GetPendingIntParam(100, 1), 0);
+  EXPECT_EQ(WriteAll(100, 4000, {2, 29, 0, 0, 0, 0, 0}, {}, &out), 0);
+  EXPECT_EQ(WriteInt(100, 1251, 30), 'l');
+  EXPECT_EQ(WriteInt(100, 1250, 13), 'l');
+}
+
+TEST_F(ClockTimerBlocks, StoredMonthBeyondTheRowActsAsDecember) {
+  Place(67, 100);
+  SetIntParam(100, 1, 200);  // as a stored image may hold it
+  SetIntParam(100, 2, 5);
+  SetIntParam(100, 3, 8);
+  SetClock(2026, 6, 1, 12, 0);
+  Init(100);
+  EXPECT_EQ(le::LoadU32(PrivateWordBytes(100), 0), ClockSecondsOf(2026, 12, 5, 8, 0, 0));
+  SetPendingIntParam(100, 1, 200);
+  EXPECT_EQ(WriteInt(100, 1251, 31), 0);
+}
+
+TEST_F(ClockTimerBlocks, Time2DelayThenDuration) {
+  Place(70, 100);
+  const std::int16_t start = FeedDigital(100, 3, 0);
+  ASSERT_EQ(WriteAll(100, 4000, {0, 0, 1, 0, 0, 2}, {}, nullptr), 0);
+  const std::uint32_t t0 = ClockSecondsOf(2026, 12, 17, 10, 0, 0);
+  SetClockSeconds(t0);
+  Init(100);
+  EXPECT_EQ(GetDigitalOutput(100, 2), 1);
+  SetDigitalOutput(start, 1, 1);
+  Calc(100);
+  EXPECT_EQ(GetDigitalOutput(100, 2), 0);
+  struct Step {
+    std::uint32_t at;
+    std::uint16_t z, end;
+  } steps[] = {{59, 0, 0}, {60, 1, 0}, {179, 1, 0}, {180, 0, 1}, {400, 0, 1}};
+  for (const Step& s : steps) {
+    SetClockSeconds(t0 + s.at);
+    Calc(100);
+    EXPECT_EQ(GetDigitalOutput(100, 1), s.z) << s.at;
+    EXPECT_EQ(GetDigitalOutput(100, 2), s.end) << s.at;
+  }
+}
+
+TEST_F(TimerBlocks, ClockTimersLeaveOutputsWithoutTheClock) {
+  Place(67, 100);
+  Place(70, 101);
+  FeedDigital(101, 3, 1);
+  ASSERT_EQ(WriteAll(100, 4000, {0, 0, 0, 0, 1, 0, 0}, {}, nullptr), 0);
+  Init(100);
+  Init(101);
+  SetDigitalOutput(100, 1, 0);
+  SetAnalogOutput(100, 1, 9.0f);
+  Calc(100, 3);
+  Calc(101, 3);
+  EXPECT_EQ(GetDigitalOutput(100, 1), 0);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 9.0f);
+  EXPECT_EQ(GetDigitalOutput(101, 1), 0);
+  EXPECT_EQ(GetDigitalOutput(101, 2), 0);
+  RunSwitch = SWITCH_RUN;
+  ASSERT_EQ(WriteInt(100, 1252, 5), 0);
+  Calc(100);
+  EXPECT_EQ(GetIntParam(100, 3), 5);  // still committed
+}
