@@ -63,13 +63,14 @@ TEST(DynamicFamily, InteRampLimitAndHysteresis) {
 }
 
 TEST(DynamicFamily, InteRemainderKeepsTheRateNearLargeValues) {
-  InteParams p{60.0f, 0.0f, 500000.0f, 999999.0f, 0.0f, 0};
+  InteParams p{60.0f, 0.0f, 990000.0f, 999999.0f, 0.0f, 0};
   InteState s{};
   InteDerive(s, p, 0.1f);
   InteStep(s, p, 0.0f, 0.0f, false, false, true);
-  ASSERT_EQ(s.y, 500000.0f);
+  ASSERT_EQ(s.y, 990000.0f);
+  // Each increment (1/600) lies far below half the f32 spacing there (1/32).
   for (int i = 0; i < 6000; ++i) InteStep(s, p, 1.0f, 0.0f, false, false, false);
-  EXPECT_NEAR(s.y, 500010.0f, 0.05f);
+  EXPECT_NEAR(s.y, 990010.0f, 0.07f);
 }
 
 TEST_F(DynamicBlocks, Dela2DelaysByTdAndPresetFillsTheRing) {
