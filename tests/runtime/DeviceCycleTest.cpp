@@ -223,6 +223,44 @@ TEST(DeviceCycle, LanguageByteSelectsTheTexts) {
   EXPECT_STREQ(reinterpret_cast<const char*>(GetText(2)), "Year");
 }
 
+TEST(DeviceCycle, OutputsLedsAndInputsPassThroughSharedState) {
+  DeviceHarness dev;
+  dev.Boot(EngineeringBuilder().Blocks(kEngineering));
+  ASSERT_TRUE(dev.RunUntilRunning());
+  SharedState& s = dev.State();
+  for (int i = 0; i < 12; ++i) s.digitalInput[i] = static_cast<std::uint16_t>(i % 2 ? 0x101 : 0);
+  s.silSwitch = 0;
+  s.inputFail[2] = 1;
+  s.outputDigital[2] = 77;  // OUT3 has no switching state: never written
+  for (int i = 0; i < 6; ++i) DeviceIoImage.digitalOutput[i] = static_cast<std::uint8_t>(i & 1);
+  const std::uint8_t switching[4] = {1, 0, 1, 1};
+  std::memcpy(DeviceIoImage.switchingOutput, switching, 4);
+  DeviceIoImage.analogOutputWord[0] = 1234;
+  DeviceIoImage.analogOutputWord[2] = 2000;
+  DeviceIoImage.ledByte = 0x0A;
+  dev.Cycle();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(DeviceIoImage.digitalInput[i], i % 2 ? 1 : 0) << i;
+  EXPECT_TRUE(DeviceIoImage.statusBits & 0x40);
+  EXPECT_EQ(AnalogInputFail[2], 1);
+  EXPECT_EQ(AnalogInputValue[2], 0.0f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.digitalOutput[i], i & 1) << i;
+  EXPECT_EQ(s.outputDigital[0], 1);
+  EXPECT_EQ(s.outputDigital[1], 0);
+  EXPECT_EQ(s.outputDigital[2], 77);
+  EXPECT_EQ(s.outputDigital[3], 1);
+  EXPECT_EQ(s.outputDigital[4], 1);
+  EXPECT_EQ(s.analogOutput[0], 1234 * 0.01f);
+  EXPECT_EQ(s.analogOutput[2], 20.0f);
+  EXPECT_EQ(s.ledState[0], 0);
+  EXPECT_EQ(s.ledState[1], 2);
+  EXPECT_EQ(s.ledState[2], 0);
+  EXPECT_EQ(s.ledState[3], 8);
+  EXPECT_EQ(s.deviceAddress, NvImage[NV_BUS_ADDRESS]);
+  s.silSwitch = 1;
+  dev.Cycle();
+  EXPECT_FALSE(DeviceIoImage.statusBits & 0x40);
+}
+
 // ---- telegrams ---------------------------------------------------------------
 
 struct FramingCase {
@@ -356,13 +394,14 @@ TEST(DeviceCycle, IdentificationPageWritesTitleThreeLinesAndBlanks) {
   dev.Start({.tqx = 4, .relais = 2, .power = 0, .modB = 0, .modC = 4});
   ShowIdentificationPage();
   auto text = [](const DisplayLine& l) { return std::string(reinterpret_cast<const char*>(l.text)); };
-  EXPECT_EQ(text(Layout7Title), "  ******  TQ63-1  ******  ");
-  EXPECT_EQ(text(Layout7Lines[0]), "SW: 3095 275 16093");
-  EXPECT_EQ(text(Layout7Lines[1]), "Version: 2.4.00");
-  EXPECT_EQ(text(Layout7Lines[2]), "HW: TQ63-124 03000");
-  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(Layout7Lines[i]), std::string(25, ' ')) << i;
-  EXPECT_EQ(Layout7Title.changed, 1);
-  for (const DisplayLine& l : Layout7Lines) EXPECT_EQ(l.changed, 1);
+  const DisplayLine* lines = Layout7LineBuffers();
+  EXPECT_EQ(text(*Layout7TitleBuffer()), "  ******  TQ63-1  ******  ");
+  EXPECT_EQ(text(lines[0]), "SW: 3095 275 16093");
+  EXPECT_EQ(text(lines[1]), "Version: 2.4.00");
+  EXPECT_EQ(text(lines[2]), "HW: TQ63-124 03000");
+  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(lines[i]), std::string(25, ' ')) << i;
+  EXPECT_EQ(Layout7TitleBuffer()->changed, 1);
+  for (int i = 0; i < LAYOUT7_LINES; ++i) EXPECT_EQ(lines[i].changed, 1);
 }
 
 // ---- plant coupling ------------------------------------------------------------
