@@ -58,6 +58,11 @@ void RepointUnconnectedDigital(std::int16_t block, std::uint8_t n, std::uint32_t
 // The block's private words (nullptr when it has none or no instance).
 unsigned char* PrivateWordBytes(std::int16_t block);
 
+// A stored mode or kind outside its row acts as the nearest bound.
+inline std::int16_t NearestInRow(std::int16_t v, std::int16_t lo, std::int16_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
 // The sampling time of the block's time group.
 float SampleTimeOf(std::int16_t block);
 

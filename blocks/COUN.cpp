@@ -137,7 +137,7 @@ void FbCounCalc() {
                 le::LoadU16(w, PREV_DOWN)};
     const CounInputs in{ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3),
                         ReadDigitalInput(b, 4), ReadAnalogInput(b, 1)};
-    const CounParams p{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), GetIntParam(b, 1)};
+    const CounParams p{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), NearestInRow(GetIntParam(b, 1), 0, 1)};
     CounStep(s, in, p);
     SetAnalogOutput(b, 1, s.count);
     SetDigitalOutput(b, 1, s.carry);

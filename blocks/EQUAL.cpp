@@ -39,7 +39,7 @@ std::uint8_t FbEqualPara(ParamRequest* request, std::uint16_t* out) { return Sta
 
 void FbEqualCalc() {
   const std::int16_t b = CurrentBlock;
-  const float t = EqualTolerance(GetIntParam(b, 1), GetFloatParam(b, 1), ReadAnalogInput(b, 3));
+  const float t = EqualTolerance(NearestInRow(GetIntParam(b, 1), 0, 1), GetFloatParam(b, 1), ReadAnalogInput(b, 3));
   std::uint16_t out[6];
   EqualOutputs(ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), t, out);
   for (std::uint8_t n = 1; n <= 6; ++n) SetDigitalOutput(b, n, out[n - 1]);

@@ -39,7 +39,7 @@ constexpr std::size_t K_COEFF = 0, HYST = 4, REMAINDER = 8;
 
 InteParams ParamsOf(std::int16_t b) {
   return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), GetFloatParam(b, 4),
-                    GetFloatParam(b, 5), GetIntParam(b, 1)};
+                    GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
 }
 
 void InteStartHelper(std::int16_t block) {

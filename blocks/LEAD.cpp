@@ -54,7 +54,7 @@ void FbLeadCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     LeadState s{le::LoadF32(w, LAST), le::LoadF32(w, STATE), le::LoadF32(w, COEFF), le::LoadF32(w, REMAINDER)};
-    const float y = LeadStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2), GetIntConfig(b, 1),
+    const float y = LeadStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2), NearestInRow(GetIntConfig(b, 1), 0, 2),
                              ReadDigitalInput(b, 1) != 0);
     SetAnalogOutput(b, 1, y);
     le::StoreF32(w, LAST, s.last);

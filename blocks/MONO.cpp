@@ -50,8 +50,8 @@ void MonoDeriveHelper(std::int16_t block) {
   if (w == nullptr) return;
   const float c = static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block)));
   le::StoreF32(w, PER_SECOND, c);
-  le::StoreU32(w, N1, GetIntParam(block, 1) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 1)) : 1);
-  le::StoreU32(w, N2, GetIntParam(block, 2) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 2)) : 1);
+  le::StoreU32(w, N1, NearestInRow(GetIntParam(block, 1), 0, 1) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 1)) : 1);
+  le::StoreU32(w, N2, NearestInRow(GetIntParam(block, 2), 0, 1) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 2)) : 1);
   le::StoreU32(w, COUNTER1, 0);
   le::StoreU32(w, COUNTER2, 0);
 }
@@ -128,8 +128,8 @@ void FbMonoCalc() {
     const float c = le::LoadF32(w, PER_SECOND);
     MonoFlop m1{le::LoadU32(w, N1), le::LoadU32(w, COUNTER1)};
     MonoFlop m2{le::LoadU32(w, N2), le::LoadU32(w, COUNTER2)};
-    if (GetIntParam(b, 1) == 1) m1.n = MonoInputCycles(c, ReadAnalogInput(b, 1));
-    if (GetIntParam(b, 2) == 1) m2.n = MonoInputCycles(c, ReadAnalogInput(b, 2));
+    if (NearestInRow(GetIntParam(b, 1), 0, 1) == 1) m1.n = MonoInputCycles(c, ReadAnalogInput(b, 1));
+    if (NearestInRow(GetIntParam(b, 2), 0, 1) == 1) m2.n = MonoInputCycles(c, ReadAnalogInput(b, 2));
     const std::uint16_t d1 = ReadDigitalInput(b, 1), d2 = ReadDigitalInput(b, 2);
     std::uint16_t z1 = GetDigitalOutput(b, 1), z3 = GetDigitalOutput(b, 3);
     MonoStep(m1, d1 == 1 && le::LoadU16(w, PREV_D1) == 0, z1);

@@ -56,7 +56,7 @@ void FbTime1Calc() {
   if (unsigned char* w = PrivateWordBytes(b)) {
     const float c = le::LoadF32(w, PER_SECOND);
     std::uint32_t nOn, nOff;
-    if (GetIntConfig(b, 1) == 1) {
+    if (NearestInRow(GetIntConfig(b, 1), 0, 1) == 1) {
       nOn = Time1InputCycles(ReadAnalogInput(b, 1), c);
       nOff = Time1InputCycles(ReadAnalogInput(b, 2), c);
     } else {

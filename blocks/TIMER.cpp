@@ -51,8 +51,8 @@ TimerSettings SettingsOf(std::int16_t b) {
   t.dDays = GetIntParam(b, 5);
   t.dHours = GetIntParam(b, 6);
   t.dMinutes = GetIntParam(b, 7);
-  t.func1 = GetIntConfig(b, 1);
-  t.func2 = GetIntConfig(b, 2);
+  t.func1 = NearestInRow(GetIntConfig(b, 1), 0, 1);
+  t.func2 = NearestInRow(GetIntConfig(b, 2), 0, 3);
   return t;
 }
 

@@ -42,7 +42,8 @@ std::uint8_t FbVeloPara(ParamRequest* request, std::uint16_t* out) { return Stan
 
 void FbVeloCalc() {
   const std::int16_t b = CurrentBlock;
-  const VeloSettings s{GetFloatParam(b, 1), GetFloatParam(b, 2), GetIntParam(b, 1), GetIntParam(b, 2)};
+  const VeloSettings s{GetFloatParam(b, 1), GetFloatParam(b, 2), NearestInRow(GetIntParam(b, 1), 0, 1),
+                        NearestInRow(GetIntParam(b, 2), 0, 1)};
   SetAnalogOutput(b, 1, VeloValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), SampleTimeOf(b), ReadAnalogInput(b, 2),
                                   ReadAnalogInput(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), s));
   CommitStagedParams(b, VeloDeriveHelper);

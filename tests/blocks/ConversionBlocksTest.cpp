@@ -243,3 +243,16 @@ TEST_F(ConversionBlocks, MeanWarmStartWithSmallerValNoStaysInItsRing) {
   // the ring of the next instance is untouched.
   EXPECT_TRUE(std::isfinite(GetAnalogOutput(100, 1)));
 }
+
+TEST_F(ConversionBlocks, StoredModeOutsideItsRowActsAsTheNearestBound) {
+  Place(74, 100);
+  FeedAnalog(100, 1, 42.0f);
+  FeedDigital(100, 3, 1);  // preset
+  SetIntParam(100, 1, 7);  // as a stored image may hold it
+  Init(100);
+  Calc(100);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 42.0f);  // preset from the input, as "Mode" 1
+  SetIntParam(100, 1, -3);
+  Calc(100);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 0.0f);  // "y 0", as "Mode" 0
+}
