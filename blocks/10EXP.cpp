@@ -1,0 +1,39 @@
+// 10EXP (type 10): ten to the power of the input; beyond 36.7 +OverflowValue.
+//
+// One analog input "X 1", one analog output "Y 1", no parameters (the para
+// answers 'i' to every code).
+#include "blocks/BlockSupport.h"
+#include "blocks/ExpLogFamily.h"
+
+namespace {
+constexpr int TYPE = 10;
+constexpr char Texts[] = "10EXP           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void Exp10StartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+}
+void Exp10DeriveHelper(std::int16_t) {}
+}  // namespace
+
+void Fb10ExpInit() {
+  Exp10StartHelper(CurrentBlock);
+  Exp10DeriveHelper(CurrentBlock);
+}
+
+std::uint8_t Fb10ExpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void Fb10ExpCalc() {
+  const std::int16_t b = CurrentBlock;
+  SetAnalogOutput(b, 1, Exp10Value(ReadAnalogInput(b, 1)));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, Fb10ExpCalc, Fb10ExpInit, Fb10ExpPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 20, 2));
+}  // namespace

@@ -1,0 +1,50 @@
+// ABIN (type 71): converts between an analog value and eight digital
+// signals.
+//
+// Integer configuration "Select": 0 binary, 1 BCD, 2 one of eight. "X 1" is
+// put out on "z 1".."z 8"; "d 1".."d 8" are read back into "Y 1".
+#include "blocks/BlockSupport.h"
+#include "blocks/ConversionFamily.h"
+
+namespace {
+constexpr int TYPE = 71;
+constexpr std::int16_t IntConfigDefaults[1] = {0};
+constexpr char Texts[] = "ABIN            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
+constexpr BlockTemplate Template{.size = 54, .type = TYPE, .A = 1, .D = 8, .I = 1, .J = 8,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void AbinStartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+  if (WarmStart != 1)
+    for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
+}
+void AbinDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbAbinInit() {
+  AbinStartHelper(CurrentBlock);
+  AbinDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbAbinPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbAbinCalc() {
+  const std::int16_t b = CurrentBlock;
+  std::uint16_t in[8], out[8];
+  for (std::uint8_t n = 0; n < 8; ++n) in[n] = ReadDigitalInput(b, static_cast<std::uint8_t>(n + 1));
+  float y = 0.0f;
+  AbinConvert(GetIntConfig(b, 1), ReadAnalogInput(b, 1), in, out, &y);
+  SetAnalogOutput(b, 1, y);
+  for (std::uint8_t n = 0; n < 8; ++n) SetDigitalOutput(b, static_cast<std::uint8_t>(n + 1), out[n]);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAbinCalc, FbAbinInit, FbAbinPara, &Descriptors,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 9));
+}  // namespace

@@ -1,0 +1,77 @@
+// ALLP (type 40): checks one signal, its rate of change or its deviation
+// from a reference against two upper and two lower limits.
+//
+// Float parameters: upper limit 1 (9999), upper limit 2 (9999), lower limit 1
+// (-9999), lower limit 2 (-9999), reference (0), hysteresis H (1). Integer
+// configuration "Mode": 0 the input, 1 its rate per second, 2 its deviation
+// from the reference (a stored value outside 0..2 acts as the nearest).
+// "Y 1" is the checked value held within lower limit 1 .. upper limit 1;
+// outputs 1..4 are the maximum alarms on the upper limits and the minimum
+// alarms on the lower limits. The order of the float parameters is read by
+// FindAllpSource (upper limit 1 first, lower limit 1 third).
+//
+// Private words (byte offsets): 0 f32 previous input, 4 f32 rate factor
+// (1 / sampling time).
+#include "blocks/BlockSupport.h"
+#include "blocks/LimitFamily.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 40;
+constexpr float FloatDefaults[6] = {9999.0f, 9999.0f, -9999.0f, -9999.0f, 0.0f, 1.0f};
+constexpr std::int16_t IntConfigDefaults[1] = {0};
+constexpr char Texts[] = "ALLP            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[6] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
+constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
+constexpr BlockTemplate Template{.size = 62, .type = TYPE, .A = 1, .D = 4, .I = 1, .J = 0,
+                                 .F = 6, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t PREV_INPUT = 0, RATE = 4;
+
+void AllpStartHelper(std::int16_t block) {
+  TakeOverNewConfig(block);
+  unsigned char* w = PrivateWordBytes(block);
+  if (w == nullptr) return;
+  le::StoreF32(w, RATE, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block))));
+  if (WarmStart == 1) return;
+  le::StoreF32(w, PREV_INPUT, 0.0f);
+  SetAnalogOutput(block, 1, 0.0f);
+  for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
+}
+void AllpDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbAllpInit() {
+  AllpStartHelper(CurrentBlock);
+  AllpDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbAllpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbAllpCalc() {
+  const std::int16_t b = CurrentBlock;
+  if (unsigned char* w = PrivateWordBytes(b)) {
+    float prev = le::LoadF32(w, PREV_INPUT);
+    const float x = AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE),
+                                     GetFloatParam(b, 5));
+    le::StoreF32(w, PREV_INPUT, prev);
+    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3),
+                l2 = GetFloatParam(b, 4), h = GetFloatParam(b, 6);
+    SetAnalogOutput(b, 1, AllpLimited(x, u1, l1));
+    SetDigitalOutput(b, 1, MaxAlarm(GetDigitalOutput(b, 1), x, u1, h));
+    SetDigitalOutput(b, 2, MaxAlarm(GetDigitalOutput(b, 2), x, u2, h));
+    SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
+    SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
+  }
+  CommitStagedParams(b, AllpDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllpCalc, FbAllpInit, FbAllpPara, &Descriptors,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 6, 15));
+}  // namespace

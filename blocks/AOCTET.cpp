@@ -1,0 +1,48 @@
+// AOCTET (type 2): packs four octets into a number and unpacks a number into
+// four octets.
+//
+// Integer configuration "Ioct" (packing of "Ioct1".."Ioct4" into "Y 1") and
+// "Ooct" (unpacking of "X 1" into "Ooct1".."Ooct4"): 0 Uint8, 1 Int8,
+// 2 Uint16, 3 Int16, 4 Uint32, 5 Int32, 6 Float. The outputs are not touched
+// by a start.
+#include "blocks/BlockSupport.h"
+#include "blocks/ConversionFamily.h"
+
+namespace {
+constexpr int TYPE = 2;
+constexpr std::int16_t IntConfigDefaults[2] = {0, 0};
+constexpr char Texts[] = "AOCTET          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr IntParamRow IntConfigRows[2] = {{0, 6, nullptr, nullptr, nullptr, nullptr},
+                                          {0, 6, nullptr, nullptr, nullptr, nullptr}};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
+constexpr BlockTemplate Template{.size = 48, .type = TYPE, .A = 5, .D = 0, .I = 5, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 2, .intConfig = IntConfigDefaults,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void AoctetStartHelper(std::int16_t block) { TakeOverNewConfig(block); }
+void AoctetDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbAoctetInit() {
+  AoctetStartHelper(CurrentBlock);
+  AoctetDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbAoctetPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbAoctetCalc() {
+  const std::int16_t b = CurrentBlock;
+  float octets[4];
+  for (std::uint8_t n = 0; n < 4; ++n) octets[n] = ReadAnalogInput(b, static_cast<std::uint8_t>(n + 1));
+  SetAnalogOutput(b, 1, AoctetPack(GetIntConfig(b, 1), octets, GetAnalogOutput(b, 1)));
+  AoctetUnpack(GetIntConfig(b, 2), ReadAnalogInput(b, 5), octets);
+  for (std::uint8_t n = 0; n < 4; ++n) SetAnalogOutput(b, static_cast<std::uint8_t>(n + 2), octets[n]);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAoctetCalc, FbAoctetInit, FbAoctetPara,
+                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 10, 9));
+}  // namespace

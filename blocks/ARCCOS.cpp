@@ -1,0 +1,32 @@
+// ARCCOS (type 85): see TrigFamily.h for the function, its domain and the
+// treatment of small results.
+//
+// Analog input "X 1", analog output "Y 1"; integer parameter 1 "Select":
+// 0 angles in degrees (default), 1 in radians. The para and the commit are
+// the family's (TrigBlockPara, TrigBlockCalc).
+#include "blocks/TrigBlocks.h"
+
+namespace {
+constexpr int TYPE = 85;
+constexpr char Texts[] = "ARCCOS          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void ArccosStartHelper(std::int16_t block) { StandardStartHelper(block); }
+void ArccosDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbArccosInit() {
+  ArccosStartHelper(CurrentBlock);
+  ArccosDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbArccosPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
+
+void FbArccosCalc() { TrigBlockCalc(TRIG_ARCCOS, ArccosDeriveHelper); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArccosCalc, FbArccosInit, FbArccosPara,
+                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 5));
+}  // namespace

@@ -1,0 +1,32 @@
+// ARCCOT (type 87): see TrigFamily.h for the function, its domain and the
+// treatment of small results.
+//
+// Analog input "X 1", analog output "Y 1"; integer parameter 1 "Select":
+// 0 angles in degrees (default), 1 in radians. The para and the commit are
+// the family's (TrigBlockPara, TrigBlockCalc).
+#include "blocks/TrigBlocks.h"
+
+namespace {
+constexpr int TYPE = 87;
+constexpr char Texts[] = "ARCCOT          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void ArccotStartHelper(std::int16_t block) { StandardStartHelper(block); }
+void ArccotDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbArccotInit() {
+  ArccotStartHelper(CurrentBlock);
+  ArccotDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbArccotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
+
+void FbArccotCalc() { TrigBlockCalc(TRIG_ARCCOT, ArccotDeriveHelper); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArccotCalc, FbArccotInit, FbArccotPara,
+                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 12, 5));
+}  // namespace

@@ -1,0 +1,32 @@
+// ARCSIN (type 84): see TrigFamily.h for the function, its domain and the
+// treatment of small results.
+//
+// Analog input "X 1", analog output "Y 1"; integer parameter 1 "Select":
+// 0 angles in degrees (default), 1 in radians. The para and the commit are
+// the family's (TrigBlockPara, TrigBlockCalc).
+#include "blocks/TrigBlocks.h"
+
+namespace {
+constexpr int TYPE = 84;
+constexpr char Texts[] = "ARCSIN          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void ArcsinStartHelper(std::int16_t block) { StandardStartHelper(block); }
+void ArcsinDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbArcsinInit() {
+  ArcsinStartHelper(CurrentBlock);
+  ArcsinDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbArcsinPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
+
+void FbArcsinCalc() { TrigBlockCalc(TRIG_ARCSIN, ArcsinDeriveHelper); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArcsinCalc, FbArcsinInit, FbArcsinPara,
+                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 5));
+}  // namespace

@@ -1,0 +1,80 @@
+// Element access and parameter services that block types share beyond the
+// engine's standard para.
+//
+// Pending and new copies: the pending copy of float parameter n lies 4F bytes
+// behind the active one, of integer parameter n 2P bytes; the new copy of a
+// configuration datum 4C or 2K bytes. Values are read and written only
+// through the little-endian helpers.
+//
+// Write-then-check write-alls: a type whose limit functions judge the new
+// values as a whole (curves, PULS, TIMER) first writes every value of the
+// request into its pending (or new) copy and then checks them in order. A
+// refused request puts back the copies as they were on entry, so that a value
+// staged or taken over before the request is kept.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/BlockContract.h"
+#include "runtime/RunStates.h"
+
+// ---- copies ---------------------------------------------------------------------
+float GetPendingFloatParam(std::int16_t block, std::uint8_t n);
+void SetPendingFloatParam(std::int16_t block, std::uint8_t n, float value);
+void SetFloatParam(std::int16_t block, std::uint8_t n, float value);
+std::int16_t GetPendingIntParam(std::int16_t block, std::uint8_t n);
+void SetPendingIntParam(std::int16_t block, std::uint8_t n, std::int16_t value);
+void SetIntParam(std::int16_t block, std::uint8_t n, std::int16_t value);
+float GetNewFloatConfig(std::int16_t block, std::uint8_t n);
+void SetNewFloatConfig(std::int16_t block, std::uint8_t n, float value);
+std::int16_t GetNewIntConfig(std::int16_t block, std::uint8_t n);
+void SetNewIntConfig(std::int16_t block, std::uint8_t n, std::int16_t value);
+
+// Takes the pending copies of an area over at once while the engineering does
+// not run; while it runs, sets the block's flag for its next calc.
+void StageFloatParams(std::int16_t block);
+void StageIntParams(std::int16_t block);
+
+// The value a write is compared with: the pending copy while the area's flag
+// is set, else the active copy.
+float FloatParamCompareValue(std::int16_t block, std::uint8_t n);
+std::int16_t IntParamCompareValue(std::int16_t block, std::uint8_t n);
+
+// ---- inputs, private words, timing ------------------------------------------
+std::uint32_t GetAnalogSlotCell(std::int16_t block, std::uint8_t n);
+void SetAnalogSlotCell(std::int16_t block, std::uint8_t n, std::uint32_t cell);
+std::uint32_t GetDigitalSlotCell(std::int16_t block, std::uint8_t n);
+void SetDigitalSlotCell(std::int16_t block, std::uint8_t n, std::uint32_t cell);
+inline bool AnalogInputConnected(std::int16_t block, std::uint8_t n) {
+  return GetAnalogSlotCell(block, n) != UnconnectedAnalog;
+}
+inline bool DigitalInputConnected(std::int16_t block, std::uint8_t n) {
+  return GetDigitalSlotCell(block, n) != UnconnectedDigital;
+}
+// Points an analog (digital) input that reads the unconnected cell at cell.
+void RepointUnconnectedAnalog(std::int16_t block, std::uint8_t n, std::uint32_t cell);
+void RepointUnconnectedDigital(std::int16_t block, std::uint8_t n, std::uint32_t cell);
+
+// The block's private words (nullptr when it has none or no instance).
+unsigned char* PrivateWordBytes(std::int16_t block);
+
+// A stored mode or kind outside its row acts as the nearest bound.
+inline std::int16_t NearestInRow(std::int16_t v, std::int16_t lo, std::int16_t hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// The sampling time of the block's time group.
+float SampleTimeOf(std::int16_t block);
+
+// ---- parameter services ------------------------------------------------------
+// 4000 for float parameters with the request shape (1, F): write, then check
+// against the type's float rows in order.
+std::uint8_t WriteThenCheckFloatParams(int type, ParamRequest* request, std::uint16_t* out);
+// 4000 for integer parameters with the request shape (P + 1, 0).
+std::uint8_t WriteThenCheckIntParams(int type, ParamRequest* request, std::uint16_t* out);
+// 4010 with the request shape (K + 1, C): new copies written first, then the
+// integer values and the float values checked in order.
+std::uint8_t WriteThenCheckConfig(int type, ParamRequest* request, std::uint16_t* out);
+// 1000 and 4000 of a type with one float parameter whose only check is that
+// it is not negative (a non-number is refused too; +inf is accepted).
+std::uint8_t NonNegativeFloatPara(int type, ParamRequest* request, std::uint16_t* out);

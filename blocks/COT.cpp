@@ -1,0 +1,32 @@
+// COT (type 83): see TrigFamily.h for the function, its domain and the
+// treatment of small results.
+//
+// Analog input "X 1", analog output "Y 1"; integer parameter 1 "Select":
+// 0 angles in degrees (default), 1 in radians. The para and the commit are
+// the family's (TrigBlockPara, TrigBlockCalc).
+#include "blocks/TrigBlocks.h"
+
+namespace {
+constexpr int TYPE = 83;
+constexpr char Texts[] = "COT             ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void CotStartHelper(std::int16_t block) { StandardStartHelper(block); }
+void CotDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbCotInit() {
+  CotStartHelper(CurrentBlock);
+  CotDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbCotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
+
+void FbCotCalc() { TrigBlockCalc(TRIG_COT, CotDeriveHelper); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCotCalc, FbCotInit, FbCotPara,
+                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 20, 4));
+}  // namespace

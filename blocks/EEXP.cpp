@@ -1,0 +1,39 @@
+// EEXP (type 11): e to the power of the input; beyond 85 +OverflowValue.
+//
+// One analog input "X 1", one analog output "Y 1", no parameters (the para
+// answers 'i' to every code).
+#include "blocks/BlockSupport.h"
+#include "blocks/ExpLogFamily.h"
+
+namespace {
+constexpr int TYPE = 11;
+constexpr char Texts[] = "EEXP            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void EexpStartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+}
+void EexpDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbEexpInit() {
+  EexpStartHelper(CurrentBlock);
+  EexpDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbEexpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbEexpCalc() {
+  const std::int16_t b = CurrentBlock;
+  SetAnalogOutput(b, 1, EexpValue(ReadAnalogInput(b, 1)));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbEexpCalc, FbEexpInit, FbEexpPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+}  // namespace

@@ -1,0 +1,43 @@
+// EXOR (type 64): bitwise exclusive OR of two digital inputs.
+//
+// No parameters; the para answers 'i' to every code.
+#include "blocks/BlockSupport.h"
+#include "blocks/LogicFamily.h"
+
+namespace {
+constexpr int TYPE = 64;
+constexpr char Texts[] = "EXOR            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 30, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 2,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void ExorStartHelper(std::int16_t block) {
+  if (WarmStart != 1) {
+    SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
+    SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+  }
+}
+void ExorDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbExorInit() {
+  ExorStartHelper(CurrentBlock);
+  ExorDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbExorPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbExorCalc() {
+  const std::int16_t b = CurrentBlock;
+  const std::uint16_t z = static_cast<std::uint16_t>(ReadDigitalInput(b, 1) ^ ReadDigitalInput(b, 2));
+  SetDigitalOutput(b, 1, z);
+  SetDigitalOutput(b, 2, LogicInverse(z));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbExorCalc, FbExorInit, FbExorPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+}  // namespace

@@ -1,0 +1,52 @@
+// FLIP (type 65): edge-triggered flip-flop.
+//
+// "z 1" takes the "signal" word on a rising edge (0 -> 1) of "clock";
+// "reset" forces it to 0 and wins over the clock, which is still recorded.
+//
+// Private words (byte offsets): 0 u16 the "clock" input of the previous cycle.
+#include "blocks/BlockSupport.h"
+#include "blocks/LogicFamily.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 65;
+constexpr char Texts[] = "FLIP            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 33, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 3,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t PREV_CLOCK = 0;
+
+void FlipStartHelper(std::int16_t block) {
+  if (WarmStart == 1) return;
+  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_CLOCK, 0);
+  SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
+  SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+}
+void FlipDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbFlipInit() {
+  FlipStartHelper(CurrentBlock);
+  FlipDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbFlipPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbFlipCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* w = PrivateWordBytes(b);
+  if (w == nullptr) return;
+  FlipState s{le::LoadU16(w, PREV_CLOCK), GetDigitalOutput(b, 1)};
+  FlipStep(s, ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3));
+  le::StoreU16(w, PREV_CLOCK, s.prevClock);
+  SetDigitalOutput(b, 1, s.z);
+  SetDigitalOutput(b, 2, LogicInverse(s.z));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbFlipCalc, FbFlipInit, FbFlipPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+}  // namespace

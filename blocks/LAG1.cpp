@@ -1,0 +1,52 @@
+// LAG1 (type 52): first-order lag with time constant "T" (s); "reset" makes
+// the output follow the input.
+//
+// Private words (byte offsets): 0 f32 c1 = T / (dt + T), 4 f32 c2 = dt / (dt + T).
+#include "blocks/BlockSupport.h"
+#include "blocks/DynamicFamily.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 52;
+constexpr float FloatDefaults[1] = {1.0f};
+constexpr char Texts[] = "LAG1            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[1] = {{0.0f, 199999.0f, nullptr, nullptr, 1}};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
+constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
+                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t C1 = 0, C2 = 4;
+
+void Lag1StartHelper(std::int16_t block) { StandardStartHelper(block); }
+void Lag1DeriveHelper(std::int16_t block) {
+  unsigned char* w = PrivateWordBytes(block);
+  if (w == nullptr) return;
+  const LagCoefficients c = LagCoefficientsFor(GetFloatParam(block, 1), SampleTimeOf(block));
+  le::StoreF32(w, C1, c.c1);
+  le::StoreF32(w, C2, c.c2);
+}
+}  // namespace
+
+void FbLag1Init() {
+  Lag1StartHelper(CurrentBlock);
+  Lag1DeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbLag1Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbLag1Calc() {
+  const std::int16_t b = CurrentBlock;
+  if (const unsigned char* w = PrivateWordBytes(b)) {
+    const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
+    SetAnalogOutput(b, 1, Lag1Value(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, ReadDigitalInput(b, 1) != 0));
+  }
+  CommitStagedParams(b, Lag1DeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLag1Calc, FbLag1Init, FbLag1Para, &Descriptors,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 10));
+}  // namespace

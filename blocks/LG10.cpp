@@ -1,0 +1,42 @@
+// LG10 (type 13): decimal logarithm; zero, negative or non-number input -OverflowValue.
+//
+// One analog input "X 1", one analog output "Y 1", no parameters (the para
+// answers 'i' to every code).
+#include "blocks/BlockSupport.h"
+#include "blocks/ExpLogFamily.h"
+
+namespace {
+constexpr int TYPE = 13;
+constexpr char Texts[] = "LG10            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void Lg10StartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+  // An unconnected input reads 1.0, so that the block puts out 0 instead of
+  // the domain error; independent of WarmStart.
+  RepointUnconnectedAnalog(block, 1, UnconnectedOne);
+}
+void Lg10DeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbLg10Init() {
+  Lg10StartHelper(CurrentBlock);
+  Lg10DeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbLg10Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbLg10Calc() {
+  const std::int16_t b = CurrentBlock;
+  SetAnalogOutput(b, 1, Lg10Value(ReadAnalogInput(b, 1)));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLg10Calc, FbLg10Init, FbLg10Para, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+}  // namespace

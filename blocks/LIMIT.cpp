@@ -1,0 +1,56 @@
+// LIMIT (type 44): checks one signal against eight limits.
+//
+// Digital output n is a maximum alarm (configuration n = 0) or a minimum
+// alarm (1; a stored value outside 0..1 acts as the nearest) on float
+// parameter n, with the common hysteresis of float parameter 9.
+#include "blocks/BlockSupport.h"
+#include "blocks/LimitFamily.h"
+
+namespace {
+constexpr int TYPE = 44;
+constexpr float FloatDefaults[9] = {};
+constexpr std::int16_t IntConfigDefaults[8] = {};
+constexpr char Texts[] = "LIMIT           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[9] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
+constexpr IntParamRow KIND_ROW{0, 1, nullptr, nullptr, nullptr, nullptr};
+constexpr IntParamRow IntConfigRows[8] = {KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW,
+                                          KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
+constexpr BlockTemplate Template{.size = 86, .type = TYPE, .A = 0, .D = 8, .I = 1, .J = 0,
+                                 .F = 9, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 8, .intConfig = IntConfigDefaults,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void LimitStartHelper(std::int16_t block) {
+  TakeOverNewConfig(block);
+  if (WarmStart != 1)
+    for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
+}
+void LimitDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbLimitInit() {
+  LimitStartHelper(CurrentBlock);
+  LimitDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbLimitPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbLimitCalc() {
+  const std::int16_t b = CurrentBlock;
+  const float x = ReadAnalogInput(b, 1), h = GetFloatParam(b, 9);
+  for (std::uint8_t n = 1; n <= 8; ++n) {
+    const std::uint16_t state = GetDigitalOutput(b, n);
+    const float limit = GetFloatParam(b, n);
+    SetDigitalOutput(b, n, GetIntConfig(b, n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
+  }
+  CommitStagedParams(b, LimitDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLimitCalc, FbLimitInit, FbLimitPara,
+                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 8, 15));
+}  // namespace

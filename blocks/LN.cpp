@@ -1,0 +1,42 @@
+// LN (type 12): natural logarithm; zero, negative or non-number input -OverflowValue.
+//
+// One analog input "X 1", one analog output "Y 1", no parameters (the para
+// answers 'i' to every code).
+#include "blocks/BlockSupport.h"
+#include "blocks/ExpLogFamily.h"
+
+namespace {
+constexpr int TYPE = 12;
+constexpr char Texts[] = "LN              ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void LnStartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+  // An unconnected input reads 1.0, so that the block puts out 0 instead of
+  // the domain error; independent of WarmStart.
+  RepointUnconnectedAnalog(block, 1, UnconnectedOne);
+}
+void LnDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbLnInit() {
+  LnStartHelper(CurrentBlock);
+  LnDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbLnPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbLnCalc() {
+  const std::int16_t b = CurrentBlock;
+  SetAnalogOutput(b, 1, LnValue(ReadAnalogInput(b, 1)));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLnCalc, FbLnInit, FbLnPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+}  // namespace

@@ -1,0 +1,45 @@
+// Computation of the limit and alarm blocks ALLP, ALLV, EQUAL, VELO, LIMIT
+// and ALARM.
+//
+// Switching rules with hysteresis H >= 0: a maximum alarm on limit L switches
+// on when x > L and off when x <= L - H; a minimum alarm switches on when
+// x < L and off when x >= L + H; in between each keeps its state.
+#pragma once
+
+#include <cstdint>
+
+std::uint16_t MaxAlarm(std::uint16_t state, float x, float limit, float hyst);
+std::uint16_t MinAlarm(std::uint16_t state, float x, float limit, float hyst);
+
+// ALLP / ALLV: the checked value by mode (0 the input, 1 its rate of change
+// per second, 2 its deviation from the reference); modes outside 0..2 act as
+// the nearest one. prev is the previous input, updated in mode 1.
+float AllpCheckedValue(std::int16_t mode, float x, float& prev, float rateFactor, float reference);
+// Output 1: x held within lower .. upper (upper wins when the limits cross).
+float AllpLimited(float x, float upper, float lower);
+
+// EQUAL: the six outputs "X1>X2", "X1=X2", "X1<X2", "X1=<X2", "X1<>X2",
+// "X1>=X2" for tolerance t.
+void EqualOutputs(float x1, float x2, float t, std::uint16_t out[6]);
+// The tolerance: the parameter, or with fromInput the input when it lies
+// within 0..999999, else 0.
+float EqualTolerance(std::int16_t fromInput, float param, float input);
+
+// VELO: the next output for input x after output y at sampling time dt.
+struct VeloSettings {
+  float riseParam, fallParam;      // gradients per second
+  std::int16_t riseFromInput;      // 1: rising gradient from input 2
+  std::int16_t fallFromInput;      // 1: falling gradient from input 3
+};
+float VeloValue(float x, float y, float dt, float riseInput, float fallInput, std::uint16_t releaseRise,
+                std::uint16_t releaseFall, const VeloSettings& s);
+
+// ALARM: one cycle; returns the alarm output.
+struct AlarmState {
+  std::uint16_t suppression;
+  std::uint16_t hold;
+  std::uint16_t state;      // 0 inside, 1 below, 2 above
+  std::uint16_t prevState;
+};
+std::uint16_t AlarmStep(AlarmState& s, std::int16_t mode, float x, float lo, float hi, float hyst,
+                        std::uint16_t failure, std::uint16_t suppress);

@@ -1,0 +1,67 @@
+// PEAK (type 31): holds the largest and smallest value of "X 1".
+//
+// "reset" = 1 sets both to the input; while "stop" is not 0 nothing changes.
+// A cold start takes the present input, a warm start restores the outputs
+// from the held values.
+//
+// Private words (byte offsets): 0 f32 held maximum, 4 f32 held minimum.
+#include "blocks/BlockSupport.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 31;
+constexpr char Texts[] = "PEAK            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 1, .J = 2,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t HELD_MAX = 0, HELD_MIN = 4;
+
+void PeakStartHelper(std::int16_t block) {
+  unsigned char* w = PrivateWordBytes(block);
+  if (w == nullptr) return;
+  if (WarmStart != 1) {
+    const float x = ReadAnalogInput(block, 1);
+    le::StoreF32(w, HELD_MAX, x);
+    le::StoreF32(w, HELD_MIN, x);
+  }
+  SetAnalogOutput(block, 1, le::LoadF32(w, HELD_MAX));
+  SetAnalogOutput(block, 2, le::LoadF32(w, HELD_MIN));
+}
+void PeakDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbPeakInit() {
+  PeakStartHelper(CurrentBlock);
+  PeakDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbPeakPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbPeakCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* w = PrivateWordBytes(b);
+  if (w == nullptr) return;
+  const float x = ReadAnalogInput(b, 1);
+  if (ReadDigitalInput(b, 2) == 1) {
+    le::StoreF32(w, HELD_MAX, x);
+    le::StoreF32(w, HELD_MIN, x);
+    SetAnalogOutput(b, 1, x);
+    SetAnalogOutput(b, 2, x);
+  } else if (ReadDigitalInput(b, 1) == 0) {
+    if (x > le::LoadF32(w, HELD_MAX)) {
+      le::StoreF32(w, HELD_MAX, x);
+      SetAnalogOutput(b, 1, x);
+    } else if (x < le::LoadF32(w, HELD_MIN)) {
+      le::StoreF32(w, HELD_MIN, x);
+      SetAnalogOutput(b, 2, x);
+    }
+  }
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbPeakCalc, FbPeakInit, FbPeakPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 12));
+}  // namespace

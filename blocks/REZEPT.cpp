@@ -1,0 +1,89 @@
+// REZEPT (type 37): recipe store of five sets of four values.
+//
+// "SetNo" n = 1..5 (rounded) puts out set n ("manual" = 1 passes the inputs
+// instead); a rising edge of "store" takes "X 1".."X 4" into set n and
+// persists them, repeating in the next cycle while the NV write queue is
+// full. Other set numbers pass the inputs through. "Casc" = SetNo - 5
+// rounded, so that a second block serves sets 6..10.
+//
+// Float parameters "Set1.1" .. "Set5.4" (set n, value k is 4(n-1)+k).
+//
+// Private words (byte offsets): 0 u16 previous "store".
+#include "blocks/BlockSupport.h"
+#include "blocks/StorageFamily.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 37;
+constexpr float FloatDefaults[20] = {};
+constexpr char Texts[] = "REZEPT          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[20] = {
+    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
+constexpr BlockTemplate Template{.size = 129, .type = TYPE, .A = 5, .D = 0, .I = 5, .J = 2,
+                                 .F = 20, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t PREV_STORE = 0;
+
+void RezeptStartHelper(std::int16_t block) {
+  if (WarmStart == 1) return;
+  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_STORE, 0);
+  for (std::uint8_t n = 1; n <= 5; ++n) SetAnalogOutput(block, n, 0.0f);
+}
+void RezeptDeriveHelper(std::int16_t) {}
+
+void PassInputs(std::int16_t b) {
+  for (std::uint8_t k = 1; k <= 4; ++k) SetAnalogOutput(b, k, ReadAnalogInput(b, k));
+}
+}  // namespace
+
+void FbRezeptInit() {
+  RezeptStartHelper(CurrentBlock);
+  RezeptDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbRezeptPara(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(TYPE, request, out);
+}
+
+void FbRezeptCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* w = PrivateWordBytes(b);
+  const float s = ReadAnalogInput(b, 5);
+  const std::int32_t n = RezeptSetNumber(s);
+  SetAnalogOutput(b, 5, RezeptCascade(s));
+  if (s < 0.0f || n < 1 || n > 5 || w == nullptr) {
+    PassInputs(b);
+  } else {
+    const std::uint8_t first = static_cast<std::uint8_t>(4 * n - 3);
+    if (ReadDigitalInput(b, 2) == 1)
+      PassInputs(b);
+    else
+      for (std::uint8_t k = 0; k < 4; ++k) SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
+    const std::uint16_t store = ReadDigitalInput(b, 1);
+    if (store == 1 && le::LoadU16(w, PREV_STORE) == 0) {
+      for (std::uint8_t k = 0; k < 4; ++k) {
+        const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k + 1));
+        SetFloatParam(b, static_cast<std::uint8_t>(first + k), x);
+        SetPendingFloatParam(b, static_cast<std::uint8_t>(first + k), x);
+      }
+      // A full queue leaves the previous "store" at 0: the store repeats.
+      le::StoreU16(w, PREV_STORE, PersistFloatParams(b, first, 4) == 0 ? 1 : 0);
+    } else {
+      le::StoreU16(w, PREV_STORE, store);
+    }
+  }
+  CommitStagedParams(b, RezeptDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbRezeptCalc, FbRezeptInit, FbRezeptPara,
+                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 5, 13));
+}  // namespace

@@ -1,0 +1,43 @@
+// SELV2 (type 39): passes one of four analog inputs chosen by the analog
+// "Select" (below 1.5, 2.5, 3.5, else input 4); "Casc" = Select - 3 feeds the
+// next block of a cascade, whose "X 1" takes this block's "Y 1". A chain of
+// n blocks selects among 3n + 1 inputs; the chain has no length limit here
+// (the program generators that walk it bound their own walk).
+#include "blocks/BlockSupport.h"
+#include "blocks/SelectionFamily.h"
+
+namespace {
+constexpr int TYPE = 39;
+constexpr char Texts[] = "SELV2           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 5, .J = 0,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void Selv2StartHelper(std::int16_t block) {
+  StandardStartHelper(block);
+  if (WarmStart != 1) SetAnalogOutput(block, 2, ReadAnalogCell(UnconnectedAnalog));
+}
+void Selv2DeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbSelv2Init() {
+  Selv2StartHelper(CurrentBlock);
+  Selv2DeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbSelv2Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbSelv2Calc() {
+  const std::int16_t b = CurrentBlock;
+  const float s = ReadAnalogInput(b, 5);
+  SetAnalogOutput(b, 1, ReadAnalogInput(b, static_cast<std::uint8_t>(SelectByValue(s))));
+  SetAnalogOutput(b, 2, SelectCascade(s));
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSelv2Calc, FbSelv2Init, FbSelv2Para, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 2, 14));
+}  // namespace

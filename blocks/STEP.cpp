@@ -1,0 +1,63 @@
+// STEP (type 68): step sequencer.
+//
+// After a reset the step number is 1; step s advances when "d s" is 1, or
+// on a rising edge of "skip"; "stop" holds it. After step 10 "active" goes
+// to 0. "Step" = step number + "Casc", so that a second STEP continues the
+// numbering of a first. A warm start keeps the step number.
+//
+// Private words (byte offsets): 0 i16 step number, 2 u16 previous "skip".
+#include "blocks/BlockSupport.h"
+#include "blocks/TimerFamily.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+constexpr int TYPE = 68;
+constexpr char Texts[] = "STEP            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 57, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 13,
+                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t STEP_NUMBER = 0, PREV_SKIP = 2;
+
+void Store(std::int16_t b, unsigned char* w, const StepState& s) {
+  le::StoreI16(w, STEP_NUMBER, s.step);
+  le::StoreU16(w, PREV_SKIP, s.prevSkip);
+  SetDigitalOutput(b, 1, s.active);
+  SetAnalogOutput(b, 1, s.out);
+}
+
+void StepStartHelper(std::int16_t block) {
+  unsigned char* w = PrivateWordBytes(block);
+  if (WarmStart != 0 || w == nullptr) return;
+  StepState s{};
+  StepReset(s, AnalogInputConnected(block, 1), ReadAnalogInput(block, 1));
+  Store(block, w, s);
+}
+void StepDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbStepInit() {
+  StepStartHelper(CurrentBlock);
+  StepDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbStepPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbStepCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* w = PrivateWordBytes(b);
+  if (w == nullptr) return;
+  StepState s{le::LoadI16(w, STEP_NUMBER), le::LoadU16(w, PREV_SKIP), GetDigitalOutput(b, 1), GetAnalogOutput(b, 1)};
+  std::uint16_t d[10];
+  for (std::uint8_t n = 0; n < 10; ++n) d[n] = ReadDigitalInput(b, static_cast<std::uint8_t>(n + 1));
+  StepStep(s, d, ReadDigitalInput(b, 11), ReadDigitalInput(b, 12), ReadDigitalInput(b, 13), AnalogInputConnected(b, 1),
+           ReadAnalogInput(b, 1));
+  Store(b, w, s);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbStepCalc, FbStepInit, FbStepPara, nullptr,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 8));
+}  // namespace

@@ -1,0 +1,121 @@
+// TIMER (type 67): time switch on the device clock.
+//
+// "z 1" is on for the duration "TD.Dy"/"TD.Hr"/"TD.Mi" from the start
+// "TS.Mo"/"TS.Dy"/"TS.Hr"/"TS.Mi" (month or day 0: every month / day),
+// repeated by "Func 1" 0 ("Cyclical") daily, on working days ("Func 2" 1
+// Mo...Fr, 2 Mo...Sa) or weekly, or once ("Func 1" 1). "disabl" holds the
+// output at 0; "Week-D" is the clock's weekday (0 Sunday). Without the
+// real-time clock the block only commits its parameters.
+//
+// The maximum of "TS.Dy" is the length of the pending "TS.Mo" (February 29);
+// 4000 writes all seven parameters first and then checks them.
+//
+// Private words (byte offsets): 0 u32 start instant, 4 u32 duration (s),
+// 8 u32 repetition period (s), 12 u16 switch state, 14 u16 phase (0 waiting,
+// 1 on, 2 finished once).
+#include "blocks/BlockSupport.h"
+#include "blocks/TimerFamily.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/NvImage.h"
+#include "runtime/SystemBlock.h"
+
+namespace {
+constexpr int TYPE = 67;
+constexpr std::int16_t IntDefaults[7] = {};
+constexpr std::int16_t IntConfigDefaults[2] = {0, 0};
+constexpr char Texts[] = "TIMER           ";
+static_assert(sizeof(Texts) == 16 + 1);
+
+std::int16_t TimerMaxStartDay(std::int16_t block) { return TimerDaysOfStartMonth(GetPendingIntParam(block, 1)); }
+
+constexpr IntParamRow Row(std::int16_t max) { return IntParamRow{0, max, nullptr, nullptr, nullptr, nullptr}; }
+constexpr IntParamRow IntRows[7] = {Row(12), {0, 31, nullptr, TimerMaxStartDay, nullptr, nullptr},
+                                    Row(23), Row(59), Row(255), Row(23), Row(59)};
+constexpr IntParamRow IntConfigRows[2] = {Row(1), Row(3)};
+constexpr ParamDescriptor Descriptors{IntRows, nullptr, IntConfigRows, nullptr};
+constexpr BlockTemplate Template{.size = 55, .type = TYPE, .A = 1, .D = 1, .I = 0, .J = 1,
+                                 .F = 0, .floatParams = nullptr, .P = 7, .intParams = IntDefaults,
+                                 .C = 0, .floatConfig = nullptr, .K = 2, .intConfig = IntConfigDefaults,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 8};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr std::size_t START = 0, DURATION = 4, PERIOD = 8, SWITCH = 12, PHASE = 14;
+
+bool HasClock() { return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0; }
+
+TimerSettings SettingsOf(std::int16_t b) {
+  TimerSettings t{};
+  t.month = GetIntParam(b, 1);
+  t.day = GetIntParam(b, 2);
+  t.hour = GetIntParam(b, 3);
+  t.minute = GetIntParam(b, 4);
+  t.dDays = GetIntParam(b, 5);
+  t.dHours = GetIntParam(b, 6);
+  t.dMinutes = GetIntParam(b, 7);
+  t.func1 = NearestInRow(GetIntConfig(b, 1), 0, 1);
+  t.func2 = NearestInRow(GetIntConfig(b, 2), 0, 3);
+  return t;
+}
+
+TimerState Load(const unsigned char* w) {
+  return TimerState{le::LoadU32(w, START), le::LoadU32(w, DURATION), le::LoadU32(w, PERIOD), le::LoadU16(w, SWITCH),
+                    le::LoadU16(w, PHASE)};
+}
+void Store(unsigned char* w, const TimerState& s) {
+  le::StoreU32(w, START, s.start);
+  le::StoreU32(w, DURATION, s.duration);
+  le::StoreU32(w, PERIOD, s.period);
+  le::StoreU16(w, SWITCH, s.on);
+  le::StoreU16(w, PHASE, s.phase);
+}
+
+void TimerStartHelper(std::int16_t block) {
+  TakeOverNewConfig(block);
+  unsigned char* w = PrivateWordBytes(block);
+  if (w == nullptr) return;
+  if (WarmStart != 1) {
+    le::StoreU16(w, SWITCH, 0);
+    le::StoreU16(w, PHASE, 0);
+    SetDigitalOutput(block, 1, 0);
+  }
+  le::StoreU32(w, PERIOD, TimerPeriod(SettingsOf(block)));
+}
+
+// The schedule from the present parameters and clock.
+void TimerDeriveHelper(std::int16_t block) {
+  unsigned char* w = PrivateWordBytes(block);
+  if (w == nullptr || !HasClock()) return;
+  TimerState s = Load(w);
+  std::uint16_t z = GetDigitalOutput(block, 1);
+  TimerDerive(s, SettingsOf(block), GetClockSeconds(), z);
+  Store(w, s);
+  SetDigitalOutput(block, 1, z);
+}
+}  // namespace
+
+void FbTimerInit() {
+  TimerStartHelper(CurrentBlock);
+  TimerDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbTimerPara(ParamRequest* request, std::uint16_t* out) {
+  if (request->code == CODE_ALL_PARAMS) return WriteThenCheckIntParams(TYPE, request, out);
+  return StandardBlockPara(TYPE, request, out);
+}
+
+void FbTimerCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* w = PrivateWordBytes(b);
+  if (w != nullptr && HasClock()) {
+    SetAnalogOutput(b, 1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
+    TimerState s = Load(w);
+    TimerStep(s, SettingsOf(b), GetClockSeconds());
+    Store(w, s);
+    SetDigitalOutput(b, 1, ReadDigitalInput(b, 1) == 1 ? 0 : s.on);
+  }
+  CommitStagedParams(b, TimerDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTimerCalc, FbTimerInit, FbTimerPara,
+                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 11));
+}  // namespace

@@ -1,0 +1,55 @@
+// VELO (type 43): limits the rate of change of a signal.
+//
+// Rising, the output climbs at most by the rising gradient per second (float
+// parameter 1, or with integer parameter 1 = 1 analog input 2); falling, it
+// drops at most by the falling gradient (float parameter 2, negative, or
+// with integer parameter 2 = 1 analog input 3). A gradient parameter of 0
+// and digital inputs 1 / 2 ("release") let the output follow at once;
+// unconnected gradient inputs read +-OverflowValue (no limit).
+#include "blocks/BlockSupport.h"
+#include "blocks/LimitFamily.h"
+
+namespace {
+constexpr int TYPE = 43;
+constexpr float FloatDefaults[2] = {0.0f, 0.0f};
+constexpr std::int16_t IntDefaults[2] = {0, 0};
+constexpr char Texts[] = "VELO            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[2] = {{0.0f, 999999.0f, nullptr, nullptr, 3}, {-29999.0f, 0.0f, nullptr, nullptr, 3}};
+constexpr IntParamRow IntRows[2] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
+                                    {0, 1, nullptr, nullptr, nullptr, nullptr}};
+constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
+constexpr BlockTemplate Template{.size = 48, .type = TYPE, .A = 1, .D = 0, .I = 3, .J = 2,
+                                 .F = 2, .floatParams = FloatDefaults, .P = 2, .intParams = IntDefaults,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void VeloStartHelper(std::int16_t block) {
+  RepointUnconnectedAnalog(block, 2, PlusOverflowCell);
+  RepointUnconnectedAnalog(block, 3, MinusOverflowCell);
+  if (WarmStart != 1) SetAnalogOutput(block, 1, 0.0f);
+}
+void VeloDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbVeloInit() {
+  VeloStartHelper(CurrentBlock);
+  VeloDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbVeloPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+
+void FbVeloCalc() {
+  const std::int16_t b = CurrentBlock;
+  const VeloSettings s{GetFloatParam(b, 1), GetFloatParam(b, 2), NearestInRow(GetIntParam(b, 1), 0, 1),
+                        NearestInRow(GetIntParam(b, 2), 0, 1)};
+  SetAnalogOutput(b, 1, VeloValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), SampleTimeOf(b), ReadAnalogInput(b, 2),
+                                  ReadAnalogInput(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), s));
+  CommitStagedParams(b, VeloDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbVeloCalc, FbVeloInit, FbVeloPara, &Descriptors,
+                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 15));
+}  // namespace
