@@ -132,19 +132,21 @@ TEST_F(OutTest, CalibrationFromTheImageIsSaturated) {
 }
 
 TEST_F(OutTest, UnfittedOutputsStayAtZero) {
-  LoadOutputs("81 OUT1 k1=1 x1=100.1\n83 OUT3 x1=100.1\n84 OUT4 k1=1 x1=100.1", 0x1B & ~0x08);
-  DeviceIoImage.switchingOutput[2] = 1;
+  LoadOutputs("81 OUT1 k1=1 x1=100.1\n83 OUT3 x1=100.1", 0x1B);  // all but OUT3
   DeviceIoImage.analogOutputWord[2] = 777;
   Init(kOut1);
   Init(kOut3);
-  Init(kOut4);
-  EXPECT_EQ(DeviceIoImage.switchingOutput[2], 0);
   EXPECT_EQ(DeviceIoImage.analogOutputWord[2], 0);
   EXPECT_EQ(Drive(kOut3, 90.0f), 0);
   EXPECT_EQ(Out3State(), 0);
+  EXPECT_EQ(Drive(kOut1, 90.0f), 1800) << "OUT1 is fitted";
+
+  LoadOutputs("84 OUT4 k1=1 x1=100.1", 0x17);  // all but OUT4
+  DeviceIoImage.switchingOutput[2] = 1;
+  Init(kOut4);
+  EXPECT_EQ(DeviceIoImage.switchingOutput[2], 0);
   Drive(kOut4, 90.0f);
   EXPECT_EQ(DeviceIoImage.switchingOutput[2], 0);
-  EXPECT_EQ(Drive(kOut1, 90.0f), 1800) << "OUT1 is fitted";
 }
 
 TEST_F(OutTest, StartPassResetsOut3OnlyAndTakesNewConfiguration) {
