@@ -127,4 +127,23 @@ TEST_F(DeviceTexts, EveryElementOfATypeWithARunHasALabel) {
   EXPECT_EQ(Text(ElementLabelBase[9] + 5), "Exp");
 }
 
+TEST(CharacterSet, EveryDefinedCodeRoundTripsAndFixedRolesStay) {
+  int defined = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!IsUnitCharDefined(static_cast<std::uint8_t>(c))) continue;
+    ++defined;
+    EXPECT_EQ(UnicodeToUnitChar(UnitCharToUnicode[c]), c) << "code " << c << " is not the only one for its character";
+  }
+  EXPECT_EQ(defined, 95 + 29 + 6 + 3);
+  for (int c = 32; c < 127; ++c) EXPECT_EQ(UnitCharToUnicode[c], static_cast<char32_t>(c));
+  for (int c : {0xA0, 0xA1, 0xA2, 0xA3, 0xA6, 0xA7, 0xEC, 0xED, 0xFD}) EXPECT_TRUE(IsUnitCharDefined(c)) << c;
+  // National letters and unit signs never sit at their Latin-1 codes.
+  for (char32_t u : {U'\u00C4', U'\u00D6', U'\u00DC', U'\u00E4', U'\u00F6', U'\u00FC', U'\u00DF', U'\u00E9', U'\u00E8',
+                     U'\u00E0', U'\u00E7', U'\u00B0', U'\u00B5', U'\u00B2', U'\u00B3'}) {
+    const std::uint8_t code = UnicodeToUnitChar(u);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, static_cast<std::uint8_t>(u));
+  }
+}
+
 }  // namespace
