@@ -247,6 +247,17 @@ TEST_F(AinpTest, Ainp1SimulationRecordCarriesFourFlags) {
   for (std::uint8_t n = 1; n <= 4; ++n) EXPECT_EQ(GetDigitalOutput(kAinp1, n), expected[n - 1]) << int(n);
 }
 
+TEST_F(AinpTest, PageStepOverwritesSimulatedPageOutputs) {
+  LoadInputs("61 AINP1 k1=40");
+  NvImage[ainp::NV_SIMULATION] = 0x01;
+  ASSERT_EQ(WriteMulti(kAinp1, 4101, {1, 1, 1, 1}, {7.0f}), 0);
+  Init(kAinp1);
+  EXPECT_EQ(Measure(kAinp1, 42.0f), 7.0f);
+  EXPECT_EQ(GetDigitalOutput(kAinp1, 1), 1);
+  for (std::uint8_t n = 2; n <= 4; ++n) EXPECT_EQ(GetDigitalOutput(kAinp1, n), 0) << "from the page, " << int(n);
+  EXPECT_EQ(DeviceErrorBytes[0], 0x01);
+}
+
 TEST_F(AinpTest, CalibrationRequestCodes) {
   LoadInputs("61 AINP1 k1=40\n63 AINP3\n66 AINP6");
   EXPECT_EQ(WriteInt(kAinp1, 500, 2), PARAM_LIMITS);
