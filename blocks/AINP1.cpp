@@ -36,7 +36,7 @@ std::int16_t CalibrationNext(std::int16_t block, std::int16_t value) {
     case CAL_IDLE:
     case CAL_SET_DIFFERENCE:
       return static_cast<std::uint16_t>(GetIntConfig(block, 1)) == ainp::kPotentiometer ? CAL_SET_START
-                                                                                          : CAL_SET_DIFFERENCE;
+                                                                                        : CAL_SET_DIFFERENCE;
     case CAL_SET_START:
     case CAL_SET_END: return CAL_SET_END;
     default: return CAL_IDLE;
@@ -44,22 +44,45 @@ std::int16_t CalibrationNext(std::int16_t block, std::int16_t value) {
 }
 
 constexpr IntParamRow IntConfigRows[] = {{ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext},
-                                         AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW, AINP_ONE_TWO_ROW, AINP_ONE_TWO_ROW};
+                                         AINP_FAIL_MODE_ROW,
+                                         AINP_ON_OFF_ROW,
+                                         AINP_ONE_TWO_ROW,
+                                         AINP_ONE_TWO_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP1           ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 153, .type = AINP1_TYPE, .A = 1, .D = 4, .I = 1, .J = 2,
-                                 .F = 4, .floatParams = AINP_FLOAT_DEFAULTS, .P = 0, .intParams = nullptr,
-                                 .C = 5, .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 5, .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = ainp::kPageM};
+constexpr BlockTemplate Template{.size = 153,
+                                 .type = AINP1_TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 5,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 5,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPageM};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{61, 61}, {0, 0}};
 
 void Ainp1Derive(std::int16_t block);
-constexpr AinpType Ainp1{.type = AINP1_TYPE, .input = 1, .withPage = true, .isAinp1 = true, .isAinp3 = false,
-                         .calibrationNext = CalibrationNext, .descriptors = &Descriptors, .derive = Ainp1Derive};
+constexpr AinpType Ainp1{.type = AINP1_TYPE,
+                         .input = 1,
+                         .withPage = true,
+                         .isAinp1 = true,
+                         .isAinp3 = false,
+                         .calibrationNext = CalibrationNext,
+                         .descriptors = &Descriptors,
+                         .derive = Ainp1Derive};
 void Ainp1Derive(std::int16_t block) { AinpDerive(Ainp1, block); }
 
 constexpr IoText Labels[] = {

@@ -24,41 +24,53 @@ std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
   return EnumWalkNext(InputTypes, std::size(InputTypes), value);
 }
 
-constexpr IntParamRow IntConfigRows[] = {{ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext},
-                                         AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+constexpr IntParamRow IntConfigRows[] = {
+    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP5           ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 72, .type = AINP5_TYPE, .A = 1, .D = 1, .I = 0, .J = 0,
-                                 .F = 4, .floatParams = AINP_FLOAT_DEFAULTS, .P = 0, .intParams = nullptr,
-                                 .C = 4, .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3, .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = ainp::kPlainM};
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = AINP5_TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 4,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPlainM};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{65, 65}, {0, 0}};
 
 void Ainp5Derive(std::int16_t block);
-constexpr AinpType Ainp5{.type = AINP5_TYPE, .input = 5, .withPage = false, .isAinp1 = false,
-                         .isAinp3 = false, .calibrationNext = nullptr, .descriptors = &Descriptors,
+constexpr AinpType Ainp5{.type = AINP5_TYPE,
+                         .input = 5,
+                         .withPage = false,
+                         .isAinp1 = false,
+                         .isAinp3 = false,
+                         .calibrationNext = nullptr,
+                         .descriptors = &Descriptors,
                          .derive = Ainp5Derive};
 void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
 
 constexpr IoText Labels[] = {
-    {"AINP5", "AINP5", "AINP5"},
-    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},
-    {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"},
-    {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"},
-    {"Input", "Eingng", "Entrée", InputTypeNames, 34},
-    {"FailMd", "FehlMd", "ModDéf"},
-    {"Corr.", "Korr.", "Corr."},
+    {"AINP5", "AINP5", "AINP5"},    {"X", "X", "X"},
+    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
+    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
+    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
+    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 34},
+    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
 };
 }  // namespace
 

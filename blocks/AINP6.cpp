@@ -33,23 +33,43 @@ std::int16_t CalibrationNext(std::int16_t, std::int16_t value) {
   }
 }
 
-constexpr IntParamRow IntConfigRows[] = {{ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext},
-                                         AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+constexpr IntParamRow IntConfigRows[] = {
+    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP6           ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 145, .type = AINP6_TYPE, .A = 1, .D = 4, .I = 1, .J = 2,
-                                 .F = 4, .floatParams = AINP_FLOAT_DEFAULTS, .P = 0, .intParams = nullptr,
-                                 .C = 4, .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3, .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = ainp::kPageM};
+constexpr BlockTemplate Template{.size = 145,
+                                 .type = AINP6_TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 4,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPageM};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{66, 66}, {0, 0}};
 
 void Ainp6Derive(std::int16_t block);
-constexpr AinpType Ainp6{.type = AINP6_TYPE, .input = 6, .withPage = true, .isAinp1 = false, .isAinp3 = false,
-                         .calibrationNext = CalibrationNext, .descriptors = &Descriptors, .derive = Ainp6Derive};
+constexpr AinpType Ainp6{.type = AINP6_TYPE,
+                         .input = 6,
+                         .withPage = true,
+                         .isAinp1 = false,
+                         .isAinp3 = false,
+                         .calibrationNext = CalibrationNext,
+                         .descriptors = &Descriptors,
+                         .derive = Ainp6Derive};
 void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }
 
 constexpr IoText Labels[] = {

@@ -352,9 +352,9 @@ std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* o
   *out = 0;
   const std::int16_t block = request->block;
   const std::int16_t code = request->code;
-  const bool own = code == CODE_SIMULATION ||
-                   (t.withPage && (code == CODE_START_REQUEST || code == CODE_END_REQUEST ||
-                                   code == -CODE_START_REQUEST || code == -CODE_END_REQUEST));
+  const bool own =
+      code == CODE_SIMULATION || (t.withPage && (code == CODE_START_REQUEST || code == CODE_END_REQUEST ||
+                                                 code == -CODE_START_REQUEST || code == -CODE_END_REQUEST));
   if (!own) return StandardBlockPara(t.type, request, out);
   if (!LiveBlockOfType(block, t.type)) return PARAM_NO_BLOCK;
   unsigned char* priv = PrivateWords(t, block);
@@ -394,21 +394,55 @@ std::int16_t EnumWalkPrevious(const std::int16_t* values, std::size_t count, std
 // Thermocouples by their letters, resistance thermometers (one or two Pt100,
 // up to 850 or 250 degrees), the standard signals and the potentiometer.
 const IoText InputTypeNames[51] = {
-    {"TC L", "TE L", "TC L"}, {"TC J", "TE J", "TC J"}, {"TC K", "TE K", "TC K"}, {"TC N", "TE N", "TC N"},
-    {"TC S", "TE S", "TC S"}, {"TC R", "TE R", "TC R"}, {"TC T", "TE T", "TC T"}, {"TC W", "TE W", "TC W"},
-    {"TC E", "TE E", "TC E"}, {"TC B", "TE B", "TC B"}, {"TC D", "TE D", "TC D"},
-    {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""},  // 11..15
-    {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""},              // 16..19
-    {"Pt100 850", "Pt100 850", "Pt100 850"}, {"Pt100 250", "Pt100 250", "Pt100 250"},
-    {"", "", ""}, {"", "", ""}, {"", "", ""},  // 22..24
-    {"2Pt100 850", "2Pt100 850", "2Pt100 850"}, {"2Pt100 250", "2Pt100 250", "2Pt100 250"},
-    {"0-30mV", "0-30mV", "0-30mV"}, {"0-100mV", "0-100mV", "0-100mV"}, {"0-300mV", "0-300mV", "0-300mV"},
-    {"0-20mA", "0-20mA", "0-20mA"}, {"4-20mA", "4-20mA", "4-20mA"}, {"0-10V", "0-10V", "0-10V"},
-    {"2-10V", "2-10V", "2-10V"},
-    {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""},  // 34..39
-    {"Poti", "Poti", "Potent."},
-    {"", "", ""}, {"", "", ""}, {"", "", ""}, {"", "", ""},  // 41..44
-    {"Type 45", "Typ 45", "Type 45"}, {"Type 46", "Typ 46", "Type 46"},
-    {"", "", ""}, {"", "", ""}, {"", "", ""},  // 47..49
-    {"Pt100 850", "Pt100 850", "Pt100 850"},
+    {"TC L", "TE L", "TC L"},                    // 0
+    {"TC J", "TE J", "TC J"},                    // 1
+    {"TC K", "TE K", "TC K"},                    // 2
+    {"TC N", "TE N", "TC N"},                    // 3
+    {"TC S", "TE S", "TC S"},                    // 4
+    {"TC R", "TE R", "TC R"},                    // 5
+    {"TC T", "TE T", "TC T"},                    // 6
+    {"TC W", "TE W", "TC W"},                    // 7
+    {"TC E", "TE E", "TC E"},                    // 8
+    {"TC B", "TE B", "TC B"},                    // 9
+    {"TC D", "TE D", "TC D"},                    // 10
+    {"", "", ""},                                // 11
+    {"", "", ""},                                // 12
+    {"", "", ""},                                // 13
+    {"", "", ""},                                // 14
+    {"", "", ""},                                // 15
+    {"", "", ""},                                // 16
+    {"", "", ""},                                // 17
+    {"", "", ""},                                // 18
+    {"", "", ""},                                // 19
+    {"Pt100 850", "Pt100 850", "Pt100 850"},     // 20
+    {"Pt100 250", "Pt100 250", "Pt100 250"},     // 21
+    {"", "", ""},                                // 22
+    {"", "", ""},                                // 23
+    {"", "", ""},                                // 24
+    {"2Pt100 850", "2Pt100 850", "2Pt100 850"},  // 25
+    {"2Pt100 250", "2Pt100 250", "2Pt100 250"},  // 26
+    {"0-30mV", "0-30mV", "0-30mV"},              // 27
+    {"0-100mV", "0-100mV", "0-100mV"},           // 28
+    {"0-300mV", "0-300mV", "0-300mV"},           // 29
+    {"0-20mA", "0-20mA", "0-20mA"},              // 30
+    {"4-20mA", "4-20mA", "4-20mA"},              // 31
+    {"0-10V", "0-10V", "0-10V"},                 // 32
+    {"2-10V", "2-10V", "2-10V"},                 // 33
+    {"", "", ""},                                // 34
+    {"", "", ""},                                // 35
+    {"", "", ""},                                // 36
+    {"", "", ""},                                // 37
+    {"", "", ""},                                // 38
+    {"", "", ""},                                // 39
+    {"Poti", "Poti", "Potent."},                 // 40
+    {"", "", ""},                                // 41
+    {"", "", ""},                                // 42
+    {"", "", ""},                                // 43
+    {"", "", ""},                                // 44
+    {"Type 45", "Typ 45", "Type 45"},            // 45
+    {"Type 46", "Typ 46", "Type 46"},            // 46
+    {"", "", ""},                                // 47
+    {"", "", ""},                                // 48
+    {"", "", ""},                                // 49
+    {"Pt100 850", "Pt100 850", "Pt100 850"},     // 50
 };

@@ -79,11 +79,11 @@ constexpr std::uint16_t kPotentiometer = 40;
 
 // One analog input type.
 struct AinpType {
-  int type;            // 110, 112..115
-  std::uint8_t input;  // device input 1, 3..6; the channel is input - 1
-  bool withPage;       // AINP1, AINP6: page, calibration, scale, 4 digital outputs
-  bool isAinp1;        // unit, cold junction and its own range refresh
-  bool isAinp3;        // input type 50 and above stands for a fixed transmitter
+  int type;                    // 110, 112..115
+  std::uint8_t input;          // device input 1, 3..6; the channel is input - 1
+  bool withPage;               // AINP1, AINP6: page, calibration, scale, 4 digital outputs
+  bool isAinp1;                // unit, cold junction and its own range refresh
+  bool isAinp3;                // input type 50 and above stands for a fixed transmitter
   EnumStepFn calibrationNext;  // page types: next function of the command
   const ParamDescriptor* descriptors;
   void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive)
@@ -108,12 +108,14 @@ std::int16_t EnumWalkPrevious(const std::int16_t* values, std::size_t count, std
 
 // The rows and defaults every analog input type shares.
 inline constexpr FloatParamRow AINP_FLOAT_PARAM_ROWS[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
-                                                          USUAL_FLOAT_ROW};
+                                                           USUAL_FLOAT_ROW};
 // Range start, range end, substitute value, filter time, external cold
 // junction (AINP1 only).
-inline constexpr FloatParamRow AINP_FLOAT_CONFIG_ROWS[5] = {
-    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 1},
-    {0.0f, 140.0f, nullptr, nullptr, 3}};
+inline constexpr FloatParamRow AINP_FLOAT_CONFIG_ROWS[5] = {USUAL_FLOAT_ROW,
+                                                            USUAL_FLOAT_ROW,
+                                                            USUAL_FLOAT_ROW,
+                                                            {0.0f, 999999.0f, nullptr, nullptr, 1},
+                                                            {0.0f, 140.0f, nullptr, nullptr, 3}};
 inline constexpr IntParamRow AINP_FAIL_MODE_ROW{0, 3, nullptr, nullptr, nullptr, nullptr};
 inline constexpr IntParamRow AINP_ON_OFF_ROW{0, 1, nullptr, nullptr, nullptr, nullptr};
 inline constexpr IntParamRow AINP_ONE_TWO_ROW{1, 2, nullptr, nullptr, nullptr, nullptr};

@@ -24,10 +24,25 @@ constexpr std::int16_t IntConfigDefaults[kOutputs] = {};
 
 constexpr char Texts[] = "DIGOUT          ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 48, .type = DIGOUT_TYPE, .A = 0, .D = 0, .I = 0, .J = kOutputs,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = kOutputs, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 48,
+                                 .type = DIGOUT_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = kOutputs,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = kOutputs,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{95, 95}, {0, 0}};
 
@@ -41,11 +56,11 @@ void DigoutStartHelper(std::int16_t block) {
 void DigoutDeriveHelper(std::int16_t) {}
 
 constexpr IoText Labels[] = {
-    {"DIGOUT", "DIGOUT", "DIGOUT"},
-    {"Out 1", "Aus 1", "Sor 1"}, {"Out 2", "Aus 2", "Sor 2"}, {"Out 3", "Aus 3", "Sor 3"},
-    {"Out 4", "Aus 4", "Sor 4"}, {"Out 5", "Aus 5", "Sor 5"}, {"Out 6", "Aus 6", "Sor 6"},
-    {"Inv 1", "Inv 1", "Inv 1"}, {"Inv 2", "Inv 2", "Inv 2"}, {"Inv 3", "Inv 3", "Inv 3"},
-    {"Inv 4", "Inv 4", "Inv 4"}, {"Inv 5", "Inv 5", "Inv 5"}, {"Inv 6", "Inv 6", "Inv 6"},
+    {"DIGOUT", "DIGOUT", "DIGOUT"}, {"Out 1", "Aus 1", "Sor 1"}, {"Out 2", "Aus 2", "Sor 2"},
+    {"Out 3", "Aus 3", "Sor 3"},    {"Out 4", "Aus 4", "Sor 4"}, {"Out 5", "Aus 5", "Sor 5"},
+    {"Out 6", "Aus 6", "Sor 6"},    {"Inv 1", "Inv 1", "Inv 1"}, {"Inv 2", "Inv 2", "Inv 2"},
+    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"}, {"Inv 5", "Inv 5", "Inv 5"},
+    {"Inv 6", "Inv 6", "Inv 6"},
 };
 }  // namespace
 

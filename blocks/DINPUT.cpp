@@ -36,10 +36,25 @@ constexpr std::int16_t IntConfigDefaults[kInputs] = {};
 
 constexpr char Texts[] = "DINPUT          ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 72, .type = DINPUT_TYPE, .A = 0, .D = kInputs, .I = 0, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = kInputs, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = kInputs};
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = DINPUT_TYPE,
+                                 .A = 0,
+                                 .D = kInputs,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = kInputs,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = kInputs};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
 
@@ -61,15 +76,15 @@ void DinputStartHelper(std::int16_t block) {
 void DinputDeriveHelper(std::int16_t) {}
 
 constexpr IoText Labels[] = {
-    {"DINPUT", "DINPUT", "DINPUT"},
-    {"In 1", "Ein 1", "Ent 1"},     {"In 2", "Ein 2", "Ent 2"},     {"In 3", "Ein 3", "Ent 3"},
-    {"In 4", "Ein 4", "Ent 4"},     {"In 5", "Ein 5", "Ent 5"},     {"In 6", "Ein 6", "Ent 6"},
-    {"In 7", "Ein 7", "Ent 7"},     {"In 8", "Ein 8", "Ent 8"},     {"In 9", "Ein 9", "Ent 9"},
-    {"In 10", "Ein 10", "Ent 10"},  {"In 11", "Ein 11", "Ent 11"},  {"In 12", "Ein 12", "Ent 12"},
-    {"Inv 1", "Inv 1", "Inv 1"},    {"Inv 2", "Inv 2", "Inv 2"},    {"Inv 3", "Inv 3", "Inv 3"},
-    {"Inv 4", "Inv 4", "Inv 4"},    {"Inv 5", "Inv 5", "Inv 5"},    {"Inv 6", "Inv 6", "Inv 6"},
-    {"Inv 7", "Inv 7", "Inv 7"},    {"Inv 8", "Inv 8", "Inv 8"},    {"Inv 9", "Inv 9", "Inv 9"},
-    {"Inv 10", "Inv 10", "Inv 10"}, {"Inv 11", "Inv 11", "Inv 11"}, {"Inv 12", "Inv 12", "Inv 12"},
+    {"DINPUT", "DINPUT", "DINPUT"}, {"In 1", "Ein 1", "Ent 1"},     {"In 2", "Ein 2", "Ent 2"},
+    {"In 3", "Ein 3", "Ent 3"},     {"In 4", "Ein 4", "Ent 4"},     {"In 5", "Ein 5", "Ent 5"},
+    {"In 6", "Ein 6", "Ent 6"},     {"In 7", "Ein 7", "Ent 7"},     {"In 8", "Ein 8", "Ent 8"},
+    {"In 9", "Ein 9", "Ent 9"},     {"In 10", "Ein 10", "Ent 10"},  {"In 11", "Ein 11", "Ent 11"},
+    {"In 12", "Ein 12", "Ent 12"},  {"Inv 1", "Inv 1", "Inv 1"},    {"Inv 2", "Inv 2", "Inv 2"},
+    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"},    {"Inv 5", "Inv 5", "Inv 5"},
+    {"Inv 6", "Inv 6", "Inv 6"},    {"Inv 7", "Inv 7", "Inv 7"},    {"Inv 8", "Inv 8", "Inv 8"},
+    {"Inv 9", "Inv 9", "Inv 9"},    {"Inv 10", "Inv 10", "Inv 10"}, {"Inv 11", "Inv 11", "Inv 11"},
+    {"Inv 12", "Inv 12", "Inv 12"},
 };
 }  // namespace
 

@@ -22,10 +22,25 @@ constexpr std::int16_t IntParamDefaults[kLeds] = {};
 
 constexpr char Texts[] = "LED             ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 40, .type = LED_TYPE, .A = 0, .D = 0, .I = 0, .J = kLeds,
-                                 .F = 0, .floatParams = nullptr, .P = kLeds, .intParams = IntParamDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 40,
+                                 .type = LED_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = kLeds,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = kLeds,
+                                 .intParams = IntParamDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{96, 96}, {0, 0}};
 
@@ -34,9 +49,9 @@ void LedStartHelper(std::int16_t) {}
 void LedDeriveHelper(std::int16_t) {}
 
 constexpr IoText Labels[] = {
-    {"LED", "LED", "LED"},
-    {"LED 1", "LED 1", "LED 1"}, {"LED 2", "LED 2", "LED 2"}, {"LED 3", "LED 3", "LED 3"}, {"LED 4", "LED 4", "LED 4"},
-    {"Inv 1", "Inv 1", "Inv 1"}, {"Inv 2", "Inv 2", "Inv 2"}, {"Inv 3", "Inv 3", "Inv 3"}, {"Inv 4", "Inv 4", "Inv 4"},
+    {"LED", "LED", "LED"},       {"LED 1", "LED 1", "LED 1"}, {"LED 2", "LED 2", "LED 2"},
+    {"LED 3", "LED 3", "LED 3"}, {"LED 4", "LED 4", "LED 4"}, {"Inv 1", "Inv 1", "Inv 1"},
+    {"Inv 2", "Inv 2", "Inv 2"}, {"Inv 3", "Inv 3", "Inv 3"}, {"Inv 4", "Inv 4", "Inv 4"},
 };
 }  // namespace
 

@@ -16,24 +16,33 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT
 
 constexpr char Texts[] = "OUT2            ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 44, .type = OUT2_TYPE, .A = 0, .D = 0, .I = 1, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 2, .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS, .K = 3, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+constexpr BlockTemplate Template{.size = 44,
+                                 .type = OUT2_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 
 constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = 200};
 
 constexpr IoText Labels[] = {
-    {"OUT2", "OUT2", "OUT2"},
-    {"X", "X", "X"},
-    {"Switch", "Schalt", "Commut"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Mode", "Modus", "Mode"},
-    {"Invert", "Invert", "Invers"},
-    {"Signal", "Signal", "Signal"},
+    {"OUT2", "OUT2", "OUT2"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
 };
 }  // namespace
 

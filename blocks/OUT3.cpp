@@ -17,24 +17,33 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT
 
 constexpr char Texts[] = "OUT3            ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 45, .type = OUT3_TYPE, .A = 0, .D = 0, .I = 1, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 2, .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS, .K = 3, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 3};
+constexpr BlockTemplate Template{.size = 45,
+                                 .type = OUT3_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 3};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
 constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = 184};
 
 constexpr IoText Labels[] = {
-    {"OUT3", "OUT3", "OUT3"},
-    {"X", "X", "X"},
-    {"Switch", "Schalt", "Commut"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Mode", "Modus", "Mode"},
-    {"Invert", "Invert", "Invers"},
-    {"Signal", "Signal", "Signal"},
+    {"OUT3", "OUT3", "OUT3"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
 };
 }  // namespace
 

@@ -14,23 +14,33 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT
 
 constexpr char Texts[] = "OUT4            ";
 static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 42, .type = OUT4_TYPE, .A = 0, .D = 0, .I = 1, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 2, .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS, .K = 2, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = OUT4_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 
 constexpr OutType Out4{.type = OUT4_TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
 
 constexpr IoText Labels[] = {
-    {"OUT4", "OUT4", "OUT4"},
-    {"X", "X", "X"},
-    {"Switch", "Schalt", "Commut"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Mode", "Modus", "Mode"},
-    {"Invert", "Invert", "Invers"},
+    {"OUT4", "OUT4", "OUT4"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"},
 };
 }  // namespace
 

@@ -42,10 +42,10 @@ constexpr std::uint32_t NV_EQUIPMENT = 26;
 }  // namespace out_block
 
 struct OutType {
-  int type;              // 116..120
-  std::uint8_t bit;      // equipment bit in NvImage byte 26
-  int switchingIndex;    // index into DeviceIoImage.switchingOutput, -1: private byte
-  int wordIndex;         // index into DeviceIoImage.analogOutputWord, -1: none
+  int type;                   // 116..120
+  std::uint8_t bit;           // equipment bit in NvImage byte 26
+  int switchingIndex;         // index into DeviceIoImage.switchingOutput, -1: private byte
+  int wordIndex;              // index into DeviceIoImage.analogOutputWord, -1: none
   std::uint32_t calibration;  // NvImage offset of the f32 gain; the offset follows
 };
 

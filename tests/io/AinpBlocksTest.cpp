@@ -60,12 +60,12 @@ TEST_F(AinpTest, CorrectionAndPercentScaling) {
     float expected;
   };
   const Case cases[] = {
-      {"61 AINP1 k1=31 k3=1", 37.5f, 37.5f},                             // points (0,0) (100,100)
-      {"61 AINP1 k1=31 k3=1 f1=5 f2=7 f3=5 f4=300", 37.5f, 37.5f},       // equal inputs: identity
-      {"61 AINP1 k1=31 k3=1 f2=10 f4=210", 37.5f, 85.0f},                // gain 2, offset 10
-      {"61 AINP1 k1=31 k3=0 f2=10 f4=210", 37.5f, 37.5f},                // correction off
-      {"61 AINP1 k1=40 c1=100 c2=600", 350.0f, 50.0f},                   // percent of the range
-      {"61 AINP1 k1=40 c1=100 c2=100", 350.0f, 350.0f},                  // equal range ends
+      {"61 AINP1 k1=31 k3=1", 37.5f, 37.5f},                              // points (0,0) (100,100)
+      {"61 AINP1 k1=31 k3=1 f1=5 f2=7 f3=5 f4=300", 37.5f, 37.5f},        // equal inputs: identity
+      {"61 AINP1 k1=31 k3=1 f2=10 f4=210", 37.5f, 85.0f},                 // gain 2, offset 10
+      {"61 AINP1 k1=31 k3=0 f2=10 f4=210", 37.5f, 37.5f},                 // correction off
+      {"61 AINP1 k1=40 c1=100 c2=600", 350.0f, 50.0f},                    // percent of the range
+      {"61 AINP1 k1=40 c1=100 c2=100", 350.0f, 350.0f},                   // equal range ends
       {"61 AINP1 k1=40 c1=100 c2=600 k3=1 f2=10 f4=110", 350.0f, 60.0f},  // scaled, then corrected
       {"66 AINP6 k1=40 c2=1000", 250.0f, 25.0f},
       {"63 AINP3 k3=1 f2=1 f4=101", 3.0f, 4.0f},
@@ -215,9 +215,8 @@ TEST_F(AinpTest, SimulationRecordReplacesTheChannel) {
     std::uint16_t index;
   };
   const Refusal refusals[] = {
-      {{2}, {1.0f}, PARAM_LIMITS, 1},          {{0}, {1e7f}, PARAM_LIMITS, 2},
-      {{0}, {kNaN}, PARAM_LIMITS, 2},          {{0}, {-30000.0f}, PARAM_LIMITS, 2},
-      {{0, 0}, {1.0f}, PARAM_WORD_COUNT, 0},   {{0}, {}, PARAM_FLOAT_COUNT, 0},
+      {{2}, {1.0f}, PARAM_LIMITS, 1},      {{0}, {1e7f}, PARAM_LIMITS, 2},        {{0}, {kNaN}, PARAM_LIMITS, 2},
+      {{0}, {-30000.0f}, PARAM_LIMITS, 2}, {{0, 0}, {1.0f}, PARAM_WORD_COUNT, 0}, {{0}, {}, PARAM_FLOAT_COUNT, 0},
   };
   for (const Refusal& r : refusals) {
     std::uint16_t out = 99;

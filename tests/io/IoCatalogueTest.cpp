@@ -76,8 +76,9 @@ TEST(IoCatalogue, RowsTemplatesAndNumbers) {
 
 TEST(IoCatalogue, AllElevenBlocksLoadIntoOneEngineering) {
   EngineeringBuilder b;
-  b.Blocks("61 AINP1\n63 AINP3\n64 AINP4\n65 AINP5\n66 AINP6\n81 OUT1 x1=61.1\n82 OUT2\n83 OUT3\n84 OUT4\n"
-           "85 OUT5\n91 DINPUT\n95 DIGOUT d1=91.1\n96 LED d4=91.12");
+  b.Blocks(
+      "61 AINP1\n63 AINP3\n64 AINP4\n65 AINP5\n66 AINP6\n81 OUT1 x1=61.1\n82 OUT2\n83 OUT3\n84 OUT4\n"
+      "85 OUT5\n91 DINPUT\n95 DIGOUT d1=91.1\n96 LED d4=91.12");
   EXPECT_EQ(BootFrom(b), 0);
   EXPECT_TRUE(EngineeringFlags & ENG_LINKED);
   for (const TypeRowCase& c : kRows) EXPECT_EQ(BlockTypeOf(c.block), c.type) << c.name;

@@ -80,8 +80,8 @@ TEST_F(OutTest, WordBySignalKind) {
       {"81 OUT1 k1=1 k3=2 x1=100.1", 100.0f, 2000, 1},
       {"81 OUT1 k1=1 k3=0 x1=100.1", 60.0f, 2000, 1},  // switching: 0 or 100 %
       {"81 OUT1 k1=1 k3=0 x1=100.1", 40.0f, 0, 0},
-      {"81 OUT1 k1=1 k3=7 x1=100.1", 25.0f, 500, 0},  // a stored kind out of range counts as 1
-      {"81 OUT1 k1=9 k3=1 x1=100.1", 25.0f, 500, 0},  // any non-zero mode is analog
+      {"81 OUT1 k1=1 k3=7 x1=100.1", 25.0f, 500, 0},               // a stored kind out of range counts as 1
+      {"81 OUT1 k1=9 k3=1 x1=100.1", 25.0f, 500, 0},               // any non-zero mode is analog
       {"81 OUT1 k1=1 k3=1 c1=50 c2=50 x1=100.1", 60.0f, 2200, 1},  // equal range ends
       {"81 OUT1 k1=1 k3=1 c1=50 c2=50 x1=100.1", 50.0f, 0, 0},
       {"81 OUT1 k1=1 k3=2 c1=50 c2=50 x1=100.1", 40.0f, 0, 0},
@@ -117,9 +117,8 @@ TEST_F(OutTest, CalibrationFromTheImageIsSaturated) {
     std::uint16_t word;
   };
   const Case cases[] = {
-      {100.0f, -10.0f, 0.0f, 0},  {100.0f, -10.0f, 50.0f, 990}, {1e30f, 0.0f, 50.0f, 65535},
-      {-100.0f, 0.0f, 50.0f, 0},  {kNaN, 0.0f, 50.0f, 0},       {100.0f, 5.0f, kNaN, 5},
-      {100.0f, 1e9f, 0.0f, 65535},
+      {100.0f, -10.0f, 0.0f, 0}, {100.0f, -10.0f, 50.0f, 990}, {1e30f, 0.0f, 50.0f, 65535}, {-100.0f, 0.0f, 50.0f, 0},
+      {kNaN, 0.0f, 50.0f, 0},    {100.0f, 5.0f, kNaN, 5},      {100.0f, 1e9f, 0.0f, 65535},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.gain << " " << c.offset << " " << c.x);
