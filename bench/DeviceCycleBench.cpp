@@ -1,5 +1,6 @@
-// Device cycles per second: a mid-size engineering (a controller and 150
-// arithmetic blocks in four time groups) running with the plant coupled.
+// Device cycles per second: a mid-size engineering (a controller, 150
+// arithmetic blocks in four time groups and the unit's I/O blocks) running
+// with the plant coupled.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,7 +14,10 @@
 namespace {
 
 std::string MidSizeEngineering() {
-  std::string d = "100 CONTR g1\n";
+  std::string d =
+      "100 CONTR g1\n61 AINP1\n63 AINP3\n64 AINP4\n65 AINP5\n66 AINP6 k1=40\n81 OUT1 k1=1 x1=100.1\n"
+      "82 OUT2 k1=1 x1=100.2\n83 OUT3 x1=61.1\n84 OUT4 d1=91.1\n85 OUT5 k1=1 x1=66.1\n91 DINPUT\n"
+      "95 DIGOUT d1=91.2 d2=91.3\n96 LED d1=61.1 d2=91.4\n";
   const int groups[4] = {1, 2, 4, 8};
   int previous[16] = {};
   previous[1] = 100;

@@ -1,0 +1,86 @@
+// AINP4 (type 113, fixed block 64): the device's analog input 4.
+//
+// Puts channel 3's measured value out (analog output 1) with its failure flag
+// (digital output 1), corrected by two points when correction is on. While
+// the input's simulation bit is set, both come from the simulation record
+// (code 4101), which every start pass clears.
+//
+// Integer configuration: input type (enumeration 30, 31), fail mode 0..3,
+// correction on 0/1. Float configuration: range start, range end, substitute
+// value, filter time.
+#include <iterator>
+
+#include "blocks/AinpCommon.h"
+#include "blocks/IoTexts.h"
+
+namespace {
+constexpr int AINP4_TYPE = 113;
+
+constexpr std::int16_t InputTypes[] = {30, 31};
+std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
+  return EnumWalkPrevious(InputTypes, std::size(InputTypes), value);
+}
+std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
+  return EnumWalkNext(InputTypes, std::size(InputTypes), value);
+}
+
+constexpr IntParamRow IntConfigRows[] = {
+    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "AINP4           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = AINP4_TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 4,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPlainM};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{64, 64}, {0, 0}};
+
+void Ainp4Derive(std::int16_t block);
+constexpr AinpType Ainp4{.type = AINP4_TYPE,
+                         .input = 4,
+                         .withPage = false,
+                         .isAinp1 = false,
+                         .isAinp3 = false,
+                         .calibrationNext = nullptr,
+                         .descriptors = &Descriptors,
+                         .derive = Ainp4Derive};
+void Ainp4Derive(std::int16_t block) { AinpDerive(Ainp4, block); }
+
+constexpr IoText Labels[] = {
+    {"AINP4", "AINP4", "AINP4"},    {"X", "X", "X"},
+    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
+    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
+    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
+    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 32},
+    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
+};
+}  // namespace
+
+const IoTextRun Ainp4Texts{AINP4_TYPE, Labels, std::size(Labels)};
+
+void FbAinp4Init() { AinpInit(Ainp4); }
+void FbAinp4Calc() { AinpCalc(Ainp4); }
+std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(AINP4_TYPE, RowFromTemplate(Template, FbAinp4Calc, FbAinp4Init, FbAinp4Para,
+                                                               &Descriptors, Numbers, 3, 4, 101));
+}  // namespace

@@ -1,0 +1,86 @@
+// AINP5 (type 114, fixed block 65): the device's analog input 5.
+//
+// Puts channel 4's measured value out (analog output 1) with its failure flag
+// (digital output 1), corrected by two points when correction is on. While
+// the input's simulation bit is set, both come from the simulation record
+// (code 4101), which every start pass clears.
+//
+// Integer configuration: input type (enumeration 30..33), fail mode 0..3,
+// correction on 0/1. Float configuration: range start, range end, substitute
+// value, filter time.
+#include <iterator>
+
+#include "blocks/AinpCommon.h"
+#include "blocks/IoTexts.h"
+
+namespace {
+constexpr int AINP5_TYPE = 114;
+
+constexpr std::int16_t InputTypes[] = {30, 31, 32, 33};
+std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
+  return EnumWalkPrevious(InputTypes, std::size(InputTypes), value);
+}
+std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
+  return EnumWalkNext(InputTypes, std::size(InputTypes), value);
+}
+
+constexpr IntParamRow IntConfigRows[] = {
+    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "AINP5           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = AINP5_TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 4,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPlainM};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{65, 65}, {0, 0}};
+
+void Ainp5Derive(std::int16_t block);
+constexpr AinpType Ainp5{.type = AINP5_TYPE,
+                         .input = 5,
+                         .withPage = false,
+                         .isAinp1 = false,
+                         .isAinp3 = false,
+                         .calibrationNext = nullptr,
+                         .descriptors = &Descriptors,
+                         .derive = Ainp5Derive};
+void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
+
+constexpr IoText Labels[] = {
+    {"AINP5", "AINP5", "AINP5"},    {"X", "X", "X"},
+    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
+    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
+    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
+    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 34},
+    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
+};
+}  // namespace
+
+const IoTextRun Ainp5Texts{AINP5_TYPE, Labels, std::size(Labels)};
+
+void FbAinp5Init() { AinpInit(Ainp5); }
+void FbAinp5Calc() { AinpCalc(Ainp5); }
+std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(AINP5_TYPE, RowFromTemplate(Template, FbAinp5Calc, FbAinp5Init, FbAinp5Para,
+                                                               &Descriptors, Numbers, 4, 4, 101));
+}  // namespace

@@ -1,0 +1,108 @@
+// AINP6 (type 115, fixed block 66): the device's analog input 6.
+//
+// As AINP1 on channel 5, with the input types 30, 31 and 40 (a potentiometer
+// of up to 1000 ohms on this input) and without unit or cold junction; only
+// type 40 can be calibrated, from Quit straight to Set 0%. A calibrated range
+// reaches the channel and the page's range items at the next start pass.
+//
+// Integer configuration: input type (enumeration 30, 31, 40), fail mode 0..3,
+// correction on 0/1. Float configuration: range start, range end, substitute
+// value, filter time.
+#include <iterator>
+
+#include "blocks/AinpCommon.h"
+#include "blocks/IoTexts.h"
+
+namespace {
+constexpr int AINP6_TYPE = 115;
+
+constexpr std::int16_t InputTypes[] = {30, 31, 40};
+std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
+  return EnumWalkPrevious(InputTypes, std::size(InputTypes), value);
+}
+std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
+  return EnumWalkNext(InputTypes, std::size(InputTypes), value);
+}
+
+std::int16_t CalibrationNext(std::int16_t, std::int16_t value) {
+  switch (value) {
+    case CAL_IDLE: return CAL_SET_START;
+    case CAL_SET_START:
+    case CAL_SET_END: return CAL_SET_END;
+    default: return CAL_IDLE;
+  }
+}
+
+constexpr IntParamRow IntConfigRows[] = {
+    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "AINP6           ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 145,
+                                 .type = AINP6_TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 4,
+                                 .floatParams = AINP_FLOAT_DEFAULTS,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 4,
+                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = ainp::kPageM};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{66, 66}, {0, 0}};
+
+void Ainp6Derive(std::int16_t block);
+constexpr AinpType Ainp6{.type = AINP6_TYPE,
+                         .input = 6,
+                         .withPage = true,
+                         .isAinp1 = false,
+                         .isAinp3 = false,
+                         .calibrationNext = CalibrationNext,
+                         .descriptors = &Descriptors,
+                         .derive = Ainp6Derive};
+void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }
+
+constexpr IoText Labels[] = {
+    {"AINP6", "AINP6", "AINP6"},
+    {"Y", "Y", "Y"},
+    {"KeyLck", "TastSp", "VerTch"},
+    {"Hide", "Ausbl.", "Masq."},
+    {"X", "X", "X"},
+    {"Fail", "Fehler", "Défaut"},
+    {"Manual", "Hand", "Manuel"},
+    {"Up", "Auf", "Haut"},
+    {"Down", "Ab", "Bas"},
+    {"Cor.x1", "Kor.x1", "Cor.x1"},
+    {"Cor.y1", "Kor.y1", "Cor.y1"},
+    {"Cor.x2", "Kor.x2", "Cor.x2"},
+    {"Cor.y2", "Kor.y2", "Cor.y2"},
+    {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"},
+    {"Subst.", "Ersatz", "Rempl."},
+    {"Filter", "Filter", "Filtre"},
+    {"Input", "Eingng", "Entrée", InputTypeNames, 41},
+    {"FailMd", "FehlMd", "ModDéf"},
+    {"Corr.", "Korr.", "Corr."},
+};
+}  // namespace
+
+const IoTextRun Ainp6Texts{AINP6_TYPE, Labels, std::size(Labels)};
+
+void FbAinp6Init() { AinpInit(Ainp6); }
+void FbAinp6Calc() { AinpCalc(Ainp6); }
+std::uint8_t FbAinp6Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp6, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(AINP6_TYPE, RowFromTemplate(Template, FbAinp6Calc, FbAinp6Init, FbAinp6Para,
+                                                               &Descriptors, Numbers, 5, 8, 101));
+}  // namespace

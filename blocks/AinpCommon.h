@@ -1,0 +1,129 @@
+// What the device analog input blocks AINP1, AINP3, AINP4, AINP5 and AINP6
+// share: one fixed block per device input, each feeding its measuring channel
+// (input number - 1) of AnalogChannelConfig at init and putting the channel's
+// measured value out in its calc, corrected by two points and substituted by
+// the simulation record. AINP1 and AINP6 also run the two-point calibration of
+// the range and fill an AnalogInputDisplayArea for the analog input page.
+//
+// Per-input bits: the equipment bit in NvImage byte 23, the simulation bit in
+// byte 34 and the error bit in DeviceErrorBytes[0] are all bit (input - 1).
+//
+// Private words, byte offsets from the first private word:
+//
+//   AINP1, AINP6 (M = 71)                 AINP3, AINP4, AINP5 (M = 7)
+//   0   f32 correction gain               0   f32 correction gain
+//   4   f32 correction offset             4   f32 correction offset
+//   8   f32 scale gain                    8   SimulationRecord: u16 flag,
+//   12  f32 scale offset                      f32 value
+//   16  u16 start request (code 500)
+//   18  u16 end request (code 501)
+//   20  SimulationRecord: u16 flag of digital output 1, f32 value of analog
+//       output 1, u16 flags of digital outputs 2, 3 and 4
+//   32  AnalogInputDisplayArea (110 bytes)
+//
+// Para codes beyond the standard ones (1000..1003, 4000, 3000.., 3050..,
+// 4010):
+//
+//   code        types          request                       effect
+//   4101        all            W 5 / R 1 (AINP1, AINP6):     writes the simulation
+//                              4 flags 0/1, 1 value;         record at once; 'l'
+//                              W 2 / R 1 (others): 1 flag,   with the index of the
+//                              1 value; value -29999..999999 first bad item
+//   500, 501    AINP1, AINP6   single i16, exactly 1         sets the start / end
+//                                                            request
+//   -500, -501  AINP1, AINP6   -                             reads the request word
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/AnalogInputDisplayArea.h"
+#include "runtime/BlockContract.h"
+
+namespace ainp {
+constexpr std::size_t kGain = 0;
+constexpr std::size_t kOffset = 4;
+// AINP1, AINP6.
+constexpr std::size_t kScaleGain = 8;
+constexpr std::size_t kScaleOffset = 12;
+constexpr std::size_t kStartRequest = 16;
+constexpr std::size_t kEndRequest = 18;
+constexpr std::size_t kPageSimulation = 20;
+constexpr std::size_t kArea = 32;
+constexpr std::uint16_t kPageM = (kArea + analog_input_area::kSize) / 2;
+// AINP3..AINP5.
+constexpr std::size_t kPlainSimulation = 8;
+constexpr std::uint16_t kPlainM = (kPlainSimulation + 6) / 2;
+
+// SimulationRecord offsets (from the record's start).
+constexpr std::size_t kSimFlag1 = 0;
+constexpr std::size_t kSimValue = 2;
+constexpr std::size_t kSimFlag2 = 6;  // flags 2..4 follow at 6, 8, 10
+constexpr std::size_t kPageSimulationBytes = 12;
+constexpr std::size_t kPlainSimulationBytes = 6;
+
+static_assert(kPageM == 71 && kPlainM == 7);
+static_assert(kPageSimulation + kPageSimulationBytes == kArea);
+
+// Access codes of the analog input types.
+constexpr std::int16_t CODE_SIMULATION = 4101;
+constexpr std::int16_t CODE_START_REQUEST = 500;
+constexpr std::int16_t CODE_END_REQUEST = 501;
+
+constexpr std::uint32_t NV_EQUIPMENT = 23;   // analog inputs fitted
+constexpr std::uint32_t NV_SIMULATION = 34;  // input simulation mask
+
+// The potentiometer input type, scaled to percent of the range.
+constexpr std::uint16_t kPotentiometer = 40;
+}  // namespace ainp
+
+// One analog input type.
+struct AinpType {
+  int type;                    // 110, 112..115
+  std::uint8_t input;          // device input 1, 3..6; the channel is input - 1
+  bool withPage;               // AINP1, AINP6: page, calibration, scale, 4 digital outputs
+  bool isAinp1;                // unit, cold junction and its own range refresh
+  bool isAinp3;                // input type 50 and above stands for a fixed transmitter
+  EnumStepFn calibrationNext;  // page types: next function of the command
+  const ParamDescriptor* descriptors;
+  void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive)
+};
+
+void AinpInit(const AinpType& t);
+void AinpCalc(const AinpType& t);
+std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out);
+// The derive step: correction and (page types) scale from the active values.
+void AinpDerive(const AinpType& t, std::int16_t block);
+
+// Previous function of the calibration command, both page types: 3 -> 2,
+// anything else -> 0.
+std::int16_t AinpCalibrationPrevious(std::int16_t block, std::int16_t value);
+
+// Walks an ascending list of allowed values for an enumeration row: a member
+// steps to its neighbour and stays at the ends; any other value steps to the
+// nearest member in that direction (or the end member), so that CheckIntLimits
+// refuses it.
+std::int16_t EnumWalkNext(const std::int16_t* values, std::size_t count, std::int16_t value);
+std::int16_t EnumWalkPrevious(const std::int16_t* values, std::size_t count, std::int16_t value);
+
+// The rows and defaults every analog input type shares.
+inline constexpr FloatParamRow AINP_FLOAT_PARAM_ROWS[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                                           USUAL_FLOAT_ROW};
+// Range start, range end, substitute value, filter time, external cold
+// junction (AINP1 only).
+inline constexpr FloatParamRow AINP_FLOAT_CONFIG_ROWS[5] = {USUAL_FLOAT_ROW,
+                                                            USUAL_FLOAT_ROW,
+                                                            USUAL_FLOAT_ROW,
+                                                            {0.0f, 999999.0f, nullptr, nullptr, 1},
+                                                            {0.0f, 140.0f, nullptr, nullptr, 3}};
+inline constexpr IntParamRow AINP_FAIL_MODE_ROW{0, 3, nullptr, nullptr, nullptr, nullptr};
+inline constexpr IntParamRow AINP_ON_OFF_ROW{0, 1, nullptr, nullptr, nullptr, nullptr};
+inline constexpr IntParamRow AINP_ONE_TWO_ROW{1, 2, nullptr, nullptr, nullptr, nullptr};
+
+// Correction points (0 -> 0) and (100 -> 100).
+inline constexpr float AINP_FLOAT_DEFAULTS[4] = {0.0f, 0.0f, 100.0f, 100.0f};
+// Range 0..100, substitute 0, filter 0.5 s, external cold junction 0.
+inline constexpr float AINP_FLOAT_CONFIG_DEFAULTS[5] = {0.0f, 100.0f, 0.0f, 0.5f, 0.0f};
+// Input type 30, fail mode 1 (upscale), correction off, degrees Celsius,
+// internal cold junction.
+inline constexpr std::int16_t AINP_INT_CONFIG_DEFAULTS[5] = {30, 1, 0, 1, 1};

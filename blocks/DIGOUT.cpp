@@ -1,0 +1,91 @@
+// DIGOUT (type 122, fixed block 95): the unit's six digital outputs.
+//
+// digitalOutput n of the device's I/O words is the low byte of digital input
+// n, or 1 minus it when inversion n (integer configuration n) is non-zero. Only
+// fitted outputs are driven (NvImage byte 27 bits 0..5); init clears the bytes
+// of the others, and calc leaves them alone.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "runtime/AnalogInputs.h"
+#include "runtime/BlockContract.h"
+#include "runtime/NvImage.h"
+
+namespace {
+constexpr int DIGOUT_TYPE = 122;
+constexpr std::uint8_t kOutputs = 6;
+constexpr std::uint32_t NV_OUTPUTS = 27;
+
+constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
+constexpr IntParamRow IntConfigRows[kOutputs] = {kInversionRow, kInversionRow, kInversionRow,
+                                                 kInversionRow, kInversionRow, kInversionRow};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
+constexpr std::int16_t IntConfigDefaults[kOutputs] = {};
+
+constexpr char Texts[] = "DIGOUT          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 48,
+                                 .type = DIGOUT_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = kOutputs,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = kOutputs,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{95, 95}, {0, 0}};
+
+bool Fitted(std::uint8_t n) { return (NvImage[NV_OUTPUTS] >> (n - 1)) & 1u; }
+
+void DigoutStartHelper(std::int16_t block) {
+  TakeOverNewConfig(block);
+  for (std::uint8_t n = 1; n <= kOutputs; ++n)
+    if (!Fitted(n)) DeviceIoImage.digitalOutput[n - 1] = 0;
+}
+void DigoutDeriveHelper(std::int16_t) {}
+
+constexpr IoText Labels[] = {
+    {"DIGOUT", "DIGOUT", "DIGOUT"}, {"Out 1", "Aus 1", "Sor 1"}, {"Out 2", "Aus 2", "Sor 2"},
+    {"Out 3", "Aus 3", "Sor 3"},    {"Out 4", "Aus 4", "Sor 4"}, {"Out 5", "Aus 5", "Sor 5"},
+    {"Out 6", "Aus 6", "Sor 6"},    {"Inv 1", "Inv 1", "Inv 1"}, {"Inv 2", "Inv 2", "Inv 2"},
+    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"}, {"Inv 5", "Inv 5", "Inv 5"},
+    {"Inv 6", "Inv 6", "Inv 6"},
+};
+}  // namespace
+
+const IoTextRun DigoutTexts{DIGOUT_TYPE, Labels, std::size(Labels)};
+
+void FbDigoutInit() {
+  DigoutStartHelper(CurrentBlock);
+  DigoutDeriveHelper(CurrentBlock);
+}
+
+void FbDigoutCalc() {
+  const std::int16_t block = CurrentBlock;
+  for (std::uint8_t n = 1; n <= kOutputs; ++n) {
+    if (!Fitted(n)) continue;
+    const std::uint8_t value = static_cast<std::uint8_t>(ReadDigitalInput(block, n) & 0xFF);
+    const bool inverted = GetIntConfig(block, n) != 0;
+    DeviceIoImage.digitalOutput[n - 1] = inverted ? static_cast<std::uint8_t>(1 - value) : value;
+  }
+}
+
+std::uint8_t FbDigoutPara(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(DIGOUT_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(DIGOUT_TYPE, RowFromTemplate(Template, FbDigoutCalc, FbDigoutInit, FbDigoutPara,
+                                                                &Descriptors, Numbers, 108, 3, 103));
+}  // namespace

@@ -1,0 +1,137 @@
+// DINPUT (type 121, fixed block 91): the unit's twelve digital inputs.
+//
+// Digital output n is digital input n of the device's I/O words, inverted
+// when inversion n (integer configuration n) is non-zero. Only fitted inputs
+// are put out (NvImage byte 24 bits 0..5: inputs 1..6, byte 25 bits 0..5:
+// inputs 7..12); the outputs of the others stay 0 from init. While the
+// digital-input simulation bit (NvImage byte 34 bit 6) is set, the fitted
+// outputs take the substitute states instead.
+//
+// Private words: the twelve u16 substitute states, written at once by code
+// 4101 (W 13 / R 0, each value 0 or 1; 'l' with the index of the first other
+// value, nothing written).
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/AnalogInputs.h"
+#include "runtime/BlockContract.h"
+#include "runtime/NvImage.h"
+
+namespace {
+constexpr int DINPUT_TYPE = 121;
+constexpr std::uint8_t kInputs = 12;
+constexpr std::int16_t CODE_SUBSTITUTES = 4101;
+constexpr std::uint32_t NV_INPUTS_1_TO_6 = 24;
+constexpr std::uint32_t NV_INPUTS_7_TO_12 = 25;
+constexpr std::uint32_t NV_SIMULATION = 34;
+constexpr std::uint8_t kSimulationBit = 0x40;
+
+constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
+constexpr IntParamRow IntConfigRows[kInputs] = {kInversionRow, kInversionRow, kInversionRow, kInversionRow,
+                                                kInversionRow, kInversionRow, kInversionRow, kInversionRow,
+                                                kInversionRow, kInversionRow, kInversionRow, kInversionRow};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
+constexpr std::int16_t IntConfigDefaults[kInputs] = {};
+
+constexpr char Texts[] = "DINPUT          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = DINPUT_TYPE,
+                                 .A = 0,
+                                 .D = kInputs,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = kInputs,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = kInputs};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
+
+bool Fitted(std::uint8_t n) {
+  return n <= 6 ? (NvImage[NV_INPUTS_1_TO_6] >> (n - 1)) & 1u : (NvImage[NV_INPUTS_7_TO_12] >> (n - 7)) & 1u;
+}
+
+unsigned char* Substitutes(std::int16_t block) {
+  unsigned char* p = nullptr;
+  std::uint16_t count = 0;
+  return GetPrivateWords(block, &p, &count) && count >= kInputs ? p : nullptr;
+}
+
+void DinputStartHelper(std::int16_t block) {
+  TakeOverNewConfig(block);
+  for (std::uint8_t n = 1; n <= kInputs; ++n)
+    if (!Fitted(n)) SetDigitalOutput(block, n, 0);
+}
+void DinputDeriveHelper(std::int16_t) {}
+
+constexpr IoText Labels[] = {
+    {"DINPUT", "DINPUT", "DINPUT"}, {"In 1", "Ein 1", "Ent 1"},     {"In 2", "Ein 2", "Ent 2"},
+    {"In 3", "Ein 3", "Ent 3"},     {"In 4", "Ein 4", "Ent 4"},     {"In 5", "Ein 5", "Ent 5"},
+    {"In 6", "Ein 6", "Ent 6"},     {"In 7", "Ein 7", "Ent 7"},     {"In 8", "Ein 8", "Ent 8"},
+    {"In 9", "Ein 9", "Ent 9"},     {"In 10", "Ein 10", "Ent 10"},  {"In 11", "Ein 11", "Ent 11"},
+    {"In 12", "Ein 12", "Ent 12"},  {"Inv 1", "Inv 1", "Inv 1"},    {"Inv 2", "Inv 2", "Inv 2"},
+    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"},    {"Inv 5", "Inv 5", "Inv 5"},
+    {"Inv 6", "Inv 6", "Inv 6"},    {"Inv 7", "Inv 7", "Inv 7"},    {"Inv 8", "Inv 8", "Inv 8"},
+    {"Inv 9", "Inv 9", "Inv 9"},    {"Inv 10", "Inv 10", "Inv 10"}, {"Inv 11", "Inv 11", "Inv 11"},
+    {"Inv 12", "Inv 12", "Inv 12"},
+};
+}  // namespace
+
+const IoTextRun DinputTexts{DINPUT_TYPE, Labels, std::size(Labels)};
+
+void FbDinputInit() {
+  DinputStartHelper(CurrentBlock);
+  DinputDeriveHelper(CurrentBlock);
+}
+
+void FbDinputCalc() {
+  const std::int16_t block = CurrentBlock;
+  const unsigned char* substitutes = Substitutes(block);
+  if (substitutes == nullptr) return;
+  const bool simulated = (NvImage[NV_SIMULATION] & kSimulationBit) != 0;
+  for (std::uint8_t n = 1; n <= kInputs; ++n) {
+    if (!Fitted(n)) continue;
+    if (simulated) {
+      SetDigitalOutput(block, n, le::LoadU16(substitutes, 2u * (n - 1)));
+    } else {
+      const bool on = DeviceIoImage.digitalInput[n - 1] != 0;
+      const bool inverted = GetIntConfig(block, n) != 0;
+      SetDigitalOutput(block, n, on != inverted ? 1 : 0);
+    }
+  }
+}
+
+std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
+  if (request->code != CODE_SUBSTITUTES) return StandardBlockPara(DINPUT_TYPE, request, out);
+  *out = 0;
+  if (!LiveBlockOfType(request->block, DINPUT_TYPE)) return PARAM_NO_BLOCK;
+  unsigned char* substitutes = Substitutes(request->block);
+  if (substitutes == nullptr) return PARAM_NO_BLOCK;
+  const std::uint8_t shape = CheckRequestShape(request, kInputs + 1, 0);
+  if (shape) return shape;
+  for (std::uint32_t i = 0; i < kInputs; ++i) {
+    if (le::LoadU16(request->data, MultiWordOffset(1 + i)) > 1) {
+      *out = static_cast<std::uint16_t>(i + 1);
+      return PARAM_LIMITS;
+    }
+  }
+  for (std::uint32_t i = 0; i < kInputs; ++i)
+    le::StoreU16(substitutes, 2 * i, le::LoadU16(request->data, MultiWordOffset(1 + i)));
+  return PARAM_OK;
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(DINPUT_TYPE, RowFromTemplate(Template, FbDinputCalc, FbDinputInit, FbDinputPara,
+                                                                &Descriptors, Numbers, 6, 6, 103));
+}  // namespace

@@ -1,0 +1,83 @@
+// LED (type 123, fixed block 96): the four front LEDs.
+//
+// Bit n-1 of ledByte is set while digital input n is non-zero, or while it is
+// zero when inversion n (integer parameter n) is non-zero. There is no
+// equipment check: every unit has the four LEDs. The inversions are
+// parameters: a write takes effect at once while the engineering is stopped
+// and after the block's next calc while it runs.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "runtime/AnalogInputs.h"
+#include "runtime/BlockContract.h"
+
+namespace {
+constexpr int LED_TYPE = 123;
+constexpr std::uint8_t kLeds = 4;
+
+constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
+constexpr IntParamRow IntParamRows[kLeds] = {kInversionRow, kInversionRow, kInversionRow, kInversionRow};
+constexpr ParamDescriptor Descriptors{IntParamRows, nullptr, nullptr, nullptr};
+constexpr std::int16_t IntParamDefaults[kLeds] = {};
+
+constexpr char Texts[] = "LED             ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 40,
+                                 .type = LED_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = kLeds,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = kLeds,
+                                 .intParams = IntParamDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{96, 96}, {0, 0}};
+
+// The LEDs keep their last state over a start pass.
+void LedStartHelper(std::int16_t) {}
+void LedDeriveHelper(std::int16_t) {}
+
+constexpr IoText Labels[] = {
+    {"LED", "LED", "LED"},       {"LED 1", "LED 1", "LED 1"}, {"LED 2", "LED 2", "LED 2"},
+    {"LED 3", "LED 3", "LED 3"}, {"LED 4", "LED 4", "LED 4"}, {"Inv 1", "Inv 1", "Inv 1"},
+    {"Inv 2", "Inv 2", "Inv 2"}, {"Inv 3", "Inv 3", "Inv 3"}, {"Inv 4", "Inv 4", "Inv 4"},
+};
+}  // namespace
+
+const IoTextRun LedTexts{LED_TYPE, Labels, std::size(Labels)};
+
+void FbLedInit() {
+  LedStartHelper(CurrentBlock);
+  LedDeriveHelper(CurrentBlock);
+}
+
+void FbLedCalc() {
+  const std::int16_t block = CurrentBlock;
+  std::uint8_t leds = DeviceIoImage.ledByte;
+  for (std::uint8_t n = 1; n <= kLeds; ++n) {
+    const bool on = ReadDigitalInput(block, n) != 0;
+    const bool inverted = GetIntParam(block, n) != 0;
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << (n - 1));
+    leds = on != inverted ? static_cast<std::uint8_t>(leds | bit) : static_cast<std::uint8_t>(leds & ~bit);
+  }
+  DeviceIoImage.ledByte = leds;
+  CommitStagedParams(block, LedDeriveHelper);
+}
+
+std::uint8_t FbLedPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(LED_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(LED_TYPE, RowFromTemplate(Template, FbLedCalc, FbLedInit, FbLedPara, &Descriptors,
+                                                             Numbers, 101, 2, 103));
+}  // namespace

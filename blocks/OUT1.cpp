@@ -1,0 +1,60 @@
+// OUT1 (type 116, fixed block 81): the unit's analog output 1, which can also
+// switch. Its switching state is switchingOutput[0], its analog word
+// analogOutputWord[0] with the calibration at NvImage 192 (gain) and 196
+// (offset); see OutCommon.h. Defaults: digital mode, not inverted, signal kind
+// 1 (0..100 %), range 0..100.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "blocks/OutCommon.h"
+
+namespace {
+constexpr int OUT1_TYPE = 116;
+
+constexpr std::int16_t IntConfigDefaults[] = {0, 0, 1};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "OUT1            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 44,
+                                 .type = OUT1_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
+
+constexpr OutType Out1{.type = OUT1_TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = 192};
+
+constexpr IoText Labels[] = {
+    {"OUT1", "OUT1", "OUT1"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
+};
+}  // namespace
+
+const IoTextRun Out1Texts{OUT1_TYPE, Labels, std::size(Labels)};
+
+void FbOut1Init() { OutInit(Out1); }
+void FbOut1Calc() { OutCalc(Out1); }
+std::uint8_t FbOut1Para(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(OUT1_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(OUT1_TYPE, RowFromTemplate(Template, FbOut1Calc, FbOut1Init, FbOut1Para,
+                                                              &Descriptors, Numbers, 103, 5, 102));
+}  // namespace

@@ -1,0 +1,60 @@
+// OUT2 (type 117, fixed block 82): the unit's analog output 2, which can also
+// switch. Its switching state is switchingOutput[1], its analog word
+// analogOutputWord[1] with the calibration at NvImage 200 (gain) and 204
+// (offset); see OutCommon.h. Defaults: digital mode, not inverted, signal kind
+// 1 (0..100 %), range 0..100.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "blocks/OutCommon.h"
+
+namespace {
+constexpr int OUT2_TYPE = 117;
+
+constexpr std::int16_t IntConfigDefaults[] = {0, 0, 1};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "OUT2            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 44,
+                                 .type = OUT2_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
+
+constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = 200};
+
+constexpr IoText Labels[] = {
+    {"OUT2", "OUT2", "OUT2"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
+};
+}  // namespace
+
+const IoTextRun Out2Texts{OUT2_TYPE, Labels, std::size(Labels)};
+
+void FbOut2Init() { OutInit(Out2); }
+void FbOut2Calc() { OutCalc(Out2); }
+std::uint8_t FbOut2Para(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(OUT2_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(OUT2_TYPE, RowFromTemplate(Template, FbOut2Calc, FbOut2Init, FbOut2Para,
+                                                              &Descriptors, Numbers, 104, 5, 102));
+}  // namespace

@@ -1,0 +1,61 @@
+// OUT3 (type 118, fixed block 83): the unit's analog output 3. Its switching
+// state stays inside the block (a private byte that every start pass clears)
+// and shows only through signal kind 0; its analog word is analogOutputWord[2]
+// with the calibration at NvImage 184 (gain) and 188 (offset); see
+// OutCommon.h. Defaults: analog mode, not inverted, signal kind 1, range
+// 0..100.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "blocks/OutCommon.h"
+
+namespace {
+constexpr int OUT3_TYPE = 118;
+
+constexpr std::int16_t IntConfigDefaults[] = {1, 0, 1};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "OUT3            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 45,
+                                 .type = OUT3_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 3,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 3};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
+
+constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = 184};
+
+constexpr IoText Labels[] = {
+    {"OUT3", "OUT3", "OUT3"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
+};
+}  // namespace
+
+const IoTextRun Out3Texts{OUT3_TYPE, Labels, std::size(Labels)};
+
+void FbOut3Init() { OutInit(Out3); }
+void FbOut3Calc() { OutCalc(Out3); }
+std::uint8_t FbOut3Para(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(OUT3_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(OUT3_TYPE, RowFromTemplate(Template, FbOut3Calc, FbOut3Init, FbOut3Para,
+                                                              &Descriptors, Numbers, 105, 5, 102));
+}  // namespace

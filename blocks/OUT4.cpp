@@ -1,0 +1,58 @@
+// OUT4 (type 119, fixed block 84): the unit's switching output 4, state in
+// switchingOutput[2]; see OutCommon.h. Defaults: digital mode, not inverted,
+// range 0..100.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "blocks/OutCommon.h"
+
+namespace {
+constexpr int OUT4_TYPE = 119;
+
+constexpr std::int16_t IntConfigDefaults[] = {0, 0};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "OUT4            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = OUT4_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
+
+constexpr OutType Out4{.type = OUT4_TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
+
+constexpr IoText Labels[] = {
+    {"OUT4", "OUT4", "OUT4"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"},
+};
+}  // namespace
+
+const IoTextRun Out4Texts{OUT4_TYPE, Labels, std::size(Labels)};
+
+void FbOut4Init() { OutInit(Out4); }
+void FbOut4Calc() { OutCalc(Out4); }
+std::uint8_t FbOut4Para(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(OUT4_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(OUT4_TYPE, RowFromTemplate(Template, FbOut4Calc, FbOut4Init, FbOut4Para,
+                                                              &Descriptors, Numbers, 106, 3, 102));
+}  // namespace

@@ -1,0 +1,58 @@
+// OUT5 (type 120, fixed block 85): the unit's switching output 5, state in
+// switchingOutput[3]; see OutCommon.h. Defaults: digital mode, not inverted,
+// range 0..100.
+#include <iterator>
+
+#include "blocks/IoTexts.h"
+#include "blocks/OutCommon.h"
+
+namespace {
+constexpr int OUT5_TYPE = 120;
+
+constexpr std::int16_t IntConfigDefaults[] = {0, 0};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
+
+constexpr char Texts[] = "OUT5            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = OUT5_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 2,
+                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
+static_assert(TemplateSizeWords(Template) == Template.size);
+constexpr BlockNumberRange Numbers[] = {{85, 85}, {0, 0}};
+
+constexpr OutType Out5{.type = OUT5_TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
+
+constexpr IoText Labels[] = {
+    {"OUT5", "OUT5", "OUT5"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
+    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"},
+};
+}  // namespace
+
+const IoTextRun Out5Texts{OUT5_TYPE, Labels, std::size(Labels)};
+
+void FbOut5Init() { OutInit(Out5); }
+void FbOut5Calc() { OutCalc(Out5); }
+std::uint8_t FbOut5Para(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(OUT5_TYPE, request, out);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(OUT5_TYPE, RowFromTemplate(Template, FbOut5Calc, FbOut5Init, FbOut5Para,
+                                                              &Descriptors, Numbers, 107, 3, 102));
+}  // namespace

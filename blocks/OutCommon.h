@@ -1,0 +1,59 @@
+// What the device output blocks OUT1..OUT5 share.
+//
+// Each drives one of the unit's outputs from analog input 1 (analog mode) or
+// digital input 1 (digital mode). The switching state follows the digital
+// input (inverted on request), or in analog mode the input's percent p of the
+// range with a hysteresis of +-0.5 % around 50 %. OUT1..OUT3 also drive an
+// analog output word in hundredths:
+//
+//   percent  signal kind 0: state x 100; 1: p; 2 (live zero): p x 0.8 + 20;
+//            clamped to 0..110, a NaN as 0
+//   word     gain x percent x 0.2 + offset, toward zero, saturated to
+//            0..65535 (NaN 0); gain and offset are the output's calibration
+//            in NvImage
+//
+//   block  equipment bit (byte 26)  switching state        word  calibration
+//   OUT1   0                        switchingOutput[0]     0     192, 196
+//   OUT2   1                        switchingOutput[1]     1     200, 204
+//   OUT3   2                        private byte           2     184, 188
+//   OUT4   3                        switchingOutput[2]     -     -
+//   OUT5   4                        switchingOutput[3]     -     -
+//
+// Private words: f32 scale factor (percent per unit of the input) at byte 0;
+// OUT3 its switching state at byte 4.
+//
+// Configuration: integer 1 mode (0 digital, any other value analog), 2
+// inversion (non-zero inverts), 3 signal kind (OUT1..OUT3: 0 and 2 as given,
+// any other value 1); float 1 range start (0 %), 2 range end (100 %). The
+// scale factor is taken at the start pass; equal range ends give an infinite
+// factor, so that an input above the start switches on and drives 110 % and
+// any other input switches off.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/BlockContract.h"
+
+namespace out_block {
+constexpr std::size_t kScale = 0;
+constexpr std::size_t kState = 4;  // OUT3
+constexpr std::uint32_t NV_EQUIPMENT = 26;
+}  // namespace out_block
+
+struct OutType {
+  int type;                   // 116..120
+  std::uint8_t bit;           // equipment bit in NvImage byte 26
+  int switchingIndex;         // index into DeviceIoImage.switchingOutput, -1: private byte
+  int wordIndex;              // index into DeviceIoImage.analogOutputWord, -1: none
+  std::uint32_t calibration;  // NvImage offset of the f32 gain; the offset follows
+};
+
+void OutInit(const OutType& t);
+void OutCalc(const OutType& t);
+
+inline constexpr IntParamRow OUT_INT_CONFIG_ROWS[3] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
+                                                       {0, 1, nullptr, nullptr, nullptr, nullptr},
+                                                       {0, 2, nullptr, nullptr, nullptr, nullptr}};
+inline constexpr FloatParamRow OUT_FLOAT_CONFIG_ROWS[2] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
+inline constexpr float OUT_FLOAT_CONFIG_DEFAULTS[2] = {0.0f, 100.0f};

@@ -1,0 +1,67 @@
+// The I/O blocks driven as the host drives the device: values typed into the
+// inputs dialog go through SharedState and RunDeviceCycle into the blocks,
+// and the outputs come back through SharedState.
+#include <gtest/gtest.h>
+
+#include "runtime/AnalogInputs.h"
+#include "runtime/BlockContract.h"
+#include "runtime/NvImage.h"
+#include "runtime/RunStates.h"
+#include "support/DeviceHarness.h"
+
+namespace {
+
+TEST(IoEndToEnd, InputsReachOutputsLedsAndErrors) {
+  DeviceHarness dev;
+  SharedState& s = dev.State();
+  dev.Boot(EngineeringBuilder().Blocks("61 AINP1 k1=31 c1=0 c2=100\n"
+                                       "81 OUT1 k1=1 k3=1 x1=61.1\n"
+                                       "91 DINPUT\n"
+                                       "96 LED d1=91.1\n"
+                                       "95 DIGOUT d1=91.2"),
+           {.modB = 2});
+  s.inputGiven[0] = 1;
+  s.inputHash[0] = 1;
+  s.inputValue[0] = 12.0f;  // 12 mA of 4..20 mA: 50 % of 0..100
+  ASSERT_TRUE(dev.RunUntilRunning());
+  dev.Cycle();
+  EXPECT_FLOAT_EQ(s.analogOutput[0], 10.0f);
+  EXPECT_EQ(s.outputDigital[0], 0) << "50 % lies inside the hysteresis: the state stays off";
+  EXPECT_EQ(s.ledState[0], 0);
+  EXPECT_EQ(s.digitalOutput[0], 0);
+
+  s.digitalInput[0] = 1;
+  s.digitalInput[1] = 1;
+  dev.Cycle();
+  EXPECT_NE(s.ledState[0], 0);
+  EXPECT_EQ(s.digitalOutput[0], 1);
+  EXPECT_EQ(DeviceErrorSummary & 1, 0);
+
+  s.inputFail[0] = 1;  // fail mode 1: the range end
+  dev.Cycle();
+  EXPECT_FLOAT_EQ(s.analogOutput[0], 20.0f);
+  EXPECT_EQ(s.outputDigital[0], 1);
+  EXPECT_EQ(DeviceErrorSummary & 1, 1);
+
+  s.inputFail[0] = 0;
+  s.digitalInput[0] = 0;
+  dev.Cycle();
+  EXPECT_EQ(DeviceErrorSummary & 1, 0) << "a failure lasts exactly as long as its cause";
+  EXPECT_EQ(s.ledState[0], 0);
+  EXPECT_FLOAT_EQ(s.analogOutput[0], 10.0f);
+}
+
+TEST(IoEndToEnd, TransmitterInput3OnAnOptionCUnit) {
+  DeviceHarness dev;
+  SharedState& s = dev.State();
+  dev.Boot(EngineeringBuilder().Blocks("63 AINP3 k1=50"), {.modC = 3});
+  ASSERT_EQ(NvImage[NV_OPTION_CODE + 3], '2');
+  s.inputGiven[2] = 1;
+  s.inputHash[2] = 1;
+  s.inputValue[2] = 10.0f;
+  ASSERT_TRUE(dev.RunUntilRunning());
+  dev.Cycle();
+  EXPECT_EQ(GetAnalogOutput(63, 1), 625.0f);
+}
+
+}  // namespace
