@@ -10,7 +10,7 @@
 #include "runtime/CellSpace.h"
 #include "runtime/DeviceIdentity.h"
 #include "runtime/DeviceState.h"
-#include "runtime/DisplayStandIns.h"
+#include "runtime/display/Menus.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/Lcd.h"

@@ -308,14 +308,99 @@ struct ValueEditorState {
   const std::uint16_t* recordBlocks;
 };
 
-// What the editor needs of the menu and the page manager.
+// Rows of the operating menu's lists. A list is a header row followed by rows
+// up to and including the row whose kind has MENU_LAST. The references are
+// typed: an action row calls action, a submenu row opens submenu (its
+// header), a value row edits item; block rows and VPARA lines show the
+// 16-character text of text16.
+using MenuActionFunction = void (*)();
+using MenuCheckFunction = std::uint8_t (*)();
+struct MenuEntry {
+  std::uint8_t flags;
+  std::uint8_t kind;
+  std::uint16_t parameter;  // header: the list's PageKind; else item, access code, block or node
+  MenuActionFunction action;
+  const MenuEntry* submenu;
+  EditItem* item;
+  const unsigned char* text16;
+  MenuCheckFunction check;
+  std::uint16_t textId;  // 0: the line is formatted from the parameter alone
+};
+
+// MenuEntry.flags and .kind.
+constexpr std::uint8_t MENU_FLAG_BLOCK = 0x04;     // line shows block number and text
+constexpr std::uint8_t MENU_FLAG_NO_TAKEOVER = 0x40;  // the edit does not take over the menu
+constexpr std::uint8_t MENU_ACTION = 0x01;
+constexpr std::uint8_t MENU_VALUE = 0x02;
+constexpr std::uint8_t MENU_LAST = 0x08;
+constexpr std::uint8_t MENU_HEADER = 0x10;
+
+// PageKind values.
+constexpr std::uint16_t KIND_MAIN_MENU = 0x0901;
+constexpr std::uint16_t KIND_BLOCK_PAGE = 9;
+constexpr std::uint16_t KIND_BLOCK_PAGE_MENU = 19;
+constexpr std::uint16_t KIND_OPERATING_LIST = 0x0802;
+constexpr std::uint16_t KIND_PARAMETER_BLOCKS = 0x0F03;
+constexpr std::uint16_t KIND_IO_BLOCKS = 0x0F04;
+constexpr std::uint16_t KIND_CONFIG_BLOCKS = 0x0D05;
+constexpr std::uint16_t KIND_CALIBRATION_BLOCKS = 0x0908;
+constexpr std::uint16_t KIND_MISCELLANEOUS = 0x0907;
+constexpr std::uint16_t KIND_PARAMETER_LIST = 0x030A;
+constexpr std::uint16_t KIND_IO_LIST = 0x070B;
+constexpr std::uint16_t KIND_CONFIG_LIST = 0x070C;
+constexpr std::uint16_t KIND_DATE_TIME = 0x010E;
+constexpr std::uint16_t KIND_DEVICE_DATA = 0x010F;
+constexpr std::uint16_t KIND_ONLINE_OFFLINE = 0x0110;
+constexpr std::uint16_t KIND_CALIBRATION_PAGE = 0x0111;
+constexpr std::uint16_t KIND_INFO = 0x0912;
+constexpr std::uint16_t KIND_PROFIBUS = 0x0914;
+constexpr std::uint16_t KIND_INTERBUS = 0x0915;
+constexpr std::uint16_t KIND_CAN_STATUS = 0x0916;
+constexpr std::uint16_t KIND_MODC = 0x0917;
+constexpr std::uint16_t KIND_CAN_RESET = 0x0918;
+
+constexpr int MENU_STACK_DEPTH = 10;
+struct MenuStackEntry {
+  const MenuEntry* selected;
+  const MenuEntry* header;
+  const MenuEntry* last;
+  std::uint8_t cursorLine;
+};
+
+// The menu, and what the editor needs of the menu and the page manager.
 using MenuTaskFunction = std::uint8_t (*)();
 struct MenuTaskState {
   std::uint16_t pageKind;    // PageKind: 9 while a block's operating page is shown
   std::uint16_t pageLayout;  // layout number of the block page shown
   std::uint8_t programEditorActive;
+  std::uint8_t programEditorLeave;
   std::uint8_t menuTaskRunning;
   MenuTaskFunction menuTaskFn;  // MenuTaskFn
+  // The shown list.
+  const MenuEntry* header;
+  const MenuEntry* selected;
+  const MenuEntry* last;
+  std::uint8_t cursorLine;  // MenuCursorLine 0..7
+  std::uint8_t drawStep;    // MenuDrawStep
+  std::uint8_t cursorHidden;
+  MenuStackEntry stack[MENU_STACK_DEPTH];
+  std::uint8_t depth;
+  std::uint8_t userMenuMode;
+  std::uint8_t rebuildRequest;
+  std::uint16_t rebuildTimer;
+  std::uint16_t runStateSeen;
+  std::int16_t returnBlock;  // operating-list return block
+  unsigned char savedTitle[DISPLAY_LINE_CHARS];
+  // Published for the value editor: the selected row's parameter and the
+  // block of its item.
+  std::uint16_t publishedParameter;
+  std::int16_t publishedBlock;
+  std::uint8_t onlineJobResult;
+};
+
+// The block the menu and the block pages work on.
+struct BlockPageState {
+  std::int16_t currentBlock;
 };
 
 // Page requests between the menu, the block pages and the CALLPG block:
@@ -338,6 +423,21 @@ struct DeferredPageCallState {
   std::uint16_t pause;
 };
 
+// The display cycle's own state.
+using PageFunction = std::uint8_t (*)();
+struct DisplayCycleState {
+  PageFunction currentPageFn;  // CurrentPageFn
+  std::uint8_t seenOnline;
+  std::uint8_t seenLinked;
+  std::uint8_t seenLanguage;
+  std::uint16_t onlineCounter;        // OnlineCounter
+  std::uint16_t displayCycleCounter;  // DisplayCycleCounter
+  std::uint16_t shownPageBlock;       // ShownPageBlock
+  std::uint16_t rotationCounter;
+  std::uint16_t rotationIndex;
+  std::uint16_t diagnosticWatch;
+};
+
 struct DisplayState {
   LcdState lcd;
   FrontKeyState keys;
@@ -345,8 +445,10 @@ struct DisplayState {
   LayoutBuffers buffers;
   ValueEditorState editor;
   MenuTaskState menu;
+  BlockPageState blockPage;
   PageRequest pageRequest;
   DeferredPageCallState deferredCall;
+  DisplayCycleState cycle;
 };
 
 extern DisplayState Display;

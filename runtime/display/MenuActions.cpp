@@ -1,0 +1,341 @@
+// The display cycle, the display initialisation, the actions behind the menu
+// rows and the device status byte of the fieldbus option.
+#include <cstdio>
+#include <cstring>
+
+#include "interfaces/LeBytes.h"
+#include "runtime/DeviceCycle.h"
+#include "runtime/DeviceTexts.h"
+#include "runtime/FieldbusData.h"
+#include "runtime/JobQueue.h"
+#include "runtime/LaterServices.h"
+#include "runtime/NvImage.h"
+#include "runtime/PendingServices.h"
+#include "runtime/RunStates.h"
+#include "runtime/StatusListStandIns.h"
+#include "runtime/SystemBlock.h"
+#include "runtime/display/DisplayFont.h"
+#include "runtime/display/DisplayLayouts.h"
+#include "runtime/display/FrontKeys.h"
+#include "runtime/display/Lcd.h"
+#include "runtime/display/Menus.h"
+#include "runtime/display/PageCalls.h"
+#include "runtime/display/ValueEditor.h"
+
+namespace {
+
+MenuTaskState& M() { return Display.menu; }
+DisplayCycleState& C() { return Display.cycle; }
+
+constexpr int INFO_BLOCK = 97;
+constexpr int INFO_TRIGGERS = 22;  // u8[12] after the display-area head
+constexpr int INFO_TEXTS = 34;     // char[12][16]
+constexpr int INFO_COUNT = 12;
+
+void SetTitleText(const char* text) {
+  std::memset(Layout7Title.text, 0, sizeof(Layout7Title.text));
+  for (int i = 0; i < DISPLAY_LINE_CHARS - 1 && text[i] != 0; ++i)
+    Layout7Title.text[i] = static_cast<unsigned char>(text[i]);
+  Layout7Title.changed = 1;
+}
+
+void SetTitleId(std::uint16_t id) {
+  char buf[17] = {};
+  const unsigned char* t = GetText(id);
+  for (int i = 0; t != nullptr && i < 16 && t[i] != 0; ++i) buf[i] = static_cast<char>(t[i]);
+  SetTitleText(buf);
+  SelectDisplayLayout(7, 2);
+}
+
+bool ParametersLocked() { return (NvImage[33] & 0x01) != 0 || DeviceLockFlags[0] != 0; }
+bool ConfigurationLocked() {
+  return (NvImage[33] & 0x03) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0;
+}
+
+void ShowMenuPage() { C().currentPageFn = &MenuPage; }
+
+// The title of a block's own lists: number, type name and list name.
+void BlockListTitle(std::int16_t block, std::uint16_t listText) {
+  char name[17] = {};
+  char list[17] = {};
+  const int type = BlockTypeOf(block);
+  const unsigned char* t = GetText(type >= 0 ? ElementLabelBase[type] : 0);
+  for (int i = 0; t != nullptr && i < 16 && t[i] != 0; ++i) name[i] = static_cast<char>(t[i]);
+  t = GetText(listText);
+  for (int i = 0; t != nullptr && i < 16 && t[i] != 0; ++i) list[i] = static_cast<char>(t[i]);
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), "%03d: %-6.6s %.14s", block, name, list);
+  SetTitleText(buf);
+  SelectDisplayLayout(7, 2);
+}
+
+}  // namespace
+
+unsigned char* BlockDisplayAreaOf(std::int16_t block) {
+  if (block < 0 || block > MAX_BLOCK || !BlockExists(block)) return nullptr;
+  return BlockInstanceTable[block].displayArea;
+}
+
+// ---------------------------------------------------------------------------
+// Block pages: until they exist, a block page opens nothing and hands back.
+void OpenBlockPage(std::int16_t, unsigned char*) {}
+std::uint8_t BlockPageHandler() { return 1; }
+void InitBlockPages() {}
+
+// ---------------------------------------------------------------------------
+
+void InitDisplay() {
+  ResetDeferredPageCall();
+  InitBlockPages();
+  ResetEditPacing();
+  ResetFrontKeys();
+  EditEnumerationText = &GetText;
+  SelectTextLanguage();
+  ResetMenuState();
+  DisplayCycleState& c = C();
+  c.seenOnline = DisplayRunState == RUN_RUNNING ? 1 : 0;
+  c.seenLinked = (EngineeringFlags & ENG_LINKED) != 0 ? 1 : 0;
+  c.seenLanguage = NvImage[NV_LANGUAGE];
+  c.onlineCounter = 0;
+  c.displayCycleCounter = 0;
+  ClearLayoutBuffers();
+  c.currentPageFn = &MenuPage;
+  ClearLcd();
+}
+
+void DisplayCycle() {
+  DisplayCycleState& c = C();
+  if (c.currentPageFn == nullptr) c.currentPageFn = &MenuPage;
+  if (Display.deferredCall.pending != 0) {
+    RunDeferredPageCall();
+  } else {
+    if (c.currentPageFn == &BlockPageHandler) {
+      unsigned char* area = BlockDisplayAreaOf(Display.blockPage.currentBlock);
+      if (area == nullptr || area[0] != 0) {
+        OpenMainMenu(1);
+        ShowMenuPage();
+      }
+    }
+    const std::uint8_t online = DisplayRunState == RUN_RUNNING ? 1 : 0;
+    const std::uint8_t linked = (EngineeringFlags & ENG_LINKED) != 0 ? 1 : 0;
+    const std::uint8_t language = NvImage[NV_LANGUAGE];
+    if (c.onlineCounter < 65535) ++c.onlineCounter;
+    if (c.displayCycleCounter < 65535) ++c.displayCycleCounter;
+    if (online != 0 && online != c.seenOnline && M().pageKind == KIND_MAIN_MENU) c.onlineCounter = 0;
+    if (online != c.seenOnline || linked != c.seenLinked || language != c.seenLanguage) {
+      if (!(M().pageKind == KIND_MAIN_MENU && language == c.seenLanguage)) {
+        SelectTextLanguage();
+        OpenMainMenu(online != 0 ? 2 : 0);
+        ShowMenuPage();
+      }
+      c.seenOnline = online;
+      c.seenLinked = linked;
+      c.seenLanguage = language;
+    }
+    DecodeFrontKeys();
+    if (Display.keys.okHoldCount == 30) {
+      OpenMainMenu(0);
+      ShowMenuPage();
+    }
+    if (c.currentPageFn() != 0) ShowMenuPage();
+    if (Display.deferredCall.pending == 0 && DisplayHoldCounter == 0) RedrawDisplayFields(0);
+  }
+  const PageRequest& q = Display.pageRequest;
+  const bool blockShown = c.currentPageFn == &BlockPageHandler ||
+                          (c.currentPageFn == &MenuPage && M().pageKind == KIND_BLOCK_PAGE_MENU) ||
+                          q.requestedBlock != 0 || q.linkedBlock != 0;
+  c.shownPageBlock = blockShown ? static_cast<std::uint16_t>(Display.blockPage.currentBlock) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Menu actions.
+
+void OpenBlockList() {
+  const std::uint16_t kind = M().selected->parameter;
+  const bool online = DisplayRunState == RUN_RUNNING;
+  const bool stoppedLinked = DisplayRunState == RUN_STOPPED && (EngineeringFlags & ENG_LINKED) != 0;
+  std::uint16_t title = 0;
+  switch (kind) {
+    case KIND_OPERATING_LIST:
+      if (!online) return;
+      title = 4519;
+      break;
+    case KIND_CALIBRATION_BLOCKS:
+      if (!online) return;
+      title = 4589;
+      break;
+    case KIND_IO_BLOCKS:
+      if (!online || ParametersLocked()) return;
+      title = 4521;
+      break;
+    case KIND_PARAMETER_BLOCKS:
+      if (!(online || stoppedLinked) || ParametersLocked()) return;
+      title = 4520;
+      break;
+    case KIND_CONFIG_BLOCKS:
+      if (!(online || stoppedLinked) || ConfigurationLocked()) return;
+      title = 4522;
+      break;
+    default: return;
+  }
+  SetTitleId(title);
+  M().pageKind = kind;
+  DeferPageCall(&BuildBlockListMenu);
+}
+
+void OpenMiscellaneous() {
+  const MenuEntry* list = BuildMiscellaneousList();
+  M().pageKind = KIND_MISCELLANEOUS;
+  MenuPush();
+  OpenMenuList(list);
+}
+
+namespace {
+void OpenBlockOwnList(std::uint16_t kind, std::uint16_t listText, PageCallFunction build) {
+  MenuTaskState& m = M();
+  m.pageKind = kind;
+  Display.blockPage.currentBlock = static_cast<std::int16_t>(m.selected->parameter);
+  BlockListTitle(Display.blockPage.currentBlock, listText);
+  DeferPageCall(build);
+}
+}  // namespace
+
+void OpenBlockParamList() { OpenBlockOwnList(KIND_PARAMETER_LIST, 4534, &OpenBlockParamItems); }
+void OpenBlockIoList() { OpenBlockOwnList(KIND_IO_LIST, 4536, &OpenBlockIoItems); }
+void OpenBlockConfigList() { OpenBlockOwnList(KIND_CONFIG_LIST, 4535, &OpenBlockConfigItems); }
+
+void OpenDateTime() {
+  M().pageKind = KIND_DATE_TIME;
+  SetTitleId(4528);
+  DeferPageCall(&OpenDateTimeItems);
+}
+
+void OpenDeviceData() {
+  M().pageKind = KIND_DEVICE_DATA;
+  SetTitleId(4529);
+  DeferPageCall(&OpenDeviceDataItems);
+}
+
+void OpenCalibrationPage() {
+  MenuTaskState& m = M();
+  m.pageKind = KIND_CALIBRATION_PAGE;
+  const auto block = static_cast<std::int16_t>(m.selected->parameter);
+  Display.blockPage.currentBlock = block;
+  m.drawStep = 0;
+  OpenBlockPage(block, BlockDisplayAreaOf(block));
+}
+
+void SetOnlineOffline() {
+  const std::uint16_t choice = M().selected->parameter;
+  const bool refused = choice == 1 && ConfigurationLocked();
+  if (!refused) {
+    unsigned char value[2];
+    le::StoreU16(value, 0, choice);
+    QueueJob(0, 500, value, 2, &SystemParaFn, &M().onlineJobResult);
+  }
+  OpenMainMenu(0);
+}
+
+void ResetCanNode() {
+  MenuTaskState& m = M();
+  if (m.depth > 0 && m.stack[m.depth - 1].selected != nullptr)
+    SelectCanNodeForReset(m.stack[m.depth - 1].selected->parameter);
+  MenuPop();
+  m.drawStep = 0;
+}
+
+void ShowContrastAction() {
+  CopyLcdImage(LcdContrastBitmap);
+  DisplayHoldCounter = 1;
+}
+
+void OpenFirstOperatingPage() {
+  MenuTaskState& m = M();
+  m.header = MainMenuList;
+  m.selected = MainMenuList + 1;
+  m.last = MainMenuList + 5;
+  PageRequest& q = Display.pageRequest;
+  q.requestedBlock = 0;
+  q.queuedBlock = 0;
+  q.flags = 0;
+  m.returnBlock = 0;
+  Display.blockPage.currentBlock = 0;
+  BuildBlockListMenu();
+  if (m.selected == m.last && (m.selected->textId == 4510 || m.selected->textId == 4610)) {
+    OpenMainMenu(1);
+  } else {
+    OpenBlockPageMenu();
+  }
+}
+
+void RotateInfoTitle() {
+  unsigned char* area = BlockDisplayAreaOf(INFO_BLOCK);
+  if (area == nullptr) return;
+  DisplayCycleState& c = C();
+  if (++c.rotationCounter < 50) return;
+  c.rotationCounter = 0;
+  int index = c.rotationIndex + 1;
+  while (index <= INFO_COUNT && area[INFO_TRIGGERS + index - 1] == 0) ++index;
+  if (index <= INFO_COUNT && area[0] == 0) {
+    c.rotationIndex = static_cast<std::uint16_t>(index);
+    unsigned char* title = Layout7Title.text;
+    std::memset(title, 0, DISPLAY_LINE_CHARS);
+    std::memset(title, GLYPH_MARKER, 4);
+    title[4] = ' ';
+    const unsigned char* text = area + INFO_TEXTS + 16 * (index - 1);
+    for (int i = 0; i < 16; ++i) title[5 + i] = text[i] != 0 ? text[i] : ' ';
+  } else {
+    c.rotationIndex = 0;
+    std::memcpy(Layout7Title.text, M().savedTitle, DISPLAY_LINE_CHARS);
+    Layout7Title.text[DISPLAY_LINE_CHARS - 1] = 0;
+  }
+  Layout7Title.changed = 1;
+}
+
+std::uint8_t EditRefused() {
+  switch (M().pageKind) {
+    case KIND_BLOCK_PAGE_MENU: {
+      const unsigned char* area = BlockDisplayAreaOf(Display.blockPage.currentBlock);
+      return area != nullptr ? area[1] : 0;
+    }
+    case KIND_PARAMETER_LIST: return ParametersLocked() ? 1 : 0;
+    case KIND_CONFIG_LIST: return (DisplayRunState == RUN_RUNNING || ConfigurationLocked()) ? 1 : 0;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Device status byte.
+
+void InitFieldbusData() {
+  DeviceStatusByte() = 1;
+  std::memset(BusDiagnosticBytes(), 0, FIELDBUS_DIAGNOSTIC_BYTES);
+  std::memset(FieldbusData + FIELDBUS_EXCHANGE, 0, FIELDBUS_EXCHANGE_BYTES);
+  if (WarmStart != 1) ClearFieldbusDataRecords();
+  C().diagnosticWatch = 0;
+}
+
+void UpdateDeviceStatusByte() {
+  unsigned char& status = DeviceStatusByte();
+  unsigned char* diag = BusDiagnosticBytes();
+  if ((diag[0] & 0x80) != 0) status = static_cast<unsigned char>(status & 0x7F);
+  const bool anyDiag = diag[0] != 0 || diag[1] != 0 || diag[2] != 0 || diag[3] != 0;
+  unsigned char low = 0;
+  if ((EngineeringFlags & 0x08) != 0) low |= 0x08;
+  if (anyDiag) low |= 0x04;
+  if ((DeviceErrorSummary & 0x01) != 0) low |= 0x02;
+  if (RunSwitch == SWITCH_STOP) low |= 0x01;
+  status = static_cast<unsigned char>((status & 0xF0) | low);
+  if (ServiceMode != 2) {
+    DisplayCycleState& c = C();
+    if (c.diagnosticWatch < 65535) ++c.diagnosticWatch;
+    if (c.diagnosticWatch > 100) {
+      // No bus master ever answers: the bus counts as failed.
+      if ((NvImage[28] & 0x08) != 0) {
+        diag[0] = static_cast<unsigned char>(diag[0] | 0x0F);
+      } else {
+        diag[0] = 0x0F;
+      }
+    }
+  }
+}
