@@ -1,0 +1,200 @@
+// The operating menu on a whole device: keys in through SharedState.keyBits,
+// the device cycle, then the title and line texts of layout 7.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/DeviceHarness.h"
+#include "support/EngineeringBuilder.h"
+#include "support/LcdHelpers.h"
+#include "support/MenuHarness.h"
+#include "runtime/NvImage.h"
+#include "runtime/RunStates.h"
+#include "runtime/display/Menus.h"
+
+namespace {
+
+std::string Pad(const std::string& s, std::size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void Boot(const char* blocks = "100 ABSV g1", DeviceOptions options = {}) {
+    dev_.Boot(EngineeringBuilder().Blocks(blocks), options);
+    ASSERT_TRUE(dev_.RunUntilRunning());
+    menu_.Cycles(5);
+  }
+  void TearDown() override {
+    EXPECT_EQ(menu_.FrameError(), "");
+    if (HasFailure()) {
+      const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      DumpRowImagePbm(dev_.State(), ::testing::TempDir() + info->test_suite_name() + "." + info->name() + ".pbm");
+    }
+  }
+  DeviceHarness dev_;
+  MenuDriver menu_{dev_};
+};
+
+TEST_F(MenuTest, MainMenuTitleCarriesTheRunStateWord) {
+  Boot();
+  EXPECT_EQ(MenuDriver::Title(), Pad("Main menu", 21) + "     ");
+  EXPECT_EQ(MenuDriver::Line(0), "Operating pages");
+  EXPECT_EQ(MenuDriver::Line(4), "Miscellaneous");
+  EXPECT_EQ(MenuDriver::CursorLine(), 0);
+  EXPECT_EQ(dev_.State().displayPage, 7);
+}
+
+TEST_F(MenuTest, MiscellaneousListShowsTheClockRowOnlyWithTheClockOption) {
+  struct Case {
+    std::uint16_t modB;
+    const char* firstRow;
+  };
+  for (const Case c : {Case{0, "Device data"}, Case{2, "Date, time"}}) {
+    SCOPED_TRACE(c.modB);
+    DeviceHarness dev;
+    MenuDriver menu(dev);
+    DeviceOptions options;
+    options.modB = c.modB;
+    dev.Boot(EngineeringBuilder().Blocks("100 ABSV g1"), options);
+    ASSERT_TRUE(dev.RunUntilRunning());
+    menu.Cycles(5);
+    for (int i = 0; i < 4; ++i) menu.Press(KEY_DN);
+    EXPECT_EQ(MenuDriver::CursorLine(), 4);
+    menu.ShortOk();
+    menu.Cycles(3);
+    EXPECT_EQ(MenuDriver::Title(), Pad("Miscell.", 21) + "     ");
+    EXPECT_EQ(MenuDriver::Line(0), c.firstRow);
+    EXPECT_EQ(menu.FrameError(), "");
+  }
+}
+
+TEST_F(MenuTest, InfoListShowsVersionsAndEndGoesBackToItsRow) {
+  Boot();
+  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  ASSERT_TRUE(menu_.SelectLine("Info"));
+  const int infoLine = MenuDriver::CursorLine();
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 4), "Info");
+  EXPECT_EQ(MenuDriver::Line(0).substr(0, 16), "HWcode = TQ63-10");
+  EXPECT_EQ(MenuDriver::Line(1).substr(0, 15), "SWcode = 309527");
+  EXPECT_EQ(MenuDriver::Line(2), "SWvers = 2.4.100");
+  EXPECT_EQ(MenuDriver::Line(3), "OPvers = 02");
+  EXPECT_EQ(MenuDriver::Line(4), "End");
+  EXPECT_EQ(MenuDriver::CursorLine(), 4);  // the status lists open on "End"
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 8), "Miscell.");
+  EXPECT_EQ(MenuDriver::CursorLine(), infoLine);
+  EXPECT_EQ(MenuDriver::Line(infoLine), "Info");
+}
+
+TEST_F(MenuTest, OperatingListOpensFortyCyclesAfterGoingOnline) {
+  dev_.Boot(EngineeringBuilder().Blocks("100 ABSV g1"));
+  int cycles = 0;
+  while (DisplayRunState != RUN_RUNNING && cycles < 200) {
+    menu_.Cycle();
+    ++cycles;
+  }
+  ASSERT_EQ(DisplayRunState, RUN_RUNNING);
+  menu_.Cycles(38);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+  menu_.Cycles(10);
+  // No block has a page: the list holds only "End".
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_EQ(MenuDriver::Line(0), "End");
+  EXPECT_EQ(MenuDriver::Line(1), "");
+  // Back in the main menu, it does not open again by itself.
+  menu_.ShortOk();
+  menu_.Cycles(60);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+}
+
+TEST_F(MenuTest, HoldingOkThirtyCyclesReopensTheMainMenuOnce) {
+  Boot();
+  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  menu_.Press(KEY_DN);
+  ASSERT_EQ(MenuDriver::Title().substr(0, 8), "Miscell.");
+  menu_.Hold(KEY_OK, 29);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 8), "Miscell.");
+  menu_.Hold(KEY_OK, 1);
+  menu_.Hold(KEY_OK, 2);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+  EXPECT_EQ(Display.menu.depth, 0);
+  // Holding on does not reopen it: the drawing goes on past its first steps.
+  menu_.Hold(KEY_OK, 40);
+  EXPECT_GE(Display.menu.drawStep, 2);
+  menu_.Cycle(0);  // the release of a long press is no short OK
+  menu_.Cycles(2);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+}
+
+TEST_F(MenuTest, LanguageChangeSwitchesTheTextsAndReopensTheMainMenu) {
+  Boot();
+  NvImage[NV_LANGUAGE] = 2;
+  menu_.Cycles(4);
+  EXPECT_EQ(MenuDriver::Title(), Pad("Menu principal", 21) + "     ");
+  NvImage[NV_LANGUAGE] = 0;
+  menu_.Cycles(4);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), std::string("Hauptmen\x85", 9));
+}
+
+TEST_F(MenuTest, ProfibusStatusShowsErrorOnAllLinesOnceTheBusCountsAsFailed) {
+  DeviceOptions options;
+  options.modB = 3;
+  Boot("100 ABSV g1", options);
+  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  ASSERT_TRUE(menu_.SelectLine("Status PROFIBUS"));
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  menu_.Cycles(101);
+  EXPECT_EQ(MenuDriver::Line(0), "Bus access   = error");
+  EXPECT_EQ(MenuDriver::Line(1), "Parameter    = error");
+  EXPECT_EQ(MenuDriver::Line(2), "Configurat.  = error");
+  EXPECT_EQ(MenuDriver::Line(3), "Data exchnge = error");
+}
+
+TEST_F(MenuTest, OfflineIsRefusedUnderTheParameterLock) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked);
+    DeviceHarness dev;
+    MenuDriver menu(dev);
+    dev.Boot(EngineeringBuilder().Blocks("100 ABSV g1"));
+    ASSERT_TRUE(dev.RunUntilRunning());
+    NvImage[33] = locked ? 0x01 : 0x00;
+    menu.Cycles(5);
+    for (int i = 0; i < 4; ++i) menu.Press(KEY_DN);
+    menu.ShortOk();
+    menu.Cycles(3);
+    ASSERT_TRUE(menu.SelectLine("Online/Offline"));
+    menu.ShortOk();
+    menu.Cycles(3);
+    ASSERT_TRUE(menu.SelectLine("Offline"));
+    menu.Cycle(0);
+    menu.Cycle(KEY_OK);
+    // The release cycle runs the action: the job is queued and the main menu opens.
+    dev.State().keyBits = 0;
+    Display.keys.rawKeyBits = 0;
+    menu.Cycle(0);
+    menu.Cycles(40);
+    EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+    EXPECT_EQ(RunSwitch, locked ? SWITCH_RUN : SWITCH_STOP);
+  }
+}
+
+TEST_F(MenuTest, TwoKeysAndUndefinedKeyBitsMoveNothing) {
+  Boot();
+  menu_.Cycle(0);
+  menu_.Cycles(3, 0xFFF5);
+  menu_.Cycles(3, KEY_DN | KEY_UP);
+  menu_.Cycle(0);
+  EXPECT_EQ(MenuDriver::CursorLine(), 0);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+}
+
+}  // namespace
