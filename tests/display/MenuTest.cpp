@@ -8,6 +8,10 @@
 #include "support/EngineeringBuilder.h"
 #include "support/LcdHelpers.h"
 #include "support/MenuHarness.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/BlockContract.h"
+#include "runtime/JobQueue.h"
+#include "runtime/LaterServices.h"
 #include "runtime/NvImage.h"
 #include "runtime/RunStates.h"
 #include "runtime/display/Menus.h"
@@ -195,6 +199,74 @@ TEST_F(MenuTest, TwoKeysAndUndefinedKeyBitsMoveNothing) {
   menu_.Cycle(0);
   EXPECT_EQ(MenuDriver::CursorLine(), 0);
   EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+}
+
+TEST_F(MenuTest, EditedParameterReachesTheListTheBlockAndTheImage) {
+  const BuiltEngineering built = dev_.Boot(EngineeringBuilder().Blocks("100 ABSV g1 f1=2"));
+  ASSERT_TRUE(dev_.RunUntilRunning());
+  menu_.Cycles(5);
+  menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Parameter");
+  EXPECT_EQ(MenuDriver::Line(0), "100: ABSV            ");
+  EXPECT_EQ(MenuDriver::Line(1), "End");
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  // The block's own lists keep the title their action wrote.
+  EXPECT_EQ(MenuDriver::Title(), "100: ABSV   Parameter");
+  const std::string gap(12, ' ');
+  EXPECT_EQ(MenuDriver::Line(0), "a      = " + gap + "2.000");
+  EXPECT_EQ(MenuDriver::Line(1), "a0     = " + gap + "0.000");
+  EXPECT_EQ(MenuDriver::Line(2), "End");
+  menu_.ShortOk();  // starts the edit of "a"
+  EXPECT_EQ(Display.menu.menuTaskRunning, 1);
+  menu_.Press(KEY_UP);
+  menu_.ShortOk();
+  EXPECT_EQ(Display.menu.menuTaskRunning, 0);
+  EXPECT_NE(EngineeringFlags & 0x08, 0);
+  menu_.Cycles(12);
+  EXPECT_EQ(MenuDriver::Line(0), "a      = " + gap + "2.001");
+  EXPECT_FLOAT_EQ(GetFloatParam(100, 1), 2.001f);
+  const std::uint32_t record = built.recordOffsets.at(100);
+  EXPECT_FLOAT_EQ(le::LoadF32(NvImage, record + RecordFloatParamOffset(*BlockRow(100), 1)), 2.001f);
+}
+
+TEST_F(MenuTest, BlockListsAreRefusedByRunStateAndLocks) {
+  // row: 1 Operating pages, 2 Parameter, 3 I/O data, 4 Configuration.
+  struct Case {
+    int row;
+    bool online;
+    std::uint8_t byte33;
+    std::uint8_t lock;  // device lock flag number, 0 none
+    bool opens;
+  };
+  const Case cases[] = {
+      {1, true, 0, 0, true},   {1, false, 0, 0, false}, {2, true, 0, 0, true},  {2, false, 0, 0, true},
+      {2, true, 0x01, 0, false}, {2, true, 0, 1, false}, {3, false, 0, 0, false}, {3, true, 0, 1, false},
+      {4, true, 0, 0, true},   {4, true, 0x02, 0, false}, {4, true, 0, 2, false}, {4, false, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row << " online " << c.online << " byte33 " << int(c.byte33)
+                                    << " lock " << int(c.lock));
+    DeviceHarness dev;
+    MenuDriver menu(dev);
+    dev.Boot(EngineeringBuilder().Blocks("100 ABSV g1"));
+    ASSERT_TRUE(dev.RunUntilRunning());
+    menu.Cycles(5);
+    if (!c.online) {
+      RunSwitch = SWITCH_STOP;
+      menu.Cycles(10);
+      ASSERT_EQ(DisplayRunState, RUN_STOPPED);
+    }
+    NvImage[33] = c.byte33;
+    if (c.lock != 0) DeviceLockFlags[c.lock - 1] = 1;
+    for (int i = 1; i < c.row; ++i) menu.Press(KEY_DN);
+    menu.ShortOk();
+    menu.Cycles(8);
+    EXPECT_EQ(Display.menu.depth == 1, c.opens);
+    EXPECT_EQ(MenuDriver::Title().rfind("Main menu", 0) == 0, !c.opens);
+  }
 }
 
 }  // namespace
