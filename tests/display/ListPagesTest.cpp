@@ -1,0 +1,243 @@
+// Block entry lists and list lines, built directly on a booted device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interfaces/LeBytes.h"
+#include "support/DeviceHarness.h"
+#include "support/EngineeringBuilder.h"
+#include "support/ProbeTypes.h"
+#include "runtime/DeviceTexts.h"
+#include "runtime/FieldbusData.h"
+#include "runtime/NvImage.h"
+#include "runtime/StatusListStandIns.h"
+#include "runtime/display/EditItems.h"
+#include "runtime/display/Menus.h"
+
+namespace {
+
+std::string Text(std::uint16_t id) { return reinterpret_cast<const char*>(GetText(id)); }
+
+std::vector<std::string> Labels(const MenuEntry* list) {
+  std::vector<std::string> out;
+  for (const MenuEntry* r = list + 1; (r->kind & MENU_LAST) == 0; ++r) out.push_back(Text(r->textId));
+  return out;
+}
+
+// Opens a list as the menu would and returns line i.
+std::string LineOf(const MenuEntry* list, std::uint16_t kind, int line, int firstRow = 1) {
+  Display.menu.pageKind = kind;
+  OpenMenuList(list);
+  Display.menu.selected = list + firstRow;
+  Display.menu.cursorLine = 0;
+  BuildPageLines(line);
+  return reinterpret_cast<const char*>(Layout7Lines[line].text);
+}
+
+TEST(BlockEntryLists, EveryTypeFitsTheListStorages) {
+  for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {
+    const BlockTypeRow& r = BlockTypeTable[type];
+    SCOPED_TRACE(type);
+    EXPECT_LE(r.I + r.J + r.A + r.D, IO_LIST_ELEMENTS);
+    EXPECT_LE(r.F + r.P, PARAM_LIST_ELEMENTS);
+    EXPECT_LE(r.C + r.K, CONFIG_LIST_ELEMENTS);
+  }
+}
+
+TEST(BlockEntryLists, LabelWalkGivesEveryElementAText) {
+  for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {
+    if (ElementLabelBase[type] == 0 || !TypeHasTemplate(type)) continue;
+    const BlockTypeRow& r = BlockTypeTable[type];
+    const int n = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    for (int i = 0; i < n; ++i) {
+      const std::uint16_t id = ElementLabel(type, i);
+      SCOPED_TRACE(testing::Message() << "type " << type << " element " << i << " id " << id);
+      ASSERT_NE(id, 0);
+      EXPECT_EQ(GetTextCount(id), 0);
+      EXPECT_NE(Text(id), "null");
+    }
+  }
+  // The system block: Year, Month (a count of 13 and its values), Day.
+  const BlockTypeRow& s = BlockTypeTable[0];
+  const int firstIntParam = s.I + s.J + s.A + s.D + s.F;
+  EXPECT_EQ(ElementLabel(0, firstIntParam + 1), 3);
+  EXPECT_EQ(ElementLabel(0, firstIntParam + 2), 18);
+}
+
+class EntryListTest : public ::testing::Test {
+ protected:
+  void Boot(const char* blocks) {
+    dev_.Boot(EngineeringBuilder().Blocks(blocks));
+    ASSERT_TRUE(dev_.RunUntilRunning());
+    SelectTextLanguageByte(1);
+  }
+  DeviceHarness dev_;
+};
+
+TEST_F(EntryListTest, SystemBlockConfigurationRowsFollowTheOptions) {
+  Boot("100 ABSV g1");
+  struct Case {
+    std::uint8_t interfaces, can;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {0x01, 1, {"Protoc", "Baud", "Addr.", "Frequ.", "Lang.", "CAN-Nd", "CAN-Bd", "Freeze", "Delay"}},
+      {0x09, 1, {"Protoc", "Baud", "Frequ.", "Lang.", "CAN-Nd", "CAN-Bd", "Freeze", "Delay"}},
+      {0x11, 1, {"Protoc", "Baud", "Lang.", "CAN-Nd", "CAN-Bd", "Freeze", "Delay"}},
+      {0x01, 0, {"Protoc", "Baud", "Addr.", "Frequ.", "Lang.", "CAN-Nd", "Delay"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.interfaces) * 10 + c.can);
+    NvImage[28] = c.interfaces;
+    NvImage[29] = c.can;
+    BuildConfigEntryList(0);
+    EXPECT_EQ(Labels(ConfigEntryList()), c.labels);
+  }
+  // A left-out datum keeps the access codes of the others.
+  NvImage[28] = 0x11;
+  BuildConfigEntryList(0);
+  EXPECT_EQ(ConfigEntryList()[3].parameter, 3004);  // "Lang.", datum 5
+}
+
+TEST_F(EntryListTest, ParameterListShowsThePendingValueAndVparaTheActiveOne) {
+  ProbeType vpara(VPARA_TYPE, "VPARA", ProbeCounts{}, {{100, 450}}, 0);
+  Boot("100 ABSV g1 f1=2; 200 #98 g1 p100");
+  unsigned char* p = nullptr;
+  ASSERT_TRUE(GetFloatParamPtr(100, 1, &p));
+  le::StoreF32(p, 4u * 2, 5.0f);  // written, not yet taken over
+
+  unsigned char area[VPARA_AREA_TEXTS + 6 * 16] = {};
+  const std::int16_t blocks[6] = {100, 0, 451, 100, 100, 0};
+  const std::int16_t elements[6] = {1, 0, 1, 3, 2, 0};  // ABSV: F = 2, P = 0
+  for (int i = 0; i < 6; ++i) {
+    le::StoreI16(area, VPARA_AREA_BLOCKS + 2 * i, blocks[i]);
+    le::StoreI16(area, VPARA_AREA_ELEMENTS + 2 * i, elements[i]);
+    std::memcpy(area + VPARA_AREA_TEXTS + 16 * i, "Gain      %     ", 16);
+  }
+  BlockInstanceTable[200].displayArea = area;
+
+  std::int16_t result = 0;
+  BuildBlockEntryList(1, 100, result);
+  EXPECT_EQ(result, 1);
+  BuildBlockEntryList(3, 200, result);
+  EXPECT_EQ(result, 1);
+  BuildBlockEntryList(3, 321, result);
+  EXPECT_EQ(result, -1);
+  BuildBlockEntryList(7, 200, result);
+  EXPECT_EQ(result, -2);
+
+  EXPECT_EQ(le::LoadF32(ParamEntryList()[1].item->value, 0), 5.0f);
+  const MenuEntry* v = VparaEntryList();
+  EXPECT_EQ(le::LoadF32(v[1].item->value, 0), 2.0f);
+  EXPECT_EQ(v[1].parameter, 1000);
+  EXPECT_EQ(v[1].item->block, 100);
+  EXPECT_EQ(Text(v[1].textId), "a");
+  EXPECT_EQ(v[2].kind, 0);  // block 0: an empty line
+  EXPECT_EQ(v[2].item, nullptr);
+  for (int i : {3, 4}) {  // block 451, element F + P + 1: shown, not edited
+    SCOPED_TRACE(i);
+    EXPECT_EQ(v[i].flags, MENU_FLAG_NO_TAKEOVER);
+    EXPECT_EQ(v[i].kind, MENU_VALUE);
+    EXPECT_EQ(v[i].item->kind, 0);
+    EXPECT_EQ(v[i].item->value, nullptr);
+  }
+  EXPECT_EQ(Text(v[5].textId), "a0");
+  EXPECT_EQ(v[6].kind, MENU_LAST);
+
+  // The lines: the list's own label and value, the VPARA line's label and unit.
+  EXPECT_EQ(LineOf(ParamEntryList(), KIND_PARAMETER_LIST, 0), "a      = " + std::string(12, ' ') + "5.000");
+  EXPECT_EQ(LineOf(VparaEntryList(), KIND_BLOCK_PAGE_MENU, 0), "Gain   =      2.000 %     ");
+  EXPECT_EQ(LineOf(VparaEntryList(), KIND_BLOCK_PAGE_MENU, 2), "Gain   =     ?????? %     ");
+  BlockInstanceTable[200].displayArea = nullptr;
+}
+
+TEST_F(EntryListTest, IoListLineShowsDirectionLabelAndValue) {
+  Boot("100 ABSV g1; 101 ABSV g1 p100 x1=100.1");
+  SetAnalogOutput(100, 1, 12.5f);
+  BuildIoEntryList(101);
+  EXPECT_EQ(LineOf(IoEntryList(), KIND_IO_LIST, 0), "i: X 1    =         12.500");
+  EXPECT_EQ(LineOf(IoEntryList(), KIND_IO_LIST, 1).substr(0, 13), "o: Y 1    =  ");
+  EXPECT_EQ(LineOf(IoEntryList(), KIND_IO_LIST, 2), "End");
+}
+
+TEST_F(EntryListTest, EnumerationParameterShowsItsValueText) {
+  Boot("100 ABSV g1");
+  BuildParamEntryList(0);  // the clock: Year, Month, Day, Hour, Minute
+  const MenuEntry* month = ParamEntryList() + 2;
+  ASSERT_EQ(month->textId, 3);
+  le::StoreI16(month->item->value, 0, 12);
+  EXPECT_EQ(LineOf(ParamEntryList(), KIND_DATE_TIME, 1), "Month  = " + std::string(9, ' ') + "december");
+  // An enumeration row's minimum is the marker itself; its functions are the
+  // steppers and are not called.
+  std::uint8_t noValue = 1;
+  const IntParamRow row{ENUM_LIMITS, ENUM_LIMITS, [](std::int16_t) -> std::int16_t { return 7; },
+                        [](std::int16_t) -> std::int16_t { return 7; }, nullptr, nullptr};
+  EditItem item{};
+  item.kind = EDIT_INTEGER;
+  item.intLimits = &row;
+  EXPECT_EQ(EditItemIntMin(&item, 0, noValue), ENUM_LIMITS);
+  EXPECT_EQ(noValue, 0);
+  EXPECT_EQ(EditItemIntMax(&item, 0), ENUM_LIMITS);
+}
+
+TEST_F(EntryListTest, StatusLines) {
+  Boot("100 ABSV g1");
+  NvImage[246] = 7;
+  CanNodeTable[5] = CanNodeRow{3, 3, 3, 0, 0, 6, {'B', 'O', 'X', ' ', 'I', '/', 'O', 0}, 0, 0, {0, 0}};
+  CanNodeTable[9] = CanNodeRow{9, 1, 2, 0, 0, 9, {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J'}, 0, 0, {0, 0}};
+  BuildCanStatusList();
+  EXPECT_EQ(Display.menu.pageKind, KIND_CAN_STATUS);
+  EXPECT_EQ(MenuRowCount(), 44);
+  const MenuEntry* can = MenuStorage.canStatusList;
+  EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 4), " 5: OK-Op-OK-BOX I/O ");
+  EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 6), " 7: NC-NA-NU-it's me ");
+  EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 7, 2), " 9: ?" "?-PO-Pa-ABCDEFGHIJ");  // state 9 is in no table
+  BuildCanResetList();
+  const MenuEntry* reset = MenuStorage.canResetList;
+  EXPECT_EQ(MenuRowCount(), 3);
+  EXPECT_EQ(LineOf(reset, KIND_CAN_RESET, 0), "Reset  5: BOX I/O ");
+  EXPECT_EQ(LineOf(reset, KIND_CAN_RESET, 1), "Reset  9: ABCDEFGHIJ");
+
+  OptionCardStatusStandIn = OptionCardStatus{{"AI4", "AO2", nullptr, nullptr}, {2, 0, 0, 5}, 1};
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 0), "67: AI4    = O.K.");
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 1), "--- AO2    ");
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 2), "--- ----");
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 3), "70: ----");
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 4), "    Power  = O.K.");
+
+  struct Bus {
+    std::uint8_t diag;
+    const char* lines[4];
+  };
+  for (const Bus& b : {Bus{0x00, {"O.K.", "O.K.", "RUN", "off"}}, Bus{0x1A, {"O.K.", "O.K.", "RDY", "on"}},
+                       Bus{0x0C, {"O.K.", "error", "unknw.", "off"}}, Bus{0x01, {"unknw.", "error", "unknw.", "off"}}}) {
+    SCOPED_TRACE(int(b.diag));
+    BusDiagnosticBytes()[0] = b.diag;
+    for (int i = 0; i < 4; ++i) {
+      const std::string line = LineOf(InterbusStatusList, KIND_INTERBUS, i);
+      EXPECT_EQ(line.substr(15), b.lines[i]);
+    }
+  }
+}
+
+TEST_F(EntryListTest, TextsFitTheirFieldsInAllLanguages) {
+  Boot("100 ABSV g1");
+  const std::uint16_t titles[] = {4511, 4512, 4515, 4516, 4519, 4520, 4521, 4522, 4524, 4525,
+                                  4526, 4527, 4528, 4529, 4589, 4633, 4636};
+  const std::uint16_t infoLabels[] = {4531, 4532, 4533, 4537, 4608};
+  const std::uint16_t statusLabels[] = {4538, 4520, 4588, 4603, 4604, 4605, 4606, 4607};
+  const std::uint16_t values[] = {4562, 4563, 4617, 4618, 4625, 4626, 4627, 4628, 4629, 4630, 4631};
+  for (std::uint8_t language : {0, 1, 2}) {
+    SelectTextLanguageByte(language);
+    SCOPED_TRACE(int(language));
+    for (auto id : titles) EXPECT_LE(Text(id).size(), 21u) << id;
+    for (auto id : infoLabels) EXPECT_LE(Text(id).size(), 6u) << id;
+    for (auto id : statusLabels) EXPECT_LE(Text(id).size(), 13u) << id;
+    for (std::uint16_t id = 4534; id <= 4536; ++id) EXPECT_LE(Text(id).size(), 14u) << id;
+    for (auto id : values) EXPECT_LE(Text(id).size(), 9u) << id;
+  }
+}
+
+}  // namespace
