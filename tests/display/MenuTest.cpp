@@ -10,6 +10,7 @@
 #include "support/MenuHarness.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/BlockContract.h"
+#include "runtime/FieldbusData.h"
 #include "runtime/JobQueue.h"
 #include "runtime/LaterServices.h"
 #include "runtime/NvImage.h"
@@ -267,6 +268,99 @@ TEST_F(MenuTest, BlockListsAreRefusedByRunStateAndLocks) {
     EXPECT_EQ(Display.menu.depth == 1, c.opens);
     EXPECT_EQ(MenuDriver::Title().rfind("Main menu", 0) == 0, !c.opens);
   }
+}
+
+TEST_F(MenuTest, HeldDnWalksTheCanStatusListAndStopsOnItsLastRow) {
+  DeviceOptions options;
+  options.tqx = 4;  // the CAN interface
+  Boot("100 ABSV g1", options);
+  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  ASSERT_TRUE(menu_.SelectLine("Status CAN-Bus"));
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  ASSERT_EQ(Display.menu.pageKind, KIND_CAN_STATUS);
+  ASSERT_EQ(MenuRowCount(), 44);
+  ASSERT_EQ(MenuDriver::CursorLine(), 0);
+  auto row = [] { return static_cast<int>(Display.menu.selected - Display.menu.header); };
+  struct Step {
+    int cycle, line, row;
+  };
+  // At the press one row; from the 8th held cycle on one row a cycle; the
+  // list scrolls with the cursor on line 6 until the row before the last.
+  const Step steps[] = {{1, 1, 2},   {7, 1, 2},   {8, 2, 3},   {12, 6, 7},  {13, 6, 8},
+                        {48, 6, 43}, {49, 7, 44}, {60, 7, 44}};
+  int cycle = 0;
+  for (const Step& st : steps) {
+    while (cycle < st.cycle) {
+      menu_.Cycle(KEY_DN);
+      ++cycle;
+    }
+    SCOPED_TRACE(st.cycle);
+    EXPECT_EQ(MenuDriver::CursorLine(), st.line);
+    EXPECT_EQ(row(), st.row);
+  }
+  EXPECT_EQ(MenuDriver::Line(7), "End");
+  EXPECT_EQ(MenuDriver::Line(6), "Node Reset");
+  EXPECT_EQ(MenuDriver::Line(0), "37: NC-NA-NU-        ");
+  menu_.Cycles(3);
+  menu_.Press(KEY_DN);  // a fresh press on the last row wraps
+  menu_.Cycles(2);
+  EXPECT_EQ(row(), 1);
+  EXPECT_EQ(MenuDriver::CursorLine(), 0);
+  EXPECT_EQ(MenuDriver::Line(0), " 1: NC-NA-NU-        ");
+}
+
+TEST_F(MenuTest, UserMenuOpensOnEndWhichLeadsToTheOperatingPages) {
+  Boot();
+  NvImage[33] = 0x04;
+  menu_.Hold(KEY_OK, 30);
+  menu_.Cycles(4);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "User menu");
+  EXPECT_EQ(MenuDriver::Line(0), "Info");
+  EXPECT_EQ(MenuDriver::Line(1), "End");  // no clock, bus or card options
+  EXPECT_EQ(MenuDriver::CursorLine(), 1);
+  menu_.ShortOk();
+  menu_.Cycles(6);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  // In the user menu the operating list has no "End" of its own.
+  EXPECT_EQ(MenuDriver::Line(0), "");
+  EXPECT_EQ(Display.menu.selected->textId, 4610);
+}
+
+TEST_F(MenuTest, TheMenuStackKeepsTenPositions) {
+  Boot();
+  for (int i = 0; i < MENU_STACK_DEPTH; ++i) EXPECT_TRUE(MenuPush());
+  EXPECT_FALSE(MenuPush());
+  for (int i = 0; i < MENU_STACK_DEPTH; ++i) EXPECT_TRUE(MenuPop());
+  EXPECT_FALSE(MenuPop());
+}
+
+TEST_F(MenuTest, DeviceStatusByteFollowsTheEngineeringAndTheBus) {
+  Boot();
+  InitFieldbusData();
+  EXPECT_EQ(DeviceStatusByte(), 1);
+  RunSwitch = SWITCH_RUN;
+  EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags & ~0x08);
+  DeviceErrorSummary = 0;
+  DeviceStatusByte() = 0x80;  // the bus address was changed
+  UpdateDeviceStatusByte();
+  EXPECT_EQ(DeviceStatusByte(), 0x80);
+  EngineeringFlags |= 0x08;
+  DeviceErrorSummary = 0x01;
+  BusDiagnosticBytes()[2] = 4;
+  UpdateDeviceStatusByte();
+  EXPECT_EQ(DeviceStatusByte(), 0x8E);
+  BusDiagnosticBytes()[0] = 0x80;  // acknowledges the address change
+  RunSwitch = SWITCH_STOP;
+  UpdateDeviceStatusByte();
+  EXPECT_EQ(DeviceStatusByte(), 0x0F);
+  // Without a bus master the bus counts as failed after 100 cycles: without
+  // the PROFIBUS option the first diagnostic byte is replaced.
+  NvImage[28] = 0x10;
+  for (int i = 0; i < 100; ++i) UpdateDeviceStatusByte();
+  EXPECT_EQ(BusDiagnosticBytes()[0], 0x0F);
 }
 
 }  // namespace
