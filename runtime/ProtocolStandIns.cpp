@@ -3,6 +3,7 @@
 // control character). Delete this file when the protocols land.
 #include "runtime/DeviceState.h"
 #include "runtime/SerialInterface.h"
+#include "runtime/display/Menus.h"
 
 DEVICE_STATE_ARRAY(unsigned char, SerialRxBuffer, SERIAL_RX_BYTES + 1);
 DEVICE_STATE(std::uint16_t, SerialRxLength);
@@ -11,7 +12,9 @@ DEVICE_STATE(std::uint16_t, SerialTxLength);
 DEVICE_STATE(std::uint8_t, ControlAnswer);
 DEVICE_STATE(std::uint8_t, ServiceErrorFlags);
 
-void InitSerialInterface() {}
+// The fieldbus settings are taken over with the serial ones: the device
+// status byte and the diagnostic bytes start from their initial values.
+void InitSerialInterface() { InitFieldbusData(); }
 void SetUpSerialProtocol() {}
 void ResetSerialLine() {}
 std::uint8_t HandleIso1745Telegram(std::uint16_t) {

@@ -16,6 +16,7 @@
 #include "runtime/NvImage.h"
 #include "runtime/RunStates.h"
 #include "runtime/display/Menus.h"
+#include "support/ProbeTypes.h"
 
 namespace {
 
@@ -361,6 +362,50 @@ TEST_F(MenuTest, DeviceStatusByteFollowsTheEngineeringAndTheBus) {
   NvImage[28] = 0x10;
   for (int i = 0; i < 100; ++i) UpdateDeviceStatusByte();
   EXPECT_EQ(BusDiagnosticBytes()[0], 0x0F);
+}
+
+TEST_F(MenuTest, OperatingListFollowsThePagesThatOpenAndClose) {
+  Boot("100 ABSV g1 t1=Hundred; 450 ABSV g1 p100 t1=Last; 120 ABSV g1 p450 t1=Closed");
+  unsigned char areas[3][32] = {};
+  areas[2][0] = 1;  // block 120: its page is closed
+  BlockInstanceTable[100].displayArea = areas[0];
+  BlockInstanceTable[450].displayArea = areas[1];
+  BlockInstanceTable[120].displayArea = areas[2];
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_EQ(MenuDriver::Line(0), "Hundred         ");
+  EXPECT_EQ(MenuDriver::Line(1), "Last            ");
+  EXPECT_EQ(MenuDriver::Line(2), "End");
+  // The page of block 120 opens: the list is rebuilt within 50 cycles.
+  areas[2][0] = 0;
+  menu_.Cycles(60);
+  EXPECT_EQ(MenuDriver::Line(1), "Closed          ");
+  EXPECT_EQ(MenuDriver::Line(2), "Last            ");
+  for (int b : {100, 450, 120}) BlockInstanceTable[b].displayArea = nullptr;
+}
+
+TEST_F(MenuTest, InfoTextsRotateThroughTheOperatingListTitle) {
+  ProbeType info(124, "INFO", ProbeCounts{}, {{97, 97}}, 0);
+  Boot("100 ABSV g1; 97 #124 g1 p100");
+  ASSERT_TRUE(BlockExists(97));
+  unsigned char area[34 + 12 * 16] = {};
+  area[22 + 2] = 1;  // information text 3 triggered
+  std::memcpy(area + 34 + 2 * 16, "Filter change   ", 16);
+  BlockInstanceTable[97].displayArea = area;
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  const std::string title = MenuDriver::Title();
+  ASSERT_EQ(title.substr(0, 15), "Operating pages");
+  int cycles = 0;
+  while (MenuDriver::Title() == title && cycles < 60) {
+    menu_.Cycle();
+    ++cycles;
+  }
+  EXPECT_EQ(MenuDriver::Title(), "\xFD\xFD\xFD\xFD Filter change   ");
+  menu_.Cycles(50);  // no further text: the list title comes back
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  BlockInstanceTable[97].displayArea = nullptr;
 }
 
 }  // namespace
