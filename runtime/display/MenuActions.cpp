@@ -19,6 +19,7 @@
 #include "runtime/display/FrontKeys.h"
 #include "runtime/display/Lcd.h"
 #include "runtime/display/Menus.h"
+#include "runtime/display/NumberFormat.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/ValueEditor.h"
 
@@ -53,6 +54,19 @@ bool ConfigurationLocked() {
 }
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
+
+// What the recipe record names need of the engine and the pages. The TEXT
+// chain and the STATUS block's text-set selector are not built yet: no
+// language links, selector 0.
+int RecordBlockType(int block) {
+  return block >= 0 && block <= MAX_BLOCK ? BlockTypeOf(static_cast<std::int16_t>(block)) : -1;
+}
+const unsigned char* RecordBlockText(int block, int text) {
+  if (block < 0 || block > MAX_BLOCK || text < 1 || text > 255) return nullptr;
+  unsigned char* p = nullptr;
+  return GetBlockTextPtr(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(text), &p) ? p : nullptr;
+}
+int RecordPageLayout() { return Display.menu.pageLayout; }
 
 // The title of a block's own lists: number, type name and list name.
 void BlockListTitle(std::int16_t block, std::uint16_t listText) {
@@ -90,6 +104,9 @@ void InitDisplay() {
   ResetEditPacing();
   ResetFrontKeys();
   EditEnumerationText = &GetText;
+  RecordNames.blockType = &RecordBlockType;
+  RecordNames.blockText = &RecordBlockText;
+  RecordNames.pageLayoutNumber = &RecordPageLayout;
   SelectTextLanguage();
   ResetMenuState();
   DisplayCycleState& c = C();

@@ -463,7 +463,7 @@ void Publish() {
   if (m.selected == nullptr) return;
   m.publishedParameter = m.selected->parameter;
   if (m.selected->item != nullptr) m.publishedBlock = m.selected->item->block;
-  if (m.menuTaskRunning == 0) Display.editor.accessCode = static_cast<std::int16_t>(m.publishedParameter);
+  Display.editor.accessCode = static_cast<std::int16_t>(m.publishedParameter);
 }
 
 }  // namespace

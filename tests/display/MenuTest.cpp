@@ -2,6 +2,7 @@
 // the device cycle, then the title and line texts of layout 7.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "support/DeviceHarness.h"
@@ -406,6 +407,21 @@ TEST_F(MenuTest, InfoTextsRotateThroughTheOperatingListTitle) {
   menu_.Cycles(50);  // no further text: the list title comes back
   EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
   BlockInstanceTable[97].displayArea = nullptr;
+}
+
+TEST_F(MenuTest, BlockTextsWithControlAndHighBytesAreShownAsTheyAre) {
+  Boot();
+  unsigned char* text = nullptr;
+  ASSERT_TRUE(GetBlockTextPtr(100, 1, &text));
+  const unsigned char odd[16] = {0x01, 0x1F, 0x80, 0xFF, 'A', 0x7F, 0xA0, 0xFD, 0x0A, 0x09, 'Z', 0xEC, 0x9C, 0x1B, 0xFE, 0x20};
+  std::memcpy(text, odd, 16);
+  menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  const std::string line = MenuDriver::Line(0);
+  ASSERT_EQ(line.size(), 21u);
+  EXPECT_EQ(line.substr(0, 5), "100: ");
+  EXPECT_EQ(line.substr(5), std::string(reinterpret_cast<const char*>(odd), 16));
 }
 
 }  // namespace
