@@ -123,7 +123,8 @@ void BuildIoEntryList(std::int16_t block) {
         switch (g) {
           case 0:
             if (FindInputSource(block, n, &sourceBlock, &sourceOutput) != 0)
-              GetAnalogOutputPtr(static_cast<std::int16_t>(sourceBlock), static_cast<std::uint8_t>(sourceOutput), &value);
+              GetAnalogOutputPtr(static_cast<std::int16_t>(sourceBlock), static_cast<std::uint8_t>(sourceOutput),
+                                 &value);
             break;
           case 1:
             if (FindDigitalInputSource(block, n, &sourceBlock, &sourceOutput) != 0)
@@ -160,7 +161,8 @@ void BuildParamEntryList(std::int16_t block) {
       unsigned char* p = nullptr;
       if (GetIntParamPtr(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 2u * row->P;
       if (d != nullptr && d->intParams != nullptr) item.intLimits = &d->intParams[i - 1];
-      ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_INT_PARAM - 1 + i), ElementLabel(type, o.intParam + i - 1));
+      ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_INT_PARAM - 1 + i),
+                 ElementLabel(type, o.intParam + i - 1));
     }
     for (int i = 1; i <= row->F && k < PARAM_LIST_ELEMENTS; ++i) {
       ++k;

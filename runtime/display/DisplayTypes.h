@@ -328,7 +328,7 @@ struct MenuEntry {
 };
 
 // MenuEntry.flags and .kind.
-constexpr std::uint8_t MENU_FLAG_BLOCK = 0x04;     // line shows block number and text
+constexpr std::uint8_t MENU_FLAG_BLOCK = 0x04;        // line shows block number and text
 constexpr std::uint8_t MENU_FLAG_NO_TAKEOVER = 0x40;  // the edit does not take over the menu
 constexpr std::uint8_t MENU_ACTION = 0x01;
 constexpr std::uint8_t MENU_VALUE = 0x02;

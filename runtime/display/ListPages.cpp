@@ -90,7 +90,8 @@ void ValueText(const MenuEntry& r, char* v, std::size_t size) {
     const std::int16_t value = le::LoadI16(e->value, 0);
     if (pageKind == KIND_IO_LIST && (r.parameter & 2) != 0) {
       std::snprintf(v, size, "%s", T(value != 0 ? 4562 : 4563).s);
-    } else if (HasEnumeration(r.textId) && value >= 0 && value < GetTextCount(static_cast<std::uint16_t>(r.textId + 1))) {
+    } else if (HasEnumeration(r.textId) && value >= 0 &&
+               value < GetTextCount(static_cast<std::uint16_t>(r.textId + 1))) {
       std::snprintf(v, size, "%s", T(static_cast<std::uint16_t>(r.textId + 2 + value)).s);
     } else {
       std::snprintf(v, size, "%d", value);
@@ -124,7 +125,9 @@ std::uint16_t InterbusWordId(int row) {
 }
 
 const char* StatePrefix(std::uint32_t value, const char* const* table, std::uint32_t count) {
-  return value < count ? table[value] : "?" "?-";
+  return value < count ? table[value]
+                       : "?"
+                         "?-";
 }
 
 }  // namespace
@@ -356,8 +359,7 @@ void BuildBlockListMenu() {
   if (kind == KIND_OPERATING_LIST || kind == KIND_PARAMETER_BLOCKS || kind == KIND_IO_BLOCKS ||
       kind == KIND_CONFIG_BLOCKS) {
     const auto current = static_cast<std::uint16_t>(Display.blockPage.currentBlock);
-    while (m.selected != m.last &&
-           !((m.selected->flags & MENU_FLAG_BLOCK) != 0 && m.selected->parameter == current)) {
+    while (m.selected != m.last && !((m.selected->flags & MENU_FLAG_BLOCK) != 0 && m.selected->parameter == current)) {
       ++m.selected;
       if (m.cursorLine < 4) ++m.cursorLine;
     }
@@ -391,8 +393,8 @@ void BuildCanResetList() {
   for (int node = 2; node <= CAN_NODES; ++node) {
     const std::uint8_t index = CanNodeTable[node].deviceNameIndex;
     if (index < 6 || index > 9) continue;
-    l[n++] = MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, CanNodeResetList, nullptr, nullptr, nullptr,
-                       4637};
+    l[n++] =
+        MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, CanNodeResetList, nullptr, nullptr, nullptr, 4637};
   }
   l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TEXT_END};
   m.pageKind = KIND_CAN_RESET;
@@ -413,8 +415,10 @@ void OpenBlockItemList(std::int16_t kind, std::int16_t block, std::uint16_t head
     Display.menu.drawStep = 0;
     return;
   }
-  MenuEntry* list = kind == 0 ? IoEntryList() : kind == 1 ? ParamEntryList() : kind == 2 ? ConfigEntryList()
-                                                                                          : VparaEntryList();
+  MenuEntry* list = kind == 0   ? IoEntryList()
+                    : kind == 1 ? ParamEntryList()
+                    : kind == 2 ? ConfigEntryList()
+                                : VparaEntryList();
   list[0].textId = headerText;
   MenuPush();
   OpenMenuList(list);

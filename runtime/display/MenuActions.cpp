@@ -49,9 +49,7 @@ void SetTitleId(std::uint16_t id) {
 }
 
 bool ParametersLocked() { return (NvImage[33] & 0x01) != 0 || DeviceLockFlags[0] != 0; }
-bool ConfigurationLocked() {
-  return (NvImage[33] & 0x03) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0;
-}
+bool ConfigurationLocked() { return (NvImage[33] & 0x03) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0; }
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
 

@@ -18,9 +18,8 @@ MenuTaskState& M() { return Display.menu; }
 
 constexpr std::uint16_t TEXT_END = 4510;
 
-constexpr MenuEntry Action(std::uint16_t parameter, MenuActionFunction f, std::uint16_t text,
-                           std::uint8_t last = 0) {
-  return MenuEntry{0, static_cast<std::uint8_t>(MENU_ACTION | last), parameter, f, nullptr, nullptr, nullptr, nullptr,
+constexpr MenuEntry Action(std::uint16_t parameter, MenuActionFunction f, std::uint16_t text, std::uint8_t last = 0) {
+  return MenuEntry{0,   static_cast<std::uint8_t>(MENU_ACTION | last), parameter, f, nullptr, nullptr, nullptr, nullptr,
                    text};
 }
 constexpr MenuEntry Submenu(std::uint16_t parameter, const MenuEntry* list, std::uint16_t text) {
@@ -116,18 +115,17 @@ unsigned char* CurrentBlockArea() { return BlockDisplayAreaOf(Display.blockPage.
 // ---------------------------------------------------------------------------
 // Static lists.
 
-const MenuEntry InfoList[] = {Header(KIND_INFO, 4524), Plain(1, 4531), Plain(2, 4532), Plain(3, 4533),
-                              Plain(4, 4537), End()};
-const MenuEntry ProfibusStatusList[] = {Header(KIND_PROFIBUS, 4525), Plain(1, 4538), Plain(2, 4520),
-                                        Plain(3, 4588), Plain(4, 4603), End()};
-const MenuEntry InterbusStatusList[] = {Header(KIND_INTERBUS, 4526), Plain(1, 4604), Plain(2, 4605),
-                                        Plain(3, 4606), Plain(4, 4607), End()};
-const MenuEntry ModCStatusList[] = {Header(KIND_MODC, 4527), Plain(1, 0), Plain(2, 0), Plain(3, 0),
-                                    Plain(4, 0), Plain(5, 0), End()};
+const MenuEntry InfoList[] = {Header(KIND_INFO, 4524), Plain(1, 4531), Plain(2, 4532),
+                              Plain(3, 4533),          Plain(4, 4537), End()};
+const MenuEntry ProfibusStatusList[] = {
+    Header(KIND_PROFIBUS, 4525), Plain(1, 4538), Plain(2, 4520), Plain(3, 4588), Plain(4, 4603), End()};
+const MenuEntry InterbusStatusList[] = {
+    Header(KIND_INTERBUS, 4526), Plain(1, 4604), Plain(2, 4605), Plain(3, 4606), Plain(4, 4607), End()};
+const MenuEntry ModCStatusList[] = {
+    Header(KIND_MODC, 4527), Plain(1, 0), Plain(2, 0), Plain(3, 0), Plain(4, 0), Plain(5, 0), End()};
 const MenuEntry CanNodeResetList[] = {Header(KIND_CAN_RESET, 4636), Action(0, &ResetCanNode, 4609), End()};
 const MenuEntry OnlineOfflineList[] = {Header(KIND_ONLINE_OFFLINE, 4516), Action(0, &SetOnlineOffline, 4517),
-                                       Action(1, &SetOnlineOffline, 4518), Action(2, &SetOnlineOffline, 4523),
-                                       End()};
+                                       Action(1, &SetOnlineOffline, 4518), Action(2, &SetOnlineOffline, 4523), End()};
 const MenuEntry MainMenuList[] = {Header(KIND_MAIN_MENU, 4511),
                                   Action(KIND_OPERATING_LIST, &OpenBlockList, 4519),
                                   Action(KIND_PARAMETER_BLOCKS, &OpenBlockList, 4520),

@@ -90,7 +90,8 @@ inline MenuEntry* ConfigEntryList() { return MenuStorage.config.rows; }
 inline MenuEntry* VparaEntryList() { return MenuStorage.vpara.rows; }
 
 // ---------------------------------------------------------------------------
-// Static lists.
+// Static lists. A MenuList is the header row of a list.
+using MenuList = const MenuEntry*;
 extern const MenuEntry MainMenuList[];
 extern const MenuEntry UserMenuList[];
 extern const MenuEntry MiscellaneousList[];

@@ -172,8 +172,12 @@ TEST_F(EntryListTest, EnumerationParameterShowsItsValueText) {
   // An enumeration row's minimum is the marker itself; its functions are the
   // steppers and are not called.
   std::uint8_t noValue = 1;
-  const IntParamRow row{ENUM_LIMITS, ENUM_LIMITS, [](std::int16_t) -> std::int16_t { return 7; },
-                        [](std::int16_t) -> std::int16_t { return 7; }, nullptr, nullptr};
+  const IntParamRow row{ENUM_LIMITS,
+                        ENUM_LIMITS,
+                        [](std::int16_t) -> std::int16_t { return 7; },
+                        [](std::int16_t) -> std::int16_t { return 7; },
+                        nullptr,
+                        nullptr};
   EditItem item{};
   item.kind = EDIT_INTEGER;
   item.intLimits = &row;
@@ -193,7 +197,9 @@ TEST_F(EntryListTest, StatusLines) {
   const MenuEntry* can = MenuStorage.canStatusList;
   EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 4), " 5: OK-Op-OK-BOX I/O ");
   EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 6), " 7: NC-NA-NU-it's me ");
-  EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 7, 2), " 9: ?" "?-PO-Pa-ABCDEFGHIJ");  // state 9 is in no table
+  EXPECT_EQ(LineOf(can, KIND_CAN_STATUS, 7, 2),
+            " 9: ?"
+            "?-PO-Pa-ABCDEFGHIJ");  // state 9 is in no table
   BuildCanResetList();
   const MenuEntry* reset = MenuStorage.canResetList;
   EXPECT_EQ(MenuRowCount(), 3);
@@ -211,8 +217,9 @@ TEST_F(EntryListTest, StatusLines) {
     std::uint8_t diag;
     const char* lines[4];
   };
-  for (const Bus& b : {Bus{0x00, {"O.K.", "O.K.", "RUN", "off"}}, Bus{0x1A, {"O.K.", "O.K.", "RDY", "on"}},
-                       Bus{0x0C, {"O.K.", "error", "unknw.", "off"}}, Bus{0x01, {"unknw.", "error", "unknw.", "off"}}}) {
+  for (const Bus& b :
+       {Bus{0x00, {"O.K.", "O.K.", "RUN", "off"}}, Bus{0x1A, {"O.K.", "O.K.", "RDY", "on"}},
+        Bus{0x0C, {"O.K.", "error", "unknw.", "off"}}, Bus{0x01, {"unknw.", "error", "unknw.", "off"}}}) {
     SCOPED_TRACE(int(b.diag));
     BusDiagnosticBytes()[0] = b.diag;
     for (int i = 0; i < 4; ++i) {
@@ -224,8 +231,8 @@ TEST_F(EntryListTest, StatusLines) {
 
 TEST_F(EntryListTest, TextsFitTheirFieldsInAllLanguages) {
   Boot("100 ABSV g1");
-  const std::uint16_t titles[] = {4511, 4512, 4515, 4516, 4519, 4520, 4521, 4522, 4524, 4525,
-                                  4526, 4527, 4528, 4529, 4589, 4633, 4636};
+  const std::uint16_t titles[] = {4511, 4512, 4515, 4516, 4519, 4520, 4521, 4522, 4524,
+                                  4525, 4526, 4527, 4528, 4529, 4589, 4633, 4636};
   const std::uint16_t infoLabels[] = {4531, 4532, 4533, 4537, 4608};
   const std::uint16_t statusLabels[] = {4538, 4520, 4588, 4603, 4604, 4605, 4606, 4607};
   const std::uint16_t values[] = {4562, 4563, 4617, 4618, 4625, 4626, 4627, 4628, 4629, 4630, 4631};

@@ -245,9 +245,9 @@ TEST_F(MenuTest, BlockListsAreRefusedByRunStateAndLocks) {
     bool opens;
   };
   const Case cases[] = {
-      {1, true, 0, 0, true},   {1, false, 0, 0, false}, {2, true, 0, 0, true},  {2, false, 0, 0, true},
-      {2, true, 0x01, 0, false}, {2, true, 0, 1, false}, {3, false, 0, 0, false}, {3, true, 0, 1, false},
-      {4, true, 0, 0, true},   {4, true, 0x02, 0, false}, {4, true, 0, 2, false}, {4, false, 0, 0, true},
+      {1, true, 0, 0, true},     {1, false, 0, 0, false},   {2, true, 0, 0, true},   {2, false, 0, 0, true},
+      {2, true, 0x01, 0, false}, {2, true, 0, 1, false},    {3, false, 0, 0, false}, {3, true, 0, 1, false},
+      {4, true, 0, 0, true},     {4, true, 0x02, 0, false}, {4, true, 0, 2, false},  {4, false, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "row " << c.row << " online " << c.online << " byte33 " << int(c.byte33)
@@ -291,8 +291,7 @@ TEST_F(MenuTest, HeldDnWalksTheCanStatusListAndStopsOnItsLastRow) {
   };
   // At the press one row; from the 8th held cycle on one row a cycle; the
   // list scrolls with the cursor on line 6 until the row before the last.
-  const Step steps[] = {{1, 1, 2},   {7, 1, 2},   {8, 2, 3},   {12, 6, 7},  {13, 6, 8},
-                        {48, 6, 43}, {49, 7, 44}, {60, 7, 44}};
+  const Step steps[] = {{1, 1, 2}, {7, 1, 2}, {8, 2, 3}, {12, 6, 7}, {13, 6, 8}, {48, 6, 43}, {49, 7, 44}, {60, 7, 44}};
   int cycle = 0;
   for (const Step& st : steps) {
     while (cycle < st.cycle) {
@@ -413,7 +412,8 @@ TEST_F(MenuTest, BlockTextsWithControlAndHighBytesAreShownAsTheyAre) {
   Boot();
   unsigned char* text = nullptr;
   ASSERT_TRUE(GetBlockTextPtr(100, 1, &text));
-  const unsigned char odd[16] = {0x01, 0x1F, 0x80, 0xFF, 'A', 0x7F, 0xA0, 0xFD, 0x0A, 0x09, 'Z', 0xEC, 0x9C, 0x1B, 0xFE, 0x20};
+  const unsigned char odd[16] = {0x01, 0x1F, 0x80, 0xFF, 'A',  0x7F, 0xA0, 0xFD,
+                                 0x0A, 0x09, 'Z',  0xEC, 0x9C, 0x1B, 0xFE, 0x20};
   std::memcpy(text, odd, 16);
   menu_.Press(KEY_DN);
   menu_.ShortOk();
