@@ -11,6 +11,8 @@
 #include "support/ProbeTypes.h"
 #include "runtime/DeviceTexts.h"
 #include "runtime/FieldbusData.h"
+#include "runtime/LaterServices.h"
+#include "runtime/RunStates.h"
 #include "runtime/NvImage.h"
 #include "runtime/StatusListStandIns.h"
 #include "runtime/display/EditItems.h"
@@ -227,6 +229,38 @@ TEST_F(EntryListTest, StatusLines) {
       EXPECT_EQ(line.substr(15), b.lines[i]);
     }
   }
+}
+
+TEST_F(EntryListTest, EditRefusedByListKindRunStateAndLocks) {
+  Boot("100 ABSV g1");
+  unsigned char area[32] = {};
+  BlockInstanceTable[100].displayArea = area;
+  Display.blockPage.currentBlock = 100;
+  struct Case {
+    std::uint16_t kind;
+    std::uint16_t runState;
+    std::uint8_t byte33, lock, keysLocked, refused;
+  };
+  const Case cases[] = {
+      {KIND_PARAMETER_LIST, 2, 0, 0, 0, 0},    {KIND_PARAMETER_LIST, 2, 0x01, 0, 0, 1},
+      {KIND_PARAMETER_LIST, 2, 0x02, 0, 0, 0}, {KIND_PARAMETER_LIST, 2, 0, 1, 0, 1},
+      {KIND_PARAMETER_LIST, 2, 0, 2, 0, 0},    {KIND_CONFIG_LIST, 2, 0, 0, 0, 1},
+      {KIND_CONFIG_LIST, 1, 0, 0, 0, 0},       {KIND_CONFIG_LIST, 1, 0x02, 0, 0, 1},
+      {KIND_CONFIG_LIST, 1, 0, 2, 0, 1},       {KIND_BLOCK_PAGE_MENU, 2, 0x03, 1, 0, 0},
+      {KIND_BLOCK_PAGE_MENU, 2, 0, 0, 1, 1},   {KIND_DATE_TIME, 2, 0x03, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.kind << " run " << c.runState << " byte33 " << int(c.byte33)
+                                    << " lock " << int(c.lock) << " keys " << int(c.keysLocked));
+    Display.menu.pageKind = c.kind;
+    DisplayRunState = c.runState;
+    NvImage[33] = c.byte33;
+    DeviceLockFlags[0] = c.lock == 1;
+    DeviceLockFlags[1] = c.lock == 2;
+    area[1] = c.keysLocked;
+    EXPECT_EQ(EditRefused(), c.refused);
+  }
+  BlockInstanceTable[100].displayArea = nullptr;
 }
 
 TEST_F(EntryListTest, TextsFitTheirFieldsInAllLanguages) {
