@@ -424,4 +424,40 @@ TEST_F(MenuTest, BlockTextsWithControlAndHighBytesAreShownAsTheyAre) {
   EXPECT_EQ(line.substr(5), std::string(reinterpret_cast<const char*>(odd), 16));
 }
 
+TEST_F(MenuTest, VparaPageListsAndEditsAnotherBlocksParameter) {
+  ProbeType vpara(VPARA_TYPE, "VPARA", ProbeCounts{}, {{100, 450}}, 0);
+  Boot("100 ABSV g1 f1=2; 200 #98 g1 p100");
+  unsigned char area[VPARA_AREA_TEXTS + 6 * 16] = {};
+  std::memcpy(area + 6, "Tuning page     ", 16);
+  le::StoreI16(area, VPARA_AREA_BLOCKS, 100);
+  le::StoreI16(area, VPARA_AREA_ELEMENTS, 1);
+  std::memcpy(area + VPARA_AREA_TEXTS, "Gain      %     ", 16);
+  std::memcpy(area + VPARA_AREA_TEXTS + 16, "-- note --      ", 16);
+  BlockInstanceTable[200].displayArea = area;
+  menu_.ShortOk();
+  menu_.Cycles(8);
+  ASSERT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  menu_.ShortOk();  // the VPARA block's page: its parameter list
+  menu_.Cycles(8);
+  EXPECT_EQ(Display.menu.pageKind, KIND_BLOCK_PAGE_MENU);
+  EXPECT_EQ(MenuDriver::Title(), "Tuning page     ");
+  EXPECT_EQ(MenuDriver::Line(0), "Gain   =      2.000 %     ");
+  EXPECT_EQ(MenuDriver::Line(1), "-- note --      ");
+  EXPECT_EQ(MenuDriver::CursorLine(), -1);  // DN shows the cursor where it is
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(MenuDriver::CursorLine(), 0);
+  menu_.ShortOk();
+  ASSERT_EQ(Display.menu.menuTaskRunning, 1);
+  menu_.Press(KEY_UP);
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  EXPECT_FLOAT_EQ(GetFloatParam(100, 1), 2.001f);
+  EXPECT_EQ(MenuDriver::Line(0), "Gain   =      2.001 %     ");
+  // A locked page shows the edit but does not take the keys.
+  area[1] = 1;
+  menu_.ShortOk();
+  EXPECT_EQ(Display.menu.menuTaskRunning, 0);
+  BlockInstanceTable[200].displayArea = nullptr;
+}
+
 }  // namespace
