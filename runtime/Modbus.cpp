@@ -1,9 +1,20 @@
 #include "runtime/Modbus.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
 
+#include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/CodeTable.h"
 #include "runtime/DeviceState.h"
+#include "runtime/EngineeringLinker.h"
 #include "runtime/FrameBytes.h"
+#include "runtime/ParamAccess.h"
+#include "runtime/PendingServices.h"
+#include "runtime/SerialInterface.h"
+#include "runtime/ServiceChars.h"
 
 namespace {
 
@@ -138,4 +149,365 @@ std::uint8_t MapModbusError(std::uint8_t result) {
     default:
       return 4;
   }
+}
+
+// ---- register map ---------------------------------------------------------------
+
+std::uint8_t MapModbusRegister(std::uint16_t index, std::int16_t* code, std::int16_t* block) {
+  std::int32_t local = -1;
+  std::int32_t b = -1;
+  if (index <= 79) {
+    local = index;
+    b = 0;
+  } else if (index >= 80 && index <= 259) {
+    b = (index - 80) / 9 + 1;
+    local = 80 + (index - 80) % 9;
+  } else if (index >= 272 && index <= 351) {
+    b = 56 + (index - 272) / 16;
+    local = 89 + (index - 272) % 16;
+  } else if (index >= 352 && index <= 1671) {
+    const std::uint16_t slot = ControllerList[(index - 352) / 44];
+    b = slot == LIST_UNUSED ? -1 : slot;
+    local = 105 + (index - 352) % 44;
+  } else if (index >= 1672 && index <= 2551) {
+    const std::uint16_t slot = ProgramGeneratorList[(index - 1672) / 22];
+    b = slot == LIST_UNUSED ? -1 : slot;
+    local = 149 + (index - 1672) % 22;
+  }
+  if (local < 0 || b < 0 || b > MAX_BLOCK) return 0;
+  std::int16_t c = ModbusCodeTable[static_cast<std::uint32_t>(local)];
+  if (c < 0) return 0;
+  if (local >= 80 && local <= 88 && b >= 1 && b <= L1WRIT_FLAG_COUNT && L1WritFlags[b - 1] == 1) c = static_cast<std::int16_t>(c + 300);
+  *code = c;
+  *block = static_cast<std::int16_t>(b);
+  return 1;
+}
+
+namespace {
+
+enum ValueClass { CLASS_INTEGER, CLASS_STATUS, CLASS_FLOAT };
+
+ValueClass ClassOf(std::int32_t code) {
+  if (code >= 500) return CLASS_INTEGER;
+  if (CodeValueKind(code) == VALUE_LETTER) return CLASS_STATUS;
+  return CLASS_FLOAT;
+}
+
+// The interface code whose code-table row gives this internal code, for the
+// access-level check; 0 when none does (the check then treats it as low code).
+std::uint16_t InterfaceCodeOf(std::int32_t internal) {
+  for (std::uint32_t i = 0; i < CodeTableCount; ++i)
+    if (CodeTable[i].code == internal) return static_cast<std::uint16_t>(CodeTable[i].key & 0xFFF);
+  return 0;
+}
+
+void PrepareRequest(std::int16_t block, std::int16_t code) {
+  ParamRequest& r = ProtocolRequest;
+  r.block = block;
+  r.code = code;
+  std::memset(r.data, 0, sizeof r.data);
+  r.address = InterfaceAddress{1, static_cast<std::uint16_t>(block), 0, REQUEST_PLAIN};
+}
+
+}  // namespace
+
+std::uint8_t ReadModbusRegister(std::uint8_t* destination) {
+  std::int16_t code = 0;
+  std::int16_t block = 0;
+  if (!MapModbusRegister(ModbusRegister.index, &code, &block)) {
+    LastReadResult = 'i';
+    return 1;
+  }
+  if (!ProtocolAccessAllowed(InterfaceCodeOf(code), static_cast<std::uint16_t>(block), 0)) {
+    LastReadResult = 'f';
+    return 1;
+  }
+  PrepareRequest(block, static_cast<std::int16_t>(-code));
+  std::uint32_t unused = 0;
+  if (DispatchParamRead(nullptr, 0, &unused) != 0) return 1;
+  const unsigned char* data = ProtocolRequest.data;
+  const bool toFloat = ModbusRegister.kind == REGISTER_FLOAT;
+  float f = 0.0f;
+  std::int16_t i = 0;
+  switch (ClassOf(code)) {
+    case CLASS_INTEGER:
+      i = le::LoadI16(data, 0);
+      f = static_cast<float>(i);
+      break;
+    case CLASS_STATUS:
+      i = static_cast<std::int16_t>(le::LoadU8(data, 0) & 0x3F);
+      f = static_cast<float>(i);
+      break;
+    case CLASS_FLOAT:
+      f = le::LoadF32(data, 0);
+      i = fconv::SatToInt16(f);
+      break;
+  }
+  if (toFloat) PutBigEndianLong(destination, std::bit_cast<std::uint32_t>(f));
+  else PutBigEndianWord(destination, static_cast<std::uint16_t>(i));
+  return 0;
+}
+
+std::uint8_t WriteModbusRegister(std::uint32_t value) {
+  std::int16_t code = 0;
+  std::int16_t block = 0;
+  LastWriteResult = 0;
+  LastErrorIndex = 0;
+  if (!MapModbusRegister(ModbusRegister.index, &code, &block) || code == 0) {
+    LastWriteResult = 'i';
+    return 1;
+  }
+  if (!ProtocolAccessAllowed(InterfaceCodeOf(code), static_cast<std::uint16_t>(block), 1)) {
+    LastWriteResult = 'g';
+    return 1;
+  }
+  PrepareRequest(block, code);
+  unsigned char* data = ProtocolRequest.data;
+  const bool fromFloat = ModbusRegister.kind == REGISTER_FLOAT;
+  const float f = std::bit_cast<float>(value);
+  const std::int16_t raw = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+  const ValueClass cls = ClassOf(code);
+  if (cls == CLASS_FLOAT) {
+    le::StoreF32(data, 0, fromFloat ? f : static_cast<float>(raw));
+  } else {
+    std::int16_t v = raw;
+    if (fromFloat) {
+      // A float that has no 16-bit integer value is refused before anything
+      // is converted.
+      const double t = std::trunc(static_cast<double>(f));
+      if (!(t >= -32768.0 && t <= 32767.0)) {
+        LastWriteResult = 'l';
+        return 1;
+      }
+      v = static_cast<std::int16_t>(fconv::TruncToInt32(t));
+    }
+    if (cls == CLASS_STATUS) v = static_cast<std::int16_t>(v & 0x3F);
+    le::StoreI16(data, 0, v);
+  }
+  return DispatchParamWrite();
+}
+
+// ---- frames ------------------------------------------------------------------------
+
+void AppendModbusCrc(std::uint16_t, std::uint32_t length) {
+  if (ModbusCrc(SerialTxBuffer, 1, length)) SerialTxLength = static_cast<std::uint16_t>(length + 2);
+  else SerialTxLength = 0;  // never sent cut
+}
+
+void FinishModbusReply(std::uint16_t mode, std::uint8_t code) {
+  if (code != MODBUS_NORMAL_ANSWER) {
+    SerialTxBuffer[0] = SerialRxBuffer[0];
+    SerialTxBuffer[1] = static_cast<std::uint8_t>(SerialRxBuffer[1] | 0x80);
+    SerialTxBuffer[2] = code;
+    SerialTxLength = 3;
+  }
+  AppendModbusCrc(mode, SerialTxLength);
+}
+
+std::uint8_t ModbusReadRegisters(std::uint16_t) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  if (SerialRxLength != 8) return 3;
+  if (!DecodeModbusAddress(rx + 2)) return 2;
+  const std::uint32_t quantity = GetBigEndianWord(rx + 4);
+  const bool isFloat = ModbusRegister.kind == REGISTER_FLOAT;
+  // The answer's byte count is one byte: 125 registers (124 as floats) at most.
+  if (quantity > (isFloat ? 124u : 125u)) return 4;
+  if (isFloat && quantity % 2 != 0) return 3;
+  if (quantity == 0) return 2;
+  const std::uint32_t values = isFloat ? quantity / 2 : quantity;
+  const std::uint32_t width = isFloat ? 4 : 2;
+  std::uint8_t* tx = SerialTxBuffer;
+  tx[2] = static_cast<std::uint8_t>(2 * quantity);
+  const std::uint16_t first = ModbusRegister.index;
+  for (std::uint32_t v = 0; v < values; ++v) {
+    std::uint8_t* at = tx + 3 + width * v;
+    ModbusRegister.index = static_cast<std::uint16_t>(first + v);
+    if (ReadModbusRegister(at) == 0) continue;
+    if (v == 0 || LastReadResult != 'i') return MapModbusError(LastReadResult);
+    if (isFloat) PutBigEndianLong(at, MODBUS_MISSING_FLOAT);
+    else PutBigEndianWord(at, MODBUS_MISSING_INT);
+  }
+  SerialTxLength = static_cast<std::uint16_t>(3 + width * values);
+  return MODBUS_NORMAL_ANSWER;
+}
+
+std::uint8_t ModbusWriteRegister(std::uint16_t) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  if (SerialRxLength != 8) return 3;
+  if (!DecodeModbusAddress(rx + 2)) return 2;
+  std::memcpy(SerialTxBuffer + 2, rx + 2, 4);
+  SerialTxLength = 6;
+  if (ModbusRegister.kind == REGISTER_FLOAT) return 2;
+  if (WriteModbusRegister(GetBigEndianWord(rx + 4)) != 0) return MapModbusError(LastWriteResult);
+  return MODBUS_NORMAL_ANSWER;
+}
+
+std::uint8_t ModbusWriteRegisters(std::uint16_t) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  const std::uint32_t length = SerialRxLength;
+  if (length < 9) return 3;
+  const std::uint32_t count = rx[6];
+  if (count < 2 || length != count + 9) return 3;
+  if (!DecodeModbusAddress(rx + 2)) return 2;
+  std::memcpy(SerialTxBuffer + 2, rx + 2, 4);
+  SerialTxLength = 6;
+  const std::uint32_t quantity = GetBigEndianWord(rx + 4);
+  if (quantity * 2u != count) return 3;
+  const bool isFloat = ModbusRegister.kind == REGISTER_FLOAT;
+  if (isFloat && quantity % 2 != 0) return 3;
+  const std::uint32_t values = isFloat ? quantity / 2 : quantity;
+  const std::uint32_t width = isFloat ? 4 : 2;
+  const std::uint8_t* data = rx + 7;
+  auto valueAt = [&](std::uint32_t v) {
+    return isFloat ? GetBigEndianLong(data + width * v) : static_cast<std::uint32_t>(GetBigEndianWord(data + width * v));
+  };
+  if (ModbusRegister.index == 31 && values == 1 && (valueAt(0) & 0xFFFF) == SERVICE_ENTER_WORD) {
+    ResetSerialLineForService();
+    ServiceMode = 2;
+    return MODBUS_NORMAL_ANSWER;
+  }
+  const std::uint16_t first = ModbusRegister.index;
+  for (std::uint32_t v = 0; v < values; ++v) {
+    ModbusRegister.index = static_cast<std::uint16_t>(first + v);
+    if (WriteModbusRegister(valueAt(v)) == 0) continue;
+    if (v == 0 || LastWriteResult != 'i') return MapModbusError(LastWriteResult);
+  }
+  return MODBUS_NORMAL_ANSWER;
+}
+
+namespace {
+
+// Tunnel frame: [addr][23][read start 2][read qty 2][write start 2][write qty 2]
+// [byte count][text][crc 2].
+constexpr std::uint32_t TUNNEL_TEXT = 11;
+constexpr std::uint32_t TUNNEL_MAX_TEXT = 250;  // the answer's one-byte count
+
+// Checks the write part common to both directions: 0 or exception 3.
+std::uint8_t TunnelShape(std::uint32_t minimumBytes) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  const std::uint32_t writeBytes = 2u * GetBigEndianWord(rx + 8);
+  if (writeBytes < minimumBytes || SerialRxLength != writeBytes + 13 || rx[10] != writeBytes) return 3;
+  return 0;
+}
+
+std::uint8_t AddressChar(std::uint16_t mode) { return mode == 2 ? '0' : '1'; }
+
+}  // namespace
+
+std::uint8_t ModbusTunnelRead(std::uint16_t mode) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  if (std::uint8_t e = TunnelShape(6)) return e;
+  if (GetBigEndianWord(rx + 4) == 0) return 3;
+  const std::uint32_t textBytes = rx[10];
+  // EOT, address, the request text, ENQ.
+  std::uint8_t telegram[4 + 256];
+  telegram[0] = 4;
+  telegram[1] = '0';
+  telegram[2] = AddressChar(mode);
+  std::memcpy(telegram + 3, rx + TUNNEL_TEXT, textBytes);
+  telegram[3 + textBytes] = 5;
+  std::uint8_t answer[ISO_ANSWER_CAPACITY];
+  std::uint32_t answerLength = 0;
+  if (IsoReadTelegram(telegram, 4 + textBytes, mode, answer, sizeof answer, &answerLength) != 0)
+    return MapModbusError(LastReadResult);
+  // The text between STX and ETX.
+  if (answerLength < 3) return 4;
+  const std::uint8_t* text = answer + 1;
+  std::uint32_t n = answerLength - 3;
+  std::uint8_t* tx = SerialTxBuffer;
+  std::uint8_t* out = tx + 3;
+  if (n % 2 == 0) {
+    if (n > TUNNEL_MAX_TEXT) return 4;
+    std::memcpy(out, text, n);
+  } else {
+    // Registers are 16 bits: an odd text is made even. A block answer
+    // ("CC,block,function=...") takes a '0' in front of its function number,
+    // which leaves its meaning; any other answer gets one trailing NUL.
+    std::uint32_t commas = 0;
+    std::uint32_t functionAt = 0;
+    for (std::uint32_t i = 0; i < n && text[i] != '='; ++i)
+      if (text[i] == ',' && ++commas == 2) functionAt = i + 1;
+    if (n + 1 > TUNNEL_MAX_TEXT) return 4;
+    if (functionAt != 0) {
+      std::memcpy(out, text, functionAt);
+      out[functionAt] = '0';
+      std::memcpy(out + functionAt + 1, text + functionAt, n - functionAt);
+    } else {
+      std::memcpy(out, text, n);
+      out[n] = 0;
+    }
+    ++n;
+  }
+  tx[2] = static_cast<std::uint8_t>(n);
+  SerialTxLength = static_cast<std::uint16_t>(3 + n);
+  return MODBUS_NORMAL_ANSWER;
+}
+
+std::uint8_t ModbusTunnelWrite(std::uint16_t mode) {
+  const std::uint8_t* rx = SerialRxBuffer;
+  if (std::uint8_t e = TunnelShape(12)) return e;
+  if (GetBigEndianWord(rx + 4) != 1) return 3;
+  const std::uint32_t textBytes = rx[10];
+  // EOT, address, STX, text, ETX, BCC of text and ETX.
+  std::uint8_t telegram[6 + 256];
+  telegram[0] = 4;
+  telegram[1] = '0';
+  telegram[2] = AddressChar(mode);
+  telegram[3] = 2;
+  std::memcpy(telegram + 4, rx + TUNNEL_TEXT, textBytes);
+  telegram[4 + textBytes] = 3;
+  telegram[5 + textBytes] = BlockCheckXor(telegram + 4, textBytes + 1);
+  if (IsoWriteTelegram(telegram, 6 + textBytes, mode) != 0) return MapModbusError(LastWriteResult);
+  MarkInterfaceWrite(mode, ProtocolRequest.address);
+  std::uint8_t* tx = SerialTxBuffer;
+  tx[2] = 2;
+  tx[3] = 0;
+  tx[4] = 0;
+  SerialTxLength = 5;
+  return MODBUS_NORMAL_ANSWER;
+}
+
+std::uint8_t HandleModbusFrame(std::uint16_t mode) {
+  SerialTxLength = 0;
+  const std::uint32_t length = SerialRxLength;
+  // A frame with a bad CRC is not answered at all, like any standard slave.
+  if (length > SERIAL_RX_BYTES || !ModbusCrc(SerialRxBuffer, 0, length)) return 0;
+  SerialTxBuffer[0] = SerialRxBuffer[0];
+  SerialTxBuffer[1] = SerialRxBuffer[1];
+  SerialTxLength = 2;
+  const std::uint8_t function = SerialRxBuffer[1];
+  const bool locked = mode == 1 && InterfaceWriteLocked();
+  std::uint8_t code = 1;
+  switch (function) {
+    case 3:
+    case 4:
+      code = ModbusReadRegisters(mode);
+      break;
+    case 6:
+      code = locked ? 7 : ModbusWriteRegister(mode);
+      break;
+    case 16:
+      code = locked ? 7 : ModbusWriteRegisters(mode);
+      break;
+    case 23: {
+      // The write data are searched for '=' only within their own length.
+      if (length < 13) {
+        code = 3;
+        break;
+      }
+      const std::uint32_t textBytes = SerialRxBuffer[10];
+      if (textBytes > 242 || TUNNEL_TEXT + textBytes > length - 2) {
+        code = 3;
+        break;
+      }
+      const bool write = std::memchr(SerialRxBuffer + TUNNEL_TEXT, '=', textBytes) != nullptr;
+      if (write) code = locked ? 7 : ModbusTunnelWrite(mode);
+      else code = ModbusTunnelRead(mode);
+      break;
+    }
+    default:
+      break;
+  }
+  FinishModbusReply(mode, code);
+  return 0;
 }

@@ -109,4 +109,5 @@ void AppendModbusCrc(std::uint16_t mode, std::uint32_t length);
 
 // Answers the frame in SerialRxBuffer into SerialTxBuffer. mode 2 when the
 // address byte is 0, else 1.
-void HandleModbusFrame(std::uint16_t mode);
+// Returns 0.
+std::uint8_t HandleModbusFrame(std::uint16_t mode);
