@@ -12,7 +12,7 @@
 #include "runtime/EngineeringLinker.h"
 #include "runtime/FrameBytes.h"
 #include "runtime/ParamAccess.h"
-#include "runtime/PendingServices.h"
+#include "runtime/DeviceCycle.h"
 #include "runtime/SerialInterface.h"
 #include "runtime/ServiceChars.h"
 

@@ -10,7 +10,8 @@
 #include "runtime/EngAccess.h"
 #include "runtime/IsoReply.h"
 #include "runtime/IsoText.h"
-#include "runtime/PendingServices.h"
+#include "runtime/AccessLevels.h"
+#include "runtime/SystemBlock.h"
 #include "runtime/RunStates.h"
 
 DEVICE_STATE(ParamRequest, ProtocolRequest);
@@ -25,7 +26,6 @@ constexpr std::uint8_t ENGINEERING_ERROR = 2;  // DeviceErrorSummary bit 1
 
 bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
 
-std::uint8_t SystemParaFn(ParamRequest* request, std::uint16_t* out) { return SystemBlockPara(request, out); }
 
 bool InterfaceCodeValid(std::uint32_t code) { return code <= 180 && !(code >= 154 && code <= 176); }
 
@@ -248,8 +248,7 @@ struct ParsedAddress {
 }  // namespace
 
 bool ProtocolAccessAllowed(std::uint16_t code, std::uint16_t block, std::uint16_t write) {
-  (void)code, (void)block, (void)write;
-  return true;
+  return AccessAllowed(code, block, write);
 }
 
 // ---- parsers --------------------------------------------------------------------

@@ -7,7 +7,8 @@
 #include "runtime/IsoReply.h"
 #include "runtime/NvImage.h"
 #include "runtime/ParamAccess.h"
-#include "runtime/PendingServices.h"
+#include "runtime/DeviceCycle.h"
+#include "runtime/LaterServices.h"
 #include "runtime/RunStates.h"
 #include "runtime/ServiceChars.h"
 
@@ -85,7 +86,7 @@ void InitSerialInterface() {
   HandshakeState = 0;
 }
 
-bool InterfaceWriteLocked() { return (NvImage[NV_INTERFACE_LOCK] & 0x10) != 0; }
+bool InterfaceWriteLocked() { return (NvImage[NV_INTERFACE_LOCK] & 0x10) != 0 || DeviceLockFlags[3] != 0; }
 
 void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address) {
   const bool statusReset = address.interfaceCode == 0x23 && address.block == 0 && address.function == 0 &&

@@ -35,7 +35,7 @@
 //               read result (status reads)
 //
 // Mode 1 writes are refused with 'g' while the interface write lock (NvImage
-// byte 33 bit 4) is on; mode 2 ("00") writes are not locked. Every refusal
+// byte 33 bit 4, or the STATUS block's interface lock) is on; mode 2 ("00") writes are not locked. Every refusal
 // answers NAK and leaves its reason in LastWriteResult / LastReadResult.
 // Answers longer than ISO_ANSWER_CAPACITY are refused with 'u'.
 #pragma once

@@ -1,0 +1,105 @@
+// Block 0, the system block: device settings, clock, operating locks and the
+// access codes of block 0.
+//
+// SystemRecord (49 u16 words, laid out as a block instance, see BlockTypes.h):
+//
+//   words   content
+//   0..8    header: block 0, size 49, type 0, group 0; counts A D I J F = 0
+//   9       P = 5
+//   10..14  clock: year (four digits), month, day, hour, minute
+//   15..19  clock set values, same order
+//   20, 21  C = 0, K = 9
+//   22..30  active configuration copy (not used)
+//   31..39  settings 1..9 (the new configuration copy holds the settings in use)
+//   40..42  T = 0, N = 0, M = 5
+//   43..47  lock switches 1..3, weekday (0 Sunday), second
+//   48      text link
+//
+//   setting  meaning                      image byte  store mask
+//   1        protocol (0 ISO 1745, 1 PROFIBUS, 2 INTERBUS, 3 Modbus)  39  0x200
+//   2        baud-rate code               40          0x400
+//   3        bus address                  41          0x800
+//   4        line frequency               38          0x1000
+//   5        language                     42          0x100
+//   6, 7     own CAN node, CAN setting    246, 247    0x40
+//   8        warm start                   245         0x20
+//   9        start delay (s)              243         0x10
+//
+// SystemChangeMask bits: 0x1 stop request, 0x2 run request, 0x4 store byte 33
+// (locks), 0x8 byte 34, 0x10..0x1000 the settings above, 0x80 byte 44
+// (address lock), 0x2000 password data, 0x4000 access settings, 0x10000 byte
+// 35 (run/stop) still to be queued. Each store bit stays set until its write
+// was queued, so a full write queue repeats it in the next calc.
+#pragma once
+
+#include <cstdint>
+
+struct ParamRequest;
+
+constexpr int SR_YEAR = 10;
+constexpr int SR_MONTH = 11;
+constexpr int SR_DAY = 12;
+constexpr int SR_HOUR = 13;
+constexpr int SR_MINUTE = 14;
+constexpr int SR_SET = 15;  // + 0..4: set year .. set minute
+constexpr int SR_SETTING = 30;  // + n, n = 1..9
+constexpr int SR_LOCK = 42;  // + n, n = 1..3
+constexpr int SR_WEEKDAY = 46;
+constexpr int SR_SECOND = 47;
+
+constexpr std::uint32_t SYSTEM_STOP_REQUEST = 0x1;
+constexpr std::uint32_t SYSTEM_RUN_REQUEST = 0x2;
+constexpr std::uint32_t SYSTEM_STORE_LOCKS = 0x4;
+constexpr std::uint32_t SYSTEM_STORE_SIMULATION = 0x8;
+constexpr std::uint32_t SYSTEM_STORE_SETTING9 = 0x10;
+constexpr std::uint32_t SYSTEM_STORE_SETTING8 = 0x20;
+constexpr std::uint32_t SYSTEM_STORE_SETTINGS67 = 0x40;
+constexpr std::uint32_t SYSTEM_STORE_ADDRESS_LOCK = 0x80;
+constexpr std::uint32_t SYSTEM_STORE_SETTING5 = 0x100;
+constexpr std::uint32_t SYSTEM_STORE_SETTING1 = 0x200;
+constexpr std::uint32_t SYSTEM_STORE_SETTING2 = 0x400;
+constexpr std::uint32_t SYSTEM_STORE_SETTING3 = 0x800;
+constexpr std::uint32_t SYSTEM_STORE_SETTING4 = 0x1000;
+constexpr std::uint32_t SYSTEM_STORE_PASSWORD = 0x2000;
+constexpr std::uint32_t SYSTEM_STORE_ACCESS = 0x4000;
+constexpr std::uint32_t SYSTEM_STORE_RUN_STOP = 0x10000;
+
+// NvImage bytes of the settings.
+constexpr std::uint32_t NV_OPTION_BITS = 28;
+constexpr std::uint32_t NV_LOCKS = 33;
+constexpr std::uint32_t NV_INPUT_SIMULATION = 34;
+constexpr std::uint32_t NV_LINE_FREQUENCY = 38;
+constexpr std::uint32_t NV_PROTOCOL = 39;
+constexpr std::uint32_t NV_BAUD = 40;
+constexpr std::uint32_t NV_BUS_ADDRESS = 41;
+constexpr std::uint32_t NV_ADDRESS_LOCK = 44;
+constexpr std::uint32_t NV_CAN_NODE = 246;
+constexpr std::uint32_t NV_CAN_SETTING = 247;
+
+// Interface option bits of NvImage byte 28.
+constexpr std::uint8_t OPTION_BAUD_CHOICE = 0x06;
+constexpr std::uint8_t OPTION_PROFIBUS = 0x08;
+constexpr std::uint8_t OPTION_INTERBUS = 0x10;
+constexpr std::uint8_t OPTION_RTC = 0x20;
+
+extern std::uint32_t SystemChangeMask;
+extern std::uint8_t ClockSetFlag;
+extern std::uint16_t ClockReadCounter;
+
+void SystemBlockInit();
+void SystemBlockCalc();
+std::uint8_t SystemParaFn(ParamRequest* request, std::uint16_t* out);
+
+// The clock of the system record.
+std::uint32_t GetClockSeconds();
+void ApplyClockSet();
+void ComputeWeekday();
+int ClockFromPc();
+void WriteRtc();
+// The real-time clock chip's transfer: the simulation has none.
+void RtcTransfer(const unsigned char* digits, int count);
+
+// The service hardware test: 0 passed. The simulation has no CAN controller
+// to loop back; reporting a failure would leave every later service request
+// refused, so it passes.
+int CanLoopTest();

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/CharacterSet.h"
+#include "runtime/DeviceState.h"
+#include "runtime/DeviceTexts.h"
+
+namespace {
+
+std::string Text(std::uint16_t id) { return reinterpret_cast<const char*>(GetText(id)); }
+
+class DeviceTexts : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDevice(); }
+};
+
+TEST_F(DeviceTexts, NullForZeroOutOfRangeAndCounts) {
+  for (std::uint8_t lang : {0, 1, 2}) {
+    SelectTextLanguageByte(lang);
+    EXPECT_EQ(Text(0), "null");
+    EXPECT_EQ(Text(4659), "null");
+    EXPECT_EQ(Text(5000), "null");
+    EXPECT_EQ(Text(0xFFFF), "null");
+    EXPECT_EQ(Text(4), "null") << "a count entry reads as null";
+    EXPECT_EQ(GetTextCount(4), 13);
+    EXPECT_EQ(Text(5), "");
+    EXPECT_EQ(GetTextCount(22), 4);
+    EXPECT_EQ(GetTextCount(2), 0);
+    EXPECT_EQ(GetTextCount(5000), 0);
+  }
+}
+
+TEST_F(DeviceTexts, LanguageByteSelectsTheTable) {
+  struct Case {
+    std::uint8_t byte;
+    const char* year;
+  } cases[] = {{0, "Jahr"}, {1, "Year"}, {2, "An"}, {3, "Jahr"}, {255, "Jahr"}};
+  for (const Case& c : cases) {
+    SelectTextLanguageByte(c.byte);
+    EXPECT_EQ(Text(2), c.year) << int(c.byte);
+  }
+  SelectTextLanguageByte(2);
+  EXPECT_EQ(Text(TXT_END), "Fin");
+  SelectTextLanguageByte(1);
+  EXPECT_EQ(Text(21), "Protoc");
+  EXPECT_EQ(Text(23), "ISO 1745");
+  EXPECT_EQ(Text(26), "Modbus");
+  EXPECT_EQ(Text(6), "january");
+  EXPECT_EQ(Text(TXT_MAIN_MENU), "Main menu");
+}
+
+TEST_F(DeviceTexts, UmlautsAreUnitCodesNotLatin1) {
+  SelectTextLanguageByte(0);
+  const unsigned char* device = GetText(TXT_DEVICE);
+  ASSERT_EQ(std::strlen(reinterpret_cast<const char*>(device)), 5u);
+  EXPECT_EQ(device[3], UnicodeToUnitChar(U'\u00E4'));
+  EXPECT_NE(device[3], 0xE4);
+  EXPECT_EQ(UnitCharToUnicode[device[3]], U'\u00E4');
+}
+
+TEST_F(DeviceTexts, EveryByteIsDefinedAndFitsALine) {
+  for (int lang = 0; lang < TEXT_LANGUAGES; ++lang) {
+    for (int id = 0; id < TEXT_TABLE_SIZE; ++id) {
+      const unsigned char* t = TextTable[lang][id];
+      if (t == nullptr) {
+        EXPECT_GE(TextCountTable[id], 1) << id;
+        continue;
+      }
+      EXPECT_EQ(TextCountTable[id], 0) << id;
+      std::size_t n = 0;
+      for (; t[n]; ++n) EXPECT_TRUE(IsUnitCharDefined(t[n])) << "id " << id << " byte " << int(t[n]);
+      EXPECT_LE(n, 26u) << id;
+    }
+  }
+}
+
+TEST_F(DeviceTexts, SystemBlockLabelWalkReachesDayAndProtocol) {
+  // The label of each element follows the previous one, jumping over a count
+  // and its value texts.
+  std::uint16_t id = ElementLabelBase[0];
+  EXPECT_EQ(id, 1);
+  auto next = [&] {
+    std::uint16_t c = GetTextCount(id + 1);
+    id = c ? id + 2 + c : id + 1;
+    return id;
+  };
+  EXPECT_EQ(next(), 2);   // year
+  EXPECT_EQ(next(), 3);   // month
+  EXPECT_EQ(next(), 18);  // day
+  EXPECT_EQ(next(), 19);  // hour
+  EXPECT_EQ(next(), 20);  // minute
+  EXPECT_EQ(next(), 21);  // protocol
+  EXPECT_EQ(next(), TXT_BAUD);
+  SelectTextLanguageByte(1);
+  EXPECT_EQ(Text(TXT_BAUD), "Baud");
+  EXPECT_EQ(Text(TXT_ADDRESS), "Addr.");
+}
+
+}  // namespace
