@@ -1,5 +1,5 @@
-// The ISO 1745 slave and the parameter services behind it, driven through the
-// serial interface's handler with whole telegrams.
+// The ISO 1745 slave and the parameter services behind it, driven as the host
+// drives them: whole telegrams in SharedState, one device cycle each.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "support/EngineHarness.h"
 #include "support/ProbeTypes.h"
 #include "support/TelegramClient.h"
+#include "support/TelegramDevice.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/BlockContract.h"
 #include "runtime/DeviceState.h"
@@ -40,27 +41,23 @@ class Iso1745Test : public ::testing::Test {
     c.K = 1;
     c.T = 2;
     probe_ = std::make_unique<ProbeType>(PROBE, "PROBE", c, std::vector<BlockNumberRange>{{1, 20}, {100, 450}}, 0);
-    ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks("12 PROBE g1 f1=12.5 f2=3 i1=7")), 0);
+    device_ = std::make_unique<TelegramDevice>();
+    ASSERT_TRUE(device_->Boot(EngineeringBuilder().Blocks("12 PROBE g15 f1=12.5 f2=3 i1=7"), 0, false));
     ASSERT_TRUE(EngineeringFlags & ENG_LINKED);
-    InitSerialInterface();
+    current_ = device_.get();
   }
   void TearDown() override {
+    device_.reset();
     probe_.reset();
-    ResetDevice();
   }
 
-  // One telegram in, the answer as the host would get it.
-  static Bytes Exchange(const Bytes& telegram) {
-    std::memset(SerialRxBuffer, 0, sizeof SerialRxBuffer);
-    std::memcpy(SerialRxBuffer, telegram.data(), telegram.size());
-    SerialRxLength = static_cast<std::uint16_t>(telegram.size());
-    ControlAnswer = 0;
-    const bool mode2 = telegram.size() >= 3 && telegram[1] == '0' && telegram[2] == '0';
-    HandleIso1745Telegram(mode2 ? 2 : 1);
-    if (ControlAnswer != 0) return {ControlAnswer};
-    if (SerialTxLength < 3) return {};
-    return Bytes(SerialTxBuffer, SerialTxBuffer + SerialTxLength);
+  static Bytes Exchange(const Bytes& telegram) { return current_->Iso(telegram); }
+  static void StartRunning() {
+    current_->state.restartRequest = 1;
+    for (int i = 0; i < 150 && RunState != RUN_RUNNING; ++i) current_->Cycles(1);
+    ASSERT_EQ(RunState, RUN_RUNNING);
   }
+  static void EngineCycle() { current_->Cycles(1); }
   static std::string Status() { return tc::ToText(Exchange(tc::IsoRead("01", "20,0"))); }
   static float PendingFloat(int block, int n) {
     unsigned char* p = nullptr;
@@ -71,7 +68,10 @@ class Iso1745Test : public ::testing::Test {
   static float ActiveFloat(int block, int n) { return GetFloatParam(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(n)); }
 
   std::unique_ptr<ProbeType> probe_;
+  std::unique_ptr<TelegramDevice> device_;
+  static TelegramDevice* current_;
 };
+TelegramDevice* Iso1745Test::current_ = nullptr;
 
 const Bytes ACK{6};
 const Bytes NAK{21};
@@ -82,15 +82,23 @@ TEST_F(Iso1745Test, ReadsAFloatParameter) {
 }
 
 TEST_F(Iso1745Test, WriteWhileRunningIsStagedForTheNextCalc) {
-  ASSERT_TRUE(StartEngineering());
+  StartRunning();
+  // Block 12 runs in group 15, every eighth cycle: write right after its calc.
+  for (int i = 0; i < 8 && (ProbeLog.empty() || ProbeLog.back().block != 12); ++i) {
+    ProbeLog.clear();
+    EngineCycle();
+  }
+  ASSERT_FALSE(ProbeLog.empty());
+  ProbeLog.clear();
   const Bytes write = tc::IsoWrite("01", "41,12,20=20.25");
   EXPECT_EQ(Exchange(write), ACK);
-  EXPECT_EQ(Status(), tc::ToText(tc::IsoAnswer("21=0,22=0,23=0")));
+  ASSERT_TRUE(ProbeLog.empty());
   EXPECT_FLOAT_EQ(PendingFloat(12, 1), 20.25f);
   EXPECT_FLOAT_EQ(ActiveFloat(12, 1), 12.5f);
   // The read answers the staged value before calc has taken it over.
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "41,12,20"))), tc::ToText(tc::IsoAnswer("41=20.25")));
-  EngineCycle();
+  EXPECT_EQ(Status(), tc::ToText(tc::IsoAnswer("21=0,22=0,23=0")));
+  for (int i = 0; i < 8 && ProbeLog.empty(); ++i) EngineCycle();
   EXPECT_FLOAT_EQ(ActiveFloat(12, 1), 20.25f);
 }
 
@@ -101,7 +109,7 @@ TEST_F(Iso1745Test, TheIssuesWriteFrameIsAcknowledged) {
 }
 
 TEST_F(Iso1745Test, RefusalsAnswerNakAndNameTheirReason) {
-  ASSERT_TRUE(StartEngineering());
+  StartRunning();
   Bytes noStx = tc::IsoWrite("01", "41,12,20=1");
   noStx.erase(noStx.begin() + 3);  // the STX
   noStx.back() = tc::Xor(noStx, 3, noStx.size() - 1);
@@ -260,8 +268,8 @@ TEST_F(Iso1745Test, AnOversizedStoredRecordIsRefusedNotCopied) {
 class DownloadTest : public Iso1745Test {};
 
 TEST_F(DownloadTest, DefinitionsReadBackAsWritten) {
-  ResetEngine();
-  InitSerialInterface();
+  ASSERT_EQ(Exchange(tc::IsoWrite("01", "24,0,0=1")), ACK);  // clear
+  EXPECT_FALSE(BlockExists(12));
   const std::string def100 = "B4,100,0=1,0,6,1,0,1,0,0,0";
   const std::string def101 = "B4,101,0=1,0,6,1,100,1,100,1,0";
   const std::string def9 = "B4,9,0=4,0,8,2,0,1,100,1,1,0,0";
@@ -269,7 +277,8 @@ TEST_F(DownloadTest, DefinitionsReadBackAsWritten) {
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,7,0"))), tc::ToText(tc::IsoAnswer("B4,7,0=0,0,4,0,0,0,9")));
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,460,0"))), "\x15");
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,450,0"))), tc::ToText(tc::IsoAnswer("B4,450,0=0,0,4,0,0,0,0")));
-  ASSERT_EQ(LinkEngineering(), 0);
+  ASSERT_EQ(Exchange(tc::IsoWrite("01", "25,0,0=1")), ACK);  // link
+  ASSERT_TRUE(EngineeringFlags & ENG_LINKED);
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,100,0"))), tc::ToText(tc::IsoAnswer(def100)));
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,101,0"))), tc::ToText(tc::IsoAnswer(def101)));
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B4,9,0"))), tc::ToText(tc::IsoAnswer(def9)));
@@ -281,8 +290,7 @@ TEST_F(DownloadTest, DefinitionsReadBackAsWritten) {
 }
 
 TEST_F(DownloadTest, DefinitionRefusalsNameTheirPosition) {
-  ResetEngine();
-  InitSerialInterface();
+  ASSERT_EQ(Exchange(tc::IsoWrite("01", "24,0,0=1")), ACK);  // clear
   struct Case {
     const char* text;
     const char* status;
