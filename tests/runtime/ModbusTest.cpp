@@ -29,10 +29,10 @@ class ModbusTest : public ::testing::Test {
     c.P = 1;
     probe_ = std::make_unique<ProbeType>(PROBE, "PROBE", c, std::vector<BlockNumberRange>{{1, 20}, {100, 450}}, 0);
     device_ = std::make_unique<TelegramDevice>();
-    // Blocks 1..7 exist, so that a long read of registers meets only
+    // Blocks 1..8 exist, so that a long read of registers meets only
     // defined blocks.
     ASSERT_TRUE(device_->Boot(
-        EngineeringBuilder().Blocks("1 PROBE g1;2 PROBE g2;3 PROBE g3;4 PROBE g4;5 PROBE g5 f1=12.5 f2=-3;6 PROBE g6;7 PROBE g7"), 3,
+        EngineeringBuilder().Blocks("1 PROBE g1;2 PROBE g2;3 PROBE g3;4 PROBE g4;5 PROBE g5 f1=12.5 f2=-3;6 PROBE g6;7 PROBE g7;8 PROBE g8"), 3,
         false));
   }
   void TearDown() override {
@@ -64,9 +64,9 @@ TEST_F(ModbusTest, QuantityLimits) {
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 1, 128)), (Bytes{0x01, 0x83, 0x04, 0x40, 0xF3}));
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 1, 126)), Exception(1, 3, 4));
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 1, 0)), Exception(1, 3, 2));
-  // Registers 16 and 17 (codes 527, 528) answer 'f' on this device; 18..142
-  // reach the system block and blocks 1..7.
-  const Bytes full = Ask(tc::ModbusRead(1, 4, 18, 125));
+  // Registers 16 and 17 (codes 527, 528) answer 'f' on this device; 20..144
+  // reach the system block and blocks 1..8.
+  const Bytes full = Ask(tc::ModbusRead(1, 4, 20, 125));
   ASSERT_EQ(full.size(), 255u);
   EXPECT_EQ(full[2], 250);
   EXPECT_EQ(tc::Crc16(full), 0);
@@ -74,7 +74,7 @@ TEST_F(ModbusTest, QuantityLimits) {
   // Floats: 124 registers at most, in pairs.
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 0x8002, 126)), Exception(1, 3, 4));
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 0x8002, 3)), Exception(1, 3, 3));
-  EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 0x8024, 124)).size(), 253u);
+  EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 0x8028, 124)).size(), 253u);
   EXPECT_EQ(Ask(tc::ModbusRead(1, 3, 0x8001, 2)), Exception(1, 3, 2));
 }
 
