@@ -1,6 +1,7 @@
 #include "runtime/DeviceTexts.h"
 
 #include "runtime/DeviceState.h"
+#include "runtime/NvImage.h"
 
 namespace {
 // Zero after a reset: German, as the unit starts.
@@ -20,3 +21,5 @@ const unsigned char* GetText(std::uint16_t id) {
 }
 
 std::uint8_t GetTextCount(std::uint16_t id) { return id < TEXT_TABLE_SIZE ? TextCountTable[id] : 0; }
+
+void SelectTextLanguage() { SelectTextLanguageByte(NvImage[NV_LANGUAGE]); }

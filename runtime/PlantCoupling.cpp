@@ -28,7 +28,9 @@ bool OffsetOf(bool found, unsigned char* p, std::uint32_t* off) {
   return true;
 }
 
-void Link(PlantControllerLinkRecord* link, int field, bool found, unsigned char* p) {
+// p is taken by reference: it is read only after the accessor in the same
+// call has set it.
+void Link(PlantControllerLinkRecord* link, int field, bool found, unsigned char* const& p) {
   link->present[field] = OffsetOf(found, p, &link->offset[field]) ? 1 : 0;
 }
 

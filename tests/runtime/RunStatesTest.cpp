@@ -10,6 +10,7 @@
 #include "runtime/NvImage.h"
 #include "runtime/PendingServices.h"
 #include "runtime/RunStates.h"
+#include "runtime/SystemBlock.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
@@ -160,6 +161,7 @@ TEST_F(RunStatesTest, StartDelayRunsNothing) {
 TEST_F(RunStatesTest, StopRunsOnlyInputsThatCycle) {
   ASSERT_TRUE(StartEngineering());
   NvImage[NV_WARM_START_SETTING] = 1;
+  SystemRecord[SR_SETTING + 8] = 1;  // the setting in use lives in the system record
   RunSwitch = SWITCH_STOP;
   ProbeLog.clear();
   EngineCycle();
