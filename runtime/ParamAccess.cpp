@@ -207,20 +207,21 @@ std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
   LastErrorIndex = 1;
   switch (CodeValueKind(request->code)) {
     case VALUE_FLOAT: {
+      // A number, then the ETX ('u' otherwise), then its range.
+      ValueCursor probe = c;
+      double ignored = 0;
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 't';
+      if (!probe.AtEnd()) return 'u';
       float v = 0;
-      double probe = 0;
-      std::uint32_t p = c.pos;
-      if (!ReadIsoNumber(c.text, c.end, &p, &probe)) return 't';
-      if (p != c.end) return 'u';
       if (std::uint8_t r = ReadFloatValue(c, &v)) return r;
       le::StoreF32(request->data, 0, v);
       return 0;
     }
     case VALUE_INTEGER: {
-      double probe = 0;
-      std::uint32_t p = c.pos;
-      if (!ReadIsoNumber(c.text, c.end, &p, &probe)) return 'l';
-      if (p != c.end) return 'u';
+      ValueCursor probe = c;
+      double ignored = 0;
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 'l';
+      if (!probe.AtEnd()) return 'u';
       std::int16_t v = 0;
       if (std::uint8_t r = ReadIntValue(c, &v)) return r;
       le::StoreI16(request->data, 0, v);
@@ -236,8 +237,7 @@ std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
   }
 }
 
-// Interface code, then ',' block [',' function]. Returns the character after
-// the address (or 0 at the end) through *next.
+// Interface code, then ',' block [',' function].
 struct ParsedAddress {
   std::uint32_t code = 0;
   std::int32_t block = 0;
@@ -496,23 +496,29 @@ std::uint8_t DispatchParamRead(std::uint8_t* answer, std::uint32_t capacity, std
   }
 
   if (InRange(code, -999, 0)) {
-    if (block == 0) result = SystemParaFn(request, &out), how = ANSWER_VALUE;
-    else if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'f', how = ANSWER_VALUE;
+    how = ANSWER_VALUE;
+    if (block == 0) result = SystemParaFn(request, &out);
+    else if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'f';
   } else if (code == -4200) {
-    if (blockOk) result = EngReadBlockDef(request, &out), how = ANSWER_DEF;
+    how = ANSWER_DEF;
+    if (blockOk) result = EngReadBlockDef(request, &out);
   } else if (InRange(code, -1099, -1000) || InRange(code, -1299, -1250) || InRange(code, -2026, -2000) ||
              InRange(code, -3099, -3000) || InRange(code, -4019, -4000)) {
+    how = InRange(code, -4019, -4000) ? ANSWER_MULTI : ANSWER_VALUE;
     if (block == 0) result = SystemParaFn(request, &out);
     else if (blockOk) result = EngReadValue(request, &out);
-    how = InRange(code, -4019, -4000) ? ANSWER_MULTI : ANSWER_VALUE;
   } else if (InRange(code, -4089, -4085)) {
-    if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = EngReadBlockText(request, &out), how = ANSWER_RECORD;
+    how = ANSWER_RECORD;
+    if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = EngReadBlockText(request, &out);
   } else if (InRange(code, -4084, -4080)) {
-    if (blockOk) result = Linked() ? EngReadTexts(request, &out) : 'f', how = ANSWER_TEXTS;
+    how = ANSWER_TEXTS;
+    if (blockOk) result = Linked() ? EngReadTexts(request, &out) : 'f';
   } else if (code == -4100 || code == -4101) {
-    if (blockOk) result = RunSwitch == 2 ? EngReadBlockData(request, &out) : 'f', how = ANSWER_MULTI;
+    how = ANSWER_MULTI;
+    if (blockOk) result = RunSwitch == 2 ? EngReadBlockData(request, &out) : 'f';
   } else if (InRange(code, -4184, -4180)) {
-    if (blockOk) result = RunSwitch == 2 && exists ? CallBlockPara(request, &out) : 'f', how = ANSWER_MULTI;
+    how = ANSWER_MULTI;
+    if (blockOk) result = RunSwitch == 2 && exists ? CallBlockPara(request, &out) : 'f';
   }
   // An operation that reports more than the data area holds has not given a
   // usable answer.

@@ -31,7 +31,7 @@ class ServiceProtocolTest : public ::testing::Test {
   // ACK, then STX, count, data, check.
   static Bytes Answer(const Bytes& data) {
     Bytes a{6, 2, static_cast<std::uint8_t>(data.size())};
-    a.insert(a.end(), data.begin(), data.end());
+    for (std::uint8_t b : data) a.push_back(b);
     a.push_back(tc::Xor(a, 2, a.size()));
     return a;
   }

@@ -48,7 +48,7 @@ void TelegramDevice::Cycles(int n) {
 
 Bytes TelegramDevice::ExchangeRaw(const Bytes& bytes, std::uint16_t lengthWord) {
   std::memset(state.requestTelegram, 0, sizeof state.requestTelegram);
-  std::memcpy(state.requestTelegram, bytes.data(), bytes.size() < 500 ? bytes.size() : 500);
+  if (!bytes.empty()) std::memcpy(state.requestTelegram, bytes.data(), bytes.size() < 500 ? bytes.size() : 500);
   state.requestLength = lengthWord;
   state.telegramPending = 1;
   state.answerReady = 0;
