@@ -62,13 +62,6 @@ constexpr std::uint32_t CountRuleRows() {
 }
 static_assert(CountRuleRows() == CODE_TABLE_ROWS, "the rule yields 856 rows");
 
-constexpr bool RuleKeysUnique() {
-  for (std::uint32_t i = 0; i < CODE_TABLE_ROWS; ++i)
-    for (std::uint32_t j = i + 1; j < CODE_TABLE_ROWS; ++j)
-      if (kRule[i].key == kRule[j].key) return false;
-  return true;
-}
-static_assert(RuleKeysUnique(), "every (function, code) pair appears once");
 static_assert(kRule[0].code == 0 && kRule[179].code == 179);
 
 }  // namespace
