@@ -32,8 +32,8 @@ constexpr std::uint8_t PASSWORD_LOCKED = 2;
 
 constexpr std::uint32_t NV_ACCESS_LEVEL = 45;
 constexpr std::uint32_t NV_PERMITTED_FAILS = 46;
-constexpr std::uint32_t NV_PASSWORD_AREA = 28655;        // first byte queued
-constexpr std::uint32_t NV_PASSWORD_AREA_BYTES = 4097;   // to 32751
+constexpr std::uint32_t NV_PASSWORD_AREA = 28655;       // first byte queued
+constexpr std::uint32_t NV_PASSWORD_AREA_BYTES = 4097;  // to 32751
 constexpr std::uint32_t NV_PASSWORD_FILL_FIRST = 28656;
 constexpr std::uint32_t NV_PASSWORD_FILL_LAST = 30957;
 constexpr std::uint32_t NV_FAILED_ENTRY_COUNTER = 28672;

@@ -41,8 +41,17 @@ int IsValidClockYear(std::int16_t year) { return (year >= 0 && year <= 99) || (y
 
 std::int16_t DaysOfMonth(std::int16_t month, std::int16_t year) {
   switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 4: case 6: case 9: case 11: return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12: return 31;
+    case 4:
+    case 6:
+    case 9:
+    case 11: return 30;
     case 2: return (year % 4 == 0) ? 29 : 28;
     default: return 1;
   }

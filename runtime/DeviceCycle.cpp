@@ -483,8 +483,10 @@ void SendTelegramAnswer() {
 void ShowIdentificationPage() {
   SelectDisplayLayout(7, 2);
   SelectDisplayLayout(7, 0);
-  Layout7Title = DisplayLine{};
-  for (DisplayLine& l : Layout7Lines) l = DisplayLine{};
+  DisplayLine* title = Layout7TitleBuffer();
+  DisplayLine* lines = Layout7LineBuffers();
+  *title = DisplayLine{};
+  for (int i = 0; i < LAYOUT7_LINES; ++i) lines[i] = DisplayLine{};
   auto put = [](DisplayLine& line, const char* text) {
     std::size_t n = std::strlen(text);
     if (n > sizeof(line.text) - 1) n = sizeof(line.text) - 1;
@@ -493,16 +495,17 @@ void ShowIdentificationPage() {
     line.changed = 1;
   };
   char buf[64];
-  put(Layout7Title, "  ******  TQ63-1  ******  ");
+  put(*title, "  ******  TQ63-1  ******  ");
   std::snprintf(buf, sizeof(buf), "SW: 3095 27%c %5.5s", DeviceIdentification[0], DeviceIdentification + 1);
-  put(Layout7Lines[0], buf);
+  put(lines[0], buf);
   std::snprintf(buf, sizeof(buf), "Version: %6.6s", DEVICE_IDENTIFICATION_FULL + 6);
-  put(Layout7Lines[1], buf);
+  put(lines[1], buf);
   char options[2][6] = {};
   std::memcpy(options[0], NvImage + 4, 2);
   std::memcpy(options[1], NvImage + 6, 5);
   std::snprintf(buf, sizeof(buf), "HW: TQ63-1%2.2s %5.5s", options[0], options[1]);
-  put(Layout7Lines[2], buf);
-  for (int i = 3; i < LAYOUT7_LINES; ++i) put(Layout7Lines[i], "                         ");
+  put(lines[2], buf);
+  // The page has eight lines: 4..8 are blank.
+  for (int i = 3; i < LAYOUT7_LINES; ++i) put(lines[i], "                         ");
   RedrawDisplayFields(0);
 }

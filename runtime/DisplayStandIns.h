@@ -1,24 +1,26 @@
 // Stand-ins for the display until the LCD, layouts and menus land: the
-// layout-7 line records the identification page writes, and neutral
+// layout-7 line buffers the identification page writes, and neutral
 // operations that draw nothing. Delete this file and DisplayStandIns.cpp when
-// the display provides them.
+// the display provides them; the display then backs Layout7TitleBuffer and
+// Layout7LineBuffers with its own layout-7 buffers.
 #pragma once
 
 #include <cstdint>
 
-constexpr int DISPLAY_LINE_BYTES = 27;  // 26 characters and a terminator
-
-// One display line: text, one attribute byte per character, changed flag.
+// A line of text with one attribute byte per character and its changed flag
+// (26 characters and the NUL), as the display keeps its text fields.
+constexpr int DISPLAY_LINE_CHARS = 27;
 struct DisplayLine {
-  unsigned char text[DISPLAY_LINE_BYTES];
-  unsigned char attr[DISPLAY_LINE_BYTES];
-  std::uint8_t changed;
+  unsigned char text[DISPLAY_LINE_CHARS];
+  signed char attribute[DISPLAY_LINE_CHARS];
+  std::uint16_t changed;
 };
+static_assert(sizeof(DisplayLine) == 56);
 
-// Layout 7 (menus and lists): the title and eight full-width lines.
+// Layout 7 (menus and lists): the title and the eight full-width lines.
 constexpr int LAYOUT7_LINES = 8;
-extern DisplayLine Layout7Title;
-extern DisplayLine Layout7Lines[LAYOUT7_LINES];
+DisplayLine* Layout7TitleBuffer();
+DisplayLine* Layout7LineBuffers();
 
 void ShowBootBitmap();
 void InitDisplay();

@@ -20,8 +20,7 @@ std::uint64_t Mix64(std::uint64_t z) {
 void PasswordDigest(const unsigned char* text, unsigned char out[PASSWORD_DIGEST_BYTES]) {
   unsigned char block[PASSWORD_TEXT_BYTES] = {};
   int n = 0;
-  for (; n < PASSWORD_TEXT_BYTES && text[n] != 0; ++n)
-    block[n] = static_cast<unsigned char>(UnitUpper(text[n]) - 32);
+  for (; n < PASSWORD_TEXT_BYTES && text[n] != 0; ++n) block[n] = static_cast<unsigned char>(UnitUpper(text[n]) - 32);
 
   // Absorb the characters and the length into two lanes and stir them for
   // several rounds; each output byte depends on every input byte.

@@ -171,11 +171,26 @@ void RunPlantModel() {
   d.up = 0;
   d.down = 0;
   switch (PlantCouplingData.kind) {
-    case 0: case 2: case 6: d.up = up; break;
-    case 1: case 3: case 7: case 8: d.up = up; d.down = down; break;
-    case 4: d.down = down; d.drive1 = a1; break;
-    case 5: d.up = up; d.drive2 = a2; break;
-    case 9: case 17: d.drive1 = a1; break;
+    case 0:
+    case 2:
+    case 6: d.up = up; break;
+    case 1:
+    case 3:
+    case 7:
+    case 8:
+      d.up = up;
+      d.down = down;
+      break;
+    case 4:
+      d.down = down;
+      d.drive1 = a1;
+      break;
+    case 5:
+      d.up = up;
+      d.drive2 = a2;
+      break;
+    case 9:
+    case 17: d.drive1 = a1; break;
     case 16:
       if (relay) {
         d.drive1 = a1;

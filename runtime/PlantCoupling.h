@@ -41,7 +41,7 @@ struct PlantControllerLinkRecord {
 };
 
 struct PlantDriveScalingRecord {
-  float gain[3];    // OUT1..OUT3: word (hundredths) x gain + offset = percent
+  float gain[3];  // OUT1..OUT3: word (hundredths) x gain + offset = percent
   float offset[3];
 };
 

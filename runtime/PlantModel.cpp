@@ -149,13 +149,17 @@ void StepInternalPlant(const PlantDriveValues* drive, PlantResultValues* result,
 
   double u = 0.0;
   switch (kind) {
-    case 0: case 2: case 3: u = (up - down) * 100.0; break;
+    case 0:
+    case 2:
+    case 3: u = (up - down) * 100.0; break;
     case 1: u = up * 100.0; break;
     case 4: u = drive->drive1 - down * 100.0; break;
     case 5: u = up * 100.0 - drive->drive2; break;
     case 6: u = up * 100.0 * (drive->down ? 3.0 : 1.0); break;
-    case 7: case 8: u = positionBefore; break;
-    case 9: case 16: u = static_cast<double>(drive->drive1) - drive->drive2; break;
+    case 7:
+    case 8: u = positionBefore; break;
+    case 9:
+    case 16: u = static_cast<double>(drive->drive1) - drive->drive2; break;
     case 17: u = drive->drive1; break;
     default: break;
   }

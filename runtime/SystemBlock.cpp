@@ -24,9 +24,9 @@ DEVICE_STATE(std::uint16_t, ClockReadCounter);
 
 namespace {
 
-constexpr std::uint32_t kSettingBytes[10] = {0, NV_PROTOCOL, NV_BAUD, NV_BUS_ADDRESS, NV_LINE_FREQUENCY,
-                                             NV_LANGUAGE, NV_CAN_NODE, NV_CAN_SETTING, NV_WARM_START_SETTING,
-                                             NV_START_DELAY};
+constexpr std::uint32_t kSettingBytes[10] = {
+    0,           NV_PROTOCOL, NV_BAUD,        NV_BUS_ADDRESS,        NV_LINE_FREQUENCY,
+    NV_LANGUAGE, NV_CAN_NODE, NV_CAN_SETTING, NV_WARM_START_SETTING, NV_START_DELAY};
 constexpr std::uint32_t kSettingMasks[10] = {0,
                                              SYSTEM_STORE_SETTING1,
                                              SYSTEM_STORE_SETTING2,
@@ -180,8 +180,10 @@ std::uint8_t ReadCode(ParamRequest* r, std::uint16_t* out) {
       }
       switch (NvImage[NV_OPTION_CODE + 3]) {
         case '0': break;
-        case '1': case '2': v += 7; break;
-        case '3': case '4': v += 8; break;
+        case '1':
+        case '2': v += 7; break;
+        case '3':
+        case '4': v += 8; break;
         default: v += 99; break;
       }
       AnswerWord(r, out, v);
@@ -239,8 +241,7 @@ std::uint8_t ReadCode(ParamRequest* r, std::uint16_t* out) {
       r->data[0] = 10;
       r->data[1] = 0;
       le::StoreI16(r->data, MultiWordOffset(0), 0);
-      for (int n = 1; n <= 9; ++n)
-        le::StoreI16(r->data, MultiWordOffset(n), n <= 5 ? ByteSetting(n) : Setting(n));
+      for (int n = 1; n <= 9; ++n) le::StoreI16(r->data, MultiWordOffset(n), n <= 5 ? ByteSetting(n) : Setting(n));
       *out = 22;
       return PARAM_OK;
     }

@@ -41,9 +41,9 @@ constexpr int SR_MONTH = 11;
 constexpr int SR_DAY = 12;
 constexpr int SR_HOUR = 13;
 constexpr int SR_MINUTE = 14;
-constexpr int SR_SET = 15;  // + 0..4: set year .. set minute
+constexpr int SR_SET = 15;      // + 0..4: set year .. set minute
 constexpr int SR_SETTING = 30;  // + n, n = 1..9
-constexpr int SR_LOCK = 42;  // + n, n = 1..3
+constexpr int SR_LOCK = 42;     // + n, n = 1..3
 constexpr int SR_WEEKDAY = 46;
 constexpr int SR_SECOND = 47;
 

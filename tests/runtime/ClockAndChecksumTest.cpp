@@ -12,8 +12,10 @@ TEST(DeviceClock, SecondsSince1970) {
     std::uint16_t y, mo, d, h, mi, s;
     std::uint32_t expect;
   } cases[] = {
-      {1970, 1, 1, 0, 0, 0, 0},           {1972, 3, 1, 0, 0, 0, 68256000u},
-      {2038, 1, 19, 0, 0, 0, 2147472000u}, {2000, 3, 1, 12, 30, 15, 951913815u},
+      {1970, 1, 1, 0, 0, 0, 0},
+      {1972, 3, 1, 0, 0, 0, 68256000u},
+      {2038, 1, 19, 0, 0, 0, 2147472000u},
+      {2000, 3, 1, 12, 30, 15, 951913815u},
       {2069, 12, 31, 23, 59, 59, 3155759999u},
   };
   for (const Case& c : cases) EXPECT_EQ(ClockSecondsOf(c.y, c.mo, c.d, c.h, c.mi, c.s), c.expect) << c.y;
@@ -48,7 +50,7 @@ TEST(PasswordDigest, GoldenCaseFoldAndLength) {
   EXPECT_EQ(std::memcmp(a, b, 16), 0);
   // Pinned: images stored with this digest must keep unlocking.
   const unsigned char golden[16] = {0xCB, 0x4D, 0x26, 0xB9, 0x75, 0x2C, 0x5D, 0x68,
-                                     0xDB, 0xF8, 0xD7, 0xBA, 0xCA, 0x8A, 0xA5, 0x06};
+                                    0xDB, 0xF8, 0xD7, 0xBA, 0xCA, 0x8A, 0xA5, 0x06};
   EXPECT_EQ(std::memcmp(a, golden, 16), 0);
   PasswordDigest(reinterpret_cast<const unsigned char*>("Secret1"), c);
   EXPECT_NE(std::memcmp(a, c, 16), 0);

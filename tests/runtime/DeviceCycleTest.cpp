@@ -111,7 +111,7 @@ TEST(DeviceCycle, ProjectRestartTakesTheImageAndRunsOnlyWhenLinked) {
     EngineeringBuilder b;
     b.Blocks(kEngineering).RunStop(2);
     b.WriteTo(image.data());
-    if (!good) std::memcpy(image.data(), "XXXX", 4);  // untagged: nothing to run
+    if (!good) std::memcpy(image.data(), "XXXX", 4);                                         // untagged: nothing to run
     for (std::uint32_t i = 28000; i < 28100; ++i) image[i] = static_cast<unsigned char>(i);  // carried over as is
     std::memcpy(dev.ProjectImage(), image.data(), NV_IMAGE_BYTES);
     dev.State().language = 2;
@@ -227,6 +227,44 @@ TEST(DeviceCycle, LanguageByteSelectsTheTexts) {
   EXPECT_STREQ(reinterpret_cast<const char*>(GetText(2)), "Year");
 }
 
+TEST(DeviceCycle, OutputsLedsAndInputsPassThroughSharedState) {
+  DeviceHarness dev;
+  dev.Boot(EngineeringBuilder().Blocks(kEngineering));
+  ASSERT_TRUE(dev.RunUntilRunning());
+  SharedState& s = dev.State();
+  for (int i = 0; i < 12; ++i) s.digitalInput[i] = static_cast<std::uint16_t>(i % 2 ? 0x101 : 0);
+  s.silSwitch = 0;
+  s.inputFail[2] = 1;
+  s.outputDigital[2] = 77;  // OUT3 has no switching state: never written
+  for (int i = 0; i < 6; ++i) DeviceIoImage.digitalOutput[i] = static_cast<std::uint8_t>(i & 1);
+  const std::uint8_t switching[4] = {1, 0, 1, 1};
+  std::memcpy(DeviceIoImage.switchingOutput, switching, 4);
+  DeviceIoImage.analogOutputWord[0] = 1234;
+  DeviceIoImage.analogOutputWord[2] = 2000;
+  DeviceIoImage.ledByte = 0x0A;
+  dev.Cycle();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(DeviceIoImage.digitalInput[i], i % 2 ? 1 : 0) << i;
+  EXPECT_TRUE(DeviceIoImage.statusBits & 0x40);
+  EXPECT_EQ(AnalogInputFail[2], 1);
+  EXPECT_EQ(AnalogInputValue[2], 0.0f);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s.digitalOutput[i], i & 1) << i;
+  EXPECT_EQ(s.outputDigital[0], 1);
+  EXPECT_EQ(s.outputDigital[1], 0);
+  EXPECT_EQ(s.outputDigital[2], 77);
+  EXPECT_EQ(s.outputDigital[3], 1);
+  EXPECT_EQ(s.outputDigital[4], 1);
+  EXPECT_EQ(s.analogOutput[0], 1234 * 0.01f);
+  EXPECT_EQ(s.analogOutput[2], 20.0f);
+  EXPECT_EQ(s.ledState[0], 0);
+  EXPECT_EQ(s.ledState[1], 2);
+  EXPECT_EQ(s.ledState[2], 0);
+  EXPECT_EQ(s.ledState[3], 8);
+  EXPECT_EQ(s.deviceAddress, NvImage[NV_BUS_ADDRESS]);
+  s.silSwitch = 1;
+  dev.Cycle();
+  EXPECT_FALSE(DeviceIoImage.statusBits & 0x40);
+}
+
 // ---- telegrams ---------------------------------------------------------------
 
 struct FramingCase {
@@ -280,8 +318,15 @@ TEST(Telegram, AnswersThatDoNotFitAreRefused) {
     std::uint16_t txLength;
     std::uint16_t length;  // 0: none, 1: NAK, else the full answer
   } cases[] = {
-      {1, 0, 499, 499}, {1, 0, 500, 1},          {1, 0, 512, 1},          {1, 0, 0xFFFF, 1}, {1, 3, 499, 499 | 0x8000},
-      {1, 3, 500, 0},   {2, 0, 498, 499 | 0x8000}, {2, 0, 499, 1}, {2, 0, 512, 1},
+      {1, 0, 499, 499},
+      {1, 0, 500, 1},
+      {1, 0, 512, 1},
+      {1, 0, 0xFFFF, 1},
+      {1, 3, 499, 499 | 0x8000},
+      {1, 3, 500, 0},
+      {2, 0, 498, 499 | 0x8000},
+      {2, 0, 499, 1},
+      {2, 0, 512, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.serviceMode << "/" << int(c.protocol) << "/" << c.txLength);
@@ -360,13 +405,14 @@ TEST(DeviceCycle, IdentificationPageWritesTitleThreeLinesAndBlanks) {
   dev.Start({.tqx = 4, .relais = 2, .power = 0, .modB = 0, .modC = 4});
   ShowIdentificationPage();
   auto text = [](const DisplayLine& l) { return std::string(reinterpret_cast<const char*>(l.text)); };
-  EXPECT_EQ(text(Layout7Title), "  ******  TQ63-1  ******  ");
-  EXPECT_EQ(text(Layout7Lines[0]), "SW: 3095 275 16093");
-  EXPECT_EQ(text(Layout7Lines[1]), "Version: 2.4.00");
-  EXPECT_EQ(text(Layout7Lines[2]), "HW: TQ63-124 03000");
-  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(Layout7Lines[i]), std::string(25, ' ')) << i;
-  EXPECT_EQ(Layout7Title.changed, 1);
-  for (const DisplayLine& l : Layout7Lines) EXPECT_EQ(l.changed, 1);
+  const DisplayLine* lines = Layout7LineBuffers();
+  EXPECT_EQ(text(*Layout7TitleBuffer()), "  ******  TQ63-1  ******  ");
+  EXPECT_EQ(text(lines[0]), "SW: 3095 275 16093");
+  EXPECT_EQ(text(lines[1]), "Version: 2.4.00");
+  EXPECT_EQ(text(lines[2]), "HW: TQ63-124 03000");
+  for (int i = 3; i < LAYOUT7_LINES; ++i) EXPECT_EQ(text(lines[i]), std::string(25, ' ')) << i;
+  EXPECT_EQ(Layout7TitleBuffer()->changed, 1);
+  for (int i = 0; i < LAYOUT7_LINES; ++i) EXPECT_EQ(lines[i].changed, 1);
 }
 
 // ---- plant coupling ------------------------------------------------------------
@@ -438,6 +484,18 @@ TEST_F(CoupledDevice, KindWithPositionFeedbackFeedsInputSix) {
     dev.Cycle();
   }
   EXPECT_NEAR(AnalogInputValue[5], 10 * 100.0 * 0.1 / 60.0, 1e-3);
+}
+
+TEST_F(CoupledDevice, ALoadedPlugInReplacesTheBuiltInModel) {
+  DeviceHarness dev;
+  dev.HostFake().plantPluginResult = 1;
+  Couple(dev, 0);
+  ASSERT_EQ(PlantCoupled, 1);
+  const int before = dev.HostFake().Calls("RunPlantPlugin");
+  dev.Cycles(5);
+  EXPECT_EQ(dev.HostFake().Calls("RunPlantPlugin"), before + 5);
+  EXPECT_EQ(PlantModel.modelValid, 0) << "the built-in model never ran";
+  EXPECT_EQ(PlantDrive.startFlag1, 0);
 }
 
 TEST(PlantDrive, LiveZeroScaling) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/BlockTypes.h"
 #include "runtime/CharacterSet.h"
 #include "runtime/DeviceState.h"
 #include "runtime/DeviceTexts.h"
@@ -96,6 +97,53 @@ TEST_F(DeviceTexts, SystemBlockLabelWalkReachesDayAndProtocol) {
   SelectTextLanguageByte(1);
   EXPECT_EQ(Text(TXT_BAUD), "Baud");
   EXPECT_EQ(Text(TXT_ADDRESS), "Addr.");
+}
+
+// Every type that has a run gets a text for each of its elements; the walk
+// jumps over counts and their value texts and never reads past the run into a
+// count or a "null".
+TEST_F(DeviceTexts, EveryElementOfATypeWithARunHasALabel) {
+  SelectTextLanguageByte(1);
+  int typesWithRuns = 0;
+  for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {
+    const std::uint16_t base = ElementLabelBase[type];
+    if (base == 0) continue;
+    ++typesWithRuns;
+    const BlockTypeRow& row = BlockTypeTable[type];
+    const int elements = row.I + row.J + row.A + row.D + row.F + row.P + row.C + row.K;
+    ASSERT_GT(elements, 0) << "type " << type << " has a run but no elements";
+    std::uint16_t id = base;
+    for (int e = 0; e < elements; ++e) {
+      const std::uint16_t c = GetTextCount(id + 1);
+      id = static_cast<std::uint16_t>(c ? id + 2 + c : id + 1);
+      ASSERT_EQ(GetTextCount(id), 0) << "type " << type << " element " << e + 1;
+      ASSERT_LT(id, TEXT_NULL_ID) << "type " << type;
+      EXPECT_NE(Text(id), "null") << "type " << type << " element " << e + 1;
+      EXPECT_LE(Text(id).size(), 6u) << "type " << type << " label " << Text(id);
+    }
+  }
+  EXPECT_GE(typesWithRuns, 6);
+  EXPECT_EQ(Text(ElementLabelBase[1]), "ABSV");
+  EXPECT_EQ(Text(ElementLabelBase[9] + 5), "Exp");
+}
+
+TEST(CharacterSet, EveryDefinedCodeRoundTripsAndFixedRolesStay) {
+  int defined = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (!IsUnitCharDefined(static_cast<std::uint8_t>(c))) continue;
+    ++defined;
+    EXPECT_EQ(UnicodeToUnitChar(UnitCharToUnicode[c]), c) << "code " << c << " is not the only one for its character";
+  }
+  EXPECT_EQ(defined, 95 + 29 + 6 + 3);
+  for (int c = 32; c < 127; ++c) EXPECT_EQ(UnitCharToUnicode[c], static_cast<char32_t>(c));
+  for (int c : {0xA0, 0xA1, 0xA2, 0xA3, 0xA6, 0xA7, 0xEC, 0xED, 0xFD}) EXPECT_TRUE(IsUnitCharDefined(c)) << c;
+  // National letters and unit signs never sit at their Latin-1 codes.
+  for (char32_t u : {U'\u00C4', U'\u00D6', U'\u00DC', U'\u00E4', U'\u00F6', U'\u00FC', U'\u00DF', U'\u00E9', U'\u00E8',
+                     U'\u00E0', U'\u00E7', U'\u00B0', U'\u00B5', U'\u00B2', U'\u00B3'}) {
+    const std::uint8_t code = UnicodeToUnitChar(u);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, static_cast<std::uint8_t>(u));
+  }
 }
 
 }  // namespace

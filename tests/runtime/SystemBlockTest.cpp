@@ -125,9 +125,9 @@ TEST_F(SystemBlock, ProtocolsByInterfaceOption) {
   struct Case {
     std::uint8_t bits;
     bool allowed[4];
-  } cases[] = {
-      {0, {true, false, false, true}}, {OPTION_PROFIBUS, {false, true, false, false}},
-      {OPTION_INTERBUS, {false, false, true, false}}};
+  } cases[] = {{0, {true, false, false, true}},
+               {OPTION_PROFIBUS, {false, true, false, false}},
+               {OPTION_INTERBUS, {false, false, true, false}}};
   for (const Case& c : cases) {
     NvImage[NV_OPTION_BITS] = c.bits;
     for (std::int16_t p = 0; p < 4; ++p)
@@ -203,6 +203,43 @@ TEST_F(SystemBlock, WriteAllSettingsAndReadThemBack) {
   EXPECT_EQ(read.data[1], 0);
   const std::int16_t expect[10] = {0, 0, 0, 5, 0, 1, 1, 0, 0, 45};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(le::LoadI16(read.data, MultiWordOffset(i)), expect[i]) << i;
+}
+
+TEST_F(SystemBlock, WriteAllParametersChecksClockAndLocks) {
+  NvImage[NV_OPTION_BITS] |= OPTION_RTC;
+  dev_.PinClock(2026, 12, 17, 10, 30);
+  SystemBlockInit();
+  struct Case {
+    std::initializer_list<std::int16_t> values;
+    std::uint8_t result;
+    std::uint16_t index;
+  } cases[] = {
+      {{1969, 1, 1, 0, 0, 0, 0, 0}, 'l', 1}, {{26, 13, 1, 0, 0, 0, 0, 0}, 'l', 2},
+      {{26, 2, 30, 0, 0, 0, 0, 0}, 'l', 3},  {{26, 2, 28, 24, 0, 0, 0, 0}, 'l', 4},
+      {{26, 2, 28, 0, 60, 0, 0, 0}, 'l', 5}, {{26, 2, 28, 0, 0, 0, 2, 0}, 'l', 7},
+  };
+  for (const Case& c : cases) {
+    ParamRequest r = Multi(4000, c.values);
+    std::uint16_t out = 0;
+    EXPECT_EQ(SystemParaFn(&r, &out), c.result);
+    EXPECT_EQ(out, c.index);
+    EXPECT_EQ(ClockSetFlag, 0);
+    EXPECT_EQ(SystemRecord[SR_SET + 1], 12) << "the set values return to the clock";
+  }
+  ParamRequest r = Multi(4000, {5, 3, 1, 12, 0, 1, 0, 1});
+  std::uint16_t out = 0;
+  ASSERT_EQ(SystemParaFn(&r, &out), 0);
+  EXPECT_EQ(ClockSetFlag, 1);
+  Calc();
+  EXPECT_EQ(SystemRecord[SR_YEAR], 2005);
+  EXPECT_EQ(SystemRecord[SR_MONTH], 3);
+  EXPECT_EQ(NvImage[NV_LOCKS] & 0x07, 0x05);
+  ParamRequest read{};
+  read.code = -4000;
+  ASSERT_EQ(SystemParaFn(&read, &out), 0);
+  EXPECT_EQ(out, 20);
+  const std::int16_t expect[9] = {0, 5, 3, 1, 12, 0, 1, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(le::LoadI16(read.data, MultiWordOffset(i)), expect[i]) << i;
 }
 
 TEST_F(SystemBlock, IdentificationReads) {

@@ -119,11 +119,13 @@ bool ToUnit(const std::string& utf8, std::string& out, std::string& bad) {
     }
     std::uint8_t code = UnicodeToUnitChar(cp);
     if (code == 0) {
-      bad = "character U+" + [&] {
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
-        return std::string(buf);
-      }() + " \"" + utf8.substr(i, len) + "\" has no code in the unit's character set";
+      bad = "character U+" +
+            [&] {
+              char buf[16];
+              std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp));
+              return std::string(buf);
+            }() +
+            " \"" + utf8.substr(i, len) + "\" has no code in the unit's character set";
       return false;
     }
     out.push_back(static_cast<char>(code));
@@ -470,8 +472,7 @@ int main(int argc, char** argv) {
       } else if (v.isCount) {
         Fail(e->file, e->line, "id " + std::to_string(p.id) + " must be a text");
       } else if (want[l] && v.utf8 != want[l]) {
-        Fail(e->file, e->line,
-             "id " + std::to_string(p.id) + " must read \"" + want[l] + "\", not \"" + v.utf8 + "\"");
+        Fail(e->file, e->line, "id " + std::to_string(p.id) + " must read \"" + want[l] + "\", not \"" + v.utf8 + "\"");
       }
     }
   }
@@ -538,8 +539,7 @@ int main(int argc, char** argv) {
   h << "// Text ids by the constant names of the text sources.\n";
   h << "#pragma once\n\n#include <cstdint>\n\n";
   for (int id = 0; id < kTableSize; ++id)
-    if (at[id] && !at[id]->key.empty())
-      h << "constexpr std::uint16_t " << at[id]->key << " = " << id << ";\n";
+    if (at[id] && !at[id]->key.empty()) h << "constexpr std::uint16_t " << at[id]->key << " = " << id << ";\n";
   h << "\nconstexpr int TEXT_COUNT_IDS_PRESENT = " << countIds << ";\n";
 
   auto write = [](const char* path, const std::string& s) {
