@@ -18,10 +18,25 @@ static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 4}, {0, 0}};
 
-constexpr BlockTemplate Template{.size = 72, .type = DPREAD_TYPE, .A = 0, .D = 4, .I = 6, .J = 16,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = DPREAD_TYPE,
+                                 .A = 0,
+                                 .D = 4,
+                                 .I = 6,
+                                 .J = 16,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void DpreadStartHelper(std::int16_t block) {
@@ -45,10 +60,12 @@ void FbDpreadCalc() {
   for (int byte = 0; byte < 2; ++byte) {
     std::uint8_t bits = 0;
     for (int k = 0; k < 8; ++k)
-      if (ReadDigitalInput(b, static_cast<std::uint8_t>(8 * byte + k + 1)) != 0) bits = static_cast<std::uint8_t>(bits | (1u << k));
+      if (ReadDigitalInput(b, static_cast<std::uint8_t>(8 * byte + k + 1)) != 0)
+        bits = static_cast<std::uint8_t>(bits | (1u << k));
     r[DP_RECORD_DIGITAL + byte] = bits;
   }
-  for (std::uint32_t n = 1; n <= 6; ++n) le::StoreF32(r, DpRecordAnalog(n), ReadAnalogInput(b, static_cast<std::uint8_t>(n)));
+  for (std::uint32_t n = 1; n <= 6; ++n)
+    le::StoreF32(r, DpRecordAnalog(n), ReadAnalogInput(b, static_cast<std::uint8_t>(n)));
   const std::uint8_t errors = BusErrorBits();
   for (std::uint8_t k = 0; k < 4; ++k) SetDigitalOutput(b, static_cast<std::uint8_t>(k + 1), (errors >> k) & 1);
 }

@@ -21,10 +21,25 @@ static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{11, 14}, {0, 0}};
 
-constexpr BlockTemplate Template{.size = 57, .type = DPWRIT_TYPE, .A = 6, .D = 21, .I = 0, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 57,
+                                 .type = DPWRIT_TYPE,
+                                 .A = 6,
+                                 .D = 21,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void DpwritStartHelper(std::int16_t block) {
@@ -61,7 +76,8 @@ void FbDpwritCalc() {
   SetDigitalOutput(b, OUT_VALID, valid);
   if (unsigned char* flag = DpWriteInvalidFlag(b)) *flag = valid ? 0 : 1;
   const std::uint8_t errors = BusErrorBits();
-  for (std::uint8_t k = 0; k < 4; ++k) SetDigitalOutput(b, static_cast<std::uint8_t>(OUT_BUS_ERRORS + k), (errors >> k) & 1);
+  for (std::uint8_t k = 0; k < 4; ++k)
+    SetDigitalOutput(b, static_cast<std::uint8_t>(OUT_BUS_ERRORS + k), (errors >> k) & 1);
 }
 
 namespace {

@@ -25,10 +25,25 @@ static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 20}, {0, 0}};
 
-constexpr BlockTemplate Template{.size = 63, .type = L1READ_TYPE, .A = 0, .D = 0, .I = 7, .J = 12,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 63,
+                                 .type = L1READ_TYPE,
+                                 .A = 0,
+                                 .D = 0,
+                                 .I = 7,
+                                 .J = 12,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 unsigned char* PackedInputs(std::int16_t block) {
@@ -41,7 +56,8 @@ unsigned char* PackedInputs(std::int16_t block) {
 std::uint8_t PackSix(std::int16_t block, std::uint8_t first) {
   std::uint8_t v = 0;
   for (int k = 5; k >= 0; --k)
-    v = static_cast<std::uint8_t>(v * 2 + static_cast<std::uint8_t>(ReadDigitalInput(block, static_cast<std::uint8_t>(first + k))));
+    v = static_cast<std::uint8_t>(
+        v * 2 + static_cast<std::uint8_t>(ReadDigitalInput(block, static_cast<std::uint8_t>(first + k))));
   return v;
 }
 

@@ -33,10 +33,25 @@ constexpr std::uint16_t DataDefaults[17] = {};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 20}, {0, 0}};
 
-constexpr BlockTemplate Template{.size = 104, .type = L1WRIT_TYPE, .A = 8, .D = 15, .I = 0, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 17, .dataWords = DataDefaults, .M = 32};
+constexpr BlockTemplate Template{.size = 104,
+                                 .type = L1WRIT_TYPE,
+                                 .A = 8,
+                                 .D = 15,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 17,
+                                 .dataWords = DataDefaults,
+                                 .M = 32};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // Byte offsets inside the persistent and private areas.

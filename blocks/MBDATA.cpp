@@ -47,10 +47,25 @@ constexpr IntParamRow ConfigRows[32] = {
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, ConfigRows, nullptr};
 constexpr BlockNumberRange Numbers[] = {{56, 60}, {0, 0}};
 
-constexpr BlockTemplate Template{.size = 248, .type = MBDATA_TYPE, .A = 16, .D = 0, .I = 0, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 32, .intConfig = ConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 128};
+constexpr BlockTemplate Template{.size = 248,
+                                 .type = MBDATA_TYPE,
+                                 .A = 16,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 32,
+                                 .intConfig = ConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 128};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // Byte offsets of channel i's private words.
@@ -107,7 +122,8 @@ void MbdataStartHelper(std::int16_t block) {
       if (GetIntParamPtr(target, static_cast<std::uint8_t>(n), &p)) le::StoreU32(ch, IntParamRef(i), CellOf(p));
     } else if (n - row->P <= row->F) {
       le::StoreU16(ch, AccessCode(i), static_cast<std::uint16_t>(999 + n - row->P));
-      if (GetFloatParamPtr(target, static_cast<std::uint8_t>(n - row->P), &p)) le::StoreU32(ch, FloatParamRef(i), CellOf(p));
+      if (GetFloatParamPtr(target, static_cast<std::uint8_t>(n - row->P), &p))
+        le::StoreU32(ch, FloatParamRef(i), CellOf(p));
     }
   }
 }
@@ -165,7 +181,8 @@ void FbMbdataCalc() {
   const std::int16_t b = CurrentBlock;
   const unsigned char* ch = Channels(b);
   if (ch == nullptr) return;
-  for (std::uint32_t i = 1; i <= CHANNELS; ++i) SetAnalogOutput(b, static_cast<std::uint8_t>(i), ChannelValue(b, ch, i));
+  for (std::uint32_t i = 1; i <= CHANNELS; ++i)
+    SetAnalogOutput(b, static_cast<std::uint8_t>(i), ChannelValue(b, ch, i));
 }
 
 namespace {

@@ -13,8 +13,8 @@ constexpr std::uint32_t GroupOffset(std::uint32_t f) { return f <= 9 ? 9 * f : 9
 // Appends rows for the interface codes of one group of three high digits
 // (high0, high0 + 1, high0 + 2; low digits 1..9) with function f, internal
 // codes base + 9r + d - 1, stopping after the code `last` (inclusive).
-constexpr void AddTriple(RuleRows& rows, std::uint32_t& n, std::uint32_t high0, std::uint32_t f,
-                         std::uint32_t base, std::uint32_t last) {
+constexpr void AddTriple(RuleRows& rows, std::uint32_t& n, std::uint32_t high0, std::uint32_t f, std::uint32_t base,
+                         std::uint32_t last) {
   for (std::uint32_t r = 0; r < 3; ++r) {
     for (std::uint32_t d = 1; d <= 9; ++d) {
       const std::uint32_t c = ((high0 + r) << 4) | d;
@@ -32,7 +32,8 @@ constexpr RuleRows BuildRule() {
   for (const auto& range : lowRanges) {
     for (std::uint32_t f : lowFunctions) {
       for (std::uint32_t d = 1; d <= 9; ++d) {
-        rows[n++] = CodeTableRow{CodeKey(f, range[0] | d), static_cast<std::uint16_t>(range[1] + GroupOffset(f) + d - 1)};
+        rows[n++] =
+            CodeTableRow{CodeKey(f, range[0] | d), static_cast<std::uint16_t>(range[1] + GroupOffset(f) + d - 1)};
       }
     }
   }
@@ -43,10 +44,14 @@ constexpr RuleRows BuildRule() {
   for (std::uint32_t f = 48; f <= 49; ++f) AddTriple(rows, n, 7, f, 3050 + 27 * (f - 48), f == 49 ? 0x95 : 0x99);
   rows[n++] = CodeTableRow{CodeKey(0, 0xB1), 4100};
   rows[n++] = CodeTableRow{CodeKey(1, 0xB1), 4101};
-  for (std::uint32_t f = 128; f <= 132; ++f) rows[n++] = CodeTableRow{CodeKey(f, 0xB1), static_cast<std::uint16_t>(4180 + f - 128)};
-  for (std::uint32_t f = 0; f <= 9; ++f) rows[n++] = CodeTableRow{CodeKey(f, 0xB2), static_cast<std::uint16_t>(4000 + f)};
-  for (std::uint32_t f = 128; f <= 137; ++f) rows[n++] = CodeTableRow{CodeKey(f, 0xB2), static_cast<std::uint16_t>(4080 + f - 128)};
-  for (std::uint32_t f = 0; f <= 9; ++f) rows[n++] = CodeTableRow{CodeKey(f, 0xB3), static_cast<std::uint16_t>(4010 + f)};
+  for (std::uint32_t f = 128; f <= 132; ++f)
+    rows[n++] = CodeTableRow{CodeKey(f, 0xB1), static_cast<std::uint16_t>(4180 + f - 128)};
+  for (std::uint32_t f = 0; f <= 9; ++f)
+    rows[n++] = CodeTableRow{CodeKey(f, 0xB2), static_cast<std::uint16_t>(4000 + f)};
+  for (std::uint32_t f = 128; f <= 137; ++f)
+    rows[n++] = CodeTableRow{CodeKey(f, 0xB2), static_cast<std::uint16_t>(4080 + f - 128)};
+  for (std::uint32_t f = 0; f <= 9; ++f)
+    rows[n++] = CodeTableRow{CodeKey(f, 0xB3), static_cast<std::uint16_t>(4010 + f)};
   rows[n++] = CodeTableRow{CodeKey(0, 0xB4), 4200};
   rows[n++] = CodeTableRow{CodeKey(1, 0xB4), 4201};
   rows[n++] = CodeTableRow{CODE_NOT_FOUND, 0};

@@ -10,9 +10,9 @@
 //   row           key = function * 4096 + interface code (u32), internal code (u16)
 //   end row       key 32000
 //
-// The rows are produced at compile time from the unit's rule, in the order of its code ranges; SortCodeTable copies them into CodeTable
-// and sorts them by key when the serial interface is set up, after which
-// LookupIntCode finds a row by binary search. Before that nothing is found.
+// The rows are produced at compile time from the unit's rule, in the order of its code ranges; SortCodeTable copies
+// them into CodeTable and sorts them by key when the serial interface is set up, after which LookupIntCode finds a row
+// by binary search. Before that nothing is found.
 //
 //   interface codes                   functions     internal code
 //   0x01..0x09                        0..9, 16..25  g(f) + d - 1            (0..179)

@@ -208,7 +208,8 @@ std::uint8_t EngWriteTexts(ParamRequest* request, std::uint16_t* out) {
   if (d[0] != 8 * T + 1 || 4 + TEXT_BYTES * T > PARAM_DATA_BYTES) return PARAM_WORD_COUNT;
   for (std::uint32_t t = 0; t < T; ++t) {
     unsigned char* text = nullptr;
-    if (GetBlockTextPtr(block, static_cast<std::uint8_t>(t + 1), &text)) std::memcpy(text, d + 4 + TEXT_BYTES * t, TEXT_BYTES);
+    if (GetBlockTextPtr(block, static_cast<std::uint8_t>(t + 1), &text))
+      std::memcpy(text, d + 4 + TEXT_BYTES * t, TEXT_BYTES);
   }
   return PARAM_OK;
 }
@@ -225,7 +226,8 @@ std::uint8_t EngReadTexts(ParamRequest* request, std::uint16_t* out) {
   PutHead(d, 8 * T + 1, 0, static_cast<std::int16_t>(BlockTypeOf(block)));
   for (std::uint32_t t = 0; t < T; ++t) {
     unsigned char* text = nullptr;
-    if (GetBlockTextPtr(block, static_cast<std::uint8_t>(t + 1), &text)) std::memcpy(d + 4 + TEXT_BYTES * t, text, TEXT_BYTES);
+    if (GetBlockTextPtr(block, static_cast<std::uint8_t>(t + 1), &text))
+      std::memcpy(d + 4 + TEXT_BYTES * t, text, TEXT_BYTES);
   }
   *out = static_cast<std::uint16_t>(TEXT_BYTES * T + 4);
   return PARAM_OK;
@@ -284,8 +286,10 @@ std::uint8_t EngReadValue(ParamRequest* request, std::uint16_t* out) {
       first = 22 + 6 * static_cast<std::uint32_t>(code - 4001);
       count = 6;
     }
-    if (first >= row->F) count = 0;
-    else if (first + count > row->F) count = row->F - first;
+    if (first >= row->F)
+      count = 0;
+    else if (first + count > row->F)
+      count = row->F - first;
     if (!FitsMulti(words + 1, count)) return PARAM_BAD_LENGTH;
     const InstanceLayout l = LayoutOf(*row);
     const unsigned char* inst = InstanceBytes(block);

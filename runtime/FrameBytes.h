@@ -20,9 +20,7 @@ inline std::uint8_t BlockCheckXor(const std::uint8_t* bytes, std::uint32_t count
   return x;
 }
 
-inline std::uint16_t GetBigEndianWord(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
+inline std::uint16_t GetBigEndianWord(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 inline std::uint32_t GetBigEndianLong(const std::uint8_t* p) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |

@@ -16,8 +16,10 @@ class IsoReply {
   IsoReply(std::uint8_t* buffer, std::uint32_t capacity) : buffer_(buffer), capacity_(capacity) {}
 
   void Byte(std::uint8_t b) {
-    if (length_ < capacity_) buffer_[length_++] = b;
-    else overflow_ = true;
+    if (length_ < capacity_)
+      buffer_[length_++] = b;
+    else
+      overflow_ = true;
   }
   void Bytes(const void* p, std::uint32_t n) {
     const auto* b = static_cast<const std::uint8_t*>(p);

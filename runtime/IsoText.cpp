@@ -73,8 +73,10 @@ bool ReadIsoInteger(const unsigned char* text, std::uint32_t end, std::uint32_t*
   const std::uint32_t start = p;
   std::int32_t v = 0;
   while (p < end && IsDigit(text[p])) {
-    if (v < 100000000) v = v * 10 + (text[p] - '0');
-    else v = 999999999;
+    if (v < 100000000)
+      v = v * 10 + (text[p] - '0');
+    else
+      v = 999999999;
     ++p;
   }
   if (p == start) return false;
@@ -112,8 +114,10 @@ std::size_t FormatFloatField(char* buffer, std::size_t capacity, float value, in
   double limit = 1.0;
   for (int i = 0; i < digits; ++i) limit *= 10.0;
   double v = value;
-  if (v >= limit) v = limit - 1.0;
-  else if (v <= -limit) v = -(limit - 1.0);
+  if (v >= limit)
+    v = limit - 1.0;
+  else if (v <= -limit)
+    v = -(limit - 1.0);
   char text[64];
   const auto result = std::to_chars(text, text + sizeof text - 1, v, std::chars_format::fixed, decimals);
   std::size_t n = result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text) : 0;

@@ -22,7 +22,8 @@ constexpr std::array<std::uint16_t, 256> BuildCrcTable() {
   std::array<std::uint16_t, 256> table{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint16_t crc = static_cast<std::uint16_t>(i);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
     table[i] = crc;
   }
   return table;
@@ -95,7 +96,8 @@ DEVICE_STATE(ModbusRegisterState, ModbusRegister);
 
 std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::uint32_t length) {
   std::uint16_t crc = 0xFFFF;
-  for (std::uint32_t i = 0; i < length; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
+  for (std::uint32_t i = 0; i < length; ++i)
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ bytes[i]) & 0xFF]);
   return crc;
 }
 
@@ -131,8 +133,7 @@ std::uint8_t MapModbusError(std::uint8_t result) {
   switch (result) {
     case 'f':
     case 'g':
-    case 'i':
-      return 2;
+    case 'i': return 2;
     case 'j':
     case 'k':
     case 'l':
@@ -144,10 +145,8 @@ std::uint8_t MapModbusError(std::uint8_t result) {
     case '~':
     case 128:
     case 129:
-    case 130:
-      return 3;
-    default:
-      return 4;
+    case 130: return 3;
+    default: return 4;
   }
 }
 
@@ -177,7 +176,8 @@ std::uint8_t MapModbusRegister(std::uint16_t index, std::int16_t* code, std::int
   if (local < 0 || b < 0 || b > MAX_BLOCK) return 0;
   std::int16_t c = ModbusCodeTable[static_cast<std::uint32_t>(local)];
   if (c < 0) return 0;
-  if (local >= 80 && local <= 88 && b >= 1 && b <= L1WRIT_FLAG_COUNT && L1WritFlags[b - 1] == 1) c = static_cast<std::int16_t>(c + 300);
+  if (local >= 80 && local <= 88 && b >= 1 && b <= L1WRIT_FLAG_COUNT && L1WritFlags[b - 1] == 1)
+    c = static_cast<std::int16_t>(c + 300);
   *code = c;
   *block = static_cast<std::int16_t>(b);
   return 1;
@@ -243,8 +243,10 @@ std::uint8_t ReadModbusRegister(std::uint8_t* destination) {
       i = fconv::SatToInt16(f);
       break;
   }
-  if (toFloat) PutBigEndianLong(destination, std::bit_cast<std::uint32_t>(f));
-  else PutBigEndianWord(destination, static_cast<std::uint16_t>(i));
+  if (toFloat)
+    PutBigEndianLong(destination, std::bit_cast<std::uint32_t>(f));
+  else
+    PutBigEndianWord(destination, static_cast<std::uint16_t>(i));
   return 0;
 }
 
@@ -290,8 +292,10 @@ std::uint8_t WriteModbusRegister(std::uint32_t value) {
 // ---- frames ------------------------------------------------------------------------
 
 void AppendModbusCrc(std::uint16_t, std::uint32_t length) {
-  if (ModbusCrc(SerialTxBuffer, 1, length)) SerialTxLength = static_cast<std::uint16_t>(length + 2);
-  else SerialTxLength = 0;  // never sent cut
+  if (ModbusCrc(SerialTxBuffer, 1, length))
+    SerialTxLength = static_cast<std::uint16_t>(length + 2);
+  else
+    SerialTxLength = 0;  // never sent cut
 }
 
 void FinishModbusReply(std::uint16_t mode, std::uint8_t code) {
@@ -324,8 +328,10 @@ std::uint8_t ModbusReadRegisters(std::uint16_t) {
     ModbusRegister.index = static_cast<std::uint16_t>(first + v);
     if (ReadModbusRegister(at) == 0) continue;
     if (v == 0 || LastReadResult != 'i') return MapModbusError(LastReadResult);
-    if (isFloat) PutBigEndianLong(at, MODBUS_MISSING_FLOAT);
-    else PutBigEndianWord(at, MODBUS_MISSING_INT);
+    if (isFloat)
+      PutBigEndianLong(at, MODBUS_MISSING_FLOAT);
+    else
+      PutBigEndianWord(at, MODBUS_MISSING_INT);
   }
   SerialTxLength = static_cast<std::uint16_t>(3 + width * values);
   return MODBUS_NORMAL_ANSWER;
@@ -359,7 +365,8 @@ std::uint8_t ModbusWriteRegisters(std::uint16_t) {
   const std::uint32_t width = isFloat ? 4 : 2;
   const std::uint8_t* data = rx + 7;
   auto valueAt = [&](std::uint32_t v) {
-    return isFloat ? GetBigEndianLong(data + width * v) : static_cast<std::uint32_t>(GetBigEndianWord(data + width * v));
+    return isFloat ? GetBigEndianLong(data + width * v)
+                   : static_cast<std::uint32_t>(GetBigEndianWord(data + width * v));
   };
   if (ModbusRegister.index == 31 && values == 1 && (valueAt(0) & 0xFFFF) == SERVICE_ENTER_WORD) {
     ResetSerialLineForService();
@@ -480,15 +487,9 @@ std::uint8_t HandleModbusFrame(std::uint16_t mode) {
   std::uint8_t code = 1;
   switch (function) {
     case 3:
-    case 4:
-      code = ModbusReadRegisters(mode);
-      break;
-    case 6:
-      code = locked ? 7 : ModbusWriteRegister(mode);
-      break;
-    case 16:
-      code = locked ? 7 : ModbusWriteRegisters(mode);
-      break;
+    case 4: code = ModbusReadRegisters(mode); break;
+    case 6: code = locked ? 7 : ModbusWriteRegister(mode); break;
+    case 16: code = locked ? 7 : ModbusWriteRegisters(mode); break;
     case 23: {
       // The write data are searched for '=' only within their own length.
       if (length < 13) {
@@ -501,12 +502,13 @@ std::uint8_t HandleModbusFrame(std::uint16_t mode) {
         break;
       }
       const bool write = std::memchr(SerialRxBuffer + TUNNEL_TEXT, '=', textBytes) != nullptr;
-      if (write) code = locked ? 7 : ModbusTunnelWrite(mode);
-      else code = ModbusTunnelRead(mode);
+      if (write)
+        code = locked ? 7 : ModbusTunnelWrite(mode);
+      else
+        code = ModbusTunnelRead(mode);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   FinishModbusReply(mode, code);
   return 0;

@@ -26,7 +26,6 @@ constexpr std::uint8_t ENGINEERING_ERROR = 2;  // DeviceErrorSummary bit 1
 
 bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
 
-
 bool InterfaceCodeValid(std::uint32_t code) { return code <= 180 && !(code >= 154 && code <= 176); }
 
 // ---- request texts ------------------------------------------------------------
@@ -106,7 +105,8 @@ std::uint8_t ParseMultiValue(ValueCursor& c, ParamRequest* request) {
     if (std::uint8_t r = Separator(c, i == ints - 1)) return r;
     le::StoreI16(data, MultiWordOffset(static_cast<std::uint32_t>(1 + i)), v);
   }
-  for (std::int32_t i = 0; i < floats; ++i) le::StoreF32(data, MultiFloatOffset(words, static_cast<std::uint32_t>(i)), floatValues[i]);
+  for (std::int32_t i = 0; i < floats; ++i)
+    le::StoreF32(data, MultiFloatOffset(words, static_cast<std::uint32_t>(i)), floatValues[i]);
   static_assert(2 * 39 + 2 + 4 * 25 <= PARAM_DATA_BYTES, "the largest list fits the data area");
   return 0;
 }
@@ -232,8 +232,7 @@ std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
       std::memcpy(request->data, c.text + c.pos, 16);
       c.pos += 16;
       return 0;
-    default:
-      return 'l';
+    default: return 'l';
   }
 }
 
@@ -301,7 +300,8 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
   request->code = internal;
   request->address = InterfaceAddress{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block),
                                       static_cast<std::uint16_t>(a.function), kind};
-  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 0)) return refuse('f');
+  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 0))
+    return refuse('f');
   return 0;
 }
 
@@ -367,7 +367,8 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
     if (r != 0) return refuse(r);
   }
   LastErrorIndex = 0;
-  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 1)) return refuse('g');
+  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 1))
+    return refuse('g');
   return 0;
 }
 
@@ -430,13 +431,18 @@ std::uint8_t DispatchParamWrite() {
   const bool notRunning = RunSwitch != 2;
 
   if (InRange(code, 0, 999)) {
-    if (block == 0) result = SystemParaFn(request, &out);
-    else if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
   } else if (code == 4200) {
-    if (blockOk) result = !Linked() && (DeviceErrorSummary & ENGINEERING_ERROR) == 0 ? EngWriteBlockDef(request, &out) : 'g';
+    if (blockOk)
+      result = !Linked() && (DeviceErrorSummary & ENGINEERING_ERROR) == 0 ? EngWriteBlockDef(request, &out) : 'g';
   } else if (InRange(code, 1000, 1099) || InRange(code, 1250, 1299) || InRange(code, 3000, 3099)) {
-    if (block == 0) result = SystemParaFn(request, &out);
-    else if (blockOk) result = Linked() && exists && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
   } else if (InRange(code, 4000, 4019)) {
     if (block == 0) {
       result = SystemParaFn(request, &out);
@@ -445,10 +451,13 @@ std::uint8_t DispatchParamWrite() {
       result = Linked() && typeOk && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
     }
   } else if (InRange(code, 4085, 4089)) {
-    if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = Linked() && notRunning ? EngWriteBlockText(request, &out) : 'g';
+    if (InRange(block, 0, MAX_INTERFACE_BLOCK))
+      result = Linked() && notRunning ? EngWriteBlockText(request, &out) : 'g';
   } else if (InRange(code, 4080, 4084)) {
-    if (block == 0) result = SystemParaFn(request, &out);
-    else if (blockOk) result = Linked() && notRunning ? EngWriteTexts(request, &out) : 'g';
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && notRunning ? EngWriteTexts(request, &out) : 'g';
   } else if (code == 4101) {
     if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
   } else if (InRange(code, 2000, 2026)) {
@@ -497,16 +506,20 @@ std::uint8_t DispatchParamRead(std::uint8_t* answer, std::uint32_t capacity, std
 
   if (InRange(code, -999, 0)) {
     how = ANSWER_VALUE;
-    if (block == 0) result = SystemParaFn(request, &out);
-    else if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'f';
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists ? CallBlockPara(request, &out) : 'f';
   } else if (code == -4200) {
     how = ANSWER_DEF;
     if (blockOk) result = EngReadBlockDef(request, &out);
   } else if (InRange(code, -1099, -1000) || InRange(code, -1299, -1250) || InRange(code, -2026, -2000) ||
              InRange(code, -3099, -3000) || InRange(code, -4019, -4000)) {
     how = InRange(code, -4019, -4000) ? ANSWER_MULTI : ANSWER_VALUE;
-    if (block == 0) result = SystemParaFn(request, &out);
-    else if (blockOk) result = EngReadValue(request, &out);
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = EngReadValue(request, &out);
   } else if (InRange(code, -4089, -4085)) {
     how = ANSWER_RECORD;
     if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = EngReadBlockText(request, &out);
@@ -595,9 +608,12 @@ std::uint8_t FormatListReply(ParamRequest* request, std::uint8_t* buffer, std::u
     request->code = static_cast<std::int16_t>(-static_cast<std::int32_t>(internal));
     std::uint16_t out = 0;
     std::uint8_t r = 'i';
-    if (request->block == 0) r = SystemParaFn(request, &out);
-    else if (internal <= 999) r = CallBlockPara(request, &out);
-    else if (internal >= 1000 && internal <= 3099) r = EngReadValue(request, &out);
+    if (request->block == 0)
+      r = SystemParaFn(request, &out);
+    else if (internal <= 999)
+      r = CallBlockPara(request, &out);
+    else if (internal >= 1000 && internal <= 3099)
+      r = EngReadValue(request, &out);
     if (r != 0 || kind == VALUE_TEXT || kind == VALUE_NONE) continue;
     reply.Format("%02x=", i);
     AppendValue(reply, kind, request->data);
@@ -624,10 +640,12 @@ std::uint8_t FormatMultiValueReply(const ParamRequest& request, std::uint8_t* bu
   for (std::uint32_t i = 0; i < floats; ++i) {
     char field[FLOAT_FIELD_CAPACITY];
     reply.Byte(',');
-    reply.Bytes(field, static_cast<std::uint32_t>(FormatFloatField(field, sizeof field, le::LoadF32(request.data, MultiFloatOffset(words, i)))));
+    reply.Bytes(field, static_cast<std::uint32_t>(FormatFloatField(
+                           field, sizeof field, le::LoadF32(request.data, MultiFloatOffset(words, i)))));
   }
   reply.Format(",%u", words - 1);
-  for (std::uint32_t i = 1; i < words; ++i) reply.Format(",%d", static_cast<int>(le::LoadI16(request.data, MultiWordOffset(i))));
+  for (std::uint32_t i = 1; i < words; ++i)
+    reply.Format(",%d", static_cast<int>(le::LoadI16(request.data, MultiWordOffset(i))));
   reply.Finish();
   return Done(reply, length);
 }
@@ -641,7 +659,8 @@ std::uint8_t FormatTextsReply(const ParamRequest& request, std::uint8_t* buffer,
   IsoReply reply(buffer, capacity);
   reply.Start();
   reply.Format("B2,%d,%x=%d,%u,%u", static_cast<int>(a.block), static_cast<unsigned>(a.function),
-               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)), texts);
+               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)),
+               texts);
   for (std::uint32_t t = 0; t < texts; ++t) {
     reply.Byte(',');
     reply.Bytes(request.data + 4 + 16 * t, 16);
@@ -659,7 +678,8 @@ std::uint8_t FormatBlockTextReply(const ParamRequest& request, std::uint8_t* buf
   IsoReply reply(buffer, capacity);
   reply.Start();
   reply.Format("B2,%d,%x=%d,%u,%u", static_cast<int>(a.block), static_cast<unsigned>(a.function),
-               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)), bytes);
+               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)),
+               bytes);
   for (std::uint32_t i = 0; i < bytes; ++i) reply.Format(",%u", static_cast<unsigned>(request.data[4 + i]));
   reply.Finish();
   return Done(reply, length);
@@ -693,7 +713,8 @@ std::uint8_t FormatBlockDefReply(const ParamRequest& request, std::uint8_t* buff
                    static_cast<int>(le::LoadI16(d, analogAt + 4 + 4 * k)));
     reply.Format(",%d", static_cast<int>(digital));
     for (std::int32_t k = 0; k < digital; ++k)
-      reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 10 + 4 * k)), static_cast<int>(le::LoadI16(d, 12 + 4 * k)));
+      reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 10 + 4 * k)),
+                   static_cast<int>(le::LoadI16(d, 12 + 4 * k)));
   }
   reply.Finish();
   return Done(reply, length);

@@ -80,8 +80,10 @@ void InitSerialInterface() {
   std::memcpy(IdentAnswerText + 12, NvImage + NV_OPTION_CODE + 1, 4);
   EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
   SetUpSerialProtocol();
-  if (ServiceMode == 2) ResetSerialLineForService();
-  else ResetSerialLine();
+  if (ServiceMode == 2)
+    ResetSerialLineForService();
+  else
+    ResetSerialLine();
   SortCodeTable();
   HandshakeState = 0;
 }
@@ -89,8 +91,8 @@ void InitSerialInterface() {
 bool InterfaceWriteLocked() { return (NvImage[NV_INTERFACE_LOCK] & 0x10) != 0 || DeviceLockFlags[3] != 0; }
 
 void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address) {
-  const bool statusReset = address.interfaceCode == 0x23 && address.block == 0 && address.function == 0 &&
-                           address.kind != REQUEST_PLAIN;
+  const bool statusReset =
+      address.interfaceCode == 0x23 && address.block == 0 && address.function == 0 && address.kind != REQUEST_PLAIN;
   if (mode != 2 || statusReset) return;
   EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
   if (RunSwitch == SWITCH_STOP) EngineeringFlags |= ENG_CHANGED;
@@ -139,8 +141,7 @@ std::uint8_t PlainRead(std::uint16_t code, std::uint8_t* answer, std::uint32_t c
         HandshakeState = 0;
       }
       break;
-    default:
-      return 'i';
+    default: return 'i';
   }
   reply.Finish();
   if (reply.Overflowed()) return 'u';
@@ -171,8 +172,8 @@ std::uint8_t HandshakeWrite(const std::uint8_t* telegram, std::uint32_t length, 
 
 }  // namespace
 
-std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t,
-                             std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength) {
+std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t, std::uint8_t* answer,
+                             std::uint32_t capacity, std::uint32_t* answerLength) {
   if (ParseIso1745Read(telegram, length, &ProtocolRequest) != 0) return 1;
   const InterfaceAddress address = ProtocolRequest.address;
   switch (address.kind) {
@@ -183,8 +184,7 @@ std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length,
       }
       return 0;
     case REQUEST_VALUE:
-    case REQUEST_LIST:
-      return DispatchParamRead(answer, capacity, answerLength);
+    case REQUEST_LIST: return DispatchParamRead(answer, capacity, answerLength);
     default: {
       const std::uint8_t r = PlainRead(address.interfaceCode, answer, capacity, answerLength);
       if (r != 0) {

@@ -14,8 +14,7 @@
 constexpr std::uint8_t SERVICE_ARM_CHAR = 'S';
 constexpr std::uint8_t SERVICE_ENTER_CHAR = 'V';
 constexpr std::uint8_t SERVICE_IDLE_CHAR = 'N';
-constexpr std::uint16_t SERVICE_ENTER_WORD =
-    static_cast<std::uint16_t>((SERVICE_ARM_CHAR << 8) | SERVICE_ENTER_CHAR);
+constexpr std::uint16_t SERVICE_ENTER_WORD = static_cast<std::uint16_t>((SERVICE_ARM_CHAR << 8) | SERVICE_ENTER_CHAR);
 
 static_assert(SERVICE_ARM_CHAR != SERVICE_ENTER_CHAR && SERVICE_ENTER_CHAR != SERVICE_IDLE_CHAR &&
               SERVICE_ARM_CHAR != SERVICE_IDLE_CHAR);

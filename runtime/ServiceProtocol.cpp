@@ -55,8 +55,10 @@ bool RangeOk(const Frame& f, std::uint64_t first, std::uint64_t last) {
 }
 
 void SetTestFlag(std::uint8_t flag, bool failed) {
-  if (failed) ServiceErrorFlags |= flag;
-  else ServiceErrorFlags = static_cast<std::uint8_t>(ServiceErrorFlags & ~flag);
+  if (failed)
+    ServiceErrorFlags |= flag;
+  else
+    ServiceErrorFlags = static_cast<std::uint8_t>(ServiceErrorFlags & ~flag);
 }
 
 // Reads the image back and compares it; sets the error bits of the test.
@@ -149,8 +151,7 @@ bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
       AnswerByte(failed ? 1 : 0);
       return true;
     }
-    case 66:
-      return f.length == 5;
+    case 66: return f.length == 5;
     case 67: {
       if (f.length != 4) return false;
       const std::uint8_t full = QueueNvWrite(NV_SERVICE_SETTING, NV_SERVICE_SETTING, 1);

@@ -86,8 +86,8 @@ TEST_F(FieldbusBlocksTest, L1ReadPacksDigitalInputsAndAnswersAnalogInputs) {
     float x2;
     float answer;
   };
-  const Analog analog[] = {{1.5e37f, 999999.0f}, {-1.5e37f, -1.5e37f}, {12.5f, 12.5f},
-                           {std::numeric_limits<float>::quiet_NaN(), 999999.0f}};
+  const Analog analog[] = {
+      {1.5e37f, 999999.0f}, {-1.5e37f, -1.5e37f}, {12.5f, 12.5f}, {std::numeric_limits<float>::quiet_NaN(), 999999.0f}};
   for (const Analog& a : analog) {
     SetAnalogOutput(100, 2, a.x2);
     const Call c = Para(1, -3);
@@ -134,9 +134,9 @@ TEST_F(FieldbusBlocksTest, L1WritRefusesValuesOutsideTheirRange) {
     std::uint8_t result;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{300, 32768.0f, 'l'}, {300, -1.0f, 'l'},    {300, 70000.0f, 'l'}, {300, 65537.0f, 'l'},
-                        {300, nan, 'l'},      {300, -0.5f, 0},      {300, 32767.9f, 0},   {303, -32000.0f, 'l'},
-                        {303, nan, 'l'},      {308, -29999.0f, 0},  {308, 1e6f, 'l'},     {309, 1.0f, 'i'}};
+  const Case cases[] = {{300, 32768.0f, 'l'}, {300, -1.0f, 'l'},   {300, 70000.0f, 'l'}, {300, 65537.0f, 'l'},
+                        {300, nan, 'l'},      {300, -0.5f, 0},     {300, 32767.9f, 0},   {303, -32000.0f, 'l'},
+                        {303, nan, 'l'},      {308, -29999.0f, 0}, {308, 1e6f, 'l'},     {309, 1.0f, 'i'}};
   for (const Case& c : cases) EXPECT_EQ(Para(1, c.code, c.value).result, c.result) << c.code << " " << c.value;
   EXPECT_EQ(F32(Para(1, -300)), 32767.0f);
 }
@@ -213,8 +213,11 @@ TEST_F(FieldbusBlocksTest, DpwritTakesOnlyValuesInRange) {
     float value;
     bool taken;
   };
-  const Case cases[] = {{1000000.0f, false}, {-30000.0f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
-                        {999999.0f, true},   {-29999.0f, true}};
+  const Case cases[] = {{1000000.0f, false},
+                        {-30000.0f, false},
+                        {std::numeric_limits<float>::quiet_NaN(), false},
+                        {999999.0f, true},
+                        {-29999.0f, true}};
   for (const Case& c : cases) {
     le::StoreF32(w, DpRecordAnalog(2), c.value);
     le::StoreF32(w, DpRecordAnalog(3), 33.0f);
@@ -223,8 +226,10 @@ TEST_F(FieldbusBlocksTest, DpwritTakesOnlyValuesInRange) {
     EXPECT_EQ(GetAnalogOutput(14, 3), 33.0f);
     EXPECT_EQ(GetDigitalOutput(14, 21), c.taken ? 1 : 0) << c.value;
     EXPECT_EQ(FieldbusData[5], c.taken ? 0 : 1) << c.value;
-    if (c.taken) EXPECT_EQ(GetAnalogOutput(14, 2), c.value);
-    else EXPECT_EQ(GetAnalogOutput(14, 2), before);
+    if (c.taken)
+      EXPECT_EQ(GetAnalogOutput(14, 2), c.value);
+    else
+      EXPECT_EQ(GetAnalogOutput(14, 2), before);
   }
   EXPECT_EQ(GetDigitalOutput(14, 1), 1);
   EXPECT_EQ(GetDigitalOutput(14, 3), 1);
@@ -245,8 +250,9 @@ TEST_F(FieldbusBlocksTest, ClearingTheEngineeringClearsTheRecords) {
 
 TEST_F(FieldbusBlocksTest, MbdataResolvesChannelsByNumber) {
   // SOURCE has P = 2, F = 5: numbers 1, 2 are integer parameters, 3..7 floats.
-  Boot("120 SOURCE g1 i1=11 i2=22 f1=1.5 f5=5.5; 56 MBDATA g1 p120 k1=120 k2=3 k3=120 k4=2 k5=120 k6=8 k7=120 k8=7 k9=0 "
-       "k10=1");
+  Boot(
+      "120 SOURCE g1 i1=11 i2=22 f1=1.5 f5=5.5; 56 MBDATA g1 p120 k1=120 k2=3 k3=120 k4=2 k5=120 k6=8 k7=120 k8=7 k9=0 "
+      "k10=1");
   struct Case {
     std::int16_t code;
     float value;
@@ -279,8 +285,8 @@ TEST_F(FieldbusBlocksTest, MbdataChannelWritesGoThroughTheTarget) {
   };
   // Channel 1: integer parameter 2; channel 2: float parameter 1; channel 3
   // has no block; channel 4's number names no parameter.
-  const Case cases[] = {{300, 2.9f, 0},       {300, 40000.0f, 'l'}, {300, -2.0f, 'l'}, {301, 7.25f, 0},
-                        {301, 1e7f, 'l'},     {302, 1.0f, 'g'},     {303, 1.0f, 'g'},  {316, 1.0f, 'i'}};
+  const Case cases[] = {{300, 2.9f, 0},   {300, 40000.0f, 'l'}, {300, -2.0f, 'l'}, {301, 7.25f, 0},
+                        {301, 1e7f, 'l'}, {302, 1.0f, 'g'},     {303, 1.0f, 'g'},  {316, 1.0f, 'i'}};
   for (const Case& c : cases) {
     const Call call = Para(56, c.code, c.value);
     EXPECT_EQ(call.result, c.result) << c.code << " " << c.value;

@@ -23,28 +23,45 @@ Bytes Input(const Bytes& request, std::uint8_t control = 0) {
 }
 
 std::vector<Bytes> IsoSeeds() {
-  return {Input(tc::IsoRead("01", "41,100,20")),         Input(tc::IsoRead("01", "40,100,20")),
-          Input(tc::IsoRead("01", "B4,100,0")),          Input(tc::IsoRead("01", "B2,100,80")),
-          Input(tc::IsoRead("01", "20,0")),              Input(tc::IsoRead("00", "98")),
-          Input(tc::IsoWrite("01", "41,100,20=12.5")),   Input(tc::IsoWrite("01", "B2,100,0=1,2,1.5,2.5,0")),
-          Input(tc::IsoWrite("01", "B2,100,85=1,0,3,1,2,3")), Input(tc::IsoWrite("01", "B4,101,0=1,0,6,1,100,1,100,1,0")),
-          Input(tc::IsoWrite("01", "B2,100,80=1,0,1,ABCDEFGHIJKLMNOP")), Input(tc::IsoWrite("00", "24,0,0=1")),
+  return {Input(tc::IsoRead("01", "41,100,20")),
+          Input(tc::IsoRead("01", "40,100,20")),
+          Input(tc::IsoRead("01", "B4,100,0")),
+          Input(tc::IsoRead("01", "B2,100,80")),
+          Input(tc::IsoRead("01", "20,0")),
+          Input(tc::IsoRead("00", "98")),
+          Input(tc::IsoWrite("01", "41,100,20=12.5")),
+          Input(tc::IsoWrite("01", "B2,100,0=1,2,1.5,2.5,0")),
+          Input(tc::IsoWrite("01", "B2,100,85=1,0,3,1,2,3")),
+          Input(tc::IsoWrite("01", "B4,101,0=1,0,6,1,100,1,100,1,0")),
+          Input(tc::IsoWrite("01", "B2,100,80=1,0,1,ABCDEFGHIJKLMNOP")),
+          Input(tc::IsoWrite("00", "24,0,0=1")),
           Input(tc::IsoWrite("01", "31,56,0=3"))};
 }
 
 std::vector<Bytes> ModbusSeeds() {
-  return {Input(tc::ModbusRead(1, 3, 1, 10)),       Input(tc::ModbusRead(0, 4, 0x8002, 4)),
-          Input(tc::ModbusRead(1, 3, 80, 125)),     Input(tc::ModbusWrite6(1, 53, 1)),
-          Input(tc::ModbusWrite16(1, 80, {1, 2, 3})), Input(tc::ModbusWrite16(1, 0x80A0, tc::FloatWords(2.5f))),
-          Input(tc::ModbusWrite16(1, 31, {SERVICE_ENTER_WORD})), Input(tc::ModbusTunnel(1, 4, "41,0100,20")),
-          Input(tc::ModbusTunnel(1, 1, "41,100,20=1.5")), Input(tc::ModbusRead(1, 3, 272, 16))};
+  return {Input(tc::ModbusRead(1, 3, 1, 10)),
+          Input(tc::ModbusRead(0, 4, 0x8002, 4)),
+          Input(tc::ModbusRead(1, 3, 80, 125)),
+          Input(tc::ModbusWrite6(1, 53, 1)),
+          Input(tc::ModbusWrite16(1, 80, {1, 2, 3})),
+          Input(tc::ModbusWrite16(1, 0x80A0, tc::FloatWords(2.5f))),
+          Input(tc::ModbusWrite16(1, 31, {SERVICE_ENTER_WORD})),
+          Input(tc::ModbusTunnel(1, 4, "41,0100,20")),
+          Input(tc::ModbusTunnel(1, 1, "41,100,20=1.5")),
+          Input(tc::ModbusRead(1, 3, 272, 16))};
 }
 
 std::vector<Bytes> ServiceSeeds() {
-  return {Input(tc::ServiceFrame(40, 0, 4)),  Input(tc::ServiceFrame(31, 0, 252)), Input(tc::ServiceFrame(30, 300, 3, {1, 2, 3})),
-          Input(tc::ServiceFrame(20, 0x900000, 4, {9, 8, 7, 6})), Input(tc::ServiceFrame(21, 0x900000, 4)),
-          Input(tc::ServiceFrame(53)), Input(tc::ServiceFrame(41)), Input(tc::ServiceFrame(66)),
-          Input(tc::ServiceFrame(54)), Input(tc::ServiceFrame(67))};
+  return {Input(tc::ServiceFrame(40, 0, 4)),
+          Input(tc::ServiceFrame(31, 0, 252)),
+          Input(tc::ServiceFrame(30, 300, 3, {1, 2, 3})),
+          Input(tc::ServiceFrame(20, 0x900000, 4, {9, 8, 7, 6})),
+          Input(tc::ServiceFrame(21, 0x900000, 4)),
+          Input(tc::ServiceFrame(53)),
+          Input(tc::ServiceFrame(41)),
+          Input(tc::ServiceFrame(66)),
+          Input(tc::ServiceFrame(54)),
+          Input(tc::ServiceFrame(67))};
 }
 
 // A small deterministic generator, the same sequence on every platform.
@@ -75,9 +92,7 @@ Bytes Mutate(const std::vector<Bytes>& seeds, Rng& rng) {
       case 3:
         if (pos < b.size()) b.erase(b.begin() + pos);
         break;
-      case 4:
-        b.resize(1 + rng.Below(static_cast<std::uint32_t>(b.size())));
-        break;
+      case 4: b.resize(1 + rng.Below(static_cast<std::uint32_t>(b.size()))); break;
       case 5: {
         // Digits and separators, where the parsers decide.
         static const char interesting[] = "0123456789,=.-eE+ \x02\x03\x05";
@@ -96,7 +111,8 @@ Bytes Mutate(const std::vector<Bytes>& seeds, Rng& rng) {
   return b;
 }
 
-void Drive(std::string (*entry)(const std::uint8_t*, std::size_t), const std::vector<Bytes>& seeds, std::uint64_t seed) {
+void Drive(std::string (*entry)(const std::uint8_t*, std::size_t), const std::vector<Bytes>& seeds,
+           std::uint64_t seed) {
   for (const Bytes& s : seeds) {
     const std::string e = entry(s.data(), s.size());
     ASSERT_TRUE(e.empty()) << e << ": " << tc::Hex(s);

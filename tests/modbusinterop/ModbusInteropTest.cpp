@@ -31,9 +31,7 @@ std::size_t RequestLength(const Bytes& buf) {
   switch (buf[1]) {
     case 3:
     case 4:
-    case 6:
-      n = 8;
-      break;
+    case 6: n = 8; break;
     case 16:
       if (buf.size() < 7) return 0;
       n = 9u + buf[6];

@@ -97,7 +97,8 @@ TEST(MapModbusError, GroupsTheResults) {
   for (std::uint8_t r : {'f', 'g', 'i'}) EXPECT_EQ(MapModbusError(r), 2) << r;
   for (std::uint8_t r : {'j', 'k', 'l', 'o', 'q', 't', 'y', 'z', '~'}) EXPECT_EQ(MapModbusError(r), 3) << r;
   for (std::uint8_t r : {128, 129, 130}) EXPECT_EQ(MapModbusError(r), 3) << int(r);
-  for (int r : {int('u'), int('e'), int('r'), int('x'), 127, 131}) EXPECT_EQ(MapModbusError(static_cast<std::uint8_t>(r)), 4) << r;
+  for (int r : {int('u'), int('e'), int('r'), int('x'), 127, 131})
+    EXPECT_EQ(MapModbusError(static_cast<std::uint8_t>(r)), 4) << r;
 }
 
 TEST(ModbusCodeTable, HoldsTheMapsCodes) {

@@ -65,7 +65,9 @@ class Iso1745Test : public ::testing::Test {
     EXPECT_TRUE(GetFloatParamPtr(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(n), &p));
     return le::LoadF32(p, 4u * row->F);
   }
-  static float ActiveFloat(int block, int n) { return GetFloatParam(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(n)); }
+  static float ActiveFloat(int block, int n) {
+    return GetFloatParam(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(n));
+  }
 
   std::unique_ptr<ProbeType> probe_;
   std::unique_ptr<TelegramDevice> device_;
@@ -175,14 +177,18 @@ TEST_F(Iso1745Test, WriteLockRefusesAddressOneButNotAddressZero) {
 TEST_F(Iso1745Test, IdentificationAnswerHas22Bytes) {
   const Bytes answer = Exchange(tc::IsoRead("01", "18"));
   ASSERT_EQ(answer.size(), 22u) << tc::Hex(answer);
-  EXPECT_EQ(tc::ToText(Bytes(answer.begin(), answer.begin() + 9)), "\x02" "18=23,15");
+  EXPECT_EQ(tc::ToText(Bytes(answer.begin(), answer.begin() + 9)),
+            "\x02"
+            "18=23,15");
   EXPECT_EQ(answer[20], 3);
   EXPECT_EQ(answer[21], tc::Xor(answer, 1, 21));
 }
 
 TEST_F(Iso1745Test, VersionAndUnknownPlainCodes) {
   const std::string v = tc::ToText(Exchange(tc::IsoRead("01", "92")));
-  EXPECT_EQ(v.substr(0, 4), "\x02" "92=");
+  EXPECT_EQ(v.substr(0, 4),
+            "\x02"
+            "92=");
   EXPECT_EQ(Exchange(tc::IsoRead("01", "17")), NAK);
   EXPECT_EQ(Exchange(tc::IsoWrite("01", "17=1")), NAK);
   EXPECT_EQ(Status(), tc::ToText(tc::IsoAnswer("21=105,22=0,23=105")));
@@ -191,7 +197,8 @@ TEST_F(Iso1745Test, VersionAndUnknownPlainCodes) {
 TEST_F(Iso1745Test, HandshakeEntersServiceMode) {
   const std::string arm(1, static_cast<char>(SERVICE_ARM_CHAR));
   const std::string enter(1, static_cast<char>(SERVICE_ENTER_CHAR));
-  EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("00", "98"))), tc::ToText(tc::IsoAnswer("98=" + std::string(1, SERVICE_IDLE_CHAR))));
+  EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("00", "98"))),
+            tc::ToText(tc::IsoAnswer("98=" + std::string(1, SERVICE_IDLE_CHAR))));
   EXPECT_EQ(Exchange(tc::IsoWrite("00", "98=" + arm)), ACK);
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("00", "98"))), tc::ToText(tc::IsoAnswer("98=" + arm)));
   EXPECT_EQ(Exchange(tc::IsoWrite("00", "98=" + enter)), ACK);
@@ -248,7 +255,8 @@ TEST_F(Iso1745Test, TextsAndTextRecords) {
 
   EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B2,12,85"))), tc::ToText(tc::IsoAnswer("B2,12,85=4,0,0")));
   EXPECT_EQ(Exchange(tc::IsoWrite("01", "B2,12,85=4,0,5,1,2,3,4,255")), ACK);
-  EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B2,12,85"))), tc::ToText(tc::IsoAnswer("B2,12,85=4,0,6,1,2,3,4,255,0")));
+  EXPECT_EQ(tc::ToText(Exchange(tc::IsoRead("01", "B2,12,85"))),
+            tc::ToText(tc::IsoAnswer("B2,12,85=4,0,6,1,2,3,4,255,0")));
   EXPECT_EQ(Exchange(tc::IsoWrite("01", "B2,12,85=4,0,1,9")), NAK);  // one record per block
   EXPECT_EQ(Exchange(tc::IsoWrite("01", "B2,12,85=4,0,1,256")), NAK);
   EXPECT_EQ(Status(), tc::ToText(tc::IsoAnswer("21=114,22=4,23=0")));
@@ -296,11 +304,11 @@ TEST_F(DownloadTest, DefinitionRefusalsNameTheirPosition) {
     const char* status;
   };
   const Case cases[] = {
-      {"B4,25,0=1,0,6,1,0,1,0,0,0", "21=108,22=0,23=0"},   // ABSV only at 100..450
-      {"B4,100,0=1,0,6,16,0,1,0,0,0", "21=108,22=1,23=0"},  // group
-      {"B4,100,0=1,0,6,1,30,1,0,0,0", "21=108,22=2,23=0"},  // predecessor 21..55
+      {"B4,25,0=1,0,6,1,0,1,0,0,0", "21=108,22=0,23=0"},       // ABSV only at 100..450
+      {"B4,100,0=1,0,6,16,0,1,0,0,0", "21=108,22=1,23=0"},     // group
+      {"B4,100,0=1,0,6,1,30,1,0,0,0", "21=108,22=2,23=0"},     // predecessor 21..55
       {"B4,100,0=1,0,8,1,0,1,0,0,1,0,0", "21=121,22=0,23=0"},  // shape of another type
-      {"B4,100,0=3000,0,6,1,0,1,0,0,0", "21=108,22=0,23=0"},  // no such type
+      {"B4,100,0=3000,0,6,1,0,1,0,0,0", "21=108,22=0,23=0"},   // no such type
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Exchange(tc::IsoWrite("01", c.text)), NAK) << c.text;

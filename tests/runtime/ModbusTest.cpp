@@ -32,8 +32,9 @@ class ModbusTest : public ::testing::Test {
     // Blocks 1..8 exist, so that a long read of registers meets only
     // defined blocks.
     ASSERT_TRUE(device_->Boot(
-        EngineeringBuilder().Blocks("1 PROBE g1;2 PROBE g2;3 PROBE g3;4 PROBE g4;5 PROBE g5 f1=12.5 f2=-3;6 PROBE g6;7 PROBE g7;8 PROBE g8"), 3,
-        false));
+        EngineeringBuilder().Blocks(
+            "1 PROBE g1;2 PROBE g2;3 PROBE g3;4 PROBE g4;5 PROBE g5 f1=12.5 f2=-3;6 PROBE g6;7 PROBE g7;8 PROBE g8"),
+        3, false));
   }
   void TearDown() override {
     device_.reset();

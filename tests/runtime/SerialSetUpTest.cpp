@@ -14,10 +14,10 @@ TEST(SetUpSerialProtocol, MakesTheSettingsFitTheOptions) {
     std::uint8_t wantProtocol, wantBaud, wantAddress;
   };
   const Case cases[] = {
-      {0x08, 0, 3, 127, 1, 0, 0},  {0x08, 3, 2, 126, 1, 0, 126},  // PROFIBUS option
-      {0x10, 0, 3, 6, 2, 0, 0},    {0x10, 3, 1, 5, 2, 0, 5},      // INTERBUS option
-      {0x00, 3, 2, 0, 3, 2, 1},    {0x00, 3, 2, 200, 3, 2, 200},  // Modbus keeps its address
-      {0x00, 1, 2, 100, 0, 2, 0},  {0x00, 0, 4, 99, 0, 4, 99},    // ISO 1745
+      {0x08, 0, 3, 127, 1, 0, 0}, {0x08, 3, 2, 126, 1, 0, 126},  // PROFIBUS option
+      {0x10, 0, 3, 6, 2, 0, 0},   {0x10, 3, 1, 5, 2, 0, 5},      // INTERBUS option
+      {0x00, 3, 2, 0, 3, 2, 1},   {0x00, 3, 2, 200, 3, 2, 200},  // Modbus keeps its address
+      {0x00, 1, 2, 100, 0, 2, 0}, {0x00, 0, 4, 99, 0, 4, 99},    // ISO 1745
   };
   for (const Case& c : cases) {
     ResetDevice();

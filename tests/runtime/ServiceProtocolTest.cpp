@@ -60,8 +60,8 @@ TEST_F(ServiceProtocolTest, BadFrameIsNakUntilTheNextGoodCommand) {
   EXPECT_EQ(Ask(wrongLength), NAK);
   EXPECT_EQ(Ask(Bytes{4, 0, 0}), NAK);
   // The status reports the flags as they were before it.
-  EXPECT_EQ(Ask(tc::ServiceFrame(53)), Answer({DeviceErrorBytes[0], DeviceErrorBytes[1], DeviceErrorBytes[2],
-                                               DeviceErrorBytes[3], 1}));
+  EXPECT_EQ(Ask(tc::ServiceFrame(53)),
+            Answer({DeviceErrorBytes[0], DeviceErrorBytes[1], DeviceErrorBytes[2], DeviceErrorBytes[3], 1}));
   EXPECT_EQ(ServiceErrorFlags, 0);
   EXPECT_EQ(Ask(tc::ServiceFrame(53)).back() != 21, true);
 }

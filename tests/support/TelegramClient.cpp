@@ -53,7 +53,8 @@ std::uint16_t Crc16(const Bytes& bytes) {
   std::uint16_t crc = 0xFFFF;
   for (std::uint8_t b : bytes) {
     crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
   }
   return crc;
 }
@@ -119,8 +120,14 @@ Bytes ServiceFrame(std::uint8_t command) {
 }
 
 Bytes ServiceFrame(std::uint8_t command, std::uint32_t address, std::uint8_t count, const Bytes& data) {
-  Bytes f{4, 0, command, static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
-          static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address), count};
+  Bytes f{4,
+          0,
+          command,
+          static_cast<std::uint8_t>(address >> 24),
+          static_cast<std::uint8_t>(address >> 16),
+          static_cast<std::uint8_t>(address >> 8),
+          static_cast<std::uint8_t>(address),
+          count};
   f.insert(f.end(), data.begin(), data.end());
   f[1] = static_cast<std::uint8_t>(f.size() + 1 - 3);
   f.push_back(Xor(f, 1, f.size()));
