@@ -15,6 +15,9 @@ ParamRequest MultiValue(std::uint8_t words, std::uint8_t floats) {
   r.data[0] = words;
   r.data[1] = floats;
   le::StoreI16(r.data, 2, 7);
+  // Counts beyond the data area stay counts only: the formatter must refuse
+  // them without reading.
+  if (2u * words + 2 + 4u * floats > PARAM_DATA_BYTES) return r;
   for (std::uint32_t i = 1; i < words; ++i) le::StoreI16(r.data, MultiWordOffset(i), static_cast<std::int16_t>(-i));
   for (std::uint32_t i = 0; i < floats; ++i) le::StoreF32(r.data, MultiFloatOffset(words, i), 0.5f * i);
   return r;
