@@ -17,8 +17,10 @@ constexpr int kMutations = 4000;
 
 // Input = control byte (0: repair the check field) + request.
 Bytes Input(const Bytes& request, std::uint8_t control = 0) {
-  Bytes b{control};
-  b.insert(b.end(), request.begin(), request.end());
+  Bytes b;
+  b.reserve(request.size() + 1);
+  b.push_back(control);
+  for (std::uint8_t d : request) b.push_back(d);
   return b;
 }
 

@@ -128,7 +128,8 @@ Bytes ServiceFrame(std::uint8_t command, std::uint32_t address, std::uint8_t cou
           static_cast<std::uint8_t>(address >> 8),
           static_cast<std::uint8_t>(address),
           count};
-  f.insert(f.end(), data.begin(), data.end());
+  // Appending element by element: GCC 12 warns falsely on a range insert here.
+  for (std::uint8_t d : data) f.push_back(d);
   f[1] = static_cast<std::uint8_t>(f.size() + 1 - 3);
   f.push_back(Xor(f, 1, f.size()));
   return f;
