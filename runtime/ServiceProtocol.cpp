@@ -1,5 +1,8 @@
 #include "runtime/ServiceProtocol.h"
 
+#include "runtime/display/DisplayFont.h"
+#include "runtime/display/Lcd.h"
+
 #include <cstring>
 
 #include "runtime/AnalogInputs.h"
@@ -223,4 +226,9 @@ void ServiceFrame() {
     ServiceErrorFlags |= FLAG_REFUSED;
     SerialTxLength = 0;
   }
+}
+
+void ShowContrastTestImage() {
+  DisplayHoldCounter = 1;
+  CopyLcdImage(LcdContrastBitmap);
 }

@@ -169,3 +169,24 @@ TEST(SerialLengths, OverlongIsoRequestIsNak) {
 }
 
 }  // namespace
+
+#include "runtime/RunStates.h"
+#include "runtime/ServiceProtocol.h"
+#include "runtime/DeviceState.h"
+#include "runtime/SharedState.h"
+
+TEST(ContrastTestImage, HoldsTheDisplayAndShowsThePicture) {
+  ResetDevice();
+  SharedState state{};
+  Shared = &state;
+  ShowContrastTestImage();
+  EXPECT_EQ(DisplayHoldCounter, 1);
+  // Some row of the picture is dark, and every row is marked changed.
+  bool anyDark = false;
+  for (const auto& row : state.lcdRows)
+    for (std::uint8_t b : row) anyDark = anyDark || b != 0;
+  EXPECT_TRUE(anyDark);
+  for (std::uint8_t changed : state.lcdRowChanged) EXPECT_EQ(changed, 1);
+  Shared = nullptr;
+  ResetDevice();
+}
