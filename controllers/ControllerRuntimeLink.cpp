@@ -1,0 +1,4 @@
+// The controller core's few reads of runtime state.
+#include "controllers/ControllerCore.h"
+
+bool ControllerWarmStart() { return false; }
