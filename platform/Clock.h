@@ -10,9 +10,9 @@ namespace plat {
 std::uint64_t TickMilliseconds();
 
 struct LocalTime {
-  int year, month, day;        // month 1..12, day 1..31
-  int hour, minute, second;    // 0..23, 0..59, 0..59
-  int weekday;                 // 0 Sunday .. 6 Saturday
+  int year, month, day;      // month 1..12, day 1..31
+  int hour, minute, second;  // 0..23, 0..59, 0..59
+  int weekday;               // 0 Sunday .. 6 Saturday
   int millisecond;
 };
 LocalTime LocalNow();

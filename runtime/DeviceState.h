@@ -42,12 +42,12 @@ void ResetValue(T& v) {
 #define DEVICE_STATE_CONCAT2(a, b) a##b
 #define DEVICE_STATE_CONCAT(a, b) DEVICE_STATE_CONCAT2(a, b)
 
-#define DEVICE_STATE(Type, name)                               \
-  Type name{};                                                 \
+#define DEVICE_STATE(Type, name)                                  \
+  Type name{};                                                    \
   static const int DEVICE_STATE_CONCAT(name##_reset_, __LINE__) = \
       RegisterDeviceReset([] { device_state_detail::ResetValue(name); })
 
-#define DEVICE_STATE_ARRAY(Type, name, count)                  \
-  Type name[count]{};                                          \
+#define DEVICE_STATE_ARRAY(Type, name, count)                     \
+  Type name[count]{};                                             \
   static const int DEVICE_STATE_CONCAT(name##_reset_, __LINE__) = \
       RegisterDeviceReset([] { device_state_detail::ResetValue(name); })

@@ -69,18 +69,30 @@ void SetHostServices(HostServices* host);
 HostServices& Host();
 
 // The operations under the names the device code uses.
-inline int RunPlantPlugin(PlantDriveValues* d, PlantResultValues* r, PlantCoupling* c) { return Host().RunPlantPlugin(d, r, c); }
+inline int RunPlantPlugin(PlantDriveValues* d, PlantResultValues* r, PlantCoupling* c) {
+  return Host().RunPlantPlugin(d, r, c);
+}
 inline void CollectTrendBlocks() { Host().CollectTrendBlocks(); }
-inline void ReadTrendBlockValues(float analog[7], std::uint8_t digital[12]) { Host().ReadTrendBlockValues(analog, digital); }
+inline void ReadTrendBlockValues(float analog[7], std::uint8_t digital[12]) {
+  Host().ReadTrendBlockValues(analog, digital);
+}
 inline void SendToPeers(const void* data, std::size_t size) { Host().SendToPeers(data, size); }
 inline void StartOptionCSimulator(HostInstanceHandle h) { Host().StartOptionCSimulator(h); }
 inline void CloseOptionCSimulator() { Host().CloseOptionCSimulator(); }
-inline std::int32_t ReadOptionCChannel(int position, int channel) { return Host().ReadOptionCChannel(position, channel); }
-inline void WriteOptionCChannel(int position, int channel, std::int32_t v) { Host().WriteOptionCChannel(position, channel, v); }
+inline std::int32_t ReadOptionCChannel(int position, int channel) {
+  return Host().ReadOptionCChannel(position, channel);
+}
+inline void WriteOptionCChannel(int position, int channel, std::int32_t v) {
+  Host().WriteOptionCChannel(position, channel, v);
+}
 inline void StartRackSimulators(HostInstanceHandle h) { Host().StartRackSimulators(h); }
 inline void CloseRackSimulators() { Host().CloseRackSimulators(); }
-inline std::int32_t ReadRackChannel(std::int16_t c, std::int16_t s, std::int16_t ch) { return Host().ReadRackChannel(c, s, ch); }
-inline void WriteRackChannel(std::int16_t c, std::int16_t s, std::int16_t ch, std::int32_t v) { Host().WriteRackChannel(c, s, ch, v); }
+inline std::int32_t ReadRackChannel(std::int16_t c, std::int16_t s, std::int16_t ch) {
+  return Host().ReadRackChannel(c, s, ch);
+}
+inline void WriteRackChannel(std::int16_t c, std::int16_t s, std::int16_t ch, std::int32_t v) {
+  Host().WriteRackChannel(c, s, ch, v);
+}
 inline HostDateTime HostLocalDateTime() { return Host().LocalDateTime(); }
 inline void HostFatalStop(const char* reason) { Host().FatalStop(reason); }
 inline std::uint32_t HostRandomSeed() { return Host().RandomSeed(); }

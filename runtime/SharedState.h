@@ -69,7 +69,7 @@ struct SharedState {
   std::uint16_t digitalInput[12];
 
   // Device outputs.
-  float analogOutput[3];         // device output words x 0.01
+  float analogOutput[3];           // device output words x 0.01
   std::uint16_t outputDigital[5];  // switching states OUT1..OUT5; OUT3 never written
   std::uint16_t digitalOutput[6];
 

@@ -23,8 +23,8 @@ class FakeHost : public HostServices {
   int plantPluginResult = 0;
   float trendAnalog[7] = {};
   std::uint8_t trendDigital[12] = {};
-  std::map<std::pair<int, int>, std::int32_t> optionCInputs;                    // (position, channel)
-  std::map<std::tuple<int, int, int>, std::int32_t> rackInputs;                 // (coupler, slot, channel)
+  std::map<std::pair<int, int>, std::int32_t> optionCInputs;     // (position, channel)
+  std::map<std::tuple<int, int, int>, std::int32_t> rackInputs;  // (coupler, slot, channel)
   HostDateTime now{2026, 12, 17, 10, 30, 0, 4, 0};
   std::uint32_t seed = 12345;
 
