@@ -1,0 +1,43 @@
+// Services of other device areas that the block engine calls.
+//
+// Each is defined in a stub file named after its owner area (DisplayStubs.cpp,
+// DeviceCycleStubs.cpp, SystemBlockStubs.cpp, DeviceIoStubs.cpp, CanStubs.cpp,
+// FieldbusStubs.cpp). The stubs do nothing; an owner who builds the real
+// service deletes its stub and keeps these declarations (or declares the same
+// signature in its own header).
+#pragma once
+
+#include <cstdint>
+
+// Device cycle and restart.
+extern std::uint16_t ServiceMode;  // 1 normal operation, 2 service mode
+void ShowIdentificationPage();
+
+// System block (block 0, type 0).
+void SystemBlockCalc();
+void SystemBlockInit();
+std::uint8_t SystemBlockPara(struct ParamRequest* request, std::uint16_t* out);
+
+// Display: menus, pages, LCD.
+void DisplayCycle();
+void CopyAllLcdBands();
+void UpdateDeviceStatusByte();
+// Clears the five operating-page request words of the page manager.
+void ClearPageRequestWords();
+
+// CANopen manager.
+void CanManagerCycle();
+
+// Device inputs and outputs.
+void SetOutputsEnabled(std::uint8_t enabled);
+void SetUpInputChannels();
+// The input type of a measuring channel (channel 0 is analog input 1).
+void SetChannelInputType(int channel, std::uint8_t type);
+// DeviceIoImage.ledByte := 0.
+void ClearLedByte();
+// SharedState.lcdColour := 0.
+void ClearLcdColour();
+
+// Fieldbus data blocks: the records of DPREAD (blocks 1..4) and DPWRIT
+// (blocks 11..14).
+void ClearFieldbusDataRecords();
