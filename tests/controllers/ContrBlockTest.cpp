@@ -30,7 +30,7 @@ TEST_F(ContrBlockTest, RowsTemplatesAndDisplayKinds) {
     unsigned char* xdp = nullptr;
     ASSERT_TRUE(GetIntConfigPtr(b, KC_XDP, &xdp));
     EXPECT_EQ(xdp - InstanceBytes(b), 2 * kind) << "the display kind is the word position of XDp";
-    EXPECT_EQ(Retained(b).wRetained, 100.0f);
+    EXPECT_EQ(+Retained(b).wRetained, 100.0f);
     EXPECT_EQ(GetIntConfig(b, KC_CFUNC), 9);
   }
 }
@@ -177,7 +177,7 @@ TEST_F(ContrBlockTest, BadInputIsRefused) {
   EXPECT_EQ(WriteMulti(101, 4007, {}, {1, 2, 3, 4, 5, 6}, &out), 'i');
 }
 
-std::initializer_list<float> kShared = {0,  100, 100, -32000, -32000, -32000, 0,   1,   0.2f, 0.3f, 30,
+const std::initializer_list<float> kShared = {0,  100, 100, -32000, -32000, -32000, 0,   1,   0.2f, 0.3f, 30,
                                         1,  -32000, 1, 0,      0,      0,      0,   100, 0,    0,    100};
 
 TEST_F(ContrBlockTest, RefusedWriteAllLeavesStagedValuesAndMarks) {
@@ -233,7 +233,7 @@ TEST_F(ContrBlockTest, WriteAllAndSetWrites) {
   EXPECT_EQ(GetIntParam(C1, 1), 3);
   // 4001 with values equal to the active ones: 0 and no mark.
   EXPECT_EQ(WriteMulti(C1, 4001, {}, {100, 100, 10, 10, 5, 5}, &out), 0);
-  EXPECT_EQ(Inputs(C1).pendingSetWritten, 255);
+  EXPECT_EQ(+Inputs(C1).pendingSetWritten, 255);
   EXPECT_EQ(WriteMulti(C1, 4001, {}, {100, 0.05f, 10, 10, 5, 5}, &out), 'l');
   EXPECT_EQ(out, 2);
   EXPECT_EQ(WriteMulti(C1, 4001, {}, {50, 60, 70, 8, 9, 10}, &out), 0);
@@ -266,7 +266,7 @@ TEST_F(ContrBlockTest, RunningWriteIsTakenOverAndStoredWithRetry) {
   Calc(C1);
   EXPECT_EQ(PendingParamFlags.floatFlag[C1], 0);
   EXPECT_EQ(Active(C1, FP_SET1 + 1), 50.0f);
-  EXPECT_EQ(Params(C1).paramSets[0][SET_XP2], 50.0f);
+  EXPECT_EQ(+Params(C1).paramSets[0][SET_XP2], 50.0f);
   const BlockTypeRow& row = *BlockRow(C1);
   EXPECT_EQ(le::LoadF32(NvImage, 1000 + RecordFloatParamOffset(row, FP_SET1 + 1)), 50.0f);
   EXPECT_EQ(le::LoadF32(NvImage, 1000 + RecordFloatParamOffset(row, FP_W100)), 100.0f) << "all 28 stored";
@@ -467,7 +467,7 @@ TEST_F(ContrBlockTest, PageFieldsDriveTheController) {
   d.Value(ctl_display::kSetpointField).SetCommitted(1);
   Calc(C1);
   EXPECT_EQ(d.Value(ctl_display::kSetpointField).Committed(), 0);
-  EXPECT_EQ(Retained(C1).wRetained, 33.0f);
+  EXPECT_EQ(+Retained(C1).wRetained, 33.0f);
   EXPECT_FLOAT_EQ(GetAnalogOutput(C1, COUT_WEFF), 33.0f);
   // Select "to external" (1), then an out-of-list value (9) that is ignored.
   d.Choice(ctl_display::kSelectField).SetValue(1);
@@ -484,7 +484,7 @@ TEST_F(ContrBlockTest, PageFieldsDriveTheController) {
   d.SetU8(ctl_display::kManualState, 1);
   Calc(C1);
   EXPECT_EQ(GetDigitalOutput(C1, DOUT_AM), 1);
-  EXPECT_EQ(Retained(C1).manualRetained, 1);
+  EXPECT_EQ(+Retained(C1).manualRetained, 1);
   // ... but not while oplock is set.
   WireDigital(C1, DIN_OPLOCK, SOURCE_BLOCK, 1);
   SetSourceDigital(1, 1);
@@ -502,7 +502,7 @@ TEST_F(ContrBlockTest, ReadsAndRetainedCommands) {
   ASSERT_EQ(WriteInt(C1, 507, 1), 0);
   Calc(C1);
   EXPECT_EQ(ReadF32(C1, -309), 55.0f);
-  EXPECT_EQ(Retained(C1).offRetained, 1);
+  EXPECT_EQ(+Retained(C1).offRetained, 1);
   ParamRequest r;
   std::uint16_t out = 0;
   ASSERT_EQ(Read(C1, -507, &r, &out), 0);
@@ -524,7 +524,7 @@ TEST_F(ContrBlockTest, ContrPlusSetChoiceAndStoredIndex) {
   GetPersistentWordPtr(P, 4, &pw);  // bytes 6, 7: paramSetRetained, tuneResultHeat
   le::StoreU8(pw, 0, 9);            // a stored set index beyond the sets
   Init(P);
-  EXPECT_EQ(Outputs(P).paramSetActive, 5);
+  EXPECT_EQ(+Outputs(P).paramSetActive, 5);
   EXPECT_EQ(Display(P).Number(ctl_display::kParamSetField).Value(), 6);
   RunSwitch = SWITCH_RUN;
   Calc(P);
@@ -533,7 +533,7 @@ TEST_F(ContrBlockTest, ContrPlusSetChoiceAndStoredIndex) {
     ASSERT_EQ(WriteFloat(P, 318, v), 0);
     Calc(P);
     EXPECT_EQ(GetAnalogOutput(P, ContrPlusLayout.parNoOutput), static_cast<float>(set)) << v;
-    EXPECT_EQ(Retained(P).paramSetRetained, set - 1);
+    EXPECT_EQ(+Retained(P).paramSetRetained, set - 1);
     EXPECT_FLOAT_EQ(ReadF32(P, -318), static_cast<float>(set));
   }
   // POpt outside the sets in a stored value is kept inside them.
@@ -541,7 +541,7 @@ TEST_F(ContrBlockTest, ContrPlusSetChoiceAndStoredIndex) {
   GetIntParamPtr(P, 1, &popt);
   le::StoreI16(popt, 0, 9);
   Calc(P);
-  EXPECT_EQ(Params(P).tuneSet, 5);
+  EXPECT_EQ(+Params(P).tuneSet, 5);
   EXPECT_EQ(Display(P).Number(ctl_display::kPoptField).Value(), 6);
 }
 
@@ -559,7 +559,7 @@ TEST_F(ContrBlockTest, ContrPlusWithParNoWiredIgnoresSetChoice) {
   EXPECT_EQ(WriteFloat(P, 318, 5.0f), 0);
   Calc(P);
   EXPECT_EQ(GetAnalogOutput(P, ContrPlusLayout.parNoOutput), 3.0f);
-  EXPECT_EQ(Retained(P).paramSetRetained, 0);
+  EXPECT_EQ(+Retained(P).paramSetRetained, 0);
 }
 
 // Self-tuning through the block on the PT2 K 1, T1 20 s, T2 10 s.
@@ -584,7 +584,7 @@ class ContrTuneTest : public ContrRig {
     }
     ASSERT_LT(i, 20000);
     EXPECT_EQ(GetDigitalOutput(b, DOUT_OERR), 0);
-    EXPECT_EQ(Retained(b).tuneResultHeat, 2);
+    EXPECT_EQ(+Retained(b).tuneResultHeat, 2);
     EXPECT_NEAR(ReadF32(b, -319), 3.863f, 0.2f);
     EXPECT_NEAR(ReadF32(b, -320), 2.5f, 0.05f);
     EXPECT_EQ(ReadF32(b, -322), 2.0f);
@@ -628,6 +628,80 @@ TEST_F(ContrTuneTest, ContrPlusTunesTheSetPOptNames) {
   EXPECT_NEAR(Active(P, 43), 23.45f, 23.45f * 0.05f);
   EXPECT_EQ(Active(P, 44), 0.0f);
   EXPECT_EQ(Active(P, FP_SET1), 100.0f) << "set 1 untouched";
+}
+
+}  // namespace
+
+namespace {
+
+class ContrBlockMoreTest : public ContrRig {};
+
+TEST_F(ContrBlockMoreTest, RefusedConfigurationWriteRestoresStagedValues) {
+  Place(CONTR_TYPE, C1);
+  Init(C1);
+  std::uint16_t out = 0;
+  // CFail 3 is beyond the maximum of the stepping function written with it.
+  EXPECT_EQ(WriteMulti(C1, 4010, {7, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0}, {0.0f, 100.0f, 1.0f}, &out), 'l');
+  EXPECT_EQ(out, 6);
+  EXPECT_EQ(GetIntConfig(C1, KC_CFUNC), 9);
+  EXPECT_EQ(GetIntConfig(C1, KC_XDP), 0);
+  EXPECT_EQ(WriteMulti(C1, 4010, {9, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, {0.0f, 100.0f, 200.0f}, &out), 'l');
+  EXPECT_EQ(out, 16) << "SFac, the third float";
+  EXPECT_EQ(WriteMulti(C1, 4010, {8, 0, 0, 0, 0, 2, 2, 0, 0, 1, 0, 0, 0}, {-5.0f, 50.0f, 2.0f}, &out), 0);
+  EXPECT_EQ(GetIntConfig(C1, KC_CFUNC), 8);
+  EXPECT_EQ(GetIntConfig(C1, KC_XDP), 1);
+  EXPECT_EQ(GetFloatConfig(C1, FC_XN0), -5.0f);
+}
+
+TEST_F(ContrBlockMoreTest, ContrPlusWriteAllShapeAndReads) {
+  constexpr std::int16_t P = 101;
+  Place(CONTR_PLUS_TYPE, P);
+  Init(P);
+  std::uint16_t out = 0;
+  EXPECT_EQ(WriteMulti(P, 4000, {1}, kShared, &out), 'y') << "CONTR+ carries POpt and W Block";
+  EXPECT_EQ(WriteMulti(P, 4000, {7, 0}, kShared, &out), 'l');
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(WriteMulti(P, 4000, {2, 4}, kShared, &out), 'l');
+  EXPECT_EQ(out, 2);
+  EXPECT_EQ(WriteMulti(P, 4000, {5, 1}, kShared, &out), 0);
+  EXPECT_EQ(GetIntParam(P, 1), 5);
+  EXPECT_EQ(GetIntParam(P, 2), 1);
+  EXPECT_EQ(ReadF32(P, -20), 5.0f);
+  RunSwitch = SWITCH_RUN;
+  Calc(P);
+  EXPECT_EQ(ReadF32(P, -318), 1.0f);
+}
+
+TEST_F(ContrBlockMoreTest, StatusBytesForThePlantCoupling) {
+  Place(CONTR_TYPE, C1);
+  WireDigital(C1, DIN_XF, SOURCE_BLOCK, 2);
+  SetSourceDigital(2, 1);
+  Init(C1);
+  RunSwitch = SWITCH_RUN;
+  Calc(C1);
+  std::uint8_t bytes[5] = {9, 9, 9, 9, 9};
+  ASSERT_TRUE(ControllerStatusBytes(C1, bytes));
+  EXPECT_EQ(bytes[0], 0);  // manual
+  EXPECT_EQ(bytes[1], 1);  // internal setpoint
+  EXPECT_EQ(bytes[2], 0);  // W2
+  EXPECT_EQ(bytes[3], 0);  // Y2
+  EXPECT_EQ(bytes[4], 1);  // fail
+  EXPECT_FALSE(ControllerStatusBytes(SOURCE_BLOCK, bytes));
+}
+
+TEST_F(ContrBlockMoreTest, WarmStartKeepsTheLastOutput) {
+  Place(CONTR_TYPE, C1);
+  WriteFloat(C1, 1019, 12.0f);  // Y0
+  unsigned char* priv = nullptr;
+  std::uint16_t n = 0;
+  GetPrivateWords(C1, &priv, &n);
+  le::StoreF32(priv, CTL_INPUTS_OFF + offsetof(ControllerInputs, outputMemory), 40.0f);
+  WarmStart = 1;
+  Init(C1);
+  EXPECT_EQ(+Inputs(C1).outputMemory, 40.0f);
+  WarmStart = 0;
+  Init(C1);
+  EXPECT_EQ(+Inputs(C1).outputMemory, 12.0f);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(ControllerProcessValueTest, Structures) {
     ControllerProcessValue(&r.in, &r.out, &r.par, &r.cfg, &r.st);
     EXPECT_FLOAT_EQ(r.out.x, c.expected) << c.name;
     if (c.structure != 1) {
-      EXPECT_EQ(r.st.ratioDivisor, 1.0f) << c.name;
+      EXPECT_EQ(+r.st.ratioDivisor, 1.0f) << c.name;
     }
   }
 }
@@ -91,10 +91,10 @@ TEST(ControllerCoreTest, DeviationJumpNeedsMoreThanAQuarter) {
     r.in.x1 = 40.0f;
     r.Init();
     r.Cycles(3);
-    EXPECT_EQ(r.st.deviationJump, 0);
+    EXPECT_EQ(+r.st.deviationJump, 0);
     r.in.x1 = 40.0f + c.change;
     r.Cycle();
-    EXPECT_EQ(r.st.deviationJump, c.expected) << c.change;
+    EXPECT_EQ(+r.st.deviationJump, c.expected) << c.change;
   }
 }
 
@@ -105,7 +105,7 @@ TEST(ControllerCoreTest, ZeroSpanKeepsEveryOutputFinite) {
     r.cfg.rangeHigh = high;
     r.in.x1 = 20.0f;
     r.Init();
-    EXPECT_EQ(r.st.rangeScale, 0.0f);
+    EXPECT_EQ(+r.st.rangeScale, 0.0f);
     for (int i = 0; i < 50; ++i) {
       r.Cycle();
       for (float v : {r.out.x, r.out.y, r.out.xw, r.out.wEff, r.out.xPercent, r.out.wPercent, r.out.yOut1})
@@ -121,11 +121,11 @@ TEST(ControllerCoreTest, CoreTypeWithoutOutputStageComputesNothing) {
   r.in.x1 = 10.0f;
   r.Init();
   r.Cycles(20);
-  EXPECT_EQ(r.out.y, 0.0f);
-  EXPECT_EQ(r.out.yOut1, 0.0f);
-  EXPECT_EQ(r.out.yOut2, 0.0f);
-  EXPECT_EQ(r.out.y1, 0);
-  EXPECT_EQ(r.out.y2, 0);
+  EXPECT_EQ(+r.out.y, 0.0f);
+  EXPECT_EQ(+r.out.yOut1, 0.0f);
+  EXPECT_EQ(+r.out.yOut2, 0.0f);
+  EXPECT_EQ(+r.out.y1, 0);
+  EXPECT_EQ(+r.out.y2, 0);
   EXPECT_FLOAT_EQ(r.out.wEff, 80.0f);
   EXPECT_FLOAT_EQ(r.out.xw, -70.0f);
 }
@@ -135,10 +135,10 @@ TEST(ControllerCoreTest, TypeSetupStartsAtY0UnlessWarm) {
   r.par.y0 = 12.5f;
   r.in.outputMemory = 77.0f;
   r.Init();
-  EXPECT_EQ(r.in.outputMemory, 12.5f);
-  EXPECT_EQ(r.st.presetReq, 1);
-  EXPECT_EQ(r.st.resetReq, 1);
-  EXPECT_EQ(r.st.outputFamily, 1);
+  EXPECT_EQ(+r.in.outputMemory, 12.5f);
+  EXPECT_EQ(+r.st.presetReq, 1);
+  EXPECT_EQ(+r.st.resetReq, 1);
+  EXPECT_EQ(+r.st.outputFamily, 1);
 }
 
 // The loop of a continuous PI controller on a second-order plant.

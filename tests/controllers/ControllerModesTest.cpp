@@ -32,14 +32,14 @@ TEST(ControllerModesTest, PriorityFromAutomatic) {
     r.Cycle();
     Apply(r, c.q);
     r.Cycle();
-    EXPECT_EQ(r.st.modeState, c.state);
-    EXPECT_EQ(r.out.offActive, c.state == MODE_OFF);
-    EXPECT_EQ(r.out.yhmActive, c.state == MODE_YHM);
-    EXPECT_EQ(r.out.y2Active, c.state == MODE_Y2);
-    EXPECT_EQ(r.out.manualActive, c.state == MODE_MANUAL);
-    EXPECT_EQ(r.out.failActive, c.state == MODE_FAIL);
+    EXPECT_EQ(+r.st.modeState, c.state);
+    EXPECT_EQ(+r.out.offActive, c.state == MODE_OFF);
+    EXPECT_EQ(+r.out.yhmActive, c.state == MODE_YHM);
+    EXPECT_EQ(+r.out.y2Active, c.state == MODE_Y2);
+    EXPECT_EQ(+r.out.manualActive, c.state == MODE_MANUAL);
+    EXPECT_EQ(+r.out.failActive, c.state == MODE_FAIL);
     // Every request but the tuning itself withdraws the tuning command.
-    EXPECT_EQ(r.in.tuneCmd, c.state == MODE_TUNING ? 1 : 0) << int(c.state);
+    EXPECT_EQ(+r.in.tuneCmd, c.state == MODE_TUNING ? 1 : 0) << int(c.state);
   }
 }
 
@@ -56,12 +56,12 @@ TEST(ControllerModesTest, InitRestoresFirstRetainedCommand) {
     r.ret.y2Retained = c.y2;
     r.ret.manualRetained = c.manual;
     r.Init();
-    EXPECT_EQ(r.st.modeState, c.state);
-    EXPECT_EQ(r.in.offCmd + r.in.yhmCmd + r.in.y2Cmd + r.in.manualCmd, c.state == MODE_AUTOMATIC ? 0 : 1);
+    EXPECT_EQ(+r.st.modeState, c.state);
+    EXPECT_EQ(+r.in.offCmd + r.in.yhmCmd + r.in.y2Cmd + r.in.manualCmd, c.state == MODE_AUTOMATIC ? 0 : 1);
     r.Cycle();
-    EXPECT_EQ(r.st.modeState, c.state) << "the retained command holds the mode";
+    EXPECT_EQ(+r.st.modeState, c.state) << "the retained command holds the mode";
     // The mode in force keeps its retained byte; lower ones follow their commands.
-    EXPECT_EQ(r.ret.offRetained + r.ret.yhmRetained + r.ret.y2Retained + r.ret.manualRetained,
+    EXPECT_EQ(+r.ret.offRetained + r.ret.yhmRetained + r.ret.y2Retained + r.ret.manualRetained,
               c.state == MODE_AUTOMATIC ? 0 : 1);
   }
 }
@@ -73,12 +73,12 @@ TEST(ControllerModesTest, OffThenManualGoesToManualWithReset) {
   r.in.dinOff = 1;
   r.in.dinManual = 1;
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_OFF);
+  EXPECT_EQ(+r.st.modeState, MODE_OFF);
   r.in.dinOff = 0;
   ControllerModeCycle(&r.in, &r.out, &r.cfg, &r.st, &r.ret);
-  EXPECT_EQ(r.st.modeState, MODE_MANUAL);
-  EXPECT_EQ(r.st.resetReq, 1);
-  EXPECT_EQ(r.out.offActive, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_MANUAL);
+  EXPECT_EQ(+r.st.resetReq, 1);
+  EXPECT_EQ(+r.out.offActive, 0);
 }
 
 TEST(ControllerModesTest, RetainedY2OfSteppingControllerIsDropped) {
@@ -86,12 +86,12 @@ TEST(ControllerModesTest, RetainedY2OfSteppingControllerIsDropped) {
   r.SetType(CORE_STEPPING);
   r.ret.y2Retained = 1;
   r.Init();
-  EXPECT_EQ(r.st.modeState, MODE_Y2);
+  EXPECT_EQ(+r.st.modeState, MODE_Y2);
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_AUTOMATIC);
-  EXPECT_EQ(r.ret.y2Retained, 0);
-  EXPECT_EQ(r.st.retainY2Changed, 1);
-  EXPECT_EQ(r.out.y2Active, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_AUTOMATIC);
+  EXPECT_EQ(+r.ret.y2Retained, 0);
+  EXPECT_EQ(+r.st.retainY2Changed, 1);
+  EXPECT_EQ(+r.out.y2Active, 0);
 }
 
 TEST(ControllerModesTest, TuneRefusedWhileManualInputHeld) {
@@ -99,12 +99,12 @@ TEST(ControllerModesTest, TuneRefusedWhileManualInputHeld) {
   r.Init();
   r.in.dinManual = 1;
   r.Cycle();
-  ASSERT_EQ(r.st.modeState, MODE_MANUAL);
+  ASSERT_EQ(+r.st.modeState, MODE_MANUAL);
   r.in.tuneCmd = 1;
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_MANUAL);
-  EXPECT_EQ(r.in.tuneCmd, 0);
-  EXPECT_EQ(r.out.tuneRunning, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_MANUAL);
+  EXPECT_EQ(+r.in.tuneCmd, 0);
+  EXPECT_EQ(+r.out.tuneRunning, 0);
 }
 
 TEST(ControllerModesTest, TuneFromOperatorManualStartsFromManualOutput) {
@@ -112,14 +112,14 @@ TEST(ControllerModesTest, TuneFromOperatorManualStartsFromManualOutput) {
   r.Init();
   r.in.manualCmd = 1;
   r.Cycle();
-  ASSERT_EQ(r.st.modeState, MODE_MANUAL);
+  ASSERT_EQ(+r.st.modeState, MODE_MANUAL);
   r.in.tuneCmd = 1;
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_TUNING);
-  EXPECT_EQ(r.in.manualCmd, 0);
-  EXPECT_EQ(r.out.manualActive, 0);
-  EXPECT_EQ(r.st.manual, 1);
-  EXPECT_EQ(r.out.tuneRunning, 1);
+  EXPECT_EQ(+r.st.modeState, MODE_TUNING);
+  EXPECT_EQ(+r.in.manualCmd, 0);
+  EXPECT_EQ(+r.out.manualActive, 0);
+  EXPECT_EQ(+r.st.manual, 1);
+  EXPECT_EQ(+r.out.tuneRunning, 1);
 }
 
 TEST(ControllerModesTest, FailWithY2ThenManualShowsManualOnly) {
@@ -130,14 +130,14 @@ TEST(ControllerModesTest, FailWithY2ThenManualShowsManualOnly) {
   r.Cycle();
   r.in.dinXFail = 1;
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_FAIL);
-  EXPECT_EQ(r.out.manualActive, 1);
-  EXPECT_EQ(r.st.manual, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_FAIL);
+  EXPECT_EQ(+r.out.manualActive, 1);
+  EXPECT_EQ(+r.st.manual, 0);
   EXPECT_FLOAT_EQ(r.out.y, 33.0f);
   r.in.dinXFail = 0;
   r.Cycle();
-  EXPECT_EQ(r.st.modeState, MODE_AUTOMATIC);
-  EXPECT_EQ(r.out.manualActive, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_AUTOMATIC);
+  EXPECT_EQ(+r.out.manualActive, 0);
 }
 
 TEST(ControllerModesTest, SignallerIgnoresAllButOffAndFail) {
@@ -149,13 +149,13 @@ TEST(ControllerModesTest, SignallerIgnoresAllButOffAndFail) {
     r.in.manualCmd = r.in.y2Cmd = r.in.yhmCmd = r.in.tuneCmd = 1;
     r.in.dinManual = r.in.dinY2 = r.in.dinYhm = 1;
     r.Cycle();
-    EXPECT_EQ(r.st.modeState, MODE_AUTOMATIC);
+    EXPECT_EQ(+r.st.modeState, MODE_AUTOMATIC);
     r.in.dinXFail = 1;
     r.Cycle();
-    EXPECT_EQ(r.st.modeState, MODE_FAIL);
+    EXPECT_EQ(+r.st.modeState, MODE_FAIL);
     r.in.dinOff = 1;
     r.Cycle();
-    EXPECT_EQ(r.st.modeState, MODE_OFF);
+    EXPECT_EQ(+r.st.modeState, MODE_OFF);
   }
 }
 
@@ -165,22 +165,22 @@ TEST(ControllerModesTest, TuningLeftByHigherRequestWaitsForTheTuningToStop) {
   r.Cycle();
   r.in.tuneCmd = 1;
   r.Cycle();
-  ASSERT_EQ(r.st.modeState, MODE_TUNING);
+  ASSERT_EQ(+r.st.modeState, MODE_TUNING);
   r.in.offCmd = 1;
   ControllerModeCycle(&r.in, &r.out, &r.cfg, &r.st, &r.ret);
-  EXPECT_EQ(r.st.modeState, MODE_LEAVING_TUNING);
-  EXPECT_EQ(r.st.modeTarget, TARGET_OFF);
-  EXPECT_EQ(r.ret.offRetained, 1);
-  EXPECT_EQ(r.st.tuneRequest, 0);
+  EXPECT_EQ(+r.st.modeState, MODE_LEAVING_TUNING);
+  EXPECT_EQ(+r.st.modeTarget, TARGET_OFF);
+  EXPECT_EQ(+r.ret.offRetained, 1);
+  EXPECT_EQ(+r.st.tuneRequest, 0);
   // While the tuning still runs nothing changes.
   r.out.tuneRunning = 1;
   ControllerModeCycle(&r.in, &r.out, &r.cfg, &r.st, &r.ret);
-  EXPECT_EQ(r.st.modeState, MODE_LEAVING_TUNING);
+  EXPECT_EQ(+r.st.modeState, MODE_LEAVING_TUNING);
   r.out.tuneRunning = 0;
   ControllerModeCycle(&r.in, &r.out, &r.cfg, &r.st, &r.ret);
-  EXPECT_EQ(r.st.modeState, MODE_OFF);
-  EXPECT_EQ(r.out.offActive, 1);
-  EXPECT_EQ(r.st.paramSetReselect, 1);
+  EXPECT_EQ(+r.st.modeState, MODE_OFF);
+  EXPECT_EQ(+r.out.offActive, 1);
+  EXPECT_EQ(+r.st.paramSetReselect, 1);
 }
 
 TEST(ControllerModesTest, POnlyFollowsInputOrCommand) {
@@ -188,15 +188,15 @@ TEST(ControllerModesTest, POnlyFollowsInputOrCommand) {
   r.Init();
   r.in.pOnlyCmd = 1;
   r.Cycle();
-  EXPECT_EQ(r.out.pOnlyActive, 1);
-  EXPECT_EQ(r.st.pOnly, 1);
+  EXPECT_EQ(+r.out.pOnlyActive, 1);
+  EXPECT_EQ(+r.st.pOnly, 1);
   r.in.pOnlyCmd = 0;
   r.in.dinPOnly = 1;
   r.Cycle();
-  EXPECT_EQ(r.out.pOnlyActive, 1);
+  EXPECT_EQ(+r.out.pOnlyActive, 1);
   r.in.dinPOnly = 0;
   r.Cycle();
-  EXPECT_EQ(r.out.pOnlyActive, 0);
+  EXPECT_EQ(+r.out.pOnlyActive, 0);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(ControllerOutputTest, PiReference) {
   r.in.x1 = 50.0f;
   r.Init();
   r.Cycle();
-  EXPECT_EQ(r.out.y, 0.0f);
+  EXPECT_EQ(+r.out.y, 0.0f);
   for (int k = 1; k <= 50; ++k) {
     r.Cycle();
     ASSERT_NEAR(r.out.y, 1.0f + 0.01f * k, 1e-4f) << k;
@@ -34,7 +34,7 @@ TEST(ControllerOutputTest, PiReference) {
 
 TEST(ControllerOutputTest, PidSeriesReference) {
   CoreRig r = Settled(CORE_CONTINUOUS, 100.0f, 10.0f, 2.0f);
-  ASSERT_EQ(r.out.y, 0.0f);
+  ASSERT_EQ(+r.out.y, 0.0f);
   const double alpha = 2.0 / (2.0 + 4.0 * 0.1);
   r.in.x1 = 49.0f;
   double sum = 0.0;
@@ -56,7 +56,7 @@ TEST(ControllerOutputTest, TwoPointDutyFollowsOutput) {
   for (int i = 0; i < total; ++i) {
     r.Cycle();
     on += r.out.y1;
-    ASSERT_EQ(r.out.y2, 0);
+    ASSERT_EQ(+r.out.y2, 0);
   }
   EXPECT_NEAR(100.0 * on / total, 20.0, 0.5);
 
@@ -104,7 +104,7 @@ TEST(ControllerOutputTest, ManualKeyRateSpeedsUp) {
     }
   }
   // The shown output follows at the key rate, rounded to 0.1.
-  EXPECT_LT(r.st.manualOutput, r.st.manualValue);
+  EXPECT_LT(+r.st.manualOutput, +r.st.manualValue);
   EXPECT_FLOAT_EQ(r.st.manualOutput * 10.0f, std::round(r.st.manualOutput * 10.0f));
 }
 
@@ -168,7 +168,7 @@ TEST(ControllerOutputTest, SteppingFailOpensForTravelTimeAndTenPercent) {
   }
   EXPECT_EQ(up, 330);
   EXPECT_EQ(down, 0);
-  EXPECT_EQ(r.out.y, 0.0f);
+  EXPECT_EQ(+r.out.y, 0.0f);
 }
 
 TEST(ControllerOutputTest, SteppingAutomaticDrivesTowardSetpoint) {
@@ -188,7 +188,7 @@ TEST(ControllerOutputTest, SteppingAutomaticDrivesTowardSetpoint) {
   }
   EXPECT_GT(up, 0);
   EXPECT_EQ(down, 0);
-  EXPECT_EQ(r.out.y, 37.0f);  // the position feedback is shown as Y
+  EXPECT_EQ(+r.out.y, 37.0f);  // the position feedback is shown as Y
 }
 
 TEST(ControllerOutputTest, SignallerContacts) {
@@ -213,8 +213,8 @@ TEST(ControllerOutputTest, SignallerContacts) {
     r.in.dinXFail = c.fail ? 1 : 0;
     r.Init();
     r.Cycles(5);
-    EXPECT_EQ(r.out.y1, c.y1) << c.name;
-    EXPECT_EQ(r.out.y2, c.y2) << c.name;
+    EXPECT_EQ(+r.out.y1, c.y1) << c.name;
+    EXPECT_EQ(+r.out.y2, c.y2) << c.name;
   }
 }
 
@@ -250,8 +250,8 @@ TEST(ControllerOutputTest, ManualToAutomaticKeepsOutput) {
   r.Cycle();
   EXPECT_FLOAT_EQ(r.out.y, 37.5f);  // held in the switch cycle
   r.Cycle();
-  EXPECT_GT(r.out.y, 37.5f);  // then the integral moves on from there
-  EXPECT_LT(r.out.y, 40.0f);
+  EXPECT_GT(+r.out.y, 37.5f);  // then the integral moves on from there
+  EXPECT_LT(+r.out.y, 40.0f);
 }
 
 }  // namespace

@@ -21,13 +21,13 @@ TEST(ControllerSetpointTest, GradientUpRisesATenthPerCycleUntilTarget) {
     r.Cycle();
     ++cycles;
     EXPECT_NEAR(r.out.wEff - last, 0.1f, 1e-4f);
-    EXPECT_EQ((r.out.setpointStatus & 8) != 0, r.out.rampAtTarget == 0);
+    EXPECT_EQ((r.out.setpointStatus & 8) != 0, +r.out.rampAtTarget == 0);
     last = r.out.wEff;
   } while (!r.out.rampAtTarget && cycles < 100);
   EXPECT_EQ(cycles, 10);
-  EXPECT_EQ(r.out.wEff, 21.0f);
+  EXPECT_EQ(+r.out.wEff, 21.0f);
   r.Cycles(5);
-  EXPECT_EQ(r.out.wEff, 21.0f);
+  EXPECT_EQ(+r.out.wEff, 21.0f);
 }
 
 TEST(ControllerSetpointTest, TinyGradientStillMovesThroughCarries) {
@@ -38,13 +38,13 @@ TEST(ControllerSetpointTest, TinyGradientStillMovesThroughCarries) {
   r.in.x1 = 100000.0f;
   r.Init();
   r.Cycle();
-  ASSERT_EQ(r.out.wEff, 100000.0f);
+  ASSERT_EQ(+r.out.wEff, 100000.0f);
   r.in.wInternal = 100001.0f;
   // One cycle's step (1.7e-6) is far below the float resolution at 1e5
   // (0.0078); the carries add up until the setpoint moves.
   r.Cycles(60000);
-  EXPECT_GT(r.out.wEff, 100000.0f);
-  EXPECT_LE(r.out.wEff, 100001.0f);
+  EXPECT_GT(+r.out.wEff, 100000.0f);
+  EXPECT_LE(+r.out.wEff, 100001.0f);
 }
 
 TEST(ControllerSetpointTest, NoGradientReachesAnyTargetInOneCycle) {
@@ -57,10 +57,10 @@ TEST(ControllerSetpointTest, NoGradientReachesAnyTargetInOneCycle) {
   r.Cycle();
   r.in.wInternal = 999999.0f;
   r.Cycle();
-  EXPECT_EQ(r.out.wEff, 999999.0f);
+  EXPECT_EQ(+r.out.wEff, 999999.0f);
   r.in.wInternal = -29999.0f;
   r.Cycle();
-  EXPECT_EQ(r.out.wEff, -29999.0f);
+  EXPECT_EQ(+r.out.wEff, -29999.0f);
 }
 
 TEST(ControllerSetpointTest, StopFreezesAndGradientOffJumps) {
@@ -75,12 +75,12 @@ TEST(ControllerSetpointTest, StopFreezesAndGradientOffJumps) {
   const float frozen = r.out.wEff;
   r.in.wStop = 1;
   r.Cycles(5);
-  EXPECT_EQ(r.out.wEff, frozen);
-  EXPECT_EQ(r.out.setpointStatus & 4, 4);
+  EXPECT_EQ(+r.out.wEff, frozen);
+  EXPECT_EQ(+r.out.setpointStatus & 4, 4);
   r.in.wStop = 0;
   r.in.rampOn = 0;
   r.Cycle();
-  EXPECT_EQ(r.out.wEff, 50.0f);
+  EXPECT_EQ(+r.out.wEff, 50.0f);
 }
 
 TEST(ControllerSetpointTest, SuppressionDropsAfterMoreThan1600ms) {
@@ -88,7 +88,7 @@ TEST(ControllerSetpointTest, SuppressionDropsAfterMoreThan1600ms) {
   r.ret.wRetained = 30.0f;
   r.Init();
   r.Cycles(30);
-  ASSERT_EQ(r.out.xwSuppress, 0);
+  ASSERT_EQ(+r.out.xwSuppress, 0);
   r.in.wInternal = 31.0f;
   int cycles = 0;
   do {
@@ -109,17 +109,17 @@ TEST(ControllerSetpointTest, ProcessValueTrackingOnSwitchToInternal) {
   r.ret.wiRetained = 0;
   r.Init();
   r.Cycles(2);
-  ASSERT_EQ(r.out.internalActive, 0);
+  ASSERT_EQ(+r.out.internalActive, 0);
   ASSERT_FLOAT_EQ(r.out.wEff, 70.0f);
   r.in.dinTrack = 1;
   r.in.wiCmd = 1;
   r.Cycle();
-  EXPECT_EQ(r.out.internalActive, 1);
+  EXPECT_EQ(+r.out.internalActive, 1);
   EXPECT_FLOAT_EQ(r.in.wInternal, 42.0f);
   EXPECT_FLOAT_EQ(r.ret.wRetained, 42.0f);
-  EXPECT_EQ(r.st.retainWChanged, 1);
-  EXPECT_EQ(r.st.retainWiChanged, 1);
-  EXPECT_EQ(r.ret.wiRetained, 1);
+  EXPECT_EQ(+r.st.retainWChanged, 1);
+  EXPECT_EQ(+r.st.retainWiChanged, 1);
+  EXPECT_EQ(+r.ret.wiRetained, 1);
 }
 
 TEST(ControllerSetpointTest, SnapBandCatchesFallingRamp) {
@@ -140,7 +140,7 @@ TEST(ControllerSetpointTest, SnapBandCatchesFallingRamp) {
   // 60 -> 52 in 0.1 steps takes 80 cycles; the snap ends the ramp at 52.
   EXPECT_LE(cycles, 82);
   EXPECT_GE(cycles, 78);
-  EXPECT_EQ(r.st.snapLatched, 1);
+  EXPECT_EQ(+r.st.snapLatched, 1);
 }
 
 TEST(ControllerSetpointTest, RetainedSelectionsAndHandOver) {
@@ -150,34 +150,34 @@ TEST(ControllerSetpointTest, RetainedSelectionsAndHandOver) {
   r.ret.wiRetained = 1;
   r.ret.wRetained = 40.0f;
   r.Init();
-  EXPECT_EQ(r.in.w2Cmd, 1);
-  EXPECT_EQ(r.in.wiCmd, 1);
-  EXPECT_EQ(r.in.wInternal, 40.0f);
+  EXPECT_EQ(+r.in.w2Cmd, 1);
+  EXPECT_EQ(+r.in.wiCmd, 1);
+  EXPECT_EQ(+r.in.wInternal, 40.0f);
   r.Cycle();
-  EXPECT_EQ(r.out.w2Active, 1);
+  EXPECT_EQ(+r.out.w2Active, 1);
   EXPECT_FLOAT_EQ(r.out.wEff, 100.0f);
   // A wired input changes the retained byte without flagging it for storing.
   r.in.dinW2 = 1;
   r.in.w2Cmd = 0;
   r.Cycle();
-  EXPECT_EQ(r.ret.w2Retained, 0);
-  EXPECT_EQ(r.st.retainW2Changed, 0);
+  EXPECT_EQ(+r.ret.w2Retained, 0);
+  EXPECT_EQ(+r.st.retainW2Changed, 0);
   r.in.dinW2 = 0;
   r.Cycle();
-  EXPECT_EQ(r.out.w2Active, 0);
+  EXPECT_EQ(+r.out.w2Active, 0);
   // Hand-over 2 stores the internal setpoint; any other value is dropped.
   r.in.wInternal = 45.0f;
   r.in.wHandOver = 2;
   r.Cycle();
-  EXPECT_EQ(r.ret.wRetained, 45.0f);
-  EXPECT_EQ(r.st.retainWChanged, 1);
+  EXPECT_EQ(+r.ret.wRetained, 45.0f);
+  EXPECT_EQ(+r.st.retainWChanged, 1);
   r.st.retainWChanged = 0;
   r.in.wInternal = 47.0f;
   r.in.wHandOver = 1;
   r.Cycle();
-  EXPECT_EQ(r.in.wHandOver, 0);
-  EXPECT_EQ(r.ret.wRetained, 45.0f);
-  EXPECT_EQ(r.st.retainWChanged, 0);
+  EXPECT_EQ(+r.in.wHandOver, 0);
+  EXPECT_EQ(+r.ret.wRetained, 45.0f);
+  EXPECT_EQ(+r.st.retainWChanged, 0);
   EXPECT_FLOAT_EQ(r.out.wEff, 47.0f);
 }
 

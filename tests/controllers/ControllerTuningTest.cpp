@@ -38,7 +38,7 @@ TEST(ControllerTuningRulesTest, Rows) {
     EXPECT_NEAR(r.st.paramSet[SET_TV], c.tvOut, 1e-4f) << c.name;
     EXPECT_NEAR(r.st.paramSet[SET_TP1], c.tp1, 1e-4f) << c.name;
     EXPECT_NEAR(r.st.paramSet[SET_TP2], c.tp2, 1e-4f) << c.name;
-    EXPECT_EQ(r.st.paramSet[6], 7.0f) << "further values are kept";
+    EXPECT_EQ(+r.st.paramSet[6], 7.0f) << "further values are kept";
   }
 }
 
@@ -47,7 +47,7 @@ TEST(ControllerTuningRulesTest, DelayBelowTwoCyclesCountsAsTwo) {
   for (CoreRig* r : {&a, &b}) r->st.paramSet[SET_TN] = 30.0f;
   ControllerTuningRules(0, 0.5f, 1.0f, &a.par, &a.st);
   ControllerTuningRules(0, 2.0f, 1.0f, &b.par, &b.st);
-  EXPECT_EQ(a.st.delaySeconds, b.st.delaySeconds);
+  EXPECT_EQ(+a.st.delaySeconds, +b.st.delaySeconds);
   EXPECT_NEAR(a.st.delaySeconds, 0.2f, 1e-6f);
 }
 
@@ -66,11 +66,11 @@ TEST(ControllerTuningTest, FlatWindowIsNeverTheMaximumSlope) {
     const float pair[2] = {1.0f + y, 50.0f};
     TuneSlopeWindow(pair, &r.st);
   }
-  EXPECT_EQ(r.st.maxSlope, 0.0f);
-  EXPECT_EQ(r.st.slopeRiseCount, 0);
+  EXPECT_EQ(+r.st.maxSlope, 0.0f);
+  EXPECT_EQ(+r.st.slopeRiseCount, 0);
   EXPECT_TRUE(std::isfinite(r.st.delayCycles));
-  EXPECT_EQ(r.st.slopeResult, 0);
-  EXPECT_EQ(r.st.regY0, 2.0f) << "the window restarts at the last point";
+  EXPECT_EQ(+r.st.slopeResult, 0);
+  EXPECT_EQ(+r.st.regY0, 2.0f) << "the window restarts at the last point";
 }
 
 TEST(ControllerTuningTest, StoredSetIndexIsClampedToTheBlocksSets) {
@@ -83,8 +83,8 @@ TEST(ControllerTuningTest, StoredSetIndexIsClampedToTheBlocksSets) {
     r.ret.paramSetRetained = c.stored;
     r.par.paramSets[c.expected][SET_XP1] = 42.0f;
     r.Init();
-    EXPECT_EQ(r.out.paramSetActive, c.expected);
-    EXPECT_EQ(r.st.paramSet[SET_XP1], 42.0f);
+    EXPECT_EQ(+r.out.paramSetActive, c.expected);
+    EXPECT_EQ(+r.st.paramSet[SET_XP1], 42.0f);
   }
 }
 
@@ -97,20 +97,20 @@ TEST(ControllerTuningTest, SetSourcesSelectTheWorkingSet) {
   r.Cycle();
   r.in.paramSetInput = 3;
   r.Cycle();
-  EXPECT_EQ(r.out.paramSetActive, 3);
-  EXPECT_EQ(r.ret.paramSetRetained, 3);
-  EXPECT_EQ(r.st.paramSetChanged, 1);
-  EXPECT_EQ(r.st.paramSet[SET_XP1], 13.0f);
+  EXPECT_EQ(+r.out.paramSetActive, 3);
+  EXPECT_EQ(+r.ret.paramSetRetained, 3);
+  EXPECT_EQ(+r.st.paramSetChanged, 1);
+  EXPECT_EQ(+r.st.paramSet[SET_XP1], 13.0f);
   r.in.paramSetInput = 40;  // beyond the sets: the last one
   r.Cycle();
-  EXPECT_EQ(r.out.paramSetActive, 5);
+  EXPECT_EQ(+r.out.paramSetActive, 5);
 
   r.cfg.tuneWord = 3;  // the block's input
   r.in.paramSetIndex = 1;
   r.Cycle();
-  EXPECT_EQ(r.out.paramSetActive, 1);
-  EXPECT_EQ(r.st.paramSetChanged, 0);
-  EXPECT_EQ(r.ret.paramSetRetained, 5);
+  EXPECT_EQ(+r.out.paramSetActive, 1);
+  EXPECT_EQ(+r.st.paramSetChanged, 0);
+  EXPECT_EQ(+r.ret.paramSetRetained, 5);
 }
 
 // Self-tuning on a PT2 with K 1, T1 20 s, T2 10 s: the inflection tangent
@@ -143,24 +143,24 @@ TEST(ControllerTuningTest, IdentifiesAnalyticPt2AndSettles) {
   t.Step();
   t.r.in.tuneCmd = 1;
   while (t.cycles < 20000 && (t.r.out.tuneRunning || t.cycles < 5)) t.Step();
-  ASSERT_EQ(t.r.out.tuneRunning, 0);
-  EXPECT_EQ(t.r.out.tuneError, 0);
-  EXPECT_EQ(t.r.ret.tuneResultHeat, 2);
+  ASSERT_EQ(+t.r.out.tuneRunning, 0);
+  EXPECT_EQ(+t.r.out.tuneError, 0);
+  EXPECT_EQ(+t.r.ret.tuneResultHeat, 2);
   EXPECT_GE(t.stepCycle, 600) << "the step follows at least 60 s of rest";
   EXPECT_NEAR(t.r.ret.heatDelay, 3.863f, 0.2f);
   EXPECT_NEAR(t.r.ret.heatRise, 2.5f, 0.05f);
-  EXPECT_EQ(t.r.st.tuneResultReady, 1);
-  EXPECT_EQ(t.r.st.tuneResultRetain, 1);
+  EXPECT_EQ(+t.r.st.tuneResultReady, 1);
+  EXPECT_EQ(+t.r.st.tuneResultRetain, 1);
   EXPECT_NEAR(t.r.par.paramSets[0][SET_XP1], 25.76f, 25.76f * 0.05f);
   EXPECT_NEAR(t.r.par.paramSets[0][SET_TN], 23.45f, 23.45f * 0.05f);
-  EXPECT_EQ(t.r.par.paramSets[0][SET_TV], 0.0f);
+  EXPECT_EQ(+t.r.par.paramSets[0][SET_TV], 0.0f);
 
   // Back in automatic with the tuned values, X reaches 80 and stays.
   for (int i = 0; i < 3000; ++i) {
     t.Step();
     ASSERT_TRUE(std::isfinite(t.r.out.y));
   }
-  EXPECT_EQ(t.r.st.modeState, MODE_AUTOMATIC);
+  EXPECT_EQ(+t.r.st.modeState, MODE_AUTOMATIC);
   EXPECT_NEAR(t.r.out.x, 80.0f, 0.5f);
 }
 
@@ -170,16 +170,16 @@ TEST(ControllerTuningTest, TooSmallStepEndsWithCode7) {
   t.Step();
   t.r.in.tuneCmd = 1;
   while (t.cycles < 5000 && !t.r.out.tuneError) t.Step();
-  EXPECT_EQ(t.r.out.tuneError, 1);
-  EXPECT_EQ(t.r.ret.tuneResultHeat, 7);
+  EXPECT_EQ(+t.r.out.tuneError, 1);
+  EXPECT_EQ(+t.r.ret.tuneResultHeat, 7);
   t.Step();  // the mode machine sees the error in its next cycle
-  EXPECT_EQ(t.r.st.modeState, MODE_TUNING_ERROR);
+  EXPECT_EQ(+t.r.st.modeState, MODE_TUNING_ERROR);
   // Withdrawing the request ends the tuning with the output back at its start.
   t.r.in.tuneCmd = 0;
   for (int i = 0; i < 5; ++i) t.Step();
-  EXPECT_EQ(t.r.out.tuneRunning, 0);
-  EXPECT_EQ(t.r.st.modeState, MODE_AUTOMATIC);
-  EXPECT_EQ(t.r.par.paramSets[0][SET_XP1], 100.0f) << "parameters unchanged";
+  EXPECT_EQ(+t.r.out.tuneRunning, 0);
+  EXPECT_EQ(+t.r.st.modeState, MODE_AUTOMATIC);
+  EXPECT_EQ(+t.r.par.paramSets[0][SET_XP1], 100.0f) << "parameters unchanged";
 }
 
 TEST(ControllerTuningTest, SetpointTooCloseHoldsTheStep) {
@@ -189,8 +189,8 @@ TEST(ControllerTuningTest, SetpointTooCloseHoldsTheStep) {
   t.r.in.tuneCmd = 1;
   for (int i = 0; i < 1200; ++i) t.Step();
   EXPECT_EQ(t.stepCycle, -1);
-  EXPECT_EQ(t.r.st.tuneTooClose, 1);
-  EXPECT_EQ(t.r.out.tuneRunning, 1);
+  EXPECT_EQ(+t.r.st.tuneTooClose, 1);
+  EXPECT_EQ(+t.r.out.tuneRunning, 1);
 }
 
 }  // namespace

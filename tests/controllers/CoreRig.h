@@ -30,13 +30,14 @@ struct CoreRig {
     par.yMin = 0.0f;
     par.yMax = 100.0f;
     par.dYopt = 100.0f;
-    for (auto& set : par.paramSets) {
-      set[SET_XP1] = 100.0f;
-      set[SET_XP2] = 100.0f;
-      set[SET_TN] = 10.0f;
-      set[SET_TV] = 10.0f;
-      set[SET_TP1] = 5.0f;
-      set[SET_TP2] = 5.0f;
+    // Indexed, never through a reference: the record is packed.
+    for (int s = 0; s < CONTROLLER_MAX_PARAM_SETS; ++s) {
+      par.paramSets[s][SET_XP1] = 100.0f;
+      par.paramSets[s][SET_XP2] = 100.0f;
+      par.paramSets[s][SET_TN] = 10.0f;
+      par.paramSets[s][SET_TV] = 10.0f;
+      par.paramSets[s][SET_TP1] = 5.0f;
+      par.paramSets[s][SET_TP2] = 5.0f;
     }
     cfg.rangeLow = 0.0f;
     cfg.rangeHigh = 100.0f;
