@@ -3,13 +3,21 @@
 #include <cmath>
 #include <limits>
 
+#include "interfaces/LeBytes.h"
 #include "runtime/DeviceState.h"
+#include "runtime/NvImage.h"
+#include "runtime/OptionCardSlots.h"
+#include "runtime/PendingServices.h"
+#include "runtime/RunStates.h"
 #include "runtime/SharedState.h"
 
 DEVICE_STATE(AnalogChannelConfigRecord, AnalogChannelConfig);
 DEVICE_STATE_ARRAY(float, AnalogInputValue, ANALOG_CHANNELS);
 DEVICE_STATE_ARRAY(std::uint8_t, AnalogInputFail, ANALOG_CHANNELS);
 DEVICE_STATE(DeviceIoImageRecord, DeviceIoImage);
+
+// A 16-bit device record whose only handling is the bound check at set-up.
+constexpr std::uint32_t NV_DEVICE_RECORD = 36;
 
 namespace {
 
@@ -143,4 +151,42 @@ void ResetDeviceOutputs() {
   for (auto& w : DeviceIoImage.analogOutputWord) w = 0;
   for (auto& b : DeviceIoImage.switchingOutput) b = 0;
   for (auto& b : DeviceIoImage.digitalOutput) b = 0;
+}
+
+void SetUpInputChannels() {
+  CheckOptionCards();
+  ResetDeviceInputs();
+  for (int k = 0; k < 8; ++k) {
+    std::uint32_t code = 0;
+    if (ReadChannelModule(6 + k) == 0x7FFF && OptionChannelCode(6 + k, &code)) WriteCardChannelSetup(k, code);
+  }
+  FirstMeasurementFlag = 0;
+  for (int c = 0; c < ANALOG_CHANNELS; ++c) {
+    AnalogInputValue[c] = 0.0f;
+    AnalogInputFail[c] = 1;
+  }
+  if (le::LoadU16(NvImage, NV_DEVICE_RECORD) > 120) {
+    le::StoreU16(NvImage, NV_DEVICE_RECORD, 0);
+    QueueNvWrite(NV_DEVICE_RECORD, NV_DEVICE_RECORD, 2);
+  }
+}
+
+void ResetRunState() {
+  if (RunSwitch == SWITCH_STOP) {
+    WarmStart = 0;
+    DeviceStartFlags |= START_COLD;
+  }
+  DeviceIoImage.ledByte = 0;
+  RunState = RUN_STOPPED;
+  if ((NvImage[NV_START_SELECTION] & 0xFC) == 0x80) {
+    StartDelayCounter = START_DELAY_CYCLES;
+  } else {
+    StartDelayCounter = static_cast<std::int16_t>(NvImage[NV_START_DELAY] * 10);
+  }
+}
+
+void ClearLedByte() { DeviceIoImage.ledByte = 0; }
+
+void SetChannelInputType(int channel, std::uint8_t type) {
+  if (channel >= 0 && channel < ANALOG_CHANNELS) AnalogChannelConfig.inputType[channel] = type;
 }

@@ -50,6 +50,8 @@ DEVICE_STATE_ARRAY(std::uint16_t, SystemRecord, SYSTEM_RECORD_WORDS);
 DEVICE_STATE(std::int16_t, CurrentBlock);
 
 static_assert(InstanceSizeWords(0, 0, 0, 0, 0, 5, 0, 9, 0, 0, 5) == SYSTEM_RECORD_WORDS);
+static_assert(sizeof(BlockWiringPool) == 2 * 10000);
+static_assert(sizeof(BlockInstanceTable) / sizeof(BlockInstanceTable[0]) == 451);
 
 void SetUpSystemRecord() {
   // block 0, size, type 0, group 0; A D I J F = 0; P = 5 at word 9; C = 0 at

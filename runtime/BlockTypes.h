@@ -8,7 +8,14 @@
 //
 // Each block type lives in its own source file (blocks/<TYPE>.cpp) and puts
 // its row into the table with a BlockTypeRegistrar at start-up; the engine
-// reaches a type only through its row.
+// reaches a type only through its row. A new type is one new file: its
+// template, descriptor rows, start and derive helpers, Fb<Type>Init / Para /
+// Calc, and
+//
+//   const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbXCalc,
+//       FbXInit, FbXPara, &Descriptors, GENERAL_BLOCK_NUMBERS, key, cost, group));
+//
+// (blocks/ABSV.cpp is the smallest example).
 //
 // Element counts (one letter each, in the order a row stores them):
 //

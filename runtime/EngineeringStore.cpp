@@ -233,7 +233,9 @@ std::uint8_t LoadBlockTexts(std::uint16_t offset) {
       SetSystemTextLink(static_cast<std::uint16_t>(dest));
     } else {
       const std::int32_t w = InstanceWord(static_cast<std::int16_t>(block));
-      BlockDataPool[w + BlockRow(static_cast<std::int16_t>(block))->tmpl->size - 1] = static_cast<std::uint16_t>(dest);
+      const BlockTemplate* t = BlockRow(static_cast<std::int16_t>(block))->tmpl;
+      if (w < 0 || t == nullptr) return 1;
+      BlockDataPool[w + t->size - 1] = static_cast<std::uint16_t>(dest);
     }
     std::memcpy(BlockDataPool + dest, NvImage + pos, 2u * length);
     dest += length;

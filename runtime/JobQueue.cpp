@@ -6,6 +6,8 @@
 #include "runtime/DeviceState.h"
 
 DEVICE_STATE(JobRing, JobQueue);
+static_assert(sizeof(JobQueue.entries) / sizeof(JobQueue.entries[0]) == 32);
+static_assert(sizeof(JobEntry::value) == 4);
 
 std::uint8_t QueueJob(std::int16_t block, std::int16_t code, const void* value, std::int16_t valueSize,
                       BlockParaFn para, std::uint8_t* result) {

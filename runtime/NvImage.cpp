@@ -5,6 +5,8 @@
 DEVICE_STATE_ARRAY(unsigned char, NvImage, NV_IMAGE_BYTES);
 DEVICE_STATE(NvWriteRing, NvWriteQueue);
 
+static_assert(sizeof(NvImage) == 32752);
+static_assert(NV_ENGINEERING_END < NV_PATTERN_BASE);
 static_assert(NV_PATTERN_BASE + (1u << 12) == NV_IMAGE_BYTES - 1, "the pattern ends at the last byte");
 
 void WriteAddressPattern() {

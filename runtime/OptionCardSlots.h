@@ -12,3 +12,8 @@ int CheckOptionCards();
 std::uint16_t ReadChannelModule(int channel);
 // Hands the measuring code of card channel 0..7 to its slot.
 void WriteCardChannelSetup(int cardChannel, std::uint32_t code);
+
+// 0 while the device is stopped or warming up, 1 in run.
+extern std::uint32_t OutputsEnabled;
+void SetOutputsEnabled(std::uint8_t enabled);
+std::uint8_t AreOutputsEnabled();

@@ -1,10 +1,12 @@
 // Services of other device areas that the block engine calls.
 //
-// Each is defined in a stub file named after its owner area (DisplayStubs.cpp,
-// DeviceCycleStubs.cpp, SystemBlockStubs.cpp, DeviceIoStubs.cpp, CanStubs.cpp,
-// FieldbusStubs.cpp). The stubs do nothing; an owner who builds the real
-// service deletes its stub and keeps these declarations (or declares the same
-// signature in its own header).
+// Each is defined by its owner or, until the owner builds it, by a stub in a
+// file named after the owner area (DisplayStubs.cpp, DeviceCycleStubs.cpp,
+// SystemBlockStubs.cpp, CanStubs.cpp, FieldbusStubs.cpp). The stubs do nothing;
+// an owner who builds the real service deletes its stub and keeps these
+// declarations (or declares the same signature in its own header). The device
+// input and output services are already their owners' (AnalogInputs.cpp,
+// OptionCardSlots.cpp, SharedState.cpp).
 #pragma once
 
 #include <cstdint>

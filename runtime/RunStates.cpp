@@ -163,8 +163,7 @@ void DeviceRunStates() {
       break;
     case RUN_START_PASS:
       RunAllBlocksOnce();
-      SetUpInputChannels();
-      FirstMeasurementFlag = 0;
+      SetUpInputChannels();  // also clears FirstMeasurementFlag
       DeviceStartFlags |= START_IN_PROGRESS;
       RunState = RUN_WAITING;
       break;

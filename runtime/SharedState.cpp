@@ -1,3 +1,7 @@
 #include "runtime/SharedState.h"
 
 SharedState* Shared = nullptr;
+
+void ClearLcdColour() {
+  if (Shared != nullptr) Shared->lcdColour = 0;
+}

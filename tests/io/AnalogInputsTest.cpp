@@ -126,3 +126,64 @@ TEST(DeviceIoResets, EachResetClearsExactlyItsOwnFields) {
 }
 
 }  // namespace
+
+#include "interfaces/LeBytes.h"
+#include "runtime/NvImage.h"
+#include "runtime/RunStates.h"
+
+namespace {
+
+class StartPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDevice(); }
+  void TearDown() override { ResetDevice(); }
+};
+
+TEST_F(StartPassTest, SetUpMarksEveryChannelFailedAndBoundsTheDeviceRecord) {
+  for (int c = 0; c < ANALOG_CHANNELS; ++c) {
+    AnalogInputValue[c] = 5.0f;
+    AnalogInputFail[c] = 0;
+  }
+  FirstMeasurementFlag = 1;
+  DeviceIoImage.digitalInput[0] = 1;
+  struct Case {
+    std::uint16_t stored, after;
+    bool queued;
+  };
+  for (const Case& k : {Case{121, 0, true}, Case{0xFFFF, 0, true}, Case{120, 120, false}}) {
+    SCOPED_TRACE(k.stored);
+    ClearNvWriteQueue();
+    le::StoreU16(NvImage, 36, k.stored);
+    SetUpInputChannels();
+    EXPECT_EQ(le::LoadU16(NvImage, 36), k.after);
+    EXPECT_EQ(NvWritePending(), k.queued ? 1 : 0);
+  }
+  for (int c = 0; c < ANALOG_CHANNELS; ++c) {
+    EXPECT_EQ(AnalogInputValue[c], 0.0f);
+    EXPECT_EQ(AnalogInputFail[c], 1);
+  }
+  EXPECT_EQ(FirstMeasurementFlag, 0);
+  EXPECT_EQ(DeviceIoImage.digitalInput[0], 0);
+}
+
+TEST_F(StartPassTest, RunStateRestartChoosesTheStartDelay) {
+  NvImage[NV_START_SELECTION] = 0x83;
+  NvImage[NV_START_DELAY] = 5;
+  RunSwitch = SWITCH_RUN;
+  WarmStart = 1;
+  DeviceIoImage.ledByte = 3;
+  ResetRunState();
+  EXPECT_EQ(StartDelayCounter, 600);
+  EXPECT_EQ(RunState, RUN_STOPPED);
+  EXPECT_EQ(DeviceIoImage.ledByte, 0);
+  EXPECT_EQ(WarmStart, 1);  // a running engineering restarts warm
+
+  NvImage[NV_START_SELECTION] = 0x01;
+  RunSwitch = SWITCH_STOP;
+  ResetRunState();
+  EXPECT_EQ(StartDelayCounter, 50);
+  EXPECT_EQ(WarmStart, 0);
+  EXPECT_NE(DeviceStartFlags & START_COLD, 0);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "runtime/DeviceState.h"
 #include "runtime/EngineeringLinker.h"
 #include "runtime/EngineeringStore.h"
+#include "support/ProbeTypes.h"
 
 namespace {
 
@@ -104,6 +105,38 @@ TEST_F(CatalogueTest, EveryAreaNonEmptyLayout) {
   EXPECT_EQ(kProbeTemplate.size, 42);
 }
 
+TEST_F(CatalogueTest, EveryCountNonZeroLayout) {
+  const ProbeType probe(29, "ALL", ProbeCounts{.I = 1, .J = 2, .A = 2, .D = 3, .F = 2, .P = 3, .C = 2, .K = 1, .T = 2,
+                                               .N = 2, .M = 1},
+                        {{100, 450}}, 0);
+  ASSERT_EQ(CreateBlockInstance(29, 130), 0);
+  // O = 4(A + I + J) + 2D = 26.
+  struct Case {
+    bool (*get)(std::int16_t, std::uint8_t, unsigned char**);
+    std::uint8_t n;
+    std::uint32_t offset;
+  };
+  const Case cases[] = {
+      {GetAnalogOutputPtr, 2, 14},  {GetDigitalOutputPtr, 3, 24}, {GetAnalogInputSlot, 1, 28},
+      {GetDigitalInputSlot, 2, 38}, {GetFloatParamPtr, 2, 48},    {GetIntParamPtr, 3, 66},
+      {GetFloatConfigPtr, 2, 80},   {GetIntConfigPtr, 1, 94},     {GetBlockTextPtr, 2, 116},
+      {GetPersistentWordPtr, 2, 136},
+  };
+  for (const Case& c : cases) {
+    unsigned char* p = nullptr;
+    ASSERT_TRUE(c.get(130, c.n, &p));
+    EXPECT_EQ(Offset(130, p), c.offset);
+    EXPECT_FALSE(c.get(130, static_cast<std::uint8_t>(c.n + 1), &p));
+  }
+  unsigned char* p = nullptr;
+  std::uint16_t m = 0;
+  ASSERT_TRUE(GetPrivateWords(130, &p, &m));
+  EXPECT_EQ(Offset(130, p), 140u);
+  EXPECT_EQ(m, 1);
+  EXPECT_EQ(le::LoadU16(InstanceBytes(130), 2), 72);
+  EXPECT_EQ(le::LoadU16(InstanceBytes(130), 138), 1) << "the M count word";
+}
+
 TEST_F(CatalogueTest, AccessorsRefuseZeroAndBeyondCount) {
   ASSERT_EQ(CreateBlockInstance(1, 100), 0);
   using Getter = bool (*)(std::int16_t, std::uint8_t, unsigned char**);
@@ -120,7 +153,9 @@ TEST_F(CatalogueTest, AccessorsRefuseZeroAndBeyondCount) {
     EXPECT_FALSE(c.get(100, 0, &p));
     EXPECT_FALSE(c.get(100, static_cast<std::uint8_t>(c.count + 1), &p));
     EXPECT_EQ(p, &sentinel);
-    if (c.count) EXPECT_TRUE(c.get(100, c.count, &p));
+    if (c.count) {
+      EXPECT_TRUE(c.get(100, c.count, &p));
+    }
     p = &sentinel;
     EXPECT_FALSE(c.get(101, 1, &p)) << "no instance";
     EXPECT_EQ(p, &sentinel);

@@ -1,0 +1,74 @@
+// MUDI (type 5): product of two linear terms divided by a third.
+//
+//   n = (a * X1 + a0) * (b * X2 + b0), dv = c * X3 + c0
+//   |dv| <= 1e-37 gives +OverflowValue whatever n is; else Y1 = n / dv,
+//   clamped to +-OverflowValue.
+//
+// The derive helper points an unconnected input whose additive constant is 0
+// at UnconnectedOne, so that an unconnected factor equals its multiplier; only
+// the linker's next resolve of the inputs undoes it.
+//
+// Three analog inputs, one analog output, float parameters a, b, c (1.0) and
+// a0, b0, c0 (0.0), one text; block numbers 100..450.
+#include "interfaces/LeBytes.h"
+#include "runtime/BlockContract.h"
+
+namespace {
+constexpr int MUDI_TYPE = 5;
+
+constexpr float FloatDefaults[] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+constexpr char Texts[] = "MUDI            ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                       USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
+
+constexpr BlockTemplate Template{.size = 56, .type = MUDI_TYPE, .A = 1, .D = 0, .I = 3, .J = 0,
+                                 .F = 6, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
+                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
+                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+constexpr double DIVISOR_EPSILON = 1e-37;
+
+void MudiStartHelper(std::int16_t block) { StandardStartHelper(block); }
+
+void MudiDeriveHelper(std::int16_t block) {
+  for (std::uint8_t k = 1; k <= 3; ++k) {
+    unsigned char* slot = nullptr;
+    if (!GetAnalogInputSlot(block, k, &slot)) continue;
+    // a0, b0, c0 are parameters 4, 5, 6.
+    if (IsUnconnectedAnalogSlot(le::LoadU32(slot, 0)) && GetFloatParam(block, static_cast<std::uint8_t>(3 + k)) == 0.0f)
+      le::StoreU32(slot, 0, UnconnectedOne);
+  }
+}
+}  // namespace
+
+void FbMudiInit() {
+  MudiStartHelper(CurrentBlock);
+  MudiDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbMudiPara(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(MUDI_TYPE, request, out);
+}
+
+void FbMudiCalc() {
+  const std::int16_t b = CurrentBlock;
+  const double a = GetFloatParam(b, 1), bb = GetFloatParam(b, 2), c = GetFloatParam(b, 3);
+  const double a0 = GetFloatParam(b, 4), b0 = GetFloatParam(b, 5), c0 = GetFloatParam(b, 6);
+  const double n = (a * ReadAnalogInput(b, 1) + a0) * (bb * ReadAnalogInput(b, 2) + b0);
+  const double dv = c * ReadAnalogInput(b, 3) + c0;
+  float y;
+  if (dv >= -DIVISOR_EPSILON && dv <= DIVISOR_EPSILON)
+    y = OverflowValue;
+  else
+    y = ClampToOverflow(n / dv);
+  SetAnalogOutput(b, 1, y);
+  CommitStagedParams(b, MudiDeriveHelper);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(MUDI_TYPE, RowFromTemplate(Template, FbMudiCalc, FbMudiInit, FbMudiPara, &Descriptors,
+                                                              GENERAL_BLOCK_NUMBERS, 0, 5, 1));
+}  // namespace

@@ -1,0 +1,41 @@
+#include "EngineHarness.h"
+
+#include "runtime/DeviceState.h"
+#include "runtime/EngineeringStore.h"
+#include "runtime/JobQueue.h"
+#include "runtime/NvImage.h"
+#include "runtime/PendingServices.h"
+#include "runtime/RunStates.h"
+
+void ResetEngine() {
+  ResetDevice();
+  ServiceMode = 1;
+  RunState = RUN_STOPPED;
+  RunSwitch = SWITCH_STOP;
+  SetUpSystemRecord();
+  ClearEngineering();
+}
+
+std::uint8_t BootFrom(const EngineeringBuilder& builder, BuiltEngineering* built) {
+  ResetEngine();
+  const BuiltEngineering b = builder.Write();
+  if (built) *built = b;
+  return BootEngineering();
+}
+
+void EngineCycle(bool measured) {
+  ClearNvWriteQueue();
+  if (measured && RunSwitch == SWITCH_RUN) FirstMeasurementFlag = 1;
+  DeviceRunStates();
+  RunQueuedJobs();
+}
+
+void EngineCycles(int n, bool measured) {
+  for (int i = 0; i < n; ++i) EngineCycle(measured);
+}
+
+bool StartEngineering() {
+  RunSwitch = SWITCH_RUN;
+  for (int i = 0; i < 40 && RunState != RUN_RUNNING; ++i) EngineCycle(true);
+  return RunState == RUN_RUNNING;
+}
