@@ -705,3 +705,82 @@ TEST_F(ContrBlockMoreTest, WarmStartKeepsTheLastOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+class ContrPageTest : public ContrRig {};
+
+TEST_F(ContrPageTest, StepFunctions) {
+  Place(CONTR_TYPE, C1);
+  Init(C1);
+  const struct {
+    std::int16_t v, casDown, casUp, tuneDown, tuneUp;
+  } cases[] = {{0, 0, 1, 10, 10}, {1, 0, 1, 11, 11}, {6, 6, 6, 11, 11}, {7, 7, 7, 10, 10}, {8, 8, 8, 10, 11}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(CascadeStepDown(C1, c.v), c.casDown) << c.v;
+    EXPECT_EQ(CascadeStepUp(C1, c.v), c.casUp) << c.v;
+    EXPECT_EQ(TuneStepDown(C1, c.v), c.tuneDown) << c.v;
+    EXPECT_EQ(TuneStepUp(C1, c.v), c.tuneUp) << c.v;
+  }
+  // The fields carry the functions as table indices.
+  const ControllerDisplayRecord d = Display(C1);
+  EXPECT_EQ(d.Choice(ctl_display::kOptimiseField).Next(), &TuneStepUp);
+  EXPECT_EQ(d.Choice(ctl_display::kSelectField).Previous(), &PrevAllowedControllerMode);
+  EXPECT_EQ(d.Choice(ctl_display::kCascadeField).Next(), &CascadeStepUp);
+}
+
+TEST_F(ContrPageTest, TuningStartedAndStoppedFromThePage) {
+  Place(CONTR_TYPE, C1);
+  Init(C1);
+  RunSwitch = SWITCH_RUN;
+  Calc(C1);
+  const PageEnumValue opt = Display(C1).Choice(ctl_display::kOptimiseField);
+  opt.SetValue(10);
+  opt.SetCommitted(1);
+  Calc(C1);
+  EXPECT_EQ(GetDigitalOutput(C1, DOUT_ORUN), 1);
+  EXPECT_EQ(opt.Committed(), 0);
+  EXPECT_EQ(opt.Value(), 2) << "waiting for rest";
+  EXPECT_NE(Display(C1).U16(ctl_display::kPageStatus) & (1u << 11), 0);
+  opt.SetValue(11);
+  opt.SetCommitted(1);
+  for (int i = 0; i < 5; ++i) Calc(C1);
+  EXPECT_EQ(GetDigitalOutput(C1, DOUT_ORUN), 0);
+}
+
+TEST_F(ContrPageTest, ClosedCascadeSlaveFollowsTheMastersList) {
+  constexpr std::int16_t M = 101, S = 102;
+  Place(CONTR_TYPE, M);
+  Place(CONTR_TYPE, S);
+  WriteInt(M, 3002, 1);
+  WriteInt(M, 1250, 3);
+  WriteInt(S, 3002, 1);
+  WriteInt(S, 1250, 3);
+  WireAnalog(S, ContrLayout.cascInput, M, ContrLayout.blNoOutput);
+  WireAnalog(S, CIN_WEXT, M, COUT_Y);
+  Init(M);
+  Init(S);
+  RunSwitch = SWITCH_RUN;
+  WriteInt(S, 504, 0);  // the slave on its external setpoint: cascade closed
+  for (int i = 0; i < 3; ++i) {
+    Calc(M);
+    Calc(S);
+  }
+  ASSERT_NE(Display(S).Status() & CTL_STATUS_CLOSED, 0);
+  std::uint16_t slave[5], master[5];
+  BuildControllerModeList(M, master);
+  BuildControllerModeList(S, slave);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(slave[i], master[i]) << i;
+  // A selection on the slave's page goes to the master.
+  const PageEnumValue sel = Display(S).Choice(ctl_display::kSelectField);
+  sel.SetValue(3);
+  sel.SetCommitted(1);
+  Calc(S);
+  Calc(M);
+  EXPECT_EQ(sel.Committed(), 0);
+  EXPECT_NE(Display(M).U16(ctl_display::kPageStatus) & (1u << 4), 0) << "W2 switched on at the master";
+  EXPECT_EQ(+Retained(M).w2Retained, 1);
+  EXPECT_EQ(+Retained(S).w2Retained, 0);
+}
+
+}  // namespace
