@@ -194,3 +194,29 @@ TEST(ControllerTuningTest, SetpointTooCloseHoldsTheStep) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControllerTuningTwoSidedTest, ThreePointTunesHeatingThenCooling) {
+  TuneRun t(CORE_THREE_POINT);
+  t.r.par.yMin = -100.0f;
+  t.Step();
+  t.r.in.tuneCmd = 1;
+  bool cooled = false;
+  while (t.cycles < 20000 && (t.r.out.tuneRunning || t.cycles < 5)) {
+    t.Step();
+    ASSERT_TRUE(std::isfinite(t.r.out.y));
+    if (t.r.st.tuneState == 5) cooled = true;
+  }
+  ASSERT_EQ(t.r.out.tuneRunning, 0);
+  EXPECT_TRUE(cooled);
+  EXPECT_EQ(t.r.out.tuneError, 0);
+  EXPECT_EQ(t.r.ret.tuneResultHeat, 2);
+  EXPECT_EQ(t.r.ret.tuneResultCool, 2);
+  EXPECT_NEAR(t.r.ret.coolDelay, 3.863f, 0.2f);
+  EXPECT_NEAR(t.r.ret.coolRise, 2.5f, 0.05f);
+  EXPECT_NEAR(t.r.par.paramSets[0][SET_XP1], 25.76f, 25.76f * 0.05f);
+  EXPECT_NEAR(t.r.par.paramSets[0][SET_XP2], 25.76f, 25.76f * 0.05f);
+}
+
+}  // namespace
