@@ -220,3 +220,44 @@ TEST(ControllerTuningTwoSidedTest, ThreePointTunesHeatingThenCooling) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stepping controller with failed position feedback tunes as one without:
+// it drives the actuator closed first, then opens it to the start value.
+TEST(ControllerTuningSteppingTest, FailedFeedbackDrivesClosedFirst) {
+  CoreRig r;
+  r.SetType(CORE_STEPPING_YP);
+  r.SetSet(100.0f, 30.0f, 0.0f);
+  r.par.tm = 30.0f;
+  r.par.yOptm = 20.0f;
+  r.par.dYopt = 60.0f;
+  r.ret.wRetained = 80.0f;
+  Pt2Plant plant(1.0, 20.0, 10.0);
+  double position = 30.0;
+  plant.Settle(position);
+  r.in.x1 = static_cast<float>(plant.x2);
+  r.in.dinYpFail = 1;
+  r.Init();
+  r.Cycle();
+  r.in.tuneCmd = 1;
+  bool droveClosed = false;
+  int cycles = 0;
+  for (; cycles < 20000; ++cycles) {
+    r.Cycle();
+    ASSERT_FALSE(r.out.y1 && r.out.y2);
+    position += (r.out.y1 - r.out.y2) * 100.0 / 30.0 * 0.1;
+    position = position < 0.0 ? 0.0 : position > 100.0 ? 100.0 : position;
+    r.in.x1 = static_cast<float>(plant.Step(position));
+    if (r.st.tuneState == 1 && position < 1.0) droveClosed = true;
+    if (cycles > 10 && !r.out.tuneRunning) break;
+  }
+  ASSERT_LT(cycles, 20000);
+  EXPECT_TRUE(droveClosed);
+  EXPECT_EQ(r.out.tuneError, 0);
+  EXPECT_EQ(r.ret.tuneResultHeat, 2);
+  EXPECT_GT(r.par.paramSets[0][SET_XP1], 0.1f);
+  EXPECT_GE(r.par.paramSets[0][SET_TN], 1.0f);
+}
+
+}  // namespace
