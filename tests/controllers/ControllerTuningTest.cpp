@@ -256,8 +256,8 @@ TEST(ControllerTuningSteppingTest, FailedFeedbackDrivesClosedFirst) {
   EXPECT_TRUE(droveClosed);
   EXPECT_EQ(r.out.tuneError, 0);
   EXPECT_EQ(r.ret.tuneResultHeat, 2);
-  EXPECT_GT(r.par.paramSets[0][SET_XP1], 0.1f);
-  EXPECT_GE(r.par.paramSets[0][SET_TN], 1.0f);
+  EXPECT_GT(+r.par.paramSets[0][SET_XP1], 0.1f);
+  EXPECT_GE(+r.par.paramSets[0][SET_TN], 1.0f);
 }
 
 }  // namespace
