@@ -10,6 +10,8 @@ std::uint64_t TickMilliseconds() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
 }
 
+std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(TickMilliseconds()); }
+
 LocalTime LocalNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);

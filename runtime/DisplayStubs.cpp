@@ -3,6 +3,4 @@
 #include "runtime/PendingServices.h"
 
 void DisplayCycle() {}
-void CopyAllLcdBands() {}
 void UpdateDeviceStatusByte() {}
-void ClearPageRequestWords() {}

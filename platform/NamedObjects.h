@@ -1,0 +1,64 @@
+// Named auto-reset events and named shared memory, in place of CreateEvent /
+// SetEvent / WaitForSingleObject and named file mappings between programs.
+//
+// Names are the system's own ("Event::SimComRequest.Com10",
+// "Share::SimComRequest.Com10"). They become POSIX names with a leading '/'
+// and the prefix from $EMU63_NAME_PREFIX in front (tests use it to keep
+// apart): "/Event::SimComRequest.Com10". A name may hold letters, digits and
+// the characters ":._-"; anything else is refused (ERROR_INVALID_PARAMETER),
+// so no name can reach another object or a path.
+//
+//   object          POSIX object      mode   notes
+//   event           named semaphore   0600   value 0 or 1; SetEvent saturates
+//   shared memory   shm_open object   0600   at least the size asked for
+//
+// An object of another user under the same name is refused
+// (ERROR_ACCESS_DENIED). Objects are never unlinked while the programs run:
+// POSIX objects outlive a crashed process, so the opener decides what stale
+// state to drop (drain a left signal, zero the memory).
+//
+// Results: a null HANDLE, FALSE or WAIT_FAILED on failure, reason in
+// GetLastError().
+#pragma once
+
+#include <cstddef>
+
+#include "platform/PlatformTypes.h"
+
+namespace plat {
+
+using HANDLE = std::uintptr_t;  // 0 = none
+
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// Opens (creating when missing) the auto-reset event `name`, not signalled
+// when created. With `drainStale` a signal already pending is consumed, as
+// the owner of a mailbox does when it opens its link after a crash; a client
+// that only sets or waits passes false.
+HANDLE CreateEvent(const char* name, bool drainStale);
+// Signals the event; setting a signalled event changes nothing, so two sets
+// before a wait wake one wait.
+BOOL SetEvent(HANDLE event);
+// WAIT_OBJECT_0 when the event was signalled (the signal is consumed),
+// WAIT_TIMEOUT after timeoutMs (0 = only test), INFINITE waits for ever.
+DWORD WaitForSingleObject(HANDLE event, DWORD timeoutMs);
+
+// Opens (creating when missing) the shared memory `name` of `size` bytes
+// (at most 16 MiB); `zero` clears it (the owner does, stale content of a
+// crashed run is not a request).
+HANDLE CreateFileMapping(const char* name, std::size_t size, bool zero);
+// The memory of a mapping handle, valid until CloseHandle; null for others.
+void* MapViewOfFile(HANDLE mapping);
+
+// Closes an event or a mapping (its view goes with it).
+BOOL CloseHandle(HANDLE object);
+
+// Removes the named objects from the system (tests clean up with it; the
+// programs never call it while a peer may still use the names).
+void DeleteNamedEvent(const char* name);
+void DeleteNamedMapping(const char* name);
+
+}  // namespace plat

@@ -1,0 +1,65 @@
+// Helpers the services of the platform layer share: error reporting, the
+// per-user directories, case-insensitive names, whole-file reads and atomic
+// replacement, and directory locks. Not part of the public interface.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/PlatformTypes.h"
+
+namespace plat::detail {
+
+// Sets the last error and its text; returns 0 so that callers can write
+// `return Fail(...)`.
+int Fail(DWORD code, std::string text);
+
+// Environment overrides, read on every call so that tests can change them.
+//   EMU63_LINK_DIR     directory of the window link (sockets, window entries)
+//   EMU63_NAME_PREFIX  prefix of named events and shared memory
+//   EMU63_CONFIG_DIR   directory of the ini files
+std::string LinkDirectory();
+std::string NamePrefix();
+std::string ConfigDirectory();
+std::string RegistryDirectory();
+std::string ProgramDirectory();
+
+// Creates `path` (mode 0700) when missing and checks that it is a real
+// directory owned by this user and closed to everybody else. On refusal sets
+// the last error (ERROR_ACCESS_DENIED) with a text that names the directory.
+bool EnsurePrivateDirectory(const std::string& path);
+// Creates every missing component of `path` with mode 0700.
+bool MakeDirectories(const std::string& path);
+
+// Case folding for names compared without case: ASCII and the Latin-1
+// letters of UTF-8 text (enough for German and French names); other bytes
+// compare as they are.
+std::string FoldCase(std::string_view text);
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Reads a whole file of at most `limit` bytes. False when missing, unreadable
+// or larger.
+bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit);
+// Writes `data` to a temporary file beside `path` and renames it over `path`,
+// so a reader sees the old or the new file, never half of one.
+bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable);
+
+// The entry of `dir` whose name equals `name` without case, else `name`
+// itself; returns the full path either way.
+std::string FindFileNoCase(const std::string& dir, const std::string& name);
+
+// An exclusive flock on a directory, released when the object goes.
+class DirLock {
+ public:
+  explicit DirLock(const std::string& dir);
+  ~DirLock();
+  DirLock(const DirLock&) = delete;
+  DirLock& operator=(const DirLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace plat::detail

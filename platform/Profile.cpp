@@ -1,0 +1,262 @@
+#include "platform/Profile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformInternal.h"
+
+namespace plat {
+namespace {
+
+using detail::Fail;
+
+constexpr std::size_t kMaxIniSize = 16u << 20;
+
+struct Line {
+  std::string text;  // without its line end
+};
+
+struct IniFile {
+  std::vector<Line> lines;
+  bool crlf = true;
+};
+
+std::string Trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// "[name]" -> true and the name.
+bool SectionName(const std::string& line, std::string* name) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] != '[') return false;
+  std::size_t close = t.find(']');
+  if (close == std::string::npos) return false;
+  *name = Trim(std::string_view(t).substr(1, close - 1));
+  return true;
+}
+
+// "key=value" -> true, key and value (both trimmed). Comments are not entries.
+bool Entry(const std::string& line, std::string* key, std::string* value) {
+  std::string t = Trim(line);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+  std::size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = Trim(std::string_view(t).substr(0, eq));
+  if (value) *value = Trim(std::string_view(t).substr(eq + 1));
+  return true;
+}
+
+std::string ResolvePath(const char* fileName) {
+  std::string name = fileName ? fileName : "";
+  std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    std::string dir = slash == 0 ? std::string("/") : name.substr(0, slash);
+    return detail::FindFileNoCase(dir, name.substr(slash + 1));
+  }
+  std::string dir = detail::ConfigDirectory();
+  detail::MakeDirectories(dir);
+  return detail::FindFileNoCase(dir, name);
+}
+
+IniFile Load(const std::string& path) {
+  IniFile f;
+  std::string data;
+  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) return f;
+  f.crlf = data.find("\r\n") != std::string::npos || data.find('\n') == std::string::npos;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t nl = data.find('\n', pos);
+    std::string text = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    f.lines.push_back({text});
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return f;
+}
+
+std::string Serialise(const IniFile& f) {
+  std::string out;
+  for (const Line& l : f.lines) {
+    out += l.text;
+    out += f.crlf ? "\r\n" : "\n";
+  }
+  return out;
+}
+
+// Index of the first line of the section (its header), or -1.
+long FindSection(const IniFile& f, std::string_view section) {
+  std::string name;
+  for (std::size_t i = 0; i < f.lines.size(); ++i)
+    if (SectionName(f.lines[i].text, &name) && detail::EqualNoCase(name, section)) return static_cast<long>(i);
+  return -1;
+}
+
+// One past the last line of the section that starts at `header`.
+std::size_t SectionEnd(const IniFile& f, std::size_t header) {
+  std::string name;
+  std::size_t i = header + 1;
+  while (i < f.lines.size() && !SectionName(f.lines[i].text, &name)) ++i;
+  return i;
+}
+
+DWORD CopyOut(const std::string& text, char* out, DWORD size) {
+  if (!out || size == 0) return 0;
+  std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+// A double-zero-terminated list, cut like the model does when too small.
+DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
+  if (!out || size == 0) return 0;
+  if (size == 1) {
+    out[0] = '\0';
+    return 0;
+  }
+  std::size_t pos = 0;
+  for (const std::string& s : items) {
+    if (pos + s.size() + 2 > size) {
+      std::size_t n = size > pos + 2 ? size - pos - 2 : 0;
+      std::memcpy(out + pos, s.data(), n);
+      pos += n;
+      out[pos] = '\0';
+      out[pos + 1] = '\0';
+      return static_cast<DWORD>(size - 2);
+    }
+    std::memcpy(out + pos, s.data(), s.size());
+    pos += s.size();
+    out[pos++] = '\0';
+  }
+  out[pos] = '\0';
+  if (items.empty() && size >= 2) out[1] = '\0';
+  return static_cast<DWORD>(pos);
+}
+
+bool Lookup(const IniFile& f, const char* section, const char* key, std::string* value) {
+  long header = FindSection(f, section);
+  if (header < 0) return false;
+  std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
+  std::string k, v;
+  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
+    if (Entry(f.lines[i].text, &k, &v) && detail::EqualNoCase(k, key)) {
+      *value = v;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
+                              const char* fileName) {
+  if (!fileName || !*fileName) return CopyOut(defaultValue ? Trim(defaultValue) : std::string(), out, size);
+  IniFile f = Load(ResolvePath(fileName));
+  if (!section) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const Line& l : f.lines)
+      if (SectionName(l.text, &name)) names.push_back(name);
+    return CopyList(names, out, size);
+  }
+  if (!key) {
+    std::vector<std::string> keys;
+    long header = FindSection(f, section);
+    if (header >= 0) {
+      std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
+      std::string k;
+      for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
+        if (Entry(f.lines[i].text, &k, nullptr)) keys.push_back(k);
+    }
+    return CopyList(keys, out, size);
+  }
+  std::string value;
+  if (!Lookup(f, section, key, &value)) value = defaultValue ? Trim(defaultValue) : std::string();
+  return CopyOut(value, out, size);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
+  if (!section || !key || !fileName) return defaultValue;
+  IniFile f = Load(ResolvePath(fileName));
+  std::string value;
+  if (!Lookup(f, section, key, &value)) return defaultValue;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '-' || value[i] == '+')) negative = value[i++] == '-';
+  long long n = 0;
+  while (i < value.size() && std::isdigit(static_cast<unsigned char>(value[i]))) {
+    n = n * 10 + (value[i++] - '0');
+    if (n > 0xFFFFFFFFll) n = 0xFFFFFFFFll;  // more digits than 32 bits hold: saturate
+  }
+  if (negative) n = -n;
+  return static_cast<int>(static_cast<std::uint32_t>(n));
+}
+
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName) {
+  if (!section || !*section || !fileName || !*fileName)
+    return Fail(ERROR_INVALID_PARAMETER, "profile write without section or file name");
+  auto bad = [](const char* s) { return s && (std::strchr(s, '\n') || std::strchr(s, '\r')); };
+  if (bad(section) || bad(key) || bad(value) || (key && std::strchr(key, '=')) || std::strchr(section, ']'))
+    return Fail(ERROR_INVALID_PARAMETER, "profile section, key or value with a line break, '=' or ']'");
+  std::string path = ResolvePath(fileName);
+  std::size_t slash = path.rfind('/');
+  detail::DirLock lock(path.substr(0, slash == 0 ? 1 : slash));
+  IniFile f = Load(path);  // read again under the lock: another writer may have been first
+  long header = FindSection(f, section);
+  if (!key) {
+    if (header < 0) return 1;
+    std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
+    f.lines.erase(f.lines.begin() + header, f.lines.begin() + static_cast<long>(end));
+  } else {
+    long found = -1;
+    std::size_t lastEntry = 0;
+    if (header >= 0) {
+      lastEntry = static_cast<std::size_t>(header);
+      std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
+      std::string k;
+      for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
+        if (!Entry(f.lines[i].text, &k, nullptr)) continue;
+        lastEntry = i;
+        if (found < 0 && detail::EqualNoCase(k, key)) found = static_cast<long>(i);
+      }
+    }
+    if (!value) {
+      if (found < 0) return 1;
+      f.lines.erase(f.lines.begin() + found);
+    } else {
+      std::string entryText;
+      if (found >= 0) {
+        std::string k;
+        Entry(f.lines[static_cast<std::size_t>(found)].text, &k, nullptr);
+        entryText = k + "=" + value;  // the first spelling of the key stays
+        f.lines[static_cast<std::size_t>(found)].text = entryText;
+      } else if (header >= 0) {
+        f.lines.insert(f.lines.begin() + static_cast<long>(lastEntry) + 1, Line{std::string(key) + "=" + value});
+      } else {
+        f.lines.push_back({"[" + std::string(section) + "]"});
+        f.lines.push_back({std::string(key) + "=" + value});
+      }
+    }
+  }
+  return detail::WriteFileAtomic(path, Serialise(f), true) ? 1 : 0;
+}
+
+int GetProfileInt(const char* section, const char* key, int defaultValue) {
+  return GetPrivateProfileInt(section, key, defaultValue, "win.ini");
+}
+
+const char* ConfigDirectoryPath() {
+  static std::string dir;
+  dir = detail::ConfigDirectory();
+  detail::MakeDirectories(dir);
+  return dir.c_str();
+}
+
+}  // namespace plat

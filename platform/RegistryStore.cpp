@@ -1,0 +1,425 @@
+#include "platform/RegistryStore.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/PlatformInternal.h"
+
+namespace plat {
+namespace {
+
+constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kMaxData = 1u << 20;
+constexpr std::size_t kMaxFile = 64u << 20;
+
+using Path = std::vector<std::string>;
+
+struct Value {
+  std::string name;
+  DWORD type = REG_SZ;
+  std::string data;  // REG_SZ: the text without its zero; REG_DWORD: 4 bytes
+};
+
+struct Key {
+  std::string name;
+  std::vector<Value> values;
+  std::vector<std::unique_ptr<Key>> subkeys;
+};
+
+std::map<HKEY, Path> g_keys;
+HKEY g_nextKey = 0x1000;
+
+bool SplitPath(const char* text, Path* out) {
+  if (!text || !*text) return true;
+  std::string s = text;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t bs = s.find('\\', pos);
+    std::string part = s.substr(pos, bs == std::string::npos ? std::string::npos : bs - pos);
+    if (bs == std::string::npos && part.empty()) return true;  // a trailing '\' is allowed
+    if (part.empty() || part.size() > kMaxName) return false;
+    out->push_back(part);
+    if (bs == std::string::npos) return true;
+    pos = bs + 1;
+  }
+}
+
+bool KeyPath(HKEY key, Path* path) {
+  if (key == HKEY_CURRENT_USER) {
+    path->clear();
+    return true;
+  }
+  auto it = g_keys.find(key);
+  if (it == g_keys.end()) return false;
+  *path = it->second;
+  return true;
+}
+
+std::string Encode(std::string_view s) {
+  std::string out = ":";
+  for (unsigned char c : s) {
+    if (c < 0x21 || c == '%' || c == 0x7F) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+bool Decode(std::string_view field, std::string* out) {
+  out->clear();
+  if (field.empty() || field[0] != ':') return false;
+  for (std::size_t i = 1; i < field.size(); ++i) {
+    if (field[i] != '%') {
+      out->push_back(field[i]);
+      continue;
+    }
+    if (i + 2 >= field.size()) return false;
+    char hex[3] = {field[i + 1], field[i + 2], 0};
+    char* end = nullptr;
+    long v = std::strtol(hex, &end, 16);
+    if (*end != '\0' || v <= 0) return false;
+    out->push_back(static_cast<char>(v));
+    i += 2;
+  }
+  return true;
+}
+
+std::string RootFile(const Path& p) {
+  std::string name = detail::FoldCase(p[1] + "\\" + p[2]);
+  std::string out;
+  for (unsigned char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+        c == '-') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      out += buf;
+    }
+  }
+  return detail::RegistryDirectory() + "/" + out + ".reg";
+}
+
+bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
+
+Key* Child(Key* k, std::string_view name) {
+  for (auto& c : k->subkeys)
+    if (detail::EqualNoCase(c->name, name)) return c.get();
+  return nullptr;
+}
+
+Key* Walk(Key* root, const Path& p, bool create) {
+  Key* k = root;
+  for (std::size_t i = 3; i < p.size(); ++i) {
+    Key* c = Child(k, p[i]);
+    if (!c) {
+      if (!create) return nullptr;
+      k->subkeys.push_back(std::make_unique<Key>());
+      c = k->subkeys.back().get();
+      c->name = p[i];
+    }
+    k = c;
+  }
+  return k;
+}
+
+Value* FindValue(Key* k, std::string_view name) {
+  for (Value& v : k->values)
+    if (detail::EqualNoCase(v.name, name)) return &v;
+  return nullptr;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> f;
+  std::size_t pos = 0;
+  while (pos <= line.size()) {
+    std::size_t sp = line.find(' ', pos);
+    f.push_back(line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos));
+    if (sp == std::string::npos) break;
+    pos = sp + 1;
+  }
+  return f;
+}
+
+// Reads a root file. False when it does not exist. Lines that do not parse
+// are skipped, so a damaged line costs that entry only.
+bool Load(const std::string& file, Key* root) {
+  root->values.clear();
+  root->subkeys.clear();
+  std::string data;
+  if (!detail::ReadWholeFile(file, &data, kMaxFile)) return false;
+  Key* current = root;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t nl = data.find('\n', pos);
+    std::string line = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? data.size() : nl + 1;
+    std::vector<std::string> f = Fields(line);
+    std::string a, b;
+    if (f.size() == 2 && f[0] == "K" && Decode(f[1], &a)) {
+      Path p(3);
+      if (!SplitPath(a.c_str(), &p)) {
+        current = nullptr;
+        continue;
+      }
+      current = Walk(root, p, true);
+    } else if (current && f.size() == 3 && f[0] == "S" && Decode(f[1], &a) && Decode(f[2], &b)) {
+      if (!FindValue(current, a)) current->values.push_back({a, REG_SZ, b});
+    } else if (current && f.size() == 3 && f[0] == "D" && Decode(f[1], &a)) {
+      char* end = nullptr;
+      unsigned long long v = std::strtoull(f[2].c_str(), &end, 10);
+      if (*end != '\0' || f[2].empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
+      DWORD d = static_cast<DWORD>(v);
+      current->values.push_back({a, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4)});
+    }
+  }
+  return true;
+}
+
+void SaveKey(const Key& k, const std::string& path, std::string* out) {
+  *out += "K " + Encode(path) + "\n";
+  for (const Value& v : k.values) {
+    if (v.type == REG_DWORD) {
+      DWORD d = 0;
+      std::memcpy(&d, v.data.data(), 4);
+      *out += "D " + Encode(v.name) + " " + std::to_string(d) + "\n";
+    } else {
+      *out += "S " + Encode(v.name) + " " + Encode(v.data) + "\n";
+    }
+  }
+  for (const auto& c : k.subkeys) SaveKey(*c, path.empty() ? c->name : path + "\\" + c->name, out);
+}
+
+bool Save(const std::string& file, const Key& root) {
+  std::string out = "EMU63REG 1\n";
+  SaveKey(root, std::string(), &out);
+  return detail::WriteFileAtomic(file, out, true);
+}
+
+// Runs `change` on the root of `p` under the directory lock, with the file
+// read afresh, and writes the result back when `change` returns
+// ERROR_SUCCESS and says it changed something.
+template <typename F>
+LONG Modify(const Path& p, bool createRoot, F change) {
+  std::string dir = detail::RegistryDirectory();
+  if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  detail::DirLock lock(dir);
+  if (!lock.Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  std::string file = RootFile(p);
+  Key root;
+  bool exists = Load(file, &root);
+  if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
+  bool changed = !exists;
+  LONG r = change(&root, &changed);
+  if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  if (changed && !Save(file, root)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  return r;
+}
+
+HKEY NewHandle(const Path& p) {
+  HKEY h = g_nextKey++;
+  g_keys[h] = p;
+  return h;
+}
+
+LONG CopyName(const std::string& name, char* out, DWORD* size) {
+  if (!size) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (!out || *size <= name.size()) {
+    *size = static_cast<DWORD>(name.size());
+    return static_cast<LONG>(ERROR_MORE_DATA);
+  }
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  *size = static_cast<DWORD>(name.size());
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG CopyValue(const Value& v, DWORD* type, void* data, DWORD* size) {
+  if (type) *type = v.type;
+  std::size_t need = v.type == REG_SZ ? v.data.size() + 1 : v.data.size();
+  if (!size) return data ? static_cast<LONG>(ERROR_INVALID_PARAMETER) : static_cast<LONG>(ERROR_SUCCESS);
+  DWORD have = *size;
+  *size = static_cast<DWORD>(need);
+  if (!data) return static_cast<LONG>(ERROR_SUCCESS);
+  if (have < need) return static_cast<LONG>(ERROR_MORE_DATA);
+  std::memcpy(data, v.data.c_str(), need);
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// Reads the key a handle names; ERROR_KEY_DELETED when it has gone.
+LONG ReadKey(HKEY key, Key* root, Key** k) {
+  Path p;
+  if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (!Load(RootFile(p), root)) return static_cast<LONG>(ERROR_KEY_DELETED);
+  *k = Walk(root, p, false);
+  return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
+}
+
+}  // namespace
+
+LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+  if (result) *result = 0;
+  Path p;
+  if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (p.size() >= 3) {
+    LONG r = Modify(p, true, [&](Key* root, bool* changed) {
+      for (std::size_t n = 4; n <= p.size(); ++n) {
+        Path prefix(p.begin(), p.begin() + static_cast<long>(n));
+        if (!Walk(root, prefix, false)) *changed = true;
+      }
+      Walk(root, p, true);
+      return static_cast<LONG>(ERROR_SUCCESS);
+    });
+    if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  }
+  *result = NewHandle(p);
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
+  if (result) *result = 0;
+  Path p;
+  if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (p.size() >= 3) {
+    Key root;
+    if (!Load(RootFile(p), &root) || !Walk(&root, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+  }
+  *result = NewHandle(p);
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegCloseKey(HKEY key) {
+  if (key == HKEY_CURRENT_USER) return static_cast<LONG>(ERROR_SUCCESS);
+  return g_keys.erase(key) ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_INVALID_HANDLE);
+}
+
+LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const void* data, DWORD size) {
+  Path p;
+  if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  std::string n = name ? name : "";
+  if (n.size() > kMaxName || n.find('\\') != std::string::npos) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  std::string bytes;
+  if (type == REG_DWORD) {
+    if (!data || size != 4) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    bytes.assign(static_cast<const char*>(data), 4);
+  } else if (type == REG_SZ) {
+    if (size > kMaxData || (size && !data)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    bytes.assign(static_cast<const char*>(data), size);
+    bytes = bytes.substr(0, bytes.find('\0'));  // the size counts the zero
+  } else {
+    return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  }
+  return Modify(p, false, [&](Key* root, bool* changed) {
+    Key* k = Walk(root, p, false);
+    if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
+    Value* v = FindValue(k, n);
+    if (!v) {
+      k->values.push_back({n, type, bytes});
+    } else {
+      v->type = type;  // the first spelling of the name stays
+      v->data = bytes;
+    }
+    *changed = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, void* data, DWORD* size) {
+  Key root;
+  Key* k = nullptr;
+  LONG r = ReadKey(key, &root, &k);
+  if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  Value* v = FindValue(k, name ? name : "");
+  if (!v) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+  return CopyValue(*v, type, data, size);
+}
+
+LONG RegDeleteValue(HKEY key, const char* name) {
+  Path p;
+  if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  return Modify(p, false, [&](Key* root, bool* changed) {
+    Key* k = Walk(root, p, false);
+    if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
+    std::string n = name ? name : "";
+    auto it = std::find_if(k->values.begin(), k->values.end(),
+                           [&](const Value& v) { return detail::EqualNoCase(v.name, n); });
+    if (it == k->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    k->values.erase(it);
+    *changed = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize) {
+  Key root;
+  Key* k = nullptr;
+  LONG r = ReadKey(key, &root, &k);
+  if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  if (index >= k->subkeys.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+  return CopyName(k->subkeys[index]->name, name, nameSize);
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, void* data, DWORD* dataSize) {
+  Key root;
+  Key* k = nullptr;
+  LONG r = ReadKey(key, &root, &k);
+  if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  if (index >= k->values.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
+  const Value& v = k->values[index];
+  if (nameSize) {
+    r = CopyName(v.name, name, nameSize);
+    if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  }
+  return CopyValue(v, type, data, dataSize);
+}
+
+LONG RegDeleteTree(HKEY key, const char* subKey) {
+  Path p;
+  if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  bool whole = subKey && *subKey;
+  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (p.size() == 3 && whole) {
+    std::string dir = detail::RegistryDirectory();
+    detail::MakeDirectories(dir);
+    detail::DirLock lock(dir);
+    return unlink(RootFile(p).c_str()) == 0 ? static_cast<LONG>(ERROR_SUCCESS)
+                                            : static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+  }
+  LONG r = Modify(p, false, [&](Key* root, bool* changed) {
+    if (!whole) {
+      Key* k = Walk(root, p, false);
+      if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
+      k->values.clear();
+      k->subkeys.clear();
+    } else {
+      Path parentPath(p.begin(), p.end() - 1);
+      Key* parent = Walk(root, parentPath, false);
+      if (!parent) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+      auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
+                             [&](const std::unique_ptr<Key>& c) { return detail::EqualNoCase(c->name, p.back()); });
+      if (it == parent->subkeys.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+      parent->subkeys.erase(it);
+    }
+    *changed = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  });
+  return r == static_cast<LONG>(ERROR_KEY_DELETED) && whole ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : r;
+}
+
+}  // namespace plat

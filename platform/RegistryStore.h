@@ -1,0 +1,72 @@
+// Registry store: a hierarchical key/value store in place of the registry
+// profile the plug-in and VL500 keep their settings in.
+//
+// Keys are paths below HKEY_CURRENT_USER, written with '\' as the only
+// separator: "Software\<company>\<profile>\<key>\...". The first three parts
+// name a root ("Software\Norvik GmbH\EMU63"); each root is one file,
+//   $XDG_CONFIG_HOME/emu63/registry/<root>.reg
+// (root name lower-cased, characters outside A-Z a-z 0-9 . _ - written as
+// %XX). Key and value names are compared without case and keep the case they
+// were created with; a name may hold any character but '\' (so '/', '[',
+// ']', ':', blanks and non-ASCII letters are fine), at most 255 bytes. Values
+// are strings (REG_SZ) and 32-bit numbers (REG_DWORD). Subkeys and values are
+// enumerated in the order of their creation.
+//
+// File layout (UTF-8 text, one record a line, fields separated by one blank,
+// each name or text field starting with ':' and holding bytes below 0x21,
+// '%' and 0x7F as %XX):
+//
+//   record                 meaning
+//   EMU63REG 1             first line
+//   K :<path>              a key, its path below the root (":" = the root);
+//                          keys appear in creation order, parents first
+//   S :<name> :<text>      a string value of the last K (":" = empty name)
+//   D :<name> <number>     a 32-bit number value of the last K
+//
+// Several processes may write one root at once: every change locks the
+// directory, reads the file again, changes it and replaces it atomically, so
+// no update is lost. Reads take the file as it is.
+//
+// Results: the Reg functions return ERROR_SUCCESS (0) or an error code
+// (ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS,
+// ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE, ERROR_KEY_DELETED,
+// ERROR_ACCESS_DENIED), as their model does.
+#pragma once
+
+#include "platform/PlatformTypes.h"
+
+namespace plat {
+
+using HKEY = std::uintptr_t;  // 0 = none
+constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
+
+constexpr DWORD REG_SZ = 1;
+constexpr DWORD REG_DWORD = 4;
+
+// Opens `subKey` below `parent`, creating every missing key on the way.
+LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result);
+// Opens an existing key; ERROR_FILE_NOT_FOUND when it is missing.
+LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result);
+LONG RegCloseKey(HKEY key);
+
+// REG_SZ: data is the text with its zero, size counts the zero;
+// REG_DWORD: data is 4 bytes.
+LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const void* data, DWORD size);
+// *size in: the buffer's size; out: the bytes the value needs (a text with
+// its zero). A null data asks for the size only; a small buffer gives
+// ERROR_MORE_DATA. type and data may be null.
+LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, void* data, DWORD* size);
+LONG RegDeleteValue(HKEY key, const char* name);
+
+// The index-th subkey's name; *nameSize in: buffer size, out: characters
+// written without the zero. ERROR_NO_MORE_ITEMS past the end.
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize);
+// The index-th value: name as for RegEnumKeyEx; type, data and dataSize as
+// for RegQueryValueEx (each may be null).
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, void* data, DWORD* dataSize);
+
+// Deletes `subKey` below `key` with everything under it; with a null or
+// empty subKey, deletes everything under `key` but the key itself.
+LONG RegDeleteTree(HKEY key, const char* subKey);
+
+}  // namespace plat

@@ -1,0 +1,1054 @@
+#include "platform/WindowLink.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "interfaces/LeBytes.h"
+#include "platform/Clock.h"
+#include "platform/PlatformInternal.h"
+
+namespace plat {
+namespace {
+
+using detail::Fail;
+
+constexpr std::size_t kHeader = 56;
+constexpr char kMagic[4] = {'E', '6', '3', 'L'};
+constexpr std::size_t kMaxQueuedOutput = 16u << 20;
+// As in the model, a message queue holds at most 10000 posted messages;
+// beyond that a post is dropped. Held sends are bounded the same way (their
+// senders then run into their time-out).
+constexpr std::size_t kMaxQueuedMessages = 10000;
+constexpr std::uint64_t kFirstSerial = 0x10000;  // above HWND_BROADCAST and small numbers
+constexpr UINT kFirstMessage = 0xC000;
+constexpr UINT kMessageCount = 0x4000;
+
+enum Kind : std::uint8_t { kSend = 1, kPost = 2, kReply = 3, kTake = 4 };
+enum Status : std::uint8_t { kDone = 0, kNoWindow = 1 };
+
+struct Frame {
+  std::uint8_t kind = 0;
+  std::uint8_t status = kDone;
+  std::uint32_t seq = 0;
+  std::uint32_t msg = 0;
+  std::uint64_t target = 0;
+  std::uint64_t wParam = 0;
+  std::uint64_t lParam = 0;
+  std::uint64_t dwData = 0;
+  std::string payload;
+};
+
+struct Conn {
+  std::uint64_t id = 0;
+  int fd = -1;
+  bool outgoing = false;   // we send requests on it and read replies
+  std::uint64_t peer = 0;  // serial of the peer process (outgoing only)
+  std::string in;
+  std::string out;
+  bool broken = false;
+  bool wantOut = false;
+};
+
+struct Window {
+  HWND handle = 0;
+  std::string cls;
+  std::string title;
+  WindowProc proc;
+  bool destroyed = false;
+};
+
+struct Deferred {
+  std::weak_ptr<Conn> conn;
+  Frame frame;
+};
+
+struct Link {
+  pid_t pid = 0;
+  std::string dir;
+  int epfd = -1;
+  int evfd = -1;
+  int listenFd = -1;
+  int lockFd = -1;
+  std::uint64_t serial = 0;  // this process, 0 until its first window
+  std::map<HWND, std::shared_ptr<Window>> windows;
+  std::map<std::uint64_t, std::shared_ptr<Conn>> conns;     // by id
+  std::map<std::uint64_t, std::shared_ptr<Conn>> outgoing;  // by peer serial
+  std::map<HWND, std::uint64_t> ownerCache;
+  std::uint64_t nextConnId = 16;
+  std::uint32_t nextSeq = 1;
+  std::set<std::uint32_t> awaiting;
+  std::map<std::uint32_t, Frame> replies;
+  std::deque<Frame> posts;
+  std::deque<Deferred> deferred;
+  std::set<std::pair<HWND, UINT>> holds;
+  std::map<std::string, UINT> messageCache;
+  UINT defaultTimeout = kDefaultSendTimeoutMs;
+  long dispatched = 0;
+};
+
+constexpr std::uint64_t kEventId = 1;
+constexpr std::uint64_t kListenId = 2;
+
+Link* g_link = nullptr;
+bool g_atexitSet = false;
+
+// ---- files of the link directory -------------------------------------------
+
+std::string LockPath(const Link& l, std::uint64_t serial) { return l.dir + "/p" + std::to_string(serial) + ".lock"; }
+std::string SockPath(const Link& l, std::uint64_t serial) { return l.dir + "/p" + std::to_string(serial) + ".sock"; }
+std::string WindowPath(const Link& l, HWND h) { return l.dir + "/w" + std::to_string(h); }
+
+std::uint64_t NextSerial(const Link& l) {
+  std::string path = l.dir + "/serial";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  unsigned char buf[8] = {};
+  // A new counter starts at the microseconds since boot, so that even a
+  // counter file lost while the machine runs never hands out a number
+  // again: no process allocates a handle per microsecond.
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  std::uint64_t value = std::max<std::uint64_t>(kFirstSerial, static_cast<std::uint64_t>(boot.tv_sec) * 1000000u +
+                                                                  static_cast<std::uint64_t>(boot.tv_nsec) / 1000u);
+  if (pread(fd, buf, 8, 0) == 8) {
+    std::uint64_t stored = le::Load<std::uint64_t>(buf, 0);
+    if (stored >= kFirstSerial) value = stored;
+  }
+  ++value;
+  le::Store<std::uint64_t>(buf, 0, value);
+  bool ok = pwrite(fd, buf, 8, 0) == 8;
+  close(fd);
+  return ok ? value : 0;
+}
+
+struct WindowEntry {
+  HWND handle = 0;
+  std::uint64_t owner = 0;
+  std::string cls;
+  std::string title;
+};
+
+bool ParseWindowFile(const std::string& data, WindowEntry* e) {
+  // "E63W\n<owner>\n<class>\0<title>\0"
+  if (data.compare(0, 5, "E63W\n") != 0) return false;
+  std::size_t nl = data.find('\n', 5);
+  if (nl == std::string::npos) return false;
+  char* end = nullptr;
+  std::string ownerText = data.substr(5, nl - 5);
+  e->owner = std::strtoull(ownerText.c_str(), &end, 10);
+  if (ownerText.empty() || *end != '\0') return false;
+  std::size_t z1 = data.find('\0', nl + 1);
+  if (z1 == std::string::npos) return false;
+  std::size_t z2 = data.find('\0', z1 + 1);
+  if (z2 == std::string::npos) return false;
+  e->cls = data.substr(nl + 1, z1 - nl - 1);
+  e->title = data.substr(z1 + 1, z2 - z1 - 1);
+  return true;
+}
+
+bool ReadWindowFile(const Link& l, HWND h, WindowEntry* e) {
+  std::string data;
+  if (!detail::ReadWholeFile(WindowPath(l, h), &data, kMaxPayload + 4096)) return false;
+  e->handle = h;
+  return ParseWindowFile(data, e);
+}
+
+void WriteWindowFile(const Link& l, const Window& w) {
+  std::string data = "E63W\n" + std::to_string(l.serial) + "\n";
+  data += w.cls;
+  data.push_back('\0');
+  data += w.title;
+  data.push_back('\0');
+  detail::WriteFileAtomic(WindowPath(l, w.handle), data, false);
+}
+
+bool OwnerAlive(const Link& l, std::uint64_t serial) {
+  if (serial == l.serial && l.serial != 0) return true;
+  int fd = open(LockPath(l, serial).c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool alive = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return alive;
+}
+
+// Removes what a process that ended without cleaning up left behind.
+void RemoveProcessEntries(const Link& l, std::uint64_t serial, const std::vector<WindowEntry>& windows) {
+  for (const WindowEntry& w : windows)
+    if (w.owner == serial) unlink(WindowPath(l, w.handle).c_str());
+  unlink(SockPath(l, serial).c_str());
+  unlink(LockPath(l, serial).c_str());
+}
+
+// Lists the windows of live processes, cleaning up after dead ones.
+std::vector<WindowEntry> ScanWindows(Link& l) {
+  std::vector<WindowEntry> all;
+  std::set<std::uint64_t> serials;
+  DIR* d = opendir(l.dir.c_str());
+  if (!d) return all;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    char* end = nullptr;
+    if (n[0] == 'w') {
+      std::uint64_t h = std::strtoull(n + 1, &end, 10);
+      if (h == 0 || *end != '\0') continue;
+      WindowEntry entry;
+      if (ReadWindowFile(l, h, &entry)) {
+        all.push_back(entry);
+        serials.insert(entry.owner);
+      }
+    } else if (n[0] == 'p') {
+      std::uint64_t s = std::strtoull(n + 1, &end, 10);
+      if (s != 0 && (std::strcmp(end, ".lock") == 0 || std::strcmp(end, ".sock") == 0)) serials.insert(s);
+    }
+  }
+  closedir(d);
+  std::set<std::uint64_t> dead;
+  for (std::uint64_t s : serials)
+    if (!OwnerAlive(l, s)) dead.insert(s);
+  for (std::uint64_t s : dead) RemoveProcessEntries(l, s, all);
+  std::vector<WindowEntry> live;
+  for (WindowEntry& w : all)
+    if (!dead.count(w.owner)) live.push_back(std::move(w));
+  std::sort(live.begin(), live.end(), [](const WindowEntry& a, const WindowEntry& b) { return a.handle < b.handle; });
+  return live;
+}
+
+// ---- the process's link -------------------------------------------------------
+
+void CloseFds(Link* l) {
+  for (auto& [id, c] : l->conns)
+    if (c->fd >= 0) close(c->fd);
+  if (l->listenFd >= 0) close(l->listenFd);
+  if (l->lockFd >= 0) close(l->lockFd);
+  if (l->epfd >= 0) close(l->epfd);
+  if (l->evfd >= 0) close(l->evfd);
+}
+
+void Teardown() {
+  if (!g_link) return;
+  Link* l = g_link;
+  g_link = nullptr;
+  if (l->pid == getpid()) {
+    for (auto& [h, w] : l->windows) unlink(WindowPath(*l, h).c_str());
+    if (l->serial != 0) {
+      unlink(SockPath(*l, l->serial).c_str());
+      unlink(LockPath(*l, l->serial).c_str());
+    }
+  }
+  CloseFds(l);
+  delete l;
+}
+
+void AtExit() { Teardown(); }
+
+void AddToEpoll(Link* l, int fd, std::uint64_t id, std::uint32_t events) {
+  epoll_event ev{};
+  ev.events = events;
+  ev.data.u64 = id;
+  epoll_ctl(l->epfd, EPOLL_CTL_ADD, fd, &ev);
+}
+
+void Signal(Link* l) {
+  std::uint64_t one = 1;
+  ssize_t n = write(l->evfd, &one, sizeof one);
+  (void)n;
+}
+
+Link* GetLink() {
+  if (g_link && g_link->pid != getpid()) {
+    // A forked child: the descriptors are the parent's; let go of them.
+    CloseFds(g_link);
+    delete g_link;
+    g_link = nullptr;
+  }
+  if (g_link) return g_link;
+  std::string dir = detail::LinkDirectory();
+  if (!detail::EnsurePrivateDirectory(dir)) return nullptr;
+  auto* l = new Link;
+  l->pid = getpid();
+  l->dir = dir;
+  l->epfd = epoll_create1(EPOLL_CLOEXEC);
+  l->evfd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (l->epfd < 0 || l->evfd < 0) {
+    CloseFds(l);
+    delete l;
+    Fail(ERROR_NOT_ENOUGH_MEMORY, "cannot create the link's event descriptors");
+    return nullptr;
+  }
+  AddToEpoll(l, l->evfd, kEventId, EPOLLIN);
+  g_link = l;
+  if (!g_atexitSet) {
+    g_atexitSet = true;
+    std::atexit(AtExit);
+  }
+  return l;
+}
+
+// Gives the process its serial, its lock and its socket (first window).
+bool EnsureServing(Link* l) {
+  if (l->serial != 0) return true;
+  std::uint64_t serial = NextSerial(*l);
+  if (serial == 0) return Fail(ERROR_ACCESS_DENIED, "cannot use the handle counter in '" + l->dir + "'");
+  // The lock is taken under a hidden name and then renamed into place, so no
+  // other process ever sees the entry unlocked while this one lives.
+  std::string tmp = l->dir + "/.p" + std::to_string(serial) + ".lock";
+  int lockFd = open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (lockFd < 0 || flock(lockFd, LOCK_EX | LOCK_NB) != 0 || rename(tmp.c_str(), LockPath(*l, serial).c_str()) != 0) {
+    if (lockFd >= 0) close(lockFd);
+    unlink(tmp.c_str());
+    return Fail(ERROR_ACCESS_DENIED, "cannot create the process entry in '" + l->dir + "'");
+  }
+  std::string sock = SockPath(*l, serial);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (sock.size() >= sizeof addr.sun_path) {
+    close(lockFd);
+    unlink(LockPath(*l, serial).c_str());
+    return Fail(ERROR_ACCESS_DENIED, "link directory path '" + l->dir + "' is too long for a socket");
+  }
+  std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  unlink(sock.c_str());
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || chmod(sock.c_str(), 0600) != 0 ||
+      listen(fd, 128) != 0) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    close(lockFd);
+    unlink(sock.c_str());
+    unlink(LockPath(*l, serial).c_str());
+    return Fail(ERROR_ACCESS_DENIED, "cannot listen on '" + sock + "': " + std::strerror(err));
+  }
+  l->serial = serial;
+  l->lockFd = lockFd;
+  l->listenFd = fd;
+  AddToEpoll(l, fd, kListenId, EPOLLIN);
+  return true;
+}
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == getuid();
+}
+
+void CloseConn(Link* l, const std::shared_ptr<Conn>& c) {
+  if (c->fd < 0) return;
+  epoll_ctl(l->epfd, EPOLL_CTL_DEL, c->fd, nullptr);
+  close(c->fd);
+  c->fd = -1;
+  c->broken = true;
+  l->conns.erase(c->id);
+  if (c->outgoing) {
+    auto it = l->outgoing.find(c->peer);
+    if (it != l->outgoing.end() && it->second == c) l->outgoing.erase(it);
+  }
+}
+
+std::shared_ptr<Conn> AddConn(Link* l, int fd, bool outgoing, std::uint64_t peer) {
+  auto c = std::make_shared<Conn>();
+  c->id = l->nextConnId++;
+  c->fd = fd;
+  c->outgoing = outgoing;
+  c->peer = peer;
+  l->conns[c->id] = c;
+  if (outgoing) l->outgoing[peer] = c;
+  AddToEpoll(l, fd, c->id, EPOLLIN);
+  return c;
+}
+
+void Flush(Link* l, const std::shared_ptr<Conn>& c) {
+  while (!c->out.empty() && c->fd >= 0) {
+    ssize_t n = send(c->fd, c->out.data(), c->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c->out.erase(0, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    CloseConn(l, c);
+    return;
+  }
+  if (c->fd < 0) return;
+  bool want = !c->out.empty();
+  if (want != c->wantOut) {
+    epoll_event ev{};
+    ev.events = want ? (EPOLLIN | EPOLLOUT) : static_cast<std::uint32_t>(EPOLLIN);
+    ev.data.u64 = c->id;
+    epoll_ctl(l->epfd, EPOLL_CTL_MOD, c->fd, &ev);
+    c->wantOut = want;
+  }
+}
+
+void Queue(Link* l, const std::shared_ptr<Conn>& c, const Frame& f) {
+  if (c->fd < 0) return;
+  unsigned char h[kHeader] = {};
+  std::memcpy(h, kMagic, 4);
+  le::StoreU8(h, 4, f.kind);
+  le::StoreU8(h, 5, f.status);
+  le::StoreU32(h, 8, f.seq);
+  le::StoreU32(h, 12, f.msg);
+  le::Store<std::uint64_t>(h, 16, f.target);
+  le::Store<std::uint64_t>(h, 24, f.wParam);
+  le::Store<std::uint64_t>(h, 32, f.lParam);
+  le::Store<std::uint64_t>(h, 40, f.dwData);
+  le::StoreU32(h, 48, static_cast<std::uint32_t>(f.payload.size()));
+  if (c->out.size() + kHeader + f.payload.size() > kMaxQueuedOutput) {
+    CloseConn(l, c);  // the peer stopped reading long ago
+    return;
+  }
+  c->out.append(reinterpret_cast<const char*>(h), kHeader);
+  c->out += f.payload;
+  Flush(l, c);
+}
+
+// Checks a header; false for anything a well-behaved peer never sends.
+bool HeaderValid(const unsigned char* h, bool outgoing) {
+  if (std::memcmp(h, kMagic, 4) != 0) return false;
+  std::uint8_t kind = le::LoadU8(h, 4);
+  if (le::LoadU16(h, 6) != 0 || le::LoadU32(h, 52) != 0) return false;
+  if (le::LoadU32(h, 48) > kMaxPayload) return false;
+  if (outgoing) return kind == kReply && le::LoadU8(h, 5) <= kNoWindow;
+  if (kind != kSend && kind != kPost && kind != kTake) return false;
+  if (le::LoadU8(h, 5) != 0) return false;
+  std::uint32_t msg = le::LoadU32(h, 12);
+  bool carriesData = kind == kSend && (msg == WM_COPYDATA || msg == WM_SETTEXT);
+  if (!carriesData && le::LoadU32(h, 48) != 0) return false;
+  if (kind == kPost && (msg == WM_COPYDATA || msg == WM_SETTEXT || msg == WM_GETTEXT)) return false;
+  return true;
+}
+
+Frame ParseFrame(const std::string& in) {
+  const auto* h = reinterpret_cast<const unsigned char*>(in.data());
+  Frame f;
+  f.kind = le::LoadU8(h, 4);
+  f.status = le::LoadU8(h, 5);
+  f.seq = le::LoadU32(h, 8);
+  f.msg = le::LoadU32(h, 12);
+  f.target = le::Load<std::uint64_t>(h, 16);
+  f.wParam = le::Load<std::uint64_t>(h, 24);
+  f.lParam = le::Load<std::uint64_t>(h, 32);
+  f.dwData = le::Load<std::uint64_t>(h, 40);
+  f.payload = in.substr(kHeader, le::LoadU32(h, 48));
+  return f;
+}
+
+std::shared_ptr<Window> LocalWindow(Link* l, HWND h) {
+  auto it = l->windows.find(h);
+  if (it == l->windows.end() || it->second->destroyed) return nullptr;
+  return it->second;
+}
+
+LRESULT CallProc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (w->proc) return w->proc(w->handle, msg, wParam, lParam);
+  return DefWindowProc(w->handle, msg, wParam, lParam);
+}
+
+void Reply(Link* l, const std::shared_ptr<Conn>& c, const Frame& request, std::uint8_t status, LRESULT result,
+           std::string payload) {
+  if (!c || c->fd < 0) return;
+  Frame r;
+  r.kind = kReply;
+  r.status = status;
+  r.seq = request.seq;
+  r.msg = request.msg;
+  r.target = request.target;
+  r.lParam = static_cast<std::uint64_t>(result);
+  r.payload = std::move(payload);
+  Queue(l, c, r);
+}
+
+void DispatchRemoteSend(Link* l, const std::shared_ptr<Conn>& c, const Frame& f) {
+  std::shared_ptr<Window> w = LocalWindow(l, static_cast<HWND>(f.target));
+  if (!w) {
+    Reply(l, c, f, kNoWindow, 0, std::string());
+    return;
+  }
+  ++l->dispatched;
+  LRESULT result = 0;
+  std::string payload;
+  if (f.msg == WM_COPYDATA) {
+    COPYDATASTRUCT cds{static_cast<std::uintptr_t>(f.dwData), static_cast<DWORD>(f.payload.size()), f.payload.data()};
+    result = CallProc(w, f.msg, static_cast<WPARAM>(f.wParam), reinterpret_cast<LPARAM>(&cds));
+  } else if (f.msg == WM_SETTEXT) {
+    std::string text = f.payload.substr(0, f.payload.find('\0'));
+    result = CallProc(w, f.msg, static_cast<WPARAM>(f.wParam), reinterpret_cast<LPARAM>(text.c_str()));
+  } else if (f.msg == WM_GETTEXT) {
+    std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(f.wParam, kMaxPayload + 1));
+    std::vector<char> buf(size + 1, '\0');
+    result = CallProc(w, f.msg, size, reinterpret_cast<LPARAM>(buf.data()));
+    if (result < 0 || size == 0) result = 0;
+    if (static_cast<std::size_t>(result) >= size && size > 0) result = static_cast<LRESULT>(size - 1);
+    payload.assign(buf.data(), static_cast<std::size_t>(result));
+  } else {
+    result = CallProc(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
+  }
+  Reply(l, c, f, kDone, result, std::move(payload));
+}
+
+bool Held(Link* l, HWND h, UINT msg) { return l->holds.count({h, msg}) != 0; }
+
+void TakeLocalText(Link* l, const std::shared_ptr<Window>& w, std::string* text) {
+  text->swap(w->title);
+  w->title.clear();
+  // Mailboxes are polled every step; an empty one costs no file write.
+  if (!text->empty()) WriteWindowFile(*l, *w);
+}
+
+void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
+  if (c->outgoing) {
+    if (l->awaiting.count(f.seq)) l->replies[f.seq] = std::move(f);
+    return;  // a reply that came after its sender gave up
+  }
+  switch (f.kind) {
+    case kSend:
+      if (Held(l, static_cast<HWND>(f.target), f.msg)) {
+        if (l->deferred.size() < kMaxQueuedMessages) l->deferred.push_back({c, std::move(f)});
+      } else {
+        DispatchRemoteSend(l, c, f);
+      }
+      break;
+    case kPost:
+      if (l->posts.size() >= kMaxQueuedMessages) break;
+      l->posts.push_back(std::move(f));
+      Signal(l);
+      break;
+    case kTake: {
+      std::shared_ptr<Window> w = LocalWindow(l, static_cast<HWND>(f.target));
+      std::string text;
+      if (w) TakeLocalText(l, w, &text);
+      Reply(l, c, f, w ? kDone : kNoWindow, w ? 1 : 0, std::move(text));
+      break;
+    }
+    default: break;
+  }
+}
+
+void ReadConn(Link* l, const std::shared_ptr<Conn>& c) {
+  char buf[65536];
+  // A bounded number of reads per call: a peer that floods the connection
+  // cannot keep the process from its own work (epoll reports it again).
+  for (int chunk = 0; chunk < 16 && c->fd >= 0; ++chunk) {
+    ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      CloseConn(l, c);
+      return;
+    }
+    c->in.append(buf, static_cast<std::size_t>(n));
+    // Frames are taken out one by one before they are handled, so a nested
+    // pump inside a handler can read on from the same connection.
+    while (c->fd >= 0 && c->in.size() >= kHeader) {
+      const auto* h = reinterpret_cast<const unsigned char*>(c->in.data());
+      if (!HeaderValid(h, c->outgoing)) {
+        CloseConn(l, c);
+        return;
+      }
+      std::size_t total = kHeader + le::LoadU32(h, 48);
+      if (c->in.size() < total) break;
+      Frame f = ParseFrame(c->in);
+      c->in.erase(0, total);
+      HandleFrame(l, c, std::move(f));
+    }
+  }
+}
+
+void AcceptAll(Link* l) {
+  for (;;) {
+    int fd = accept4(l->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!PeerIsSameUser(fd)) {
+      close(fd);  // another user's process: refused
+      continue;
+    }
+    AddConn(l, fd, false, 0);
+  }
+}
+
+// One wait for readiness and the handling of what became ready. Returns the
+// number of ready descriptors.
+int ServiceOnce(Link* l, int timeoutMs) {
+  epoll_event events[32];
+  int n = epoll_wait(l->epfd, events, 32, timeoutMs);
+  if (n <= 0) return 0;
+  for (int i = 0; i < n; ++i) {
+    std::uint64_t id = events[i].data.u64;
+    if (id == kEventId) {
+      std::uint64_t count;
+      ssize_t r = read(l->evfd, &count, sizeof count);
+      (void)r;
+      continue;
+    }
+    if (id == kListenId) {
+      if (l->listenFd >= 0) AcceptAll(l);
+      continue;
+    }
+    auto it = l->conns.find(id);
+    if (it == l->conns.end()) continue;  // closed by an earlier handler
+    std::shared_ptr<Conn> c = it->second;
+    if (events[i].events & EPOLLOUT) Flush(l, c);
+    if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) ReadConn(l, c);
+  }
+  return n;
+}
+
+std::shared_ptr<Conn> Connect(Link* l, std::uint64_t serial, std::uint64_t deadline) {
+  auto it = l->outgoing.find(serial);
+  if (it != l->outgoing.end() && it->second->fd >= 0) return it->second;
+  std::string path = SockPath(*l, serial);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return nullptr;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  for (;;) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      if (!PeerIsSameUser(fd)) {
+        close(fd);
+        Fail(ERROR_ACCESS_DENIED, "socket '" + path + "' belongs to another user");
+        return nullptr;
+      }
+      return AddConn(l, fd, true, serial);
+    }
+    int err = errno;
+    close(fd);
+    // A full backlog: the owner is busy; keep serving and try again.
+    if ((err == EAGAIN || err == EINTR) && TickMilliseconds() < deadline) {
+      ServiceOnce(l, 1);
+      continue;
+    }
+    return nullptr;
+  }
+}
+
+std::uint64_t OwnerOf(Link* l, HWND h) {
+  auto it = l->ownerCache.find(h);
+  if (it != l->ownerCache.end()) return it->second;
+  WindowEntry e;
+  if (!ReadWindowFile(*l, h, &e)) return 0;
+  l->ownerCache[h] = e.owner;
+  return e.owner;
+}
+
+// Sends a request frame to the owner of f.target and waits for its reply.
+// True with *reply filled when the owner answered.
+bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
+  HWND h = static_cast<HWND>(f.target);
+  std::uint64_t owner = OwnerOf(l, h);
+  if (owner == 0 || owner == l->serial)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
+  std::uint64_t deadline = TickMilliseconds() + timeoutMs;
+  bool cached = l->outgoing.count(owner) != 0;
+  std::shared_ptr<Conn> c = Connect(l, owner, deadline);
+  if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " is gone (owner ended)");
+  f.seq = l->nextSeq++;
+  if (f.seq == 0) f.seq = l->nextSeq++;
+  l->awaiting.insert(f.seq);
+  Queue(l, c, f);
+  if (c->broken && cached) {
+    // The kept connection had gone stale; one fresh try.
+    c = Connect(l, owner, deadline);
+    if (c) Queue(l, c, f);
+  }
+  bool answered = false;
+  for (;;) {
+    auto r = l->replies.find(f.seq);
+    if (r != l->replies.end()) {
+      *reply = std::move(r->second);
+      l->replies.erase(r);
+      answered = true;
+      break;
+    }
+    if (!c || c->broken) break;
+    std::uint64_t now = TickMilliseconds();
+    if (now >= deadline) break;
+    ServiceOnce(l, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000)));
+  }
+  l->awaiting.erase(f.seq);
+  if (answered) {
+    if (reply->status == kNoWindow)
+      return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
+    return true;
+  }
+  if (!c || c->broken)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + ": owner ended during the send");
+  return Fail(ERROR_TIMEOUT,
+              "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
+}
+
+void DispatchPost(Link* l, const Frame& f) {
+  std::shared_ptr<Window> w = LocalWindow(l, static_cast<HWND>(f.target));
+  if (!w) return;
+  ++l->dispatched;
+  CallProc(w, f.msg, static_cast<WPARAM>(f.wParam), static_cast<LPARAM>(f.lParam));
+}
+
+bool ValidName(const char* s, std::size_t limit) { return s && std::strlen(s) <= limit; }
+
+}  // namespace
+
+HWND RegisterWindow(const char* className, const char* title, WindowProc proc) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  if (!ValidName(className, 255) || (title && std::strlen(title) > kMaxPayload))
+    return static_cast<HWND>(Fail(ERROR_INVALID_PARAMETER, "window class name missing or too long"));
+  if (!EnsureServing(l)) return 0;
+  std::uint64_t h = NextSerial(*l);
+  if (h == 0) return static_cast<HWND>(Fail(ERROR_ACCESS_DENIED, "cannot use the handle counter in '" + l->dir + "'"));
+  auto w = std::make_shared<Window>();
+  w->handle = static_cast<HWND>(h);
+  w->cls = className;
+  w->title = title ? title : "";
+  w->proc = std::move(proc);
+  l->windows[w->handle] = w;
+  WriteWindowFile(*l, *w);
+  return w->handle;
+}
+
+BOOL DestroyWindow(HWND window) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  std::shared_ptr<Window> w = LocalWindow(l, window);
+  if (!w)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is not a window of this process");
+  w->destroyed = true;
+  CallProc(w, WM_DESTROY, 0, 0);
+  l->windows.erase(window);
+  unlink(WindowPath(*l, window).c_str());
+  for (auto it = l->holds.begin(); it != l->holds.end();) it = it->first == window ? l->holds.erase(it) : std::next(it);
+  Signal(l);  // deferred messages for it are answered "no window" by the next pump
+  return 1;
+}
+
+LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  auto it = l->windows.find(window);
+  if (it == l->windows.end()) return 0;
+  std::shared_ptr<Window> w = it->second;
+  switch (msg) {
+    case WM_SETTEXT: {
+      const char* text = reinterpret_cast<const char*>(lParam);
+      std::string title = text ? std::string(text, strnlen(text, kMaxPayload)) : std::string();
+      if (title == w->title) return 1;
+      w->title = std::move(title);
+      if (!w->destroyed) WriteWindowFile(*l, *w);
+      return 1;
+    }
+    case WM_GETTEXT: {
+      char* buf = reinterpret_cast<char*>(lParam);
+      if (!buf || wParam == 0) return 0;
+      std::size_t n = std::min<std::size_t>(w->title.size(), wParam - 1);
+      std::memcpy(buf, w->title.data(), n);
+      buf[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->title.size());
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(window, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    default: return 0;
+  }
+}
+
+HWND FindWindow(const char* className, const char* title) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  std::vector<WindowEntry> live = ScanWindows(*l);
+  for (auto it = live.rbegin(); it != live.rend(); ++it) {
+    if (className && !detail::EqualNoCase(it->cls, className)) continue;
+    if (title && !detail::EqualNoCase(it->title, title)) continue;
+    if (it->owner == l->serial && !LocalWindow(l, it->handle)) continue;
+    return it->handle;
+  }
+  return static_cast<HWND>(Fail(ERROR_FILE_NOT_FOUND, "no window of that class and title"));
+}
+
+BOOL IsWindow(HWND window) {
+  Link* l = GetLink();
+  if (!l || window == 0) return 0;
+  if (l->windows.count(window)) return LocalWindow(l, window) ? 1 : 0;
+  WindowEntry e;
+  if (!ReadWindowFile(*l, window, &e)) return 0;
+  if (e.owner == l->serial) return 0;
+  if (OwnerAlive(*l, e.owner)) return 1;
+  ScanWindows(*l);  // clears the dead owner's entries
+  return 0;
+}
+
+BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,
+                        LRESULT* result) {
+  if (result) *result = 0;
+  Link* l = GetLink();
+  if (!l) return 0;
+  if (window == HWND_BROADCAST) {
+    for (const WindowEntry& e : ScanWindows(*l))
+      SendMessageTimeout(e.handle, msg, wParam, lParam, 0, timeoutMs, nullptr);
+    if (result) *result = 1;
+    return 1;
+  }
+  if (std::shared_ptr<Window> w = LocalWindow(l, window)) {
+    LRESULT r = CallProc(w, msg, wParam, lParam);
+    if (result) *result = r;
+    return 1;
+  }
+  if (window == 0) return Fail(ERROR_INVALID_WINDOW_HANDLE, "no window given");
+  Frame f;
+  f.kind = kSend;
+  f.msg = msg;
+  f.target = window;
+  f.wParam = wParam;
+  f.lParam = static_cast<std::uint64_t>(lParam);
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!cds || (cds->cbData && !cds->lpData)) return Fail(ERROR_INVALID_PARAMETER, "WM_COPYDATA without data");
+    if (cds->cbData > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "WM_COPYDATA payload too large");
+    f.dwData = cds->dwData;
+    f.payload.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+    f.lParam = 0;
+  } else if (msg == WM_SETTEXT) {
+    const char* text = reinterpret_cast<const char*>(lParam);
+    std::size_t n = text ? strnlen(text, kMaxPayload + 1) : 0;
+    if (n > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "window text too long");
+    f.payload.assign(text ? text : "", n);
+    f.lParam = 0;
+  } else if (msg == WM_GETTEXT) {
+    f.lParam = 0;
+  }
+  Frame reply;
+  if (!Transact(l, f, timeoutMs, &reply)) return 0;
+  LRESULT r = static_cast<LRESULT>(reply.lParam);
+  if (msg == WM_GETTEXT) {
+    char* buf = reinterpret_cast<char*>(lParam);
+    r = 0;
+    if (buf && wParam > 0) {
+      std::size_t n = std::min<std::size_t>(reply.payload.size(), wParam - 1);
+      std::memcpy(buf, reply.payload.data(), n);
+      buf[n] = '\0';
+      r = static_cast<LRESULT>(n);
+    }
+  }
+  if (result) *result = r;
+  return 1;
+}
+
+LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  LRESULT r = 0;
+  SendMessageTimeout(window, msg, wParam, lParam, SMTO_NORMAL, l->defaultTimeout, &r);
+  return r;
+}
+
+void SetDefaultSendTimeout(UINT timeoutMs) {
+  if (Link* l = GetLink()) l->defaultTimeout = timeoutMs;
+}
+
+BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA || msg == WM_SETTEXT || msg == WM_GETTEXT)
+    return Fail(ERROR_MESSAGE_SYNC_ONLY, "a message that carries data must be sent, not posted");
+  Link* l = GetLink();
+  if (!l) return 0;
+  if (window == HWND_BROADCAST) {
+    for (const WindowEntry& e : ScanWindows(*l)) PostMessage(e.handle, msg, wParam, lParam);
+    return 1;
+  }
+  Frame f;
+  f.kind = kPost;
+  f.msg = msg;
+  f.target = window;
+  f.wParam = wParam;
+  f.lParam = static_cast<std::uint64_t>(lParam);
+  if (LocalWindow(l, window)) {
+    if (l->posts.size() >= kMaxQueuedMessages) return Fail(ERROR_NOT_ENOUGH_MEMORY, "message queue full");
+    l->posts.push_back(f);
+    Signal(l);
+    return 1;
+  }
+  std::uint64_t owner = window ? OwnerOf(l, window) : 0;
+  if (owner == 0 || owner == l->serial)
+    return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " does not exist");
+  std::shared_ptr<Conn> c = Connect(l, owner, TickMilliseconds() + l->defaultTimeout);
+  if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is gone (owner ended)");
+  Queue(l, c, f);
+  return c->broken ? Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is gone") : 1;
+}
+
+BOOL SetWindowText(HWND window, const char* text) {
+  LRESULT r = 0;
+  Link* l = GetLink();
+  if (!l) return 0;
+  if (!SendMessageTimeout(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, l->defaultTimeout, &r))
+    return 0;
+  return r != 0;
+}
+
+int GetWindowText(HWND window, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  return static_cast<int>(SendMessage(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+BOOL TakeWindowText(HWND window, std::string* text) {
+  if (text) text->clear();
+  Link* l = GetLink();
+  if (!l || !text) return 0;
+  if (std::shared_ptr<Window> w = LocalWindow(l, window)) {
+    TakeLocalText(l, w, text);
+    return 1;
+  }
+  if (window == 0) return Fail(ERROR_INVALID_WINDOW_HANDLE, "no window given");
+  Frame f;
+  f.kind = kTake;
+  f.target = window;
+  Frame reply;
+  if (!Transact(l, f, l->defaultTimeout, &reply)) return 0;
+  *text = std::move(reply.payload);
+  return 1;
+}
+
+BOOL ShowWindow(HWND window, int showCommand) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  return SendMessageTimeout(window, WM_SHOWWINDOW, static_cast<WPARAM>(showCommand), 0, SMTO_NORMAL, l->defaultTimeout,
+                            nullptr);
+}
+
+BOOL SetForegroundWindow(HWND window) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  return SendMessageTimeout(window, WM_ACTIVATE, WA_ACTIVE, 0, SMTO_NORMAL, l->defaultTimeout, nullptr);
+}
+
+UINT RegisterWindowMessage(const char* name) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  if (!name || !*name || std::strlen(name) > 255 || std::strchr(name, '\n') || std::strchr(name, '\r'))
+    return static_cast<UINT>(Fail(ERROR_INVALID_PARAMETER, "message name empty, too long or with a line break"));
+  std::string key = detail::FoldCase(name);
+  auto cached = l->messageCache.find(key);
+  if (cached != l->messageCache.end()) return cached->second;
+  std::string path = l->dir + "/messages";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return static_cast<UINT>(Fail(ERROR_ACCESS_DENIED, "cannot open '" + path + "'"));
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string data;
+  char buf[8192];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 && data.size() < (1u << 23)) data.append(buf, static_cast<std::size_t>(n));
+  UINT index = 0;
+  UINT found = 0;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t nl = data.find('\n', pos);
+    if (nl == std::string::npos) break;  // a torn last line is ignored and overwritten
+    if (detail::FoldCase(std::string_view(data).substr(pos, nl - pos)) == key) {
+      found = kFirstMessage + index;
+      break;
+    }
+    ++index;
+    pos = nl + 1;
+  }
+  if (!found && index < kMessageCount) {
+    std::string line = std::string(name) + "\n";
+    if (ftruncate(fd, static_cast<off_t>(pos)) == 0 &&
+        pwrite(fd, line.data(), line.size(), static_cast<off_t>(pos)) == static_cast<ssize_t>(line.size()))
+      found = kFirstMessage + index;
+  }
+  close(fd);
+  if (!found) return static_cast<UINT>(Fail(ERROR_NOT_ENOUGH_MEMORY, "no message number left"));
+  l->messageCache[key] = found;
+  return found;
+}
+
+void HoldMessage(HWND window, UINT msg) {
+  if (Link* l = GetLink()) l->holds.insert({window, msg});
+}
+
+void ReleaseMessage(HWND window, UINT msg) {
+  Link* l = GetLink();
+  if (!l) return;
+  l->holds.erase({window, msg});
+  if (!l->deferred.empty() || !l->posts.empty()) Signal(l);
+}
+
+int PumpMessages(int timeoutMs) {
+  Link* l = GetLink();
+  if (!l) return 0;
+  long before = l->dispatched;
+  bool ready = !l->posts.empty();
+  for (const Deferred& d : l->deferred)
+    if (!Held(l, static_cast<HWND>(d.frame.target), d.frame.msg)) ready = true;
+  int wait = ready ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
+  // Handle what is ready; a bounded number of rounds keeps a flood from one
+  // peer from starving the caller's own work.
+  for (int round = 0; round < 64; ++round) {
+    if (ServiceOnce(l, round == 0 ? wait : 0) == 0) break;
+  }
+  // Sends that were held and are free now.
+  std::size_t count = l->deferred.size();
+  for (std::size_t i = 0; i < count && !l->deferred.empty(); ++i) {
+    Deferred d = std::move(l->deferred.front());
+    l->deferred.pop_front();
+    if (Held(l, static_cast<HWND>(d.frame.target), d.frame.msg)) {
+      l->deferred.push_back(std::move(d));
+      continue;
+    }
+    if (std::shared_ptr<Conn> c = d.conn.lock()) DispatchRemoteSend(l, c, d.frame);
+  }
+  count = l->posts.size();
+  for (std::size_t i = 0; i < count && !l->posts.empty(); ++i) {
+    Frame f = std::move(l->posts.front());
+    l->posts.pop_front();
+    if (Held(l, static_cast<HWND>(f.target), f.msg)) {
+      l->posts.push_back(std::move(f));
+      continue;
+    }
+    DispatchPost(l, f);
+  }
+  // Posts queued by the handlers just run are left for the next pump; make
+  // sure an event loop comes back for them.
+  if (!l->posts.empty()) {
+    bool anyFree = false;
+    for (const Frame& f : l->posts)
+      if (!Held(l, static_cast<HWND>(f.target), f.msg)) anyFree = true;
+    if (anyFree) Signal(l);
+  }
+  return static_cast<int>(l->dispatched - before);
+}
+
+int LinkEventFd() {
+  Link* l = GetLink();
+  return l ? l->epfd : -1;
+}
+
+void CloseLink() { Teardown(); }
+
+}  // namespace plat

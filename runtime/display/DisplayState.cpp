@@ -1,0 +1,4 @@
+#include "runtime/DeviceState.h"
+#include "runtime/display/DisplayTypes.h"
+
+DEVICE_STATE(DisplayState, Display);

@@ -1,0 +1,202 @@
+#include "runtime/display/Lcd.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/NvImage.h"
+#include "runtime/SharedState.h"
+#include "runtime/display/DisplayFont.h"
+
+namespace {
+
+LcdState& L() { return Display.lcd; }
+
+// Spread[i][v]: byte r of the result has bit (7 - i) set when bit r of v is
+// set, i.e. column i's byte of a band turned into its bits of the eight rows.
+// One lookup per column converts an 8 x 8 block at once.
+struct SpreadTable {
+  std::uint64_t v[8][256];
+};
+constexpr SpreadTable MakeSpread() {
+  SpreadTable t{};
+  for (int i = 0; i < 8; ++i)
+    for (int b = 0; b < 256; ++b) {
+      std::uint64_t out = 0;
+      for (int r = 0; r < 8; ++r)
+        if ((b >> r) & 1) out |= std::uint64_t{0x80u >> i} << (8 * r);
+      t.v[i][b] = out;
+    }
+  return t;
+}
+constexpr SpreadTable kSpread = MakeSpread();
+
+// Converts band b of a column-major buffer into LcdRowCopy, then into the
+// host's row image with its eight flags.
+void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert) {
+  LcdState& lcd = L();
+  const std::uint8_t flip = invert ? 0xFF : 0x00;
+  for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
+    std::uint64_t rows = 0;
+    for (int i = 0; i < 8; ++i) rows |= kSpread.v[i][fb[8 * j + i][b]];
+    for (int r = 0; r < 8; ++r) lcd.rowCopy[8 * b + r][j] = static_cast<std::uint8_t>((rows >> (8 * r)) ^ flip);
+  }
+  if (Shared != nullptr) {
+    std::memcpy(Shared->lcdRows[8 * b], lcd.rowCopy[8 * b], 8 * LCD_ROW_IMAGE_BYTES);
+    std::memset(&Shared->lcdRowChanged[8 * b], 1, 8);
+  }
+}
+
+}  // namespace
+
+int ClearLcd() {
+  LcdState& lcd = L();
+  for (auto& column : lcd.frameBuffer) std::memset(column, 0, LCD_VISIBLE_BYTES);
+  Display.layout.redrawGuard = 0;
+  for (int k = 0; k < 8; ++k) {
+    lcd.maskSingle[k] = 1u << k;
+    lcd.maskLow[k] = (2u << k) - 1u;
+    lcd.maskHigh[k] = (0xFFu << k) & 0xFFu;
+  }
+  return 0;
+}
+
+int FillLcdRect(std::int32_t x32, std::int32_t y32, std::int32_t w32, std::int32_t h32, std::int32_t clear) {
+  // 64-bit so that no sum of outside values overflows.
+  std::int64_t x = x32, y = y32, w = w32, h = h32;
+  if (x < 0) {
+    w += x;
+    x = 0;
+  }
+  if (w < 1 || x > 158) return 1;
+  if (x + w > 159) w = 160 - x;
+  if (y < 0) {
+    h += y;
+    y = 0;
+  }
+  if (h < 1 || y > 78) return 1;
+  const std::int64_t last = y + std::min<std::int64_t>(h, 80 - y) - 1;
+
+  LcdState& lcd = L();
+  const int f = static_cast<int>(y >> 3), l = static_cast<int>(last >> 3);
+  for (int b = f; b <= l; ++b) lcd.bandDirty[b] = 1;
+  // The masks are those of the tables ClearLcd builds, computed here so that a
+  // fill before the first ClearLcd draws the same.
+  const std::uint8_t first = static_cast<std::uint8_t>(0xFFu << (y & 7));
+  const std::uint8_t lastMask = static_cast<std::uint8_t>((2u << (last & 7)) - 1u);
+  for (std::int64_t c = x; c < x + w; ++c) {
+    std::uint8_t* col = lcd.frameBuffer[c];
+    auto apply = [&](int byte, std::uint8_t mask) {
+      if (clear == 0)
+        col[byte] = static_cast<std::uint8_t>(col[byte] | mask);
+      else
+        col[byte] = static_cast<std::uint8_t>(col[byte] & ~mask);
+    };
+    if (f == l) {
+      apply(f, static_cast<std::uint8_t>(first & lastMask));
+    } else {
+      apply(f, first);
+      for (int b = f + 1; b < l; ++b) apply(b, 0xFF);
+      apply(l, lastMask);
+    }
+  }
+  return 0;
+}
+
+int DrawLcdString(int fontNumber, const unsigned char* text, int x0, int y) {
+  const DisplayFont* font = GetDisplayFont(fontNumber);
+  if (font == nullptr || text == nullptr) return x0;
+  std::int64_t x = x0;  // wide: no sum of glyph widths overflows
+  // Rows above the display are dropped by shifting the glyph up.
+  int drop = 0, top = y;
+  if (y < 0) {
+    drop = -y;
+    top = 0;
+  }
+  const int lastRow = font->lastRow - drop;
+  const int s = top & 7, b = top >> 3;
+  int n = 0;
+  if (lastRow >= 0 && b <= LCD_COLUMN_BYTES - 2) n = std::min((lastRow + s) / 8 + 1, (LCD_COLUMN_BYTES - 1) - b);
+  LcdState& lcd = L();
+  for (const unsigned char* p = text; *p != 0; ++p) {
+    const int g = GlyphOfCode(*font, *p);
+    const int width = font->widths[g];
+    if (n > 0) {
+      const std::uint32_t* words = font->columns + font->columnStart[g];
+      for (int k = 0; k < width; ++k) {
+        const std::int64_t col = x + k;
+        if (col < 0 || col >= LCD_WIDTH) continue;
+        std::uint64_t v = drop >= 32 ? 0 : (static_cast<std::uint64_t>(words[k]) >> drop);
+        v <<= s;
+        for (int i = 0; i < n; ++i) lcd.frameBuffer[col][b + i] ^= static_cast<std::uint8_t>(v >> (8 * i));
+      }
+    }
+    x += width;
+  }
+  return static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+void SetDisplayInverse() {
+  if (L().inverse == 0) {
+    L().inverse = 1;
+    L().fullCopy = 1;
+  }
+}
+
+void ClearDisplayInverse() {
+  if (L().inverse != 0) {
+    L().inverse = 0;
+    L().fullCopy = 1;
+  }
+}
+
+void CopyChangedLcdBands(const std::uint8_t (*frameBuffer)[LCD_COLUMN_BYTES]) {
+  LcdState& lcd = L();
+  for (int b = 0; b < LCD_BANDS; ++b)
+    if (lcd.fullCopy != 0 || lcd.bandDirty[b] != 0) ConvertBand(frameBuffer, b, lcd.inverse != 0);
+  lcd.fullCopy = 0;
+}
+
+void CopyAllLcdBands() {
+  for (int b = 0; b < LCD_BANDS; ++b) ConvertBand(L().frameBuffer, b, L().inverse != 0);
+}
+
+void CopyLcdImage(const std::uint8_t* bitmap) {
+  if (bitmap == nullptr) return;
+  LcdState& lcd = L();
+  for (int b = 0; b < LCD_BANDS; ++b) {
+    const std::uint8_t* band = bitmap + b * LCD_WIDTH;
+    for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
+      std::uint64_t rows = 0;
+      for (int i = 0; i < 8; ++i) rows |= kSpread.v[i][band[8 * j + i]];
+      for (int r = 0; r < 8; ++r) lcd.rowCopy[8 * b + r][j] = static_cast<std::uint8_t>(rows >> (8 * r));
+    }
+  }
+  if (Shared != nullptr) {
+    std::memcpy(Shared->lcdRows, lcd.rowCopy, sizeof lcd.rowCopy);
+    std::memset(Shared->lcdRowChanged, 1, sizeof Shared->lcdRowChanged);
+  }
+}
+
+void ShowBootBitmap(const unsigned char* nvImage) {
+  ClearLcd();
+  const int choice = nvImage != nullptr ? (nvImage[NV_BOOT_BITMAP_CHOICE] & 0x7F) : 0;
+  if (choice == 1)
+    CopyLcdImage(LcdStartupBitmap1);
+  else if (choice == 2)
+    CopyLcdImage(nvImage + NV_BOOT_BITMAP_OFFSET);
+  else
+    CopyLcdImage(LcdStartupBitmap2);
+}
+
+void ShowBootBitmap() { ShowBootBitmap(NvImage); }
+
+void SetLcdPixel(int x, int y) {
+  if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return;
+  L().frameBuffer[x][y >> 3] = static_cast<std::uint8_t>(L().frameBuffer[x][y >> 3] | (1u << (y & 7)));
+}
+
+bool LcdPixel(int x, int y) {
+  if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return false;
+  return (L().frameBuffer[x][y >> 3] >> (y & 7)) & 1u;
+}

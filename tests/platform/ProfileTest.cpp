@@ -1,0 +1,178 @@
+#include <dirent.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LinkTestSupport.h"
+#include "platform/Profile.h"
+
+using namespace plat;
+
+namespace {
+
+class ProfileTest : public plattest::PlatformTest {
+ protected:
+  void Put(const std::string& name, const std::string& content) {
+    std::ofstream(configDir_ + "/" + name, std::ios::binary) << content;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(configDir_ + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Files() {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(configDir_.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
+      closedir(d);
+    }
+    return out;
+  }
+  std::string Read(const char* section, const char* key, const char* def, DWORD size = 256) {
+    std::vector<char> buf(size + 1, '#');
+    DWORD n = GetPrivateProfileString(section, key, def, buf.data(), size, "emu63.ini");
+    EXPECT_EQ(n, std::string(buf.data()).size());
+    return buf.data();
+  }
+};
+
+struct ReadCase {
+  const char* what;
+  const char* file;  // null: no file
+  const char* section;
+  const char* key;
+  const char* expected;
+};
+
+TEST_F(ProfileTest, ReadCases) {
+  const ReadCase cases[] = {
+      {"missing file gives the default", nullptr, "Settings", "Zoom", "dflt"},
+      {"missing key gives the default", "[Settings]\r\nZoom=150\r\n", "Settings", "Topmost", "dflt"},
+      {"missing section gives the default", "[Device]\r\nTqx=2\r\n", "Settings", "Tqx", "dflt"},
+      {"section and key without case", "[Settings]\r\nLastFileName=C:\\a.sdg\r\n", "SETTINGS", "lastfilename",
+       "C:\\a.sdg"},
+      {"blanks around key and value", "[Settings]\n  Zoom =  150  \n", "Settings", "Zoom", "150"},
+      {"value as written, quotes kept", "[S]\r\nName=\"a; b\"\r\n", "S", "Name", "\"a; b\""},
+      {"empty value", "[S]\r\nK=\r\n", "S", "K", ""},
+      {"first of two keys", "[S]\r\nK=1\r\nk=2\r\n", "S", "K", "1"},
+      {"comment is no key", "[S]\r\n;K=1\r\nK=2\r\n", "S", "K", "2"},
+      {"key of another section", "[A]\r\nK=1\r\n[B]\r\nK=2\r\n", "B", "K", "2"},
+      {"non-ASCII section without case", "[Größe]\r\nK=x\r\n", "GRÖSSE", "K", "dflt"},
+      {"Latin-1 letters fold", "[Größe]\r\nK=x\r\n", "GRÖßE", "K", "x"},
+  };
+  for (const ReadCase& c : cases) {
+    std::remove((configDir_ + "/emu63.ini").c_str());
+    if (c.file) Put("emu63.ini", c.file);
+    EXPECT_EQ(Read(c.section, c.key, "dflt"), c.expected) << c.what;
+  }
+}
+
+TEST_F(ProfileTest, ReadCutsToTheBufferAndListsNames) {
+  Put("emu63.ini", "[Settings]\r\nZoom=12345\r\nValid=1\r\n;x\r\n[Device]\r\nTqx=2\r\n");
+  EXPECT_EQ(Read("Settings", "Zoom", "", 4), "123");
+  char list[64];
+  DWORD n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, "emu63.ini");
+  EXPECT_EQ(std::string(list, n), std::string("Settings\0Device\0", 16));
+  n = GetPrivateProfileString("Settings", nullptr, "", list, sizeof list, "emu63.ini");
+  EXPECT_EQ(std::string(list, n), std::string("Zoom\0Valid\0", 11));
+  EXPECT_EQ(list[n], '\0');
+}
+
+TEST_F(ProfileTest, IntegerCases) {
+  Put("emu63.ini", "[S]\r\nA=42\r\nB=-12\r\nC=abc\r\nD=42xyz\r\nE=  7\r\nF=\r\n");
+  struct {
+    const char* key;
+    int expected;
+  } const cases[] = {{"A", 42}, {"B", -12}, {"C", 0}, {"D", 42}, {"E", 7}, {"F", 0}, {"Missing", 99}};
+  for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("S", c.key, 99, "EMU63.INI"), c.expected) << c.key;
+}
+
+struct WriteCase {
+  const char* what;
+  const char* before;  // null: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  const char* after;
+};
+
+TEST_F(ProfileTest, WriteCases) {
+  const WriteCase cases[] = {
+      {"new file", nullptr, "Settings", "Valid", "0", "[Settings]\r\nValid=0\r\n"},
+      {"first spelling of key and section kept", "[settings]\r\nVaLiD=0\r\n", "SETTINGS", "valid", "1",
+       "[settings]\r\nVaLiD=1\r\n"},
+      {"comments and unknown lines kept", "; head\r\n[S]\r\n;note\r\na=1\r\nstray line\r\n\r\n[T]\r\n", "S", "b", "2",
+       "; head\r\n[S]\r\n;note\r\na=1\r\nb=2\r\nstray line\r\n\r\n[T]\r\n"},
+      {"new section at the end", "[A]\r\nx=1\r\n", "Recent File List", "File1", "C:\\P.SDG",
+       "[A]\r\nx=1\r\n[Recent File List]\r\nFile1=C:\\P.SDG\r\n"},
+      {"key deleted", "[S]\r\na=1\r\nb=2\r\n", "S", "a", nullptr, "[S]\r\nb=2\r\n"},
+      {"deleting a missing key changes nothing", "[S]\r\na=1\r\n", "S", "zz", nullptr, "[S]\r\na=1\r\n"},
+      {"section deleted, others kept", "[Settings]\r\nValid=0\r\n;c\r\n[Device]\r\nTqx=2\r\n", "settings", nullptr,
+       nullptr, "[Device]\r\nTqx=2\r\n"},
+      {"line feeds kept", "[S]\na=1\n", "S", "a", "3", "[S]\na=3\n"},
+      {"value taken as written", nullptr, "S", "k", " \"x\"=y ", "[S]\r\nk= \"x\"=y \r\n"},
+  };
+  for (const WriteCase& c : cases) {
+    std::remove((configDir_ + "/emu63.ini").c_str());
+    if (c.before) Put("emu63.ini", c.before);
+    EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "emu63.ini")) << c.what;
+    EXPECT_EQ(Get("emu63.ini"), c.after) << c.what;
+    // The rewrite went through a temporary file that is gone again.
+    EXPECT_EQ(Files(), std::vector<std::string>{"emu63.ini"}) << c.what;
+  }
+}
+
+TEST_F(ProfileTest, FileNamesAreFoundWithoutCase) {
+  EXPECT_TRUE(WritePrivateProfileString("Settings", "Zoom", "150", "EMU63.INI"));
+  EXPECT_TRUE(WritePrivateProfileString("Trend1", "ScaleLeft", "2", "emu63.ini"));
+  EXPECT_EQ(Files(), std::vector<std::string>{"EMU63.INI"});
+  EXPECT_EQ(GetPrivateProfileInt("settings", "zoom", 0, "Emu63.Ini"), 150);
+  EXPECT_EQ(GetPrivateProfileInt("Trend1", "ScaleLeft", 0, "EMU63.INI"), 2);
+}
+
+TEST_F(ProfileTest, BadWritesAreRefusedAndChangeNothing) {
+  Put("emu63.ini", "[S]\r\na=1\r\n");
+  EXPECT_FALSE(WritePrivateProfileString("S", "a", "1\r\n[Evil]\r\nx=1", "emu63.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(WritePrivateProfileString("S", "a=b", "1", "emu63.ini"));
+  EXPECT_FALSE(WritePrivateProfileString("S]x", "a", "1", "emu63.ini"));
+  EXPECT_FALSE(WritePrivateProfileString(nullptr, "a", "1", "emu63.ini"));
+  EXPECT_EQ(Get("emu63.ini"), "[S]\r\na=1\r\n");
+}
+
+TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {
+  constexpr int kProcesses = 6;
+  constexpr int kKeys = 15;
+  Put("emu63.ini", "; kept\r\n[Trend1]\r\nScaleLeft=2\r\n");
+  std::vector<std::unique_ptr<plattest::Peer>> peers;
+  for (int p = 0; p < kProcesses; ++p)
+    peers.push_back(std::make_unique<plattest::Peer>(
+        std::vector<std::string>{"ini-write", "EMU63.ini", p % 2 ? "Trend1" : "Settings", "p" + std::to_string(p) + "_",
+                                 std::to_string(kKeys)}));
+  for (auto& peer : peers) {
+    EXPECT_EQ(peer->Expect("ini-written"), std::to_string(kKeys));
+    EXPECT_EQ(peer->Wait(), 0);
+  }
+  for (int p = 0; p < kProcesses; ++p)
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "_" + std::to_string(k);
+      EXPECT_EQ(Read(p % 2 ? "Trend1" : "Settings", key.c_str(), "lost"), "v" + std::to_string(k)) << key;
+    }
+  EXPECT_EQ(Read("Trend1", "ScaleLeft", ""), "2");
+  EXPECT_EQ(Get("emu63.ini").rfind("; kept\r\n", 0), 0u);
+  EXPECT_EQ(Files(), std::vector<std::string>{"emu63.ini"});
+}
+
+TEST_F(ProfileTest, SystemProfileAndDirectory) {
+  EXPECT_STREQ(ConfigDirectoryPath(), configDir_.c_str());
+  EXPECT_EQ(GetProfileInt("COMPATIBILITY", "QM2911", 5000), 5000);
+  Put("win.ini", "[compatibility]\r\nQM2911=0\r\n");
+  EXPECT_EQ(GetProfileInt("COMPATIBILITY", "QM2911", 5000), 0);
+}
+
+}  // namespace
