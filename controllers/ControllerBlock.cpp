@@ -3,6 +3,7 @@
 #include "controllers/ControllerBlock.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "interfaces/FloatToInt.h"
@@ -10,6 +11,7 @@
 #include "runtime/BlockTypes.h"
 #include "runtime/RunStates.h"
 #include "controllers/ControllerBlockView.h"
+#include "runtime/LaterServices.h"
 
 const ControllerTypeLayout ContrLayout{CONTR_TYPE, 1, 28, 1, 1, 0, 10, 0, 8, 0, 239};
 const ControllerTypeLayout ContrPlusLayout{CONTR_PLUS_TYPE, 6, 58, 2, 2, 1, 11, 10, 9, 8, 365};
@@ -531,6 +533,29 @@ bool ControllerStatusBytes(std::int16_t block, std::uint8_t bytes[5]) {
   bytes[2] = out.w2Active;
   bytes[3] = out.y2Active;
   bytes[4] = out.failActive;
+  return true;
+}
+
+// The plant coupling keeps pool byte offsets of the five status bytes and of
+// the kind byte, so that it reads them every cycle without opening the block.
+bool ControllerStatusByteOffsets(std::int16_t block, std::uint32_t offsets[5]) {
+  Ctl c;
+  if (!c.Open(block)) return false;
+  const std::uint32_t base = static_cast<std::uint32_t>(c.priv - reinterpret_cast<unsigned char*>(BlockDataPool)) +
+                             static_cast<std::uint32_t>(CTL_OUTPUTS_OFF);
+  offsets[0] = base + offsetof(ControllerOutputs, manualActive);
+  offsets[1] = base + offsetof(ControllerOutputs, internalActive);
+  offsets[2] = base + offsetof(ControllerOutputs, w2Active);
+  offsets[3] = base + offsetof(ControllerOutputs, y2Active);
+  offsets[4] = base + offsetof(ControllerOutputs, failActive);
+  return true;
+}
+
+bool ControllerKindByteOffset(std::int16_t block, std::uint32_t* offset) {
+  Ctl c;
+  if (!c.Open(block)) return false;
+  *offset = static_cast<std::uint32_t>(c.D.p - reinterpret_cast<unsigned char*>(BlockDataPool)) +
+            static_cast<std::uint32_t>(ctl_display::kCoreType);
   return true;
 }
 

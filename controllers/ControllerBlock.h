@@ -30,13 +30,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/ControllerTypes.h"
+
 #include "controllers/ControllerCore.h"
 #include "controllers/ControllerDisplayRecord.h"
 #include "runtime/BlockContract.h"
 
-constexpr int CONTR_TYPE = 90;
-constexpr int CONTR_PLUS_TYPE = 91;
-constexpr int DUROV_TYPE = 93;
 
 constexpr std::size_t CTL_INPUTS_OFF = 0;
 constexpr std::size_t CTL_OUTPUTS_OFF = 110;
