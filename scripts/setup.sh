@@ -20,6 +20,14 @@ emu63_install_missing() {
   fi
 }
 
+# The two configurations the scripts build. Debug information is left out
+# (line tables only in the sanitizer build, for its reports) to keep a full
+# build short on small machines.
+EMU63_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+EMU63_SANITIZE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DEMU63_SANITIZE=ON -DEMU63_BENCH=OFF)
+
 # emu63_build DIR [cmake options...]
 emu63_build() {
   local dir=$1
