@@ -32,14 +32,14 @@ Labels Concat(std::initializer_list<Labels> parts) {
 Labels EnglishLabels(int type) {
   const bool plus = type == CONTR_PLUS_TYPE;
   const Labels analogIn = {"X 1", "X 2", "X 3", "Wext", "OVC+", "OVC-", "Yp", "Yhm", "Yadd"};
-  const Labels digitalIn = {"hide",   "lock",   "inc",  "dec",   "x f",    "yp f",   "a/m",    "w/w2",
-                            "we/wi",  "pi/p",   "d ovc+", "d ovc-", "track", "y/y2",  "off",    "sm/hm",
+  const Labels digitalIn = {"hide",   "lock",   "inc",    "dec",    "x f",    "yp f",  "a/m", "w/w2",
+                            "we/wi",  "pi/p",   "d ovc+", "d ovc-", "track",  "y/y2",  "off", "sm/hm",
                             "ostart", "w stop", "gr off", "rstart", "o_hide", "oplock"};
   const Labels analogOut = {"Weff", "X", "Y", "XW", "W", "Yout1", "Yout2"};
-  const Labels digitalOut = {"y1",   "y2",    "c fail", "off",    "a/m",   "y/y2",
+  const Labels digitalOut = {"y1",    "y2",   "c fail", "off",    "a/m",   "y/y2",
                              "we/wi", "pi/p", "o run",  "o stab", "o err", "xw sup"};
-  const Labels shared = {"W0",   "W100", "W2",   "Grw+", "Grw-", "Grw2", "N0",   "a",    "Xsh",  "Tpuls", "Tm",
-                         "Xsd1", "LW",   "Xsd2", "Xsh1", "Xsh2", "Y2",   "Ymin", "Ymax", "Y0",   "YOptm", "dYopt"};
+  const Labels shared = {"W0",   "W100", "W2",   "Grw+", "Grw-", "Grw2", "N0",   "a",    "Xsh", "Tpuls", "Tm",
+                         "Xsd1", "LW",   "Xsd2", "Xsh1", "Xsh2", "Y2",   "Ymin", "Ymax", "Y0",  "YOptm", "dYopt"};
   const Labels set = {"Xp1", "Xp2", "Tn", "Tv", "Tp1", "Tp2"};
   Labels sets;
   for (int s = 1; s <= 6; ++s)
@@ -51,10 +51,28 @@ Labels EnglishLabels(int type) {
   const Labels intConfig = {"CFunc", "CType", "WFunc", "CMode", "CDiff", "CFail", "COVC",
                             "WTrac", "Ratio", "XDp",   "Disp",  "OMode", "OCond"};
   if (plus)
-    return Concat({analogIn, {"ParNo", "Casc"}, digitalIn, analogOut, {"ParNo", "Bl-no"}, digitalOut, shared, sets,
-                   {"POpt", "WBlock"}, floatConfig, intConfig});
-  return Concat({analogIn, {"Casc"}, digitalIn, analogOut, {"Bl-no"}, digitalOut, shared, set, {"WBlock"},
-                 floatConfig, intConfig});
+    return Concat({analogIn,
+                   {"ParNo", "Casc"},
+                   digitalIn,
+                   analogOut,
+                   {"ParNo", "Bl-no"},
+                   digitalOut,
+                   shared,
+                   sets,
+                   {"POpt", "WBlock"},
+                   floatConfig,
+                   intConfig});
+  return Concat({analogIn,
+                 {"Casc"},
+                 digitalIn,
+                 analogOut,
+                 {"Bl-no"},
+                 digitalOut,
+                 shared,
+                 set,
+                 {"WBlock"},
+                 floatConfig,
+                 intConfig});
 }
 
 // The English value texts by label; every other element is shown as a number.
@@ -166,7 +184,8 @@ TEST_P(ContrTexts, EnumerationsCarryACountAndValueTextsForTheirRows) {
     const Labels& values = found->second;
     // Value v is shown as the v-th text after the count, for every value the
     // descriptor row lets through.
-    const IntParamRow& row = isParam ? r.descriptors->intParams[k - firstInt] : r.descriptors->intConfig[k - firstIntConfig];
+    const IntParamRow& row =
+        isParam ? r.descriptors->intParams[k - firstInt] : r.descriptors->intConfig[k - firstIntConfig];
     EXPECT_EQ(row.min, 0);
     EXPECT_EQ(row.max + 1, static_cast<int>(values.size()));
     ASSERT_EQ(walk[k].count, values.size());
@@ -195,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Types, ContrTexts, ::testing::Values(CONTR_TYPE, CONTR_
 TEST(ContrTextsGerman, ControllerFunctionValues) {
   ResetDevice();
   SelectTextLanguageByte(0);
-  const char* const german[] = {"Signal 1",  "Signal 2", "2-Punkt", "3-Punkt", "Stet/Scha", "Scha/Stet",
-                                "2P+Zusatz", "Schritt",  "SchrittYp", "stetig", "splitRang", "stetig Yp"};
+  const char* const german[] = {"Signal 1",  "Signal 2", "2-Punkt",   "3-Punkt", "Stet/Scha", "Scha/Stet",
+                                "2P+Zusatz", "Schritt",  "SchrittYp", "stetig",  "splitRang", "stetig Yp"};
   for (int type : {CONTR_TYPE, CONTR_PLUS_TYPE}) {
     const BlockTypeRow& r = BlockTypeTable[type];
     const std::uint16_t cfunc = Walk(type)[r.I + r.J + r.A + r.D + r.F + r.P + r.C].label;
