@@ -16,7 +16,6 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "blocks/IoTexts.h"
 
 namespace {
 constexpr int AINP1_TYPE = 110;
@@ -84,35 +83,7 @@ constexpr AinpType Ainp1{.type = AINP1_TYPE,
                          .descriptors = &Descriptors,
                          .derive = Ainp1Derive};
 void Ainp1Derive(std::int16_t block) { AinpDerive(Ainp1, block); }
-
-constexpr IoText Labels[] = {
-    {"AINP1", "AINP1", "AINP1"},
-    {"Y", "Y", "Y"},
-    {"KeyLck", "TastSp", "VerTch"},
-    {"Hide", "Ausbl.", "Masq."},
-    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},
-    {"Manual", "Hand", "Manuel"},
-    {"Up", "Auf", "Haut"},
-    {"Down", "Ab", "Bas"},
-    {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"},
-    {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"},
-    {"ExtCJ", "ExtVS", "SFext"},
-    {"Input", "Eingng", "Entrée", InputTypeNames, 47},
-    {"FailMd", "FehlMd", "ModDéf"},
-    {"Corr.", "Korr.", "Corr."},
-    {"Unit", "Einh.", "Unité"},
-    {"ColdJ.", "VglSt.", "SoudFr"},
-};
 }  // namespace
-
-const IoTextRun Ainp1Texts{AINP1_TYPE, Labels, std::size(Labels)};
 
 void FbAinp1Init() { AinpInit(Ainp1); }
 void FbAinp1Calc() { AinpCalc(Ainp1); }

@@ -12,7 +12,6 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "blocks/IoTexts.h"
 #include "runtime/NvImage.h"
 
 namespace {
@@ -70,19 +69,7 @@ constexpr AinpType Ainp3{.type = AINP3_TYPE,
                          .descriptors = &Descriptors,
                          .derive = Ainp3Derive};
 void Ainp3Derive(std::int16_t block) { AinpDerive(Ainp3, block); }
-
-constexpr IoText Labels[] = {
-    {"AINP3", "AINP3", "AINP3"},    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 51},
-    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
-};
 }  // namespace
-
-const IoTextRun Ainp3Texts{AINP3_TYPE, Labels, std::size(Labels)};
 
 void FbAinp3Init() { AinpInit(Ainp3); }
 void FbAinp3Calc() { AinpCalc(Ainp3); }

@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "blocks/IoTexts.h"
 
 namespace {
 constexpr int AINP4_TYPE = 113;
@@ -62,19 +61,7 @@ constexpr AinpType Ainp4{.type = AINP4_TYPE,
                          .descriptors = &Descriptors,
                          .derive = Ainp4Derive};
 void Ainp4Derive(std::int16_t block) { AinpDerive(Ainp4, block); }
-
-constexpr IoText Labels[] = {
-    {"AINP4", "AINP4", "AINP4"},    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 32},
-    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
-};
 }  // namespace
-
-const IoTextRun Ainp4Texts{AINP4_TYPE, Labels, std::size(Labels)};
 
 void FbAinp4Init() { AinpInit(Ainp4); }
 void FbAinp4Calc() { AinpCalc(Ainp4); }

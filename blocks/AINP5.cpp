@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "blocks/IoTexts.h"
 
 namespace {
 constexpr int AINP5_TYPE = 114;
@@ -62,19 +61,7 @@ constexpr AinpType Ainp5{.type = AINP5_TYPE,
                          .descriptors = &Descriptors,
                          .derive = Ainp5Derive};
 void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
-
-constexpr IoText Labels[] = {
-    {"AINP5", "AINP5", "AINP5"},    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},   {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"}, {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},       {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"}, {"Input", "Eingng", "Entrée", InputTypeNames, 34},
-    {"FailMd", "FehlMd", "ModDéf"}, {"Corr.", "Korr.", "Corr."},
-};
 }  // namespace
-
-const IoTextRun Ainp5Texts{AINP5_TYPE, Labels, std::size(Labels)};
 
 void FbAinp5Init() { AinpInit(Ainp5); }
 void FbAinp5Calc() { AinpCalc(Ainp5); }

@@ -11,7 +11,6 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "blocks/IoTexts.h"
 
 namespace {
 constexpr int AINP6_TYPE = 115;
@@ -71,32 +70,7 @@ constexpr AinpType Ainp6{.type = AINP6_TYPE,
                          .descriptors = &Descriptors,
                          .derive = Ainp6Derive};
 void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }
-
-constexpr IoText Labels[] = {
-    {"AINP6", "AINP6", "AINP6"},
-    {"Y", "Y", "Y"},
-    {"KeyLck", "TastSp", "VerTch"},
-    {"Hide", "Ausbl.", "Masq."},
-    {"X", "X", "X"},
-    {"Fail", "Fehler", "Défaut"},
-    {"Manual", "Hand", "Manuel"},
-    {"Up", "Auf", "Haut"},
-    {"Down", "Ab", "Bas"},
-    {"Cor.x1", "Kor.x1", "Cor.x1"},
-    {"Cor.y1", "Kor.y1", "Cor.y1"},
-    {"Cor.x2", "Kor.x2", "Cor.x2"},
-    {"Cor.y2", "Kor.y2", "Cor.y2"},
-    {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"},
-    {"Subst.", "Ersatz", "Rempl."},
-    {"Filter", "Filter", "Filtre"},
-    {"Input", "Eingng", "Entrée", InputTypeNames, 41},
-    {"FailMd", "FehlMd", "ModDéf"},
-    {"Corr.", "Korr.", "Corr."},
-};
 }  // namespace
-
-const IoTextRun Ainp6Texts{AINP6_TYPE, Labels, std::size(Labels)};
 
 void FbAinp6Init() { AinpInit(Ainp6); }
 void FbAinp6Calc() { AinpCalc(Ainp6); }

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "blocks/IoTexts.h"
 #include "runtime/AnalogInputs.h"
 #include "runtime/NvImage.h"
 #include "runtime/RunStates.h"
@@ -390,59 +389,3 @@ std::int16_t EnumWalkPrevious(const std::int16_t* values, std::size_t count, std
   }
   return values[0];
 }
-
-// Thermocouples by their letters, resistance thermometers (one or two Pt100,
-// up to 850 or 250 degrees), the standard signals and the potentiometer.
-const IoText InputTypeNames[51] = {
-    {"TC L", "TE L", "TC L"},                    // 0
-    {"TC J", "TE J", "TC J"},                    // 1
-    {"TC K", "TE K", "TC K"},                    // 2
-    {"TC N", "TE N", "TC N"},                    // 3
-    {"TC S", "TE S", "TC S"},                    // 4
-    {"TC R", "TE R", "TC R"},                    // 5
-    {"TC T", "TE T", "TC T"},                    // 6
-    {"TC W", "TE W", "TC W"},                    // 7
-    {"TC E", "TE E", "TC E"},                    // 8
-    {"TC B", "TE B", "TC B"},                    // 9
-    {"TC D", "TE D", "TC D"},                    // 10
-    {"", "", ""},                                // 11
-    {"", "", ""},                                // 12
-    {"", "", ""},                                // 13
-    {"", "", ""},                                // 14
-    {"", "", ""},                                // 15
-    {"", "", ""},                                // 16
-    {"", "", ""},                                // 17
-    {"", "", ""},                                // 18
-    {"", "", ""},                                // 19
-    {"Pt100 850", "Pt100 850", "Pt100 850"},     // 20
-    {"Pt100 250", "Pt100 250", "Pt100 250"},     // 21
-    {"", "", ""},                                // 22
-    {"", "", ""},                                // 23
-    {"", "", ""},                                // 24
-    {"2Pt100 850", "2Pt100 850", "2Pt100 850"},  // 25
-    {"2Pt100 250", "2Pt100 250", "2Pt100 250"},  // 26
-    {"0-30mV", "0-30mV", "0-30mV"},              // 27
-    {"0-100mV", "0-100mV", "0-100mV"},           // 28
-    {"0-300mV", "0-300mV", "0-300mV"},           // 29
-    {"0-20mA", "0-20mA", "0-20mA"},              // 30
-    {"4-20mA", "4-20mA", "4-20mA"},              // 31
-    {"0-10V", "0-10V", "0-10V"},                 // 32
-    {"2-10V", "2-10V", "2-10V"},                 // 33
-    {"", "", ""},                                // 34
-    {"", "", ""},                                // 35
-    {"", "", ""},                                // 36
-    {"", "", ""},                                // 37
-    {"", "", ""},                                // 38
-    {"", "", ""},                                // 39
-    {"Poti", "Poti", "Potent."},                 // 40
-    {"", "", ""},                                // 41
-    {"", "", ""},                                // 42
-    {"", "", ""},                                // 43
-    {"", "", ""},                                // 44
-    {"Type 45", "Typ 45", "Type 45"},            // 45
-    {"Type 46", "Typ 46", "Type 46"},            // 46
-    {"", "", ""},                                // 47
-    {"", "", ""},                                // 48
-    {"", "", ""},                                // 49
-    {"Pt100 850", "Pt100 850", "Pt100 850"},     // 50
-};

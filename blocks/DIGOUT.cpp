@@ -4,9 +4,6 @@
 // n, or 1 minus it when inversion n (integer configuration n) is non-zero. Only
 // fitted outputs are driven (NvImage byte 27 bits 0..5); init clears the bytes
 // of the others, and calc leaves them alone.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "runtime/AnalogInputs.h"
 #include "runtime/BlockContract.h"
 #include "runtime/NvImage.h"
@@ -54,17 +51,7 @@ void DigoutStartHelper(std::int16_t block) {
     if (!Fitted(n)) DeviceIoImage.digitalOutput[n - 1] = 0;
 }
 void DigoutDeriveHelper(std::int16_t) {}
-
-constexpr IoText Labels[] = {
-    {"DIGOUT", "DIGOUT", "DIGOUT"}, {"Out 1", "Aus 1", "Sor 1"}, {"Out 2", "Aus 2", "Sor 2"},
-    {"Out 3", "Aus 3", "Sor 3"},    {"Out 4", "Aus 4", "Sor 4"}, {"Out 5", "Aus 5", "Sor 5"},
-    {"Out 6", "Aus 6", "Sor 6"},    {"Inv 1", "Inv 1", "Inv 1"}, {"Inv 2", "Inv 2", "Inv 2"},
-    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"}, {"Inv 5", "Inv 5", "Inv 5"},
-    {"Inv 6", "Inv 6", "Inv 6"},
-};
 }  // namespace
-
-const IoTextRun DigoutTexts{DIGOUT_TYPE, Labels, std::size(Labels)};
 
 void FbDigoutInit() {
   DigoutStartHelper(CurrentBlock);

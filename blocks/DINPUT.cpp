@@ -10,9 +10,6 @@
 // Private words: the twelve u16 substitute states, written at once by code
 // 4101 (W 13 / R 0, each value 0 or 1; 'l' with the index of the first other
 // value, nothing written).
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/AnalogInputs.h"
 #include "runtime/BlockContract.h"
@@ -74,21 +71,7 @@ void DinputStartHelper(std::int16_t block) {
     if (!Fitted(n)) SetDigitalOutput(block, n, 0);
 }
 void DinputDeriveHelper(std::int16_t) {}
-
-constexpr IoText Labels[] = {
-    {"DINPUT", "DINPUT", "DINPUT"}, {"In 1", "Ein 1", "Ent 1"},     {"In 2", "Ein 2", "Ent 2"},
-    {"In 3", "Ein 3", "Ent 3"},     {"In 4", "Ein 4", "Ent 4"},     {"In 5", "Ein 5", "Ent 5"},
-    {"In 6", "Ein 6", "Ent 6"},     {"In 7", "Ein 7", "Ent 7"},     {"In 8", "Ein 8", "Ent 8"},
-    {"In 9", "Ein 9", "Ent 9"},     {"In 10", "Ein 10", "Ent 10"},  {"In 11", "Ein 11", "Ent 11"},
-    {"In 12", "Ein 12", "Ent 12"},  {"Inv 1", "Inv 1", "Inv 1"},    {"Inv 2", "Inv 2", "Inv 2"},
-    {"Inv 3", "Inv 3", "Inv 3"},    {"Inv 4", "Inv 4", "Inv 4"},    {"Inv 5", "Inv 5", "Inv 5"},
-    {"Inv 6", "Inv 6", "Inv 6"},    {"Inv 7", "Inv 7", "Inv 7"},    {"Inv 8", "Inv 8", "Inv 8"},
-    {"Inv 9", "Inv 9", "Inv 9"},    {"Inv 10", "Inv 10", "Inv 10"}, {"Inv 11", "Inv 11", "Inv 11"},
-    {"Inv 12", "Inv 12", "Inv 12"},
-};
 }  // namespace
-
-const IoTextRun DinputTexts{DINPUT_TYPE, Labels, std::size(Labels)};
 
 void FbDinputInit() {
   DinputStartHelper(CurrentBlock);

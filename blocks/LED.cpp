@@ -5,9 +5,6 @@
 // equipment check: every unit has the four LEDs. The inversions are
 // parameters: a write takes effect at once while the engineering is stopped
 // and after the block's next calc while it runs.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "runtime/AnalogInputs.h"
 #include "runtime/BlockContract.h"
 
@@ -47,15 +44,7 @@ constexpr BlockNumberRange Numbers[] = {{96, 96}, {0, 0}};
 // The LEDs keep their last state over a start pass.
 void LedStartHelper(std::int16_t) {}
 void LedDeriveHelper(std::int16_t) {}
-
-constexpr IoText Labels[] = {
-    {"LED", "LED", "LED"},       {"LED 1", "LED 1", "LED 1"}, {"LED 2", "LED 2", "LED 2"},
-    {"LED 3", "LED 3", "LED 3"}, {"LED 4", "LED 4", "LED 4"}, {"Inv 1", "Inv 1", "Inv 1"},
-    {"Inv 2", "Inv 2", "Inv 2"}, {"Inv 3", "Inv 3", "Inv 3"}, {"Inv 4", "Inv 4", "Inv 4"},
-};
 }  // namespace
-
-const IoTextRun LedTexts{LED_TYPE, Labels, std::size(Labels)};
 
 void FbLedInit() {
   LedStartHelper(CurrentBlock);

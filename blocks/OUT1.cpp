@@ -3,9 +3,6 @@
 // analogOutputWord[0] with the calibration at NvImage 192 (gain) and 196
 // (offset); see OutCommon.h. Defaults: digital mode, not inverted, signal kind
 // 1 (0..100 %), range 0..100.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "blocks/OutCommon.h"
 
 namespace {
@@ -39,14 +36,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 
 constexpr OutType Out1{.type = OUT1_TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = 192};
-
-constexpr IoText Labels[] = {
-    {"OUT1", "OUT1", "OUT1"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
-};
 }  // namespace
-
-const IoTextRun Out1Texts{OUT1_TYPE, Labels, std::size(Labels)};
 
 void FbOut1Init() { OutInit(Out1); }
 void FbOut1Calc() { OutCalc(Out1); }

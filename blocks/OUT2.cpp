@@ -3,9 +3,6 @@
 // analogOutputWord[1] with the calibration at NvImage 200 (gain) and 204
 // (offset); see OutCommon.h. Defaults: digital mode, not inverted, signal kind
 // 1 (0..100 %), range 0..100.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "blocks/OutCommon.h"
 
 namespace {
@@ -39,14 +36,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 
 constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = 200};
-
-constexpr IoText Labels[] = {
-    {"OUT2", "OUT2", "OUT2"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
-};
 }  // namespace
-
-const IoTextRun Out2Texts{OUT2_TYPE, Labels, std::size(Labels)};
 
 void FbOut2Init() { OutInit(Out2); }
 void FbOut2Calc() { OutCalc(Out2); }

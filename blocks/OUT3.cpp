@@ -4,9 +4,6 @@
 // with the calibration at NvImage 184 (gain) and 188 (offset); see
 // OutCommon.h. Defaults: analog mode, not inverted, signal kind 1, range
 // 0..100.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "blocks/OutCommon.h"
 
 namespace {
@@ -40,14 +37,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
 constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = 184};
-
-constexpr IoText Labels[] = {
-    {"OUT3", "OUT3", "OUT3"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"}, {"Signal", "Signal", "Signal"},
-};
 }  // namespace
-
-const IoTextRun Out3Texts{OUT3_TYPE, Labels, std::size(Labels)};
 
 void FbOut3Init() { OutInit(Out3); }
 void FbOut3Calc() { OutCalc(Out3); }

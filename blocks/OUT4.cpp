@@ -1,9 +1,6 @@
 // OUT4 (type 119, fixed block 84): the unit's switching output 4, state in
 // switchingOutput[2]; see OutCommon.h. Defaults: digital mode, not inverted,
 // range 0..100.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "blocks/OutCommon.h"
 
 namespace {
@@ -37,14 +34,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 
 constexpr OutType Out4{.type = OUT4_TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
-
-constexpr IoText Labels[] = {
-    {"OUT4", "OUT4", "OUT4"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"},
-};
 }  // namespace
-
-const IoTextRun Out4Texts{OUT4_TYPE, Labels, std::size(Labels)};
 
 void FbOut4Init() { OutInit(Out4); }
 void FbOut4Calc() { OutCalc(Out4); }

@@ -1,9 +1,6 @@
 // OUT5 (type 120, fixed block 85): the unit's switching output 5, state in
 // switchingOutput[3]; see OutCommon.h. Defaults: digital mode, not inverted,
 // range 0..100.
-#include <iterator>
-
-#include "blocks/IoTexts.h"
 #include "blocks/OutCommon.h"
 
 namespace {
@@ -37,14 +34,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{85, 85}, {0, 0}};
 
 constexpr OutType Out5{.type = OUT5_TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
-
-constexpr IoText Labels[] = {
-    {"OUT5", "OUT5", "OUT5"}, {"X", "X", "X"},           {"Switch", "Schalt", "Commut"}, {"x0", "x0", "x0"},
-    {"x100", "x100", "x100"}, {"Mode", "Modus", "Mode"}, {"Invert", "Invert", "Invers"},
-};
 }  // namespace
-
-const IoTextRun Out5Texts{OUT5_TYPE, Labels, std::size(Labels)};
 
 void FbOut5Init() { OutInit(Out5); }
 void FbOut5Calc() { OutCalc(Out5); }

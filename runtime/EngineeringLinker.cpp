@@ -5,6 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/BlockContract.h"
 #include "runtime/BlockTypes.h"
+#include "runtime/ControllerTypes.h"
 #include "runtime/DeviceState.h"
 #include "runtime/RunStates.h"
 
@@ -15,9 +16,6 @@ DEVICE_STATE_ARRAY(std::uint16_t, L1WritFlags, L1WRIT_FLAG_COUNT);
 namespace {
 constexpr int TYPE_APROG = 24;
 constexpr int TYPE_DPROG = 27;
-constexpr int TYPE_CONTR = 90;
-constexpr int TYPE_CONTR_PLUS = 91;
-constexpr int TYPE_DUROV = 93;
 constexpr int TYPE_L1WRIT = 101;
 }  // namespace
 
@@ -175,7 +173,7 @@ std::uint16_t BuildBlockChains() {
     const int type = BlockTypeOf(b);
     if (type == TYPE_APROG || type == TYPE_DPROG) {
       if (programs < PROGRAM_GENERATOR_LIST_SIZE) ProgramGeneratorList[programs++] = static_cast<std::uint16_t>(b);
-    } else if (type == TYPE_CONTR || type == TYPE_CONTR_PLUS || type == TYPE_DUROV) {
+    } else if (type == CONTR_TYPE || type == CONTR_PLUS_TYPE || type == DUROV_TYPE) {
       if (controllers < CONTROLLER_LIST_SIZE) ControllerList[controllers++] = static_cast<std::uint16_t>(b);
     } else if (type == TYPE_L1WRIT && b <= L1WRIT_FLAG_COUNT) {
       L1WritFlags[b - 1] = 1;

@@ -1,8 +1,8 @@
 // Services of device areas that are not built yet, as the device cycle and
 // the system block call them. Each is defined in a stand-in file named after
 // its owner (CanStandIns.cpp, CouplerStandIns.cpp, OptionCStandIns.cpp,
-// StatusBlockStandIns.cpp, ControllerStandIns.cpp); the stand-ins behave as a
-// unit without that equipment. An owner who builds the real service deletes
+// StatusBlockStandIns.cpp); the stand-ins behave as a unit without that
+// equipment. The controller accessors below are the controller blocks' own. An owner who builds the real service deletes
 // its stand-in and keeps the declaration (or moves it into its own header).
 #pragma once
 

@@ -11,11 +11,8 @@
 
 #include <cstdint>
 
+#include "runtime/ControllerTypes.h"
 #include "runtime/PlantModel.h"
-
-constexpr int CONTR_TYPE = 90;
-constexpr int CONTR_PLUS_TYPE = 91;
-constexpr int DUROV_TYPE = 93;
 
 enum PlantLinkField {
   LINK_RANGE_START,

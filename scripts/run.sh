@@ -2,5 +2,5 @@
 # Builds the simulator and starts it; arguments go to emu63.
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 emu63_install_missing
-emu63_build "$EMU63_ROOT/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+emu63_build "$EMU63_ROOT/build/release" "${EMU63_RELEASE_OPTIONS[@]}"
 exec "$EMU63_ROOT/build/release/bin/emu63" "$@"

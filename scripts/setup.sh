@@ -3,7 +3,7 @@
 set -euo pipefail
 
 EMU63_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-EMU63_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev)
+EMU63_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev)
 
 emu63_install_missing() {
   local missing=()
@@ -19,6 +19,14 @@ emu63_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 }
+
+# The two configurations the scripts build. Debug information is left out
+# (line tables only in the sanitizer build, for its reports) to keep a full
+# build short on small machines.
+EMU63_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+EMU63_SANITIZE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DEMU63_SANITIZE=ON -DEMU63_BENCH=OFF)
 
 # emu63_build DIR [cmake options...]
 emu63_build() {

@@ -95,9 +95,14 @@ TEST(PanelArt, EveryFileHoldsThirteenPicturesThatFitTheLayout) {
 }
 
 TEST(PanelArt, TwoRunsWriteTheSameBytes) {
-  const std::string a = ::testing::TempDir() + "panelart_a/", b = ::testing::TempDir() + "panelart_b/";
+  // Directories of this run only, so that parallel runs never share them.
+  char templA[] = "/tmp/panelart_a_XXXXXX";
+  char templB[] = "/tmp/panelart_b_XXXXXX";
+  ASSERT_NE(mkdtemp(templA), nullptr);
+  ASSERT_NE(mkdtemp(templB), nullptr);
+  const std::string a = std::string(templA) + "/", b = std::string(templB) + "/";
   for (const std::string& dir : {a, b}) {
-    ASSERT_EQ(std::system(("mkdir -p '" + dir + "' && '" PANELART_EXE "' '" + dir + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("'" PANELART_EXE "' '" + dir + "'").c_str()), 0);
   }
   for (const char* file : kFiles) {
     const std::vector<std::uint8_t> first = ReadAll(a + file);

@@ -3,12 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "blocks/IoTexts.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/AnalogInputDisplayArea.h"
 #include "runtime/BlockAdmission.h"
 #include "runtime/BlockContract.h"
 #include "runtime/BlockTypes.h"
+#include "runtime/CharacterSet.h"
+#include "runtime/DeviceTexts.h"
 #include "runtime/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
@@ -22,23 +23,16 @@ struct TypeRowCase {
   std::uint16_t key;
   std::uint16_t I, J, A, D, F, P, C, K;
   std::uint16_t size, M;
-  const IoTextRun* texts;
 };
 
 const TypeRowCase kRows[] = {
-    {110, "AINP1", 61, 1, 1, 2, 1, 4, 4, 0, 5, 5, 153, 71, &Ainp1Texts},
-    {112, "AINP3", 63, 2, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7, &Ainp3Texts},
-    {113, "AINP4", 64, 3, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7, &Ainp4Texts},
-    {114, "AINP5", 65, 4, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7, &Ainp5Texts},
-    {115, "AINP6", 66, 5, 1, 2, 1, 4, 4, 0, 4, 3, 145, 71, &Ainp6Texts},
-    {116, "OUT1", 81, 103, 1, 1, 0, 0, 0, 0, 2, 3, 44, 2, &Out1Texts},
-    {117, "OUT2", 82, 104, 1, 1, 0, 0, 0, 0, 2, 3, 44, 2, &Out2Texts},
-    {118, "OUT3", 83, 105, 1, 1, 0, 0, 0, 0, 2, 3, 45, 3, &Out3Texts},
-    {119, "OUT4", 84, 106, 1, 1, 0, 0, 0, 0, 2, 2, 42, 2, &Out4Texts},
-    {120, "OUT5", 85, 107, 1, 1, 0, 0, 0, 0, 2, 2, 42, 2, &Out5Texts},
-    {121, "DINPUT", 91, 6, 0, 0, 0, 12, 0, 0, 0, 12, 72, 12, &DinputTexts},
-    {122, "DIGOUT", 95, 108, 0, 6, 0, 0, 0, 0, 0, 6, 48, 0, &DigoutTexts},
-    {123, "LED", 96, 101, 0, 4, 0, 0, 0, 4, 0, 0, 40, 0, &LedTexts},
+    {110, "AINP1", 61, 1, 1, 2, 1, 4, 4, 0, 5, 5, 153, 71},   {112, "AINP3", 63, 2, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7},
+    {113, "AINP4", 64, 3, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7},     {114, "AINP5", 65, 4, 0, 0, 1, 1, 4, 0, 4, 3, 72, 7},
+    {115, "AINP6", 66, 5, 1, 2, 1, 4, 4, 0, 4, 3, 145, 71},   {116, "OUT1", 81, 103, 1, 1, 0, 0, 0, 0, 2, 3, 44, 2},
+    {117, "OUT2", 82, 104, 1, 1, 0, 0, 0, 0, 2, 3, 44, 2},    {118, "OUT3", 83, 105, 1, 1, 0, 0, 0, 0, 2, 3, 45, 3},
+    {119, "OUT4", 84, 106, 1, 1, 0, 0, 0, 0, 2, 2, 42, 2},    {120, "OUT5", 85, 107, 1, 1, 0, 0, 0, 0, 2, 2, 42, 2},
+    {121, "DINPUT", 91, 6, 0, 0, 0, 12, 0, 0, 0, 12, 72, 12}, {122, "DIGOUT", 95, 108, 0, 6, 0, 0, 0, 0, 0, 6, 48, 0},
+    {123, "LED", 96, 101, 0, 4, 0, 0, 0, 4, 0, 0, 40, 0},
 };
 
 TEST(IoCatalogue, RowsTemplatesAndNumbers) {
@@ -85,53 +79,125 @@ TEST(IoCatalogue, AllElevenBlocksLoadIntoOneEngineering) {
   ResetEngine();
 }
 
-// Characters of a UTF-8 text.
-std::size_t Characters(const char* s) {
-  std::size_t n = 0;
-  for (; *s; ++s)
-    if ((static_cast<unsigned char>(*s) & 0xC0) != 0x80) ++n;
-  return n;
+// A device text back in UTF-8, so that it compares with the sources' texts.
+std::string Utf8(std::uint16_t id) {
+  std::string s;
+  for (const unsigned char* p = GetText(id); *p; ++p) {
+    const char32_t c = UnitCharToUnicode[*p];
+    if (c < 0x80) {
+      s.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return s;
 }
 
+// The id of element k (from 1, in label order) of a type: the walk from the
+// type's name jumps over a count and its value texts.
+std::uint16_t LabelId(int type, int k) {
+  std::uint16_t id = ElementLabelBase[type];
+  for (int e = 0; e < k; ++e) {
+    const std::uint8_t n = GetTextCount(static_cast<std::uint16_t>(id + 1));
+    id = static_cast<std::uint16_t>(n ? id + 2 + n : id + 1);
+  }
+  return id;
+}
+
+// Every element has a label of 1..6 characters in each language, the run ends
+// after the last element, and only the input type (integer configuration 1 of
+// the analog inputs) carries value texts: one per value up to the largest
+// allowed.
 TEST(IoCatalogue, LabelsFollowTheElementCounts) {
   for (const TypeRowCase& c : kRows) {
     SCOPED_TRACE(c.name);
     const BlockTypeRow& r = BlockTypeTable[c.type];
-    const IoTextRun& run = *c.texts;
-    EXPECT_EQ(run.type, c.type);
-    ASSERT_EQ(run.size, 1u + r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K);
-    EXPECT_STREQ(run.entries[0].en, c.name);
-    for (std::size_t i = 0; i < run.size; ++i) {
-      const IoText& e = run.entries[i];
-      for (const char* text : {e.en, e.de, e.fr}) {
-        ASSERT_NE(text, nullptr);
-        EXPECT_LE(Characters(text), 6u) << text;
-        EXPECT_GT(Characters(text), 0u);
-      }
-    }
-    // Only the input type (integer configuration 1 of the analog inputs)
-    // carries value texts: one per value up to the largest allowed.
-    const std::size_t inputType = 1u + r.I + r.J + r.A + r.D + r.F + r.P + r.C;
+    ASSERT_NE(ElementLabelBase[c.type], 0);
+    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int inputType = r.I + r.J + r.A + r.D + r.F + r.P + r.C + 1;
     const bool isInput = c.type >= 110 && c.type <= 115;
-    for (std::size_t i = 0; i < run.size; ++i) {
-      const IoText& e = run.entries[i];
-      if (!isInput || i != inputType) {
-        EXPECT_EQ(e.valueCount, 0) << i;
-        continue;
+    for (std::uint8_t language : {0, 1, 2}) {
+      SelectTextLanguageByte(language);
+      EXPECT_STREQ(reinterpret_cast<const char*>(GetText(ElementLabelBase[c.type])), c.name);
+      for (int k = 1; k <= elements; ++k) {
+        const std::uint16_t id = LabelId(c.type, k);
+        ASSERT_LT(id, TEXT_NULL_ID) << "element " << k;
+        ASSERT_EQ(GetTextCount(id), 0) << "element " << k;
+        const char* label = reinterpret_cast<const char*>(GetText(id));
+        EXPECT_STRNE(label, "null") << "element " << k;
+        EXPECT_GT(std::strlen(label), 0u) << "element " << k;
+        EXPECT_LE(std::strlen(label), 6u) << "element " << k << " " << label;
+        const std::uint8_t count = GetTextCount(static_cast<std::uint16_t>(id + 1));
+        if (!isInput || k != inputType) {
+          EXPECT_EQ(count, 0) << "element " << k;
+          continue;
+        }
+        ASSERT_GE(count, 1);
+        ASSERT_LE(count, 100);
+        const IntParamRow& row = r.descriptors->intConfig[0];
+        for (int v = 0; v < count + 5; ++v) {
+          if (!CheckIntLimits(static_cast<std::int16_t>(v), row, c.block)) continue;
+          ASSERT_LT(v, count) << "an allowed value beyond the texts";
+          const unsigned char* text = GetText(static_cast<std::uint16_t>(id + 2 + v));
+          EXPECT_GT(std::strlen(reinterpret_cast<const char*>(text)), 0u) << v;
+          EXPECT_LE(std::strlen(reinterpret_cast<const char*>(text)), 26u) << v;
+        }
       }
-      ASSERT_NE(e.values, nullptr);
-      ASSERT_GE(e.valueCount, 1);
-      ASSERT_LE(e.valueCount, 100);
-      const IntParamRow& row = r.descriptors->intConfig[0];
-      for (int v = 0; v < e.valueCount + 5; ++v) {
-        if (!CheckIntLimits(static_cast<std::int16_t>(v), row, c.block)) continue;
-        ASSERT_LT(v, e.valueCount) << "an allowed value beyond the texts";
-        EXPECT_GT(std::strlen(e.values[v].en), 0u) << v;
-        for (const char* text : {e.values[v].en, e.values[v].de, e.values[v].fr}) EXPECT_LE(std::strlen(text), 26u);
+      // The run ends there: the next id is another type's name, empty or unused.
+      const std::uint16_t next = static_cast<std::uint16_t>(LabelId(c.type, elements) + 1);
+      if (GetTextCount(next) == 0) {
+        bool isName = false;
+        for (int t = 0; t < 128; ++t) isName = isName || ElementLabelBase[t] == next;
+        EXPECT_TRUE(isName || Utf8(next) == "null" || Utf8(next).empty()) << "label " << Utf8(next) << " left over";
       }
     }
   }
-  EXPECT_EQ(Ainp1Texts.entries[1 + 1 + 2 + 1 + 4 + 4 + 5].valueCount, 47);
+  SelectTextLanguageByte(1);
+  EXPECT_EQ(GetTextCount(static_cast<std::uint16_t>(LabelId(110, 18) + 1)), 47);
+}
+
+// Labels and value texts by language: 0 German, 1 English, 2 French.
+TEST(IoCatalogue, LabelsAndValueTextsInEachLanguage) {
+  struct Case {
+    int type;
+    int element;  // in label order, from 1
+    int value;    // -1: the label itself, else the value text
+    const char* text[3];
+  } cases[] = {
+      {110, 18, -1, {"Eingng", "Input", "Entrée"}},
+      {110, 18, 0, {"TE L", "TC L", "TC L"}},
+      {110, 18, 40, {"Poti", "Poti", "Potent."}},
+      {110, 18, 45, {"Typ 45", "Type 45", "Type 45"}},
+      {110, 19, -1, {"FehlMd", "FailMd", "ModDéf"}},
+      {110, 21, -1, {"Einh.", "Unit", "Unité"}},
+      {112, 11, 50, {"Pt100 850", "Pt100 850", "Pt100 850"}},
+      {113, 11, 31, {"4-20mA", "4-20mA", "4-20mA"}},
+      {114, 11, 33, {"2-10V", "2-10V", "2-10V"}},
+      {115, 17, 20, {"Pt100 850", "Pt100 850", "Pt100 850"}},
+      {115, 2, -1, {"TastSp", "KeyLck", "VerTch"}},
+      {116, 2, -1, {"Schalt", "Switch", "Commut"}},
+      {118, 7, -1, {"Signal", "Signal", "Signal"}},
+      {121, 12, -1, {"Ein 12", "In 12", "Ent 12"}},
+      {122, 6, -1, {"Aus 6", "Out 6", "Sor 6"}},
+      {123, 8, -1, {"Inv 4", "Inv 4", "Inv 4"}},
+  };
+  for (std::uint8_t language : {0, 1, 2}) {
+    SelectTextLanguageByte(language);
+    for (const Case& c : cases) {
+      const std::uint16_t label = LabelId(c.type, c.element);
+      const std::uint16_t id = c.value < 0 ? label : static_cast<std::uint16_t>(label + 2 + c.value);
+      if (c.value >= 0) {
+        ASSERT_GT(GetTextCount(static_cast<std::uint16_t>(label + 1)), c.value) << c.type;
+      }
+      EXPECT_EQ(Utf8(id), c.text[language]) << "type " << c.type << " element " << c.element << " value " << c.value;
+    }
+  }
+  SelectTextLanguageByte(1);
 }
 
 TEST(IoCatalogue, AnalogInputAreaLayout) {

@@ -65,9 +65,13 @@ TEST(DeviceCycle, OptionCodeAndCapabilityBytes) {
     EXPECT_EQ(NvImage[47], 1);
     EXPECT_EQ(le::LoadF32(NvImage, 192), 100.0f);
     EXPECT_EQ(std::string(dev.State().softwareVersion, 6), "2.4.00");
-    // The first start publishes the image to the host.
-    EXPECT_EQ(std::memcmp(dev.ProjectImage(), NvImage, NV_IMAGE_BYTES), 0);
-    EXPECT_EQ(std::memcmp(dev.SavedProjectImage(), NvImage, NV_IMAGE_BYTES), 0);
+    // The first start publishes the image to the host. The serial set-up
+    // runs after that and makes the interface settings (bytes 39..41) fit a
+    // fieldbus option.
+    for (const unsigned char* image : {dev.ProjectImage(), dev.SavedProjectImage()}) {
+      EXPECT_EQ(std::memcmp(image, NvImage, 39), 0);
+      EXPECT_EQ(std::memcmp(image + 42, NvImage + 42, NV_IMAGE_BYTES - 42), 0);
+    }
   }
 }
 

@@ -343,6 +343,12 @@ const Pinned kPinned[] = {
     {4658, 0, " 100:Manual end", nullptr, nullptr},
 };
 
+bool IsPinnedId(int id) {
+  for (const Pinned& p : kPinned)
+    if (p.id == id) return true;
+  return false;
+}
+
 std::string CEscape(const std::string& bytes) {
   std::string s;
   for (unsigned char c : bytes) {
@@ -442,11 +448,13 @@ int main(int argc, char** argv) {
       continue;
     }
     // The next stretch of free ids from the cursor on that takes the run whole.
+    // Ids that callers rely on stay free for their supplier even before it
+    // adds them.
     int n = static_cast<int>(r->entries.size());
     int start = cursor;
     while (start + n - 1 <= kRunLast) {
       int k = 0;
-      while (k < n && !at[start + k]) ++k;
+      while (k < n && !at[start + k] && !IsPinnedId(start + k)) ++k;
       if (k == n) break;
       start += k + 1;
     }

@@ -1,0 +1,76 @@
+// DPREAD (type 102): values sent to the fieldbus master.
+//
+// Copies its inputs into its DpReadRecord of FieldbusData (FieldbusRecords.h):
+// "d 1".."d 16" as bits (1 when the designated word is not 0), "X 1".."X 6"
+// as f32, unchanged. Outputs "b-err", "p-err", "c-err", "d-err": the bus
+// error bits 0..3 of diagnostic byte 1. No codes of its own. Block numbers
+// 1..4.
+#include "interfaces/LeBytes.h"
+#include "runtime/BlockContract.h"
+#include "runtime/FieldbusRecords.h"
+#include "runtime/RunStates.h"
+
+namespace {
+constexpr int DPREAD_TYPE = 102;
+
+constexpr char Texts[] = "DPREAD          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
+constexpr BlockNumberRange Numbers[] = {{1, 4}, {0, 0}};
+
+constexpr BlockTemplate Template{.size = 72,
+                                 .type = DPREAD_TYPE,
+                                 .A = 0,
+                                 .D = 4,
+                                 .I = 6,
+                                 .J = 16,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+void DpreadStartHelper(std::int16_t block) {
+  if (WarmStart == 1) return;
+  for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
+}
+void DpreadDeriveHelper(std::int16_t) {}
+}  // namespace
+
+void FbDpreadInit() {
+  DpreadStartHelper(CurrentBlock);
+  DpreadDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbDpreadPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
+void FbDpreadCalc() {
+  const std::int16_t b = CurrentBlock;
+  unsigned char* r = DpReadRecord(b);
+  if (r == nullptr) return;
+  for (int byte = 0; byte < 2; ++byte) {
+    std::uint8_t bits = 0;
+    for (int k = 0; k < 8; ++k)
+      if (ReadDigitalInput(b, static_cast<std::uint8_t>(8 * byte + k + 1)) != 0)
+        bits = static_cast<std::uint8_t>(bits | (1u << k));
+    r[DP_RECORD_DIGITAL + byte] = bits;
+  }
+  for (std::uint32_t n = 1; n <= 6; ++n)
+    le::StoreF32(r, DpRecordAnalog(n), ReadAnalogInput(b, static_cast<std::uint8_t>(n)));
+  const std::uint8_t errors = BusErrorBits();
+  for (std::uint8_t k = 0; k < 4; ++k) SetDigitalOutput(b, static_cast<std::uint8_t>(k + 1), (errors >> k) & 1);
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(DPREAD_TYPE, RowFromTemplate(Template, FbDpreadCalc, FbDpreadInit, FbDpreadPara,
+                                                                &Descriptors, Numbers, 0, 2, 18));
+}  // namespace

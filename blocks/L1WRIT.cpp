@@ -1,0 +1,159 @@
+// L1WRIT (type 101): values the serial interface writes, put out.
+//
+// Outputs "Y 1".."Y 8" (analog) and "z 1".."z 15" (digital). Codes (ISO 1745
+// interface codes 0x31..0x39, function 0; Modbus registers of blocks 1..20,
+// codes 300..308 there):
+//
+//   code       write (f32 at the data area's start)              read (*out 4)
+//   300        digital word 0..32767, truncated toward zero       the word as f32
+//   301..308   analog value n: -29999..999999                     stored value n
+//
+// A write acts at once on the persistent words, whatever the run switch; a
+// value equal to the stored one changes nothing. The next calc moves changed
+// values into force, the calc after that puts them out.
+//
+//   persistent words   1 digital word, 2..17 the eight stored f32 values
+//   private words      1 change flag, 2..16 digital values in force (0/1),
+//                      17..32 the eight f32 values in force
+//
+// Block numbers 1..20.
+#include <cmath>
+
+#include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/BlockContract.h"
+#include "runtime/RunStates.h"
+
+namespace {
+constexpr int L1WRIT_TYPE = 101;
+
+constexpr char Texts[] = "L1WRIT          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr std::uint16_t DataDefaults[17] = {};
+constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
+constexpr BlockNumberRange Numbers[] = {{1, 20}, {0, 0}};
+
+constexpr BlockTemplate Template{.size = 104,
+                                 .type = L1WRIT_TYPE,
+                                 .A = 8,
+                                 .D = 15,
+                                 .I = 0,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 17,
+                                 .dataWords = DataDefaults,
+                                 .M = 32};
+static_assert(TemplateSizeWords(Template) == Template.size);
+
+// Byte offsets inside the persistent and private areas.
+constexpr std::uint32_t STORED_WORD = 0;
+constexpr std::uint32_t StoredValue(std::uint32_t n) { return 2 + 4 * (n - 1); }
+constexpr std::uint32_t CHANGE_FLAG = 0;
+constexpr std::uint32_t ForceDigital(std::uint32_t k) { return 2 * k; }
+constexpr std::uint32_t ForceValue(std::uint32_t n) { return 32 + 4 * (n - 1); }
+
+struct Areas {
+  unsigned char* stored = nullptr;  // persistent word 1
+  unsigned char* force = nullptr;   // private word 1
+};
+
+bool GetAreas(std::int16_t block, Areas* a) {
+  std::uint16_t m = 0;
+  return LiveBlockOfType(block, L1WRIT_TYPE) && GetPersistentWordPtr(block, 1, &a->stored) &&
+         GetPrivateWords(block, &a->force, &m) && m >= 32;
+}
+
+void L1WritDeriveHelper(std::int16_t block) {
+  Areas a;
+  if (!GetAreas(block, &a)) return;
+  for (std::uint32_t n = 1; n <= 8; ++n) le::StoreF32(a.force, ForceValue(n), le::LoadF32(a.stored, StoredValue(n)));
+  const std::uint16_t word = le::LoadU16(a.stored, STORED_WORD);
+  for (std::uint32_t k = 1; k <= 15; ++k) le::StoreU16(a.force, ForceDigital(k), (word >> (k - 1)) & 1);
+}
+
+void L1WritStartHelper(std::int16_t block) {
+  Areas a;
+  if (!GetAreas(block, &a)) return;
+  le::StoreU16(a.force, CHANGE_FLAG, 0);
+  if (WarmStart != 1) return;
+  // A warm start keeps the values in force, also those written since the
+  // engineering was last stored.
+  for (std::uint32_t n = 1; n <= 8; ++n) le::StoreF32(a.stored, StoredValue(n), le::LoadF32(a.force, ForceValue(n)));
+  std::uint16_t word = 0;
+  for (std::uint32_t k = 1; k <= 15; ++k)
+    if (le::LoadU16(a.force, ForceDigital(k)) != 0) word = static_cast<std::uint16_t>(word | (1u << (k - 1)));
+  le::StoreU16(a.stored, STORED_WORD, word);
+}
+}  // namespace
+
+void FbL1WritInit() {
+  L1WritStartHelper(CurrentBlock);
+  L1WritDeriveHelper(CurrentBlock);
+}
+
+std::uint8_t FbL1WritPara(ParamRequest* request, std::uint16_t* out) {
+  *out = 0;
+  Areas a;
+  if (!GetAreas(request->block, &a)) return PARAM_NO_BLOCK;
+  const std::int32_t code = request->code;
+  if (code == -300) {
+    le::StoreF32(request->data, 0, static_cast<float>(le::LoadU16(a.stored, STORED_WORD)));
+    *out = 4;
+    return PARAM_OK;
+  }
+  if (code >= -308 && code <= -301) {
+    le::StoreF32(request->data, 0, le::LoadF32(a.stored, StoredValue(static_cast<std::uint32_t>(-300 - code))));
+    *out = 4;
+    return PARAM_OK;
+  }
+  const double v = le::LoadF32(request->data, 0);
+  if (code == 300) {
+    // Range-checked before the conversion: NaN and 65537.0 are refused, not
+    // wrapped.
+    const double t = std::trunc(v);
+    if (!(t >= 0.0 && t <= 32767.0)) return PARAM_LIMITS;
+    const std::uint16_t word = static_cast<std::uint16_t>(fconv::TruncToInt32(t));
+    if (word == le::LoadU16(a.stored, STORED_WORD)) return PARAM_OK;
+    le::StoreU16(a.stored, STORED_WORD, word);
+    le::StoreU16(a.force, CHANGE_FLAG, 1);
+    return PARAM_OK;
+  }
+  if (code >= 301 && code <= 308) {
+    if (!(v >= -29999.0 && v <= 999999.0)) return PARAM_LIMITS;
+    const std::uint32_t n = static_cast<std::uint32_t>(code - 300);
+    const float f = static_cast<float>(v);
+    if (f == le::LoadF32(a.stored, StoredValue(n))) return PARAM_OK;
+    le::StoreF32(a.stored, StoredValue(n), f);
+    le::StoreU16(a.force, CHANGE_FLAG, 1);
+    return PARAM_OK;
+  }
+  return PARAM_UNDEFINED_CODE;
+}
+
+void FbL1WritCalc() {
+  const std::int16_t b = CurrentBlock;
+  Areas a;
+  if (!GetAreas(b, &a)) return;
+  for (std::uint32_t k = 1; k <= 15; ++k)
+    SetDigitalOutput(b, static_cast<std::uint8_t>(k), le::LoadU16(a.force, ForceDigital(k)));
+  for (std::uint32_t n = 1; n <= 8; ++n)
+    SetAnalogOutput(b, static_cast<std::uint8_t>(n), le::LoadF32(a.force, ForceValue(n)));
+  if (le::LoadU16(a.force, CHANGE_FLAG) == 1) {
+    le::StoreU16(a.force, CHANGE_FLAG, 0);
+    L1WritDeriveHelper(b);
+  }
+}
+
+namespace {
+const BlockTypeRegistrar Registrar(L1WRIT_TYPE, RowFromTemplate(Template, FbL1WritCalc, FbL1WritInit, FbL1WritPara,
+                                                                &Descriptors, Numbers, 0, 2, 18));
+}  // namespace

@@ -1,0 +1,467 @@
+// Parameter access of the controller blocks by code (FbContrPara,
+// FbContrPlusPara).
+//
+// Writes stage values; parameters become active at once while the
+// engineering is stopped, and through PendingParamFlags and the block's next
+// calc while it runs. A write equal to the value already staged changes
+// nothing. A refused multi-value write leaves every staged value and change
+// mark as it was before the request.
+#include <cmath>
+#include <cstring>
+
+#include "controllers/ControllerBlock.h"
+#include "controllers/ControllerBlockView.h"
+#include "interfaces/FloatToInt.h"
+#include "runtime/RunStates.h"
+
+using namespace ctl_block;
+
+namespace {
+
+constexpr int MAX_FLOATS = 58;
+
+bool Running() { return RunSwitch == SWITCH_RUN; }
+
+// Everything a refused request must leave as it was.
+struct StagedSnapshot {
+  float floats[MAX_FLOATS];
+  std::int16_t ints[2];
+  std::uint8_t marks[5];
+
+  void Take(const Ctl& c) {
+    for (std::uint32_t i = 0; i < c.F(); ++i) floats[i] = c.FloatStaged(static_cast<int>(i + 1));
+    for (int i = 0; i < c.row->P; ++i) ints[i] = c.IntStaged(i + 1);
+    marks[0] = c.in.pendingSetWritten;
+    marks[1] = c.in.pendingHold;
+    marks[2] = c.in.pendingReset;
+    marks[3] = c.in.pendingRampRecalc;
+    marks[4] = c.in.pendingRampRearm;
+  }
+  void Restore(Ctl& c) const {
+    for (std::uint32_t i = 0; i < c.F(); ++i) c.SetFloatStaged(static_cast<int>(i + 1), floats[i]);
+    for (int i = 0; i < c.row->P; ++i) c.SetIntStaged(i + 1, ints[i]);
+    c.in.pendingSetWritten = marks[0];
+    c.in.pendingHold = marks[1];
+    c.in.pendingReset = marks[2];
+    c.in.pendingRampRecalc = marks[3];
+    c.in.pendingRampRearm = marks[4];
+  }
+};
+
+// The change mark of float parameter index i (0-based) of the shared 22 and
+// of the sets.
+void MarkFloat(Ctl& c, int i, bool writeAll) {
+  switch (i) {
+    case 0:
+    case 1:
+      if (!writeAll) c.in.pendingRampRecalc = 1;
+      break;
+    case 3:
+    case 4:
+    case 5:
+      c.in.pendingRampRecalc = 1;
+      break;
+    case 2:
+      c.in.pendingRampRearm = 1;
+      break;
+    case 8:
+    case 9:
+    case 10:
+      c.in.pendingReset = 1;
+      break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      c.in.pendingHold = 1;
+      break;
+    default:
+      if (i >= CTL_SHARED_FLOATS) c.in.pendingSetWritten = static_cast<std::uint8_t>((i - CTL_SHARED_FLOATS) / 6);
+      break;
+  }
+}
+
+// Staged floats become active: at once while stopped, else by the next calc.
+void TakeOverFloats(Ctl& c) {
+  if (!Running()) {
+    c.ActivateFloats();
+    LatchMarks(c.in);
+  } else {
+    c.FloatFlag() = 1;
+  }
+}
+
+// Staged integers become active: at once while stopped, else by the next calc.
+void TakeOverInts(Ctl& c) {
+  if (!Running())
+    c.ActivateInts();
+  else
+    c.IntFlag() = 1;
+}
+
+const IntParamRow& IntRow(const Ctl& c, int n) { return c.row->descriptors->intParams[n - 1]; }
+const FloatParamRow& FloatRow(const Ctl& c, int n) { return c.row->descriptors->floatParams[n - 1]; }
+
+bool StaticFloatOk(float v, const FloatParamRow& row) { return v >= row.min && v <= row.max; }
+bool StaticIntOk(std::int16_t v, const IntParamRow& row) { return v >= row.min && v <= row.max; }
+
+bool IntParamOk(const Ctl& c, int n, std::int16_t v) {
+  // CONTR+ checks its integers against the static bounds only.
+  return c.L->type == CONTR_PLUS_TYPE ? StaticIntOk(v, IntRow(c, n)) : ControllerCheckInt(v, IntRow(c, n), c.block);
+}
+
+float DataF32(const ParamRequest* r, std::uint32_t off) { return le::LoadF32(r->data, off); }
+std::int16_t DataI16(const ParamRequest* r, std::uint32_t off) { return le::LoadI16(r->data, off); }
+
+std::uint8_t WriteSingleFloat(Ctl& c, int i, float v) {
+  if (!ControllerCheckFloat(v, FloatRow(c, i + 1), c.block)) return PARAM_LIMITS;
+  if (v == c.FloatStaged(i + 1)) return PARAM_OK;
+  MarkFloat(c, i, false);
+  c.SetFloatStaged(i + 1, v);
+  TakeOverFloats(c);
+  return PARAM_OK;
+}
+
+std::uint8_t WriteAll(Ctl& c, ParamRequest* r, std::uint16_t* out) {
+  const int P = c.row->P;
+  const std::uint8_t words = static_cast<std::uint8_t>(P + 1);
+  if (const std::uint8_t shape = CheckRequestShape(r, words, CTL_SHARED_FLOATS)) return shape;
+  StagedSnapshot before;
+  before.Take(c);
+  for (int k = 0; k < P; ++k) c.SetIntStaged(k + 1, DataI16(r, MultiWordOffset(1 + k)));
+  for (int i = 0; i < CTL_SHARED_FLOATS; ++i) c.SetFloatStaged(i + 1, DataF32(r, MultiFloatOffset(words, i)));
+  for (int k = 0; k < P; ++k) {
+    if (!IntParamOk(c, k + 1, c.IntStaged(k + 1))) {
+      before.Restore(c);
+      *out = static_cast<std::uint16_t>(k + 1);
+      return PARAM_LIMITS;
+    }
+  }
+  for (int i = 0; i < CTL_SHARED_FLOATS; ++i) {
+    if (!ControllerCheckFloat(c.FloatStaged(i + 1), FloatRow(c, i + 1), c.block)) {
+      before.Restore(c);
+      *out = static_cast<std::uint16_t>(P + i + 1);
+      return PARAM_LIMITS;
+    }
+  }
+  bool anyFloat = false;
+  for (int i = 0; i < CTL_SHARED_FLOATS; ++i) {
+    if (c.FloatStaged(i + 1) != before.floats[i]) {
+      MarkFloat(c, i, true);
+      anyFloat = true;
+    }
+  }
+  if (anyFloat) TakeOverFloats(c);
+  bool anyInt = false;
+  for (int k = 0; k < P; ++k)
+    if (c.IntStaged(k + 1) != before.ints[k]) anyInt = true;
+  if (anyInt) TakeOverInts(c);
+  return PARAM_OK;
+}
+
+std::uint8_t WriteSet(Ctl& c, ParamRequest* r, std::uint16_t* out, int set) {
+  if (const std::uint8_t shape = CheckRequestShape(r, 1, 6)) return shape;
+  const int first = c.SetParam(set);
+  float v[6];
+  for (int k = 0; k < 6; ++k) {
+    v[k] = DataF32(r, MultiFloatOffset(1, k));
+    if (!StaticFloatOk(v[k], FloatRow(c, first + k))) {
+      *out = static_cast<std::uint16_t>(k + 1);
+      return PARAM_LIMITS;
+    }
+  }
+  bool differs = false;
+  for (int k = 0; k < 6; ++k)
+    if (v[k] != c.FloatStaged(first + k)) differs = true;
+  if (!differs) return PARAM_OK;
+  c.in.pendingSetWritten = static_cast<std::uint8_t>(set);
+  for (int k = 0; k < 6; ++k) c.SetFloatStaged(first + k, v[k]);
+  TakeOverFloats(c);
+  return PARAM_OK;
+}
+
+std::uint8_t WriteConfig(Ctl& c, ParamRequest* r, std::uint16_t* out) {
+  if (const std::uint8_t shape = CheckRequestShape(r, CTL_INT_CONFIG_COUNT + 1, CTL_FLOAT_CONFIG_COUNT)) return shape;
+  std::int16_t ints[CTL_INT_CONFIG_COUNT];
+  float floats[CTL_FLOAT_CONFIG_COUNT];
+  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) ints[n - 1] = c.IntConfigStaged(n);
+  for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) floats[n - 1] = c.FloatConfigStaged(n);
+  auto restore = [&]() {
+    for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) c.SetIntConfigStaged(n, ints[n - 1]);
+    for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) c.SetFloatConfigStaged(n, floats[n - 1]);
+  };
+  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) c.SetIntConfigStaged(n, DataI16(r, MultiWordOffset(n)));
+  for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n)
+    c.SetFloatConfigStaged(n, DataF32(r, MultiFloatOffset(CTL_INT_CONFIG_COUNT + 1, n - 1)));
+  const ParamDescriptor& d = *c.row->descriptors;
+  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) {
+    if (!ControllerCheckInt(c.IntConfigStaged(n), d.intConfig[n - 1], c.block)) {
+      restore();
+      *out = static_cast<std::uint16_t>(n);
+      return PARAM_LIMITS;
+    }
+  }
+  for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) {
+    if (!ControllerCheckFloat(c.FloatConfigStaged(n), d.floatConfig[n - 1], c.block)) {
+      restore();
+      *out = static_cast<std::uint16_t>(CTL_INT_CONFIG_COUNT + n);
+      return PARAM_LIMITS;
+    }
+  }
+  ContrAdjustToFunction(c.block);
+  return PARAM_OK;
+}
+
+// A retained operator command of codes 500..507.
+void SetRetained(Ctl& c, std::uint8_t& retained, std::uint8_t v) {
+  if (retained != v) {
+    retained = v;
+    c.bs.persistRequest = 1;
+  }
+}
+
+std::uint8_t Read(Ctl& c, ParamRequest* r, std::uint16_t* out) {
+  unsigned char* d = r->data;
+  const ControllerOutputs& o = c.out;
+  auto byte = [&](std::uint8_t v) {
+    le::StoreU8(d, 0, v);
+    *out = 1;
+    return PARAM_OK;
+  };
+  auto f32 = [&](float v) {
+    le::StoreF32(d, 0, v);
+    *out = 4;
+    return PARAM_OK;
+  };
+  auto i16 = [&](std::int16_t v) {
+    le::StoreI16(d, 0, v);
+    *out = 2;
+    return PARAM_OK;
+  };
+  auto bit = [&](std::uint8_t n) { return c.DO(n) ? 1 : 0; };
+  const bool plus = c.L->type == CONTR_PLUS_TYPE;
+  switch (r->code) {
+    case 0:
+      return byte(static_cast<std::uint8_t>(bit(DOUT_Y1) | bit(DOUT_Y2) << 1 | bit(DOUT_AM) << 2 |
+                                            bit(DOUT_Y2ACTIVE) << 3 | bit(DOUT_OFF) << 4 | bit(DOUT_CFAIL) << 5));
+    case -1:
+      return byte(static_cast<std::uint8_t>(bit(DOUT_PIP) << 4 | bit(DOUT_CFAIL) << 5));
+    case -2:
+      return f32(c.AO(COUT_WEFF));
+    case -3:
+      return f32(c.AO(COUT_X));
+    case -4:
+      return f32(c.AO(COUT_Y));
+    case -5:
+      return f32(c.AO(COUT_XW));
+    case -6:
+      return f32(c.AI(CIN_X1));
+    case -7:
+      return f32(c.AI(CIN_X2));
+    case -8:
+      return f32(c.AI(CIN_X3));
+    case -9: {
+      const std::uint16_t k = c.D.BarKind();
+      return byte(static_cast<std::uint8_t>(((k & CTL_BAR_OVC_MINUS) ? 2 : 0) | ((k & CTL_BAR_OVC_PLUS) ? 4 : 0)));
+    }
+    case -10:
+      return byte(o.setpointStatus);
+    case -11:
+      return f32(c.AI(CIN_YP));
+    case -13:
+      return f32(c.AI(CIN_OVC_PLUS));
+    case -14:
+      return f32(c.AI(CIN_OVC_MINUS));
+    case -15:
+      return f32(c.AI(CIN_WEXT));
+    case -18:
+      return byte(static_cast<std::uint8_t>(bit(DOUT_OSTAB) | bit(DOUT_ORUN) << 1 | bit(DOUT_OERR) << 2));
+    case -20:
+      if (!plus) break;
+      return f32(static_cast<float>(c.IntStaged(c.L->poptParam)));
+    case -309:
+      return f32(c.ret.wRetained);
+    case -310:
+      return f32(c.AO(COUT_W));
+    case -313:
+      return f32(c.in.outputStep);
+    case -314:
+      return f32(c.in.outputMemory);
+    case -318:
+      if (!plus) break;
+      return f32(c.AO(c.L->parNoOutput));
+    case -319:
+      return f32(c.ret.heatDelay);
+    case -320:
+      return f32(c.ret.heatRise);
+    case -321:
+      return f32(c.ret.spare2);
+    case -322:
+      return f32(static_cast<float>(c.ret.tuneResultHeat));
+    case -323:
+      return f32(c.ret.coolDelay);
+    case -324:
+      return f32(c.ret.coolRise);
+    case -325:
+      return f32(c.ret.spare3);
+    case -326:
+      return f32(static_cast<float>(c.ret.tuneResultCool));
+    case -500:
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
+    case -501:
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
+    case -502:
+      return i16(static_cast<std::int8_t>(c.ret.manualRetained));
+    case -503:
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
+    case -504:
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
+    case -505:
+      return i16(static_cast<std::int16_t>(o.setpointStatus & 1));
+    case -507:
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_OFF)));
+    default:
+      break;
+  }
+  return PARAM_UNDEFINED_CODE;
+}
+
+std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOnce) {
+  const std::int16_t code = r->code;
+  const ControllerTypeLayout& L = *c.L;
+  const bool plus = L.type == CONTR_PLUS_TYPE;
+  const float fv = DataF32(r, 0);
+  const std::int16_t iv = DataI16(r, 0);
+  ControllerInputs& in = c.in;
+
+  if (code >= CODE_FLOAT_PARAM && code < CODE_FLOAT_PARAM + static_cast<int>(c.F()))
+    return WriteSingleFloat(c, code - CODE_FLOAT_PARAM, fv);
+  if (code >= CODE_INT_PARAM && code < CODE_INT_PARAM + c.row->P) {
+    const int n = code - CODE_INT_PARAM + 1;
+    if (!IntParamOk(c, n, iv)) return PARAM_LIMITS;
+    if (iv == c.IntStaged(n)) return PARAM_OK;
+    c.SetIntStaged(n, iv);
+    if (!Running()) {
+      c.ActivateInts();
+    } else {
+      c.IntFlag() = 1;
+      *returnAtOnce = true;
+    }
+    return PARAM_OK;
+  }
+  if (code >= CODE_INT_CONFIG && code < CODE_INT_CONFIG + CTL_INT_CONFIG_COUNT) {
+    const int n = code - CODE_INT_CONFIG + 1;
+    if (!ControllerCheckInt(iv, c.row->descriptors->intConfig[n - 1], c.block)) return PARAM_LIMITS;
+    c.SetIntConfigStaged(n, iv);
+    if (n == KC_CFUNC) ContrAdjustToFunction(c.block);
+    return PARAM_OK;
+  }
+  if (code >= CODE_FLOAT_CONFIG && code < CODE_FLOAT_CONFIG + CTL_FLOAT_CONFIG_COUNT) {
+    const int n = code - CODE_FLOAT_CONFIG + 1;
+    if (!ControllerCheckFloat(fv, c.row->descriptors->floatConfig[n - 1], c.block)) return PARAM_LIMITS;
+    c.SetFloatConfigStaged(n, fv);
+    return PARAM_OK;
+  }
+  if (code == CODE_ALL_PARAMS) return WriteAll(c, r, out);
+  if (code > CODE_ALL_PARAMS && code <= CODE_ALL_PARAMS + L.sets) return WriteSet(c, r, out, code - CODE_ALL_PARAMS - 1);
+  if (code == CODE_ALL_CONFIG) return WriteConfig(c, r, out);
+
+  const float w0 = c.FloatStaged(FP_W0), w100 = c.FloatStaged(FP_W100);
+  const float ymin = c.FloatStaged(FP_YMIN), ymax = c.FloatStaged(FP_YMAX);
+  const bool flag = iv == 0 || iv == 1;
+  const std::uint8_t b = static_cast<std::uint8_t>(iv);
+  switch (code) {
+    case 309:
+      if (!(fv >= w0 && fv <= w100)) return PARAM_LIMITS;
+      if (c.ret.wRetained != fv) {
+        c.ret.wRetained = fv;
+        c.bs.persistRequest = 1;
+      }
+      return PARAM_OK;
+    case 310:
+      if (!(fv >= w0 && fv <= w100)) return PARAM_LIMITS;
+      in.wInternal = fv;
+      in.wHandOver = 1;
+      return PARAM_OK;
+    case 313:
+      if (!(fv >= -(ymax - ymin) && fv <= ymax - ymin)) return PARAM_LIMITS;
+      in.outputStep = fv;
+      in.stepCmd = 1;
+      return PARAM_OK;
+    case 314:
+      if (!(fv >= ymin && fv <= ymax)) return PARAM_LIMITS;
+      in.presetValue = fv;
+      in.presetCmd = 1;
+      return PARAM_OK;
+    case 318: {
+      if (!plus) break;
+      if (!(fv >= 1.0f && fv <= 6.0f)) return PARAM_LIMITS;
+      if (!c.AnalogWired(L.parNoInput)) {
+        const std::uint8_t set = static_cast<std::uint8_t>(fconv::TruncToInt32(fv) - 1);
+        in.paramSetInput = set;
+        SetRetained(c, c.ret.paramSetRetained, set);
+      }
+      return PARAM_OK;
+    }
+    case 500:
+      if (!flag) return PARAM_LIMITS;
+      in.y2Cmd = b;
+      SetRetained(c, c.ret.y2Retained, b);
+      return PARAM_OK;
+    case 501:
+      if (!flag) return PARAM_LIMITS;
+      in.pOnlyCmd = b;
+      return PARAM_OK;
+    case 502:
+      if (!flag) return PARAM_LIMITS;
+      if (c.DI(DIN_OPLOCK) != 0 && b == 1) c.bs.manualLatch = 1;
+      in.manualCmd = b;
+      c.bs.manualRequest = b;
+      c.D.SetU8(ctl_display::kManualState, b);
+      SetRetained(c, c.ret.manualRetained, b);
+      return PARAM_OK;
+    case 503:
+      if (!flag) return PARAM_LIMITS;
+      in.tuneCmd = b;
+      return PARAM_OK;
+    case 504:
+      if (!flag) return PARAM_LIMITS;
+      in.wiCmd = b;
+      SetRetained(c, c.ret.wiRetained, b);
+      return PARAM_OK;
+    case 505:
+      if (!flag) return PARAM_LIMITS;
+      in.w2Cmd = b;
+      SetRetained(c, c.ret.w2Retained, b);
+      return PARAM_OK;
+    case 507:
+      if (!flag) return PARAM_LIMITS;
+      in.offCmd = b;
+      SetRetained(c, c.ret.offRetained, b);
+      return PARAM_OK;
+    default:
+      break;
+  }
+  return PARAM_UNDEFINED_CODE;
+}
+
+}  // namespace
+
+std::uint8_t ControllerBlockPara(const ControllerTypeLayout& layout, ParamRequest* request, std::uint16_t* out) {
+  *out = 0;
+  Ctl c;
+  if (!c.Open(request->block) || c.L != &layout) return PARAM_NO_BLOCK;
+  c.Load();
+  std::uint8_t result;
+  bool returnAtOnce = false;
+  if (request->code <= 0)
+    result = Read(c, request, out);
+  else
+    result = Write(c, request, out, &returnAtOnce);
+  c.Store();
+  if (returnAtOnce) return result;
+  // While stopped, staged configuration is active after every request.
+  if (RunSwitch == SWITCH_STOP) c.ActivateConfig();
+  return result;
+}

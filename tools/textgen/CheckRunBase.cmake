@@ -1,0 +1,10 @@
+# Runs the generator on SRC and checks that ElementLabelBase[7] is 1484.
+execute_process(COMMAND ${GEN} ${OUT}.cpp ${OUT}.h ${SRC} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "generator failed: ${rc}")
+endif()
+file(READ ${OUT}.cpp text)
+string(REGEX MATCH "ElementLabelBase\\[128\\] = {\n([0-9]+),([0-9]+),([0-9]+),([0-9]+),([0-9]+),([0-9]+),([0-9]+),([0-9]+)," m "${text}")
+if(NOT CMAKE_MATCH_8 STREQUAL "1484")
+  message(FATAL_ERROR "type 7's run starts at '${CMAKE_MATCH_8}', not 1484")
+endif()
