@@ -182,15 +182,11 @@ TEST_F(MenuTest, OfflineIsRefusedUnderTheParameterLock) {
     menu.ShortOk();
     menu.Cycles(3);
     ASSERT_TRUE(menu.SelectLine("Offline"));
-    menu.Cycle(0);
-    menu.Cycle(KEY_OK);
-    // The release cycle runs the action: the job is queued and the main menu opens.
-    dev.State().keyBits = 0;
-    Display.keys.rawKeyBits = 0;
-    menu.Cycle(0);
+    menu.ShortOk();  // the release runs the action: a job (unless locked), then the main menu
     menu.Cycles(40);
     EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
     EXPECT_EQ(RunSwitch, locked ? SWITCH_RUN : SWITCH_STOP);
+    EXPECT_EQ(MenuDriver::Title(), Pad("Main menu", 21) + (locked ? "     " : "(off)"));
   }
 }
 
