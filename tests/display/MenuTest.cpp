@@ -456,4 +456,23 @@ TEST_F(MenuTest, VparaPageListsAndEditsAnotherBlocksParameter) {
   BlockInstanceTable[200].displayArea = nullptr;
 }
 
+TEST_F(MenuTest, AnUnsetClockOpensTheDateAndTimeAtTheTwentiethDisplayCycle) {
+  DeviceOptions options;
+  options.modB = 2;
+  Boot("100 ABSV g1", options);
+  DeviceErrorSummary |= 0x10;              // the clock is not set
+  Display.cycle.displayCycleCounter = 18;  // as if the display had just started
+  menu_.Cycle();
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "Main menu");
+  menu_.Cycles(8);
+  EXPECT_EQ(MenuDriver::Title(), Pad("Date, time", 21) + "     ");
+  EXPECT_EQ(MenuDriver::Line(0).substr(0, 9), "Year   = ");
+  EXPECT_EQ(MenuDriver::Line(5), "End");
+  // "End" goes back to the Miscellaneous list the jump passed through.
+  menu_.Press(KEY_UP);
+  menu_.ShortOk();
+  menu_.Cycles(3);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 8), "Miscell.");
+}
+
 }  // namespace
