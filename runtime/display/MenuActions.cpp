@@ -259,11 +259,6 @@ void ResetCanNode() {
   m.drawStep = 0;
 }
 
-void ShowContrastAction() {
-  CopyLcdImage(LcdContrastBitmap);
-  DisplayHoldCounter = 1;
-}
-
 void OpenFirstOperatingPage() {
   MenuTaskState& m = M();
   m.header = MainMenuList;

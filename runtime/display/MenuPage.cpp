@@ -7,6 +7,7 @@
 #include "runtime/LaterServices.h"
 #include "runtime/NvImage.h"
 #include "runtime/RunStates.h"
+#include "runtime/ServiceProtocol.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
@@ -150,7 +151,7 @@ const MenuEntry MiscellaneousList[] = {Header(KIND_MISCELLANEOUS, 4515),
                                        Submenu(KIND_PROFIBUS, ProfibusStatusList, 4525),
                                        Submenu(KIND_INTERBUS, InterbusStatusList, 4526),
                                        Submenu(KIND_MODC, ModCStatusList, 4527),
-                                       Action(0, &ShowContrastAction, 4530),
+                                       Action(0, &ShowContrastTestImage, 4530),
                                        End()};
 static_assert(sizeof(MiscellaneousList) / sizeof(MenuEntry) <= MISC_LIST_ROWS);
 static_assert(sizeof(UserMenuList) / sizeof(MenuEntry) <= USER_MENU_ROWS);

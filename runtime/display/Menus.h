@@ -151,7 +151,6 @@ void OpenDeviceData();
 void OpenCalibrationPage();
 void SetOnlineOffline();
 void ResetCanNode();
-void ShowContrastAction();
 void OpenFirstOperatingPage();
 void RotateInfoTitle();
 std::uint8_t EditRefused();
