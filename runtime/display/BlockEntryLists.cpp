@@ -57,6 +57,36 @@ void FillLimitRow(EditLimitRow& limit, const FloatParamRow& row, std::int16_t bl
   limit.decimals = DecimalsReference(block, row.kind);
 }
 
+// An integer or float parameter or configuration datum as an edit item. The
+// list edits the second copy (pending parameter, new configuration), which
+// lies `count` values behind the active one.
+using ElementPtrFn = bool (*)(std::int16_t block, std::uint8_t n, unsigned char** out);
+
+void IntElementItem(EditItem& item, const BlockTypeRow& row, std::int16_t block, int i, int count, ElementPtrFn get,
+                    const IntParamRow* limits) {
+  item = EditItem{};
+  item.kind = EDIT_INTEGER;
+  item.para = row.para;
+  item.block = block;
+  unsigned char* p = nullptr;
+  if (get(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 2u * count;
+  if (limits != nullptr) item.intLimits = &limits[i - 1];
+}
+
+void FloatElementItem(EditItem& item, EditLimitRow& limit, const BlockTypeRow& row, std::int16_t block, int i,
+                      int count, ElementPtrFn get, const FloatParamRow* limits) {
+  item = EditItem{};
+  item.kind = EDIT_NUMBER;
+  item.para = row.para;
+  item.block = block;
+  unsigned char* p = nullptr;
+  if (get(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 4u * count;
+  if (limits != nullptr) {
+    FillLimitRow(limit, limits[i - 1], block);
+    item.floatLimits = &limit;
+  }
+}
+
 // Label indices: the elements in text order.
 struct LabelOffsets {
   int analogIn, digitalIn, analogOut, digitalOut, floatParam, intParam, floatConfig, intConfig;
@@ -154,29 +184,15 @@ void BuildParamEntryList(std::int16_t block) {
     for (int i = 1; i <= row->P && k < PARAM_LIST_ELEMENTS; ++i) {
       ++k;
       EditItem& item = s.items[k];
-      item = EditItem{};
-      item.kind = EDIT_INTEGER;
-      item.para = row->para;
-      item.block = block;
-      unsigned char* p = nullptr;
-      if (GetIntParamPtr(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 2u * row->P;
-      if (d != nullptr && d->intParams != nullptr) item.intLimits = &d->intParams[i - 1];
+      IntElementItem(item, *row, block, i, row->P, &GetIntParamPtr, d != nullptr ? d->intParams : nullptr);
       ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_INT_PARAM - 1 + i),
                  ElementLabel(type, o.intParam + i - 1));
     }
     for (int i = 1; i <= row->F && k < PARAM_LIST_ELEMENTS; ++i) {
       ++k;
       EditItem& item = s.items[k];
-      item = EditItem{};
-      item.kind = EDIT_NUMBER;
-      item.para = row->para;
-      item.block = block;
-      unsigned char* p = nullptr;
-      if (GetFloatParamPtr(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 4u * row->F;
-      if (d != nullptr && d->floatParams != nullptr) {
-        FillLimitRow(s.limits[k], d->floatParams[i - 1], block);
-        item.floatLimits = &s.limits[k];
-      }
+      FloatElementItem(item, s.limits[k], *row, block, i, row->F, &GetFloatParamPtr,
+                       d != nullptr ? d->floatParams : nullptr);
       ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_FLOAT_PARAM - 1 + i),
                  ElementLabel(type, o.floatParam + i - 1));
     }
@@ -204,29 +220,15 @@ void BuildConfigEntryList(std::int16_t block) {
       }
       ++k;
       EditItem& item = s.items[k];
-      item = EditItem{};
-      item.kind = EDIT_INTEGER;
-      item.para = row->para;
-      item.block = block;
-      unsigned char* p = nullptr;
-      if (GetIntConfigPtr(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 2u * row->K;
-      if (d != nullptr && d->intConfig != nullptr) item.intLimits = &d->intConfig[i - 1];
+      IntElementItem(item, *row, block, i, row->K, &GetIntConfigPtr, d != nullptr ? d->intConfig : nullptr);
       ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_INT_CONFIG - 1 + i),
                  ElementLabel(type, o.intConfig + i - 1));
     }
     for (int i = 1; i <= row->C && k < CONFIG_LIST_ELEMENTS; ++i) {
       ++k;
       EditItem& item = s.items[k];
-      item = EditItem{};
-      item.kind = EDIT_NUMBER;
-      item.para = row->para;
-      item.block = block;
-      unsigned char* p = nullptr;
-      if (GetFloatConfigPtr(block, static_cast<std::uint8_t>(i), &p)) item.value = p + 4u * row->C;
-      if (d != nullptr && d->floatConfig != nullptr) {
-        FillLimitRow(s.limits[k], d->floatConfig[i - 1], block);
-        item.floatLimits = &s.limits[k];
-      }
+      FloatElementItem(item, s.limits[k], *row, block, i, row->C, &GetFloatConfigPtr,
+                       d != nullptr ? d->floatConfig : nullptr);
       ElementRow(s.rows[k], item, static_cast<std::uint16_t>(CODE_FLOAT_CONFIG - 1 + i),
                  ElementLabel(type, o.floatConfig + i - 1));
     }
