@@ -1,20 +1,7 @@
 #include "runtime/DeviceClock.h"
 
-#include <array>
-
 namespace {
 constexpr std::uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 }  // namespace
 
 std::uint32_t ClockSecondsOf(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
@@ -55,10 +42,4 @@ std::int16_t DaysOfMonth(std::int16_t month, std::int16_t year) {
     case 2: return (year % 4 == 0) ? 29 : 28;
     default: return 1;
   }
-}
-
-std::uint32_t Crc32(const unsigned char* bytes, std::uint32_t length) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::uint32_t i = 0; i < length; ++i) crc = (crc >> 8) ^ ~kCrcTable[(crc ^ bytes[i]) & 0xFFu];
-  return crc;
 }

@@ -1,4 +1,4 @@
-// The device clock and the checksum of the service protocol.
+// The device clock.
 //
 // The clock lives in the system block's record (year with four digits, month,
 // day, hour, minute as integer parameters, the second and weekday in its
@@ -27,7 +27,3 @@ int IsValidClockYear(std::int16_t year);
 // Days of the month: 31, 30, 28/29 (every fourth year), 1 for a month that is
 // no month.
 std::int16_t DaysOfMonth(std::int16_t month, std::int16_t year);
-
-// Start 0xFFFFFFFF; crc := (crc >> 8) ^ ~T[(crc ^ b) & 0xFF] over the reflected
-// polynomial 0xEDB88320 table; no final complement. "abc" gives 0xA6FFBCB0.
-std::uint32_t Crc32(const unsigned char* bytes, std::uint32_t length);

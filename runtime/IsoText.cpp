@@ -6,7 +6,8 @@
 
 namespace {
 
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using isonum::IsDigit;
+using isonum::SkipBlanksAndSign;
 
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -15,57 +16,7 @@ int HexValue(unsigned char c) {
   return -1;
 }
 
-// Blanks and an optional sign; returns the position of the first digit
-// candidate and whether the sign was '-'.
-std::uint32_t SkipBlanksAndSign(const unsigned char* text, std::uint32_t end, std::uint32_t p, bool* negative) {
-  while (p < end && text[p] == ' ') ++p;
-  *negative = false;
-  if (p < end && (text[p] == '+' || text[p] == '-')) {
-    *negative = text[p] == '-';
-    ++p;
-  }
-  return p;
-}
-
 }  // namespace
-
-bool ReadIsoNumber(const unsigned char* text, std::uint32_t end, std::uint32_t* pos, double* value) {
-  bool negative = false;
-  std::uint32_t p = SkipBlanksAndSign(text, end, *pos, &negative);
-  const std::uint32_t start = p;
-  std::uint32_t mantissaDigits = 0;
-  while (p < end && IsDigit(text[p])) ++p, ++mantissaDigits;
-  if (p < end && text[p] == '.') {
-    ++p;
-    while (p < end && IsDigit(text[p])) ++p, ++mantissaDigits;
-  }
-  if (mantissaDigits == 0) return false;
-  bool exponentNegative = false;
-  if (p < end && (text[p] == 'e' || text[p] == 'E')) {
-    std::uint32_t q = p + 1;
-    if (q < end && (text[q] == '+' || text[q] == '-')) {
-      exponentNegative = text[q] == '-';
-      ++q;
-    }
-    if (q < end && IsDigit(text[q])) {
-      while (q < end && IsDigit(text[q])) ++q;
-      p = q;
-    }
-    // An 'e' without digits is not part of the number.
-  }
-  double v = 0.0;
-  const char* first = reinterpret_cast<const char*>(text + start);
-  const char* last = reinterpret_cast<const char*>(text + p);
-  const auto result = std::from_chars(first, last, v, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    v = exponentNegative ? 0.0 : 1e300;
-  } else if (result.ec != std::errc() || result.ptr != last) {
-    return false;
-  }
-  *value = negative ? -v : v;
-  *pos = p;
-  return true;
-}
 
 bool ReadIsoInteger(const unsigned char* text, std::uint32_t end, std::uint32_t* pos, std::int32_t* value) {
   bool negative = false;

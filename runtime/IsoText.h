@@ -19,7 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
-bool ReadIsoNumber(const unsigned char* text, std::uint32_t end, std::uint32_t* pos, double* value);
+#include "interfaces/IsoNumber.h"
+
 // Magnitudes beyond 999999999 saturate there (a range check refuses them).
 bool ReadIsoInteger(const unsigned char* text, std::uint32_t end, std::uint32_t* pos, std::int32_t* value);
 // At most 8 digits are taken as a value; longer runs saturate at 0xFFFFFFF.

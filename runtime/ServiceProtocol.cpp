@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "runtime/AnalogInputs.h"
+#include "interfaces/Crc32.h"
 #include "runtime/DeviceClock.h"
 #include "runtime/DeviceCycle.h"
 #include "runtime/DeviceState.h"

@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::filesystem::path kFontSources = std::filesystem::path(__FILE__).parent_path() / "../../tools/lcdfont";
+const std::filesystem::path kFontSources = std::filesystem::path(EMU63_SOURCE_ROOT) / "tools/lcdfont";
 
 using LcdTest = DisplayTest;
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interfaces/Crc32.h"
 #include "runtime/DeviceClock.h"
 #include "runtime/PasswordDigest.h"
 
