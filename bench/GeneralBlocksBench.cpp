@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/BlockTypes.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 

@@ -6,7 +6,7 @@
 // one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int ABSV_TYPE = 1;

@@ -5,7 +5,7 @@
 //
 // Four analog inputs, one analog output, float parameters a, b, c, d (1.0)
 // and y0 (0.0), one text; block numbers 100..450.
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int ADSU_TYPE = 3;

@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
 constexpr int AINP3_TYPE = 112;

@@ -37,8 +37,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/AnalogInputDisplayArea.h"
-#include "runtime/BlockContract.h"
+#include "runtime/display/AnalogInputDisplayArea.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace ainp {
 constexpr std::size_t kGain = 0;

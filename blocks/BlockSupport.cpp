@@ -1,7 +1,7 @@
 #include "blocks/BlockSupport.h"
 
 #include "interfaces/LeBytes.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 unsigned char* ActiveFloat(std::int16_t b, std::uint8_t n) {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 std::int32_t Int8Of(float v) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(fconv::TruncToInt32(v) & 0xFF)); }

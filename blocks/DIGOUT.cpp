@@ -4,9 +4,9 @@
 // n, or 1 minus it when inversion n (integer configuration n) is non-zero. Only
 // fitted outputs are driven (NvImage byte 27 bits 0..5); init clears the bytes
 // of the others, and calc leaves them alone.
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
 constexpr int DIGOUT_TYPE = 122;

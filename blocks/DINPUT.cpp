@@ -11,9 +11,9 @@
 // 4101 (W 13 / R 0, each value 0 or 1; 'l' with the index of the first other
 // value, nothing written).
 #include "interfaces/LeBytes.h"
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
 constexpr int DINPUT_TYPE = 121;

@@ -6,9 +6,9 @@
 // error bits 0..3 of diagnostic byte 1. No codes of its own. Block numbers
 // 1..4.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/FieldbusRecords.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 constexpr int DPREAD_TYPE = 102;

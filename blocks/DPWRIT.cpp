@@ -7,9 +7,9 @@
 // "b-err", "p-err", "c-err", "d-err" (digital outputs 17..20): the bus error
 // bits. No codes of its own. Block numbers 11..14.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/FieldbusRecords.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 constexpr int DPWRIT_TYPE = 103;

@@ -4,7 +4,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double BOUND = static_cast<double>(OverflowValue);

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int L1READ_TYPE = 100;

@@ -21,8 +21,8 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 constexpr int L1WRIT_TYPE = 101;

@@ -5,8 +5,8 @@
 // equipment check: every unit has the four LEDs. The inversions are
 // parameters: a write takes effect at once while the engineering is stopped
 // and after the block's next calc while it runs.
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int LED_TYPE = 123;

@@ -25,7 +25,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int MBDATA_TYPE = 104;

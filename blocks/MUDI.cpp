@@ -11,7 +11,7 @@
 // Three analog inputs, one analog output, float parameters a, b, c (1.0) and
 // a0, b0, c0 (0.0), one text; block numbers 100..450.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int MUDI_TYPE = 5;

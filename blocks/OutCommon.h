@@ -33,7 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace out_block {
 constexpr std::size_t kScale = 0;

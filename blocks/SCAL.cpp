@@ -9,7 +9,7 @@
 // Exp (1.0), one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int SCAL_TYPE = 9;

@@ -7,7 +7,7 @@
 // (0.0), one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
 constexpr int SQRT_TYPE = 8;

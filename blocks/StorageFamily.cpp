@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double BOUND = static_cast<double>(OverflowValue);

@@ -16,8 +16,8 @@
 #include "blocks/BlockSupport.h"
 #include "blocks/TimerFamily.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 constexpr int TYPE = 67;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/DeviceClock.h"
+#include "runtime/device/DeviceClock.h"
 
 namespace {
 constexpr std::uint32_t DAY = 86400;

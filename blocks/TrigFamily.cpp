@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double DEG_TO_RAD = static_cast<double>(0.017453292f);

@@ -30,11 +30,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/ControllerTypes.h"
+#include "runtime/engine/ControllerTypes.h"
 
 #include "controllers/ControllerCore.h"
 #include "controllers/ControllerDisplayRecord.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 
 constexpr std::size_t CTL_INPUTS_OFF = 0;

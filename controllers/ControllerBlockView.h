@@ -7,8 +7,8 @@
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
 
 namespace ctl_block {
 

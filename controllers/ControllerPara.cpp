@@ -12,7 +12,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/RunStates.h"
 
 using namespace ctl_block;
 

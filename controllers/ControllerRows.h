@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "controllers/ControllerBlock.h"
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockTypes.h"
 
 // Persistent words: ControllerRetained with wRetained (bytes 10..13) 100.0.
 inline constexpr std::uint16_t ControllerRetainedTemplate[21] = {0, 0, 0, 0, 0, 0x0000, 0x42C8, 0, 0, 0, 0,

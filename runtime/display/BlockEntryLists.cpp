@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/engine/NvImage.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 

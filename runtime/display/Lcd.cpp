@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/NvImage.h"
-#include "runtime/SharedState.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SharedState.h"
 #include "runtime/display/DisplayFont.h"
 
 namespace {

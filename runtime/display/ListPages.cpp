@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/DeviceIdentity.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/FieldbusData.h"
-#include "runtime/NvImage.h"
-#include "runtime/StatusListStandIns.h"
+#include "runtime/device/DeviceIdentity.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/protocols/FieldbusData.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/StatusListStandIns.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/DeviceTexts.h"
-#include "runtime/LaterServices.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/ServiceProtocol.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/device/LaterServices.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"

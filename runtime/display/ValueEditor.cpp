@@ -6,8 +6,8 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/JobQueue.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/JobQueue.h"
+#include "runtime/engine/RunStates.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/NumberFormat.h"
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

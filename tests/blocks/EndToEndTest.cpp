@@ -4,8 +4,8 @@
 
 #include "support/DeviceHarness.h"
 #include "support/EngineeringBuilder.h"
-#include "runtime/BlockContract.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/RunStates.h"
 
 TEST(GeneralBlocksEndToEnd, BounceInGroupEightTakesThreeRunsAfterTheChange) {
   DeviceHarness dev;

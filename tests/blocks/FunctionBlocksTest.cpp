@@ -5,7 +5,7 @@
 
 #include "blocks/ExpLogFamily.h"
 #include "blocks/TrigFamily.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 TEST(ExpLogFamily, BoundsAndValues) {
   EXPECT_FLOAT_EQ(Exp10Value(2.0f), 100.0f);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BlockFixture.h"
-#include "runtime/DeviceTexts.h"
+#include "runtime/device/DeviceTexts.h"
 
 namespace {
 struct CatalogueEntry {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzTargets.h"
-#include "runtime/ServiceChars.h"
+#include "runtime/protocols/ServiceChars.h"
 #include "support/TelegramClient.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/ParamAccess.h"
+#include "runtime/protocols/ParamAccess.h"
 #include "support/TelegramClient.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceIdentity.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/DeviceState.h"
-#include "runtime/JobQueue.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/JobQueue.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/NvImage.h"
 
 int FindTypeByName(const std::string& name) {
   for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {

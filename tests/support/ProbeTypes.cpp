@@ -1,6 +1,6 @@
 #include "ProbeTypes.h"
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 std::vector<ProbeCall> ProbeLog;
 

@@ -1,0 +1,721 @@
+#include "runtime/protocols/ParamAccess.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/protocols/CodeTable.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/protocols/EngAccess.h"
+#include "runtime/protocols/IsoReply.h"
+#include "runtime/protocols/IsoText.h"
+#include "runtime/device/AccessLevels.h"
+#include "runtime/device/SystemBlock.h"
+#include "runtime/engine/RunStates.h"
+
+DEVICE_STATE(ParamRequest, ProtocolRequest);
+DEVICE_STATE(std::uint8_t, LastWriteResult);
+DEVICE_STATE(std::uint8_t, LastReadResult);
+DEVICE_STATE(std::uint16_t, LastErrorIndex);
+DEVICE_STATE(std::uint16_t, IsoWriteValueStart);
+
+namespace {
+
+constexpr std::uint8_t ENGINEERING_ERROR = 2;  // DeviceErrorSummary bit 1
+
+bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
+
+bool InterfaceCodeValid(std::uint32_t code) { return code <= 180 && !(code >= 154 && code <= 176); }
+
+// ---- request texts ------------------------------------------------------------
+
+// Cursor over the value part of a write: [pos, end) with end at the ETX.
+struct ValueCursor {
+  const std::uint8_t* text;
+  std::uint32_t pos;
+  std::uint32_t end;
+
+  bool AtEnd() const { return pos >= end; }
+  bool Next(std::uint8_t c) const { return pos < end && text[pos] == c; }
+};
+
+// A float value: 't' when missing or out of range.
+std::uint8_t ReadFloatValue(ValueCursor& c, float* out) {
+  double v = 0;
+  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return 't';
+  // NaN cannot come from the reader, and would fail both tests anyway.
+  if (!((v >= -29999.0 && v <= 999999.0) || v == -32000.0)) return 't';
+  *out = static_cast<float>(v);
+  return 0;
+}
+
+// An integer value: the number truncated toward zero, range-checked before
+// any conversion. 'l' when missing or out of range.
+std::uint8_t ReadIntValue(ValueCursor& c, std::int16_t* out) {
+  double v = 0;
+  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return 'l';
+  const double t = std::trunc(v);
+  if (!((t >= 0.0 && t <= 32767.0) || t == -32000.0)) return 'l';
+  *out = static_cast<std::int16_t>(fconv::TruncToInt32(t));
+  return 0;
+}
+
+// A decimal count or type word read as a plain integer.
+bool ReadCount(ValueCursor& c, std::int32_t* out) { return ReadIsoInteger(c.text, c.end, &c.pos, out); }
+
+// Separator after a value: ',' expected ('q' otherwise), or the ETX after the
+// last ('u' otherwise).
+std::uint8_t Separator(ValueCursor& c, bool last) {
+  if (last) return c.AtEnd() ? 0 : 'u';
+  if (!c.Next(',')) return 'q';
+  ++c.pos;
+  return 0;
+}
+
+// type,F,floats,I,integers -> the multi-value form.
+std::uint8_t ParseMultiValue(ValueCursor& c, ParamRequest* request) {
+  std::int32_t type = 0;
+  std::int32_t floats = 0;
+  std::int32_t ints = 0;
+  LastErrorIndex = 1;
+  if (!ReadCount(c, &type) || type < -32768 || type > 32767) return RESULT_BAD_NUMBER;
+  if (std::uint8_t r = Separator(c, false)) return r;
+  LastErrorIndex = 2;
+  if (!ReadCount(c, &floats) || floats < 0 || floats > 25) return 'z';
+  if (std::uint8_t r = Separator(c, false)) return r;
+  float floatValues[25];
+  for (std::int32_t i = 0; i < floats; ++i) {
+    LastErrorIndex = static_cast<std::uint16_t>(3 + i);
+    if (std::uint8_t r = ReadFloatValue(c, &floatValues[i])) return r;
+    if (std::uint8_t r = Separator(c, false)) return r;
+  }
+  LastErrorIndex = static_cast<std::uint16_t>(3 + floats);
+  if (!ReadCount(c, &ints) || ints < 0 || ints > 38) return 'y';
+  if (std::uint8_t r = Separator(c, ints == 0)) return r;
+  const std::uint32_t words = static_cast<std::uint32_t>(ints) + 1;
+  unsigned char* data = request->data;
+  le::StoreU8(data, 0, static_cast<std::uint8_t>(words));
+  le::StoreU8(data, 1, static_cast<std::uint8_t>(floats));
+  le::StoreI16(data, MultiWordOffset(0), static_cast<std::int16_t>(type));
+  for (std::int32_t i = 0; i < ints; ++i) {
+    LastErrorIndex = static_cast<std::uint16_t>(4 + floats + i);
+    std::int16_t v = 0;
+    if (std::uint8_t r = ReadIntValue(c, &v)) return r;
+    if (std::uint8_t r = Separator(c, i == ints - 1)) return r;
+    le::StoreI16(data, MultiWordOffset(static_cast<std::uint32_t>(1 + i)), v);
+  }
+  for (std::int32_t i = 0; i < floats; ++i)
+    le::StoreF32(data, MultiFloatOffset(words, static_cast<std::uint32_t>(i)), floatValues[i]);
+  static_assert(2 * 39 + 2 + 4 * 25 <= PARAM_DATA_BYTES, "the largest list fits the data area");
+  return 0;
+}
+
+// type,0,n: the head of the text, byte and definition lists.
+std::uint8_t ParseListHead(ValueCursor& c, std::int32_t* type, std::int32_t* n, std::int32_t nMin, std::int32_t nMax) {
+  std::int32_t zero = -1;
+  LastErrorIndex = 1;
+  if (!ReadCount(c, type) || *type < -32768 || *type > 32767) return RESULT_BAD_NUMBER;
+  if (std::uint8_t r = Separator(c, false)) return r;
+  LastErrorIndex = 2;
+  if (!ReadCount(c, &zero) || zero != 0) return 'z';
+  if (std::uint8_t r = Separator(c, false)) return r;
+  LastErrorIndex = 3;
+  if (!ReadCount(c, n) || *n < nMin || *n > nMax) return 'y';
+  return Separator(c, *n == 0);
+}
+
+std::uint8_t ParseTextList(ValueCursor& c, ParamRequest* request) {
+  std::int32_t type = 0;
+  std::int32_t n = 0;
+  if (std::uint8_t r = ParseListHead(c, &type, &n, 0, 13)) return r;
+  unsigned char* data = request->data;
+  le::StoreU8(data, 0, static_cast<std::uint8_t>(8 * n + 1));
+  le::StoreU8(data, 1, 0);
+  le::StoreI16(data, 2, static_cast<std::int16_t>(type));
+  for (std::int32_t i = 0; i < n; ++i) {
+    LastErrorIndex = static_cast<std::uint16_t>(4 + i);
+    if (c.end - c.pos < 16) return 'e';
+    std::memcpy(data + 4 + 16 * i, c.text + c.pos, 16);
+    c.pos += 16;
+    if (std::uint8_t r = Separator(c, i == n - 1)) return r;
+  }
+  static_assert(4 + 16 * 13 <= PARAM_DATA_BYTES);
+  return 0;
+}
+
+std::uint8_t ParseByteList(ValueCursor& c, ParamRequest* request) {
+  std::int32_t type = 0;
+  std::int32_t n = 0;
+  if (std::uint8_t r = ParseListHead(c, &type, &n, 0, 57)) return r;
+  unsigned char* data = request->data;
+  le::StoreU8(data, 0, static_cast<std::uint8_t>((n + 1) / 2 + 1));
+  le::StoreU8(data, 1, 0);
+  le::StoreI16(data, 2, static_cast<std::int16_t>(type));
+  for (std::int32_t i = 0; i < n; ++i) {
+    LastErrorIndex = static_cast<std::uint16_t>(4 + i);
+    std::int32_t b = -1;
+    if (!ReadCount(c, &b) || b < 0 || b > 255) return 'r';
+    if (std::uint8_t r = Separator(c, i == n - 1)) return r;
+    data[4 + i] = static_cast<unsigned char>(b);
+  }
+  // The padding byte of an odd count is already 0: the data area was cleared.
+  return 0;
+}
+
+std::uint8_t ParseBlockDefinition(ValueCursor& c, ParamRequest* request) {
+  std::int32_t type = 0;
+  std::int32_t n = 0;
+  if (std::uint8_t r = ParseListHead(c, &type, &n, 4, 70)) return r;
+  std::int16_t v[70] = {};
+  std::int32_t analog = 0;
+  std::int32_t digital = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    LastErrorIndex = static_cast<std::uint16_t>(4 + i);
+    if (std::uint8_t r = ReadIntValue(c, &v[i])) return r;
+    if (std::uint8_t r = Separator(c, i == n - 1)) return r;
+    const std::int32_t position = i + 1;
+    if (position == 3) {
+      analog = v[i];
+      if (analog > 33 || 2 * analog + 4 > n) return RESULT_TOO_MANY_INPUTS;
+    } else if (position == 4 + 2 * analog) {
+      digital = v[i];
+      if (analog + digital > 33) return RESULT_TOO_MANY_LINKS;
+      if (n != 2 * (analog + digital) + 4) return 'y';
+    }
+  }
+  // Values: group, predecessor, I, I pairs, J, J pairs. The request keeps the
+  // digital list first: type, group, predecessor, J, J pairs, I, I pairs.
+  unsigned char* data = request->data;
+  le::StoreU8(data, 0, static_cast<std::uint8_t>(2 * (analog + digital) + 5));
+  le::StoreU8(data, 1, 0);
+  le::StoreI16(data, 2, static_cast<std::int16_t>(type));
+  le::StoreI16(data, 4, v[0]);
+  le::StoreI16(data, 6, v[1]);
+  std::uint32_t at = 8;
+  le::StoreI16(data, at, static_cast<std::int16_t>(digital));
+  at += 2;
+  for (std::int32_t k = 0; k < 2 * digital; ++k, at += 2) le::StoreI16(data, at, v[4 + 2 * analog + k]);
+  le::StoreI16(data, at, static_cast<std::int16_t>(analog));
+  at += 2;
+  for (std::int32_t k = 0; k < 2 * analog; ++k, at += 2) le::StoreI16(data, at, v[3 + k]);
+  static_assert(2 + 2 * (70 + 1) <= PARAM_DATA_BYTES);
+  return 0;
+}
+
+std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
+  LastErrorIndex = 1;
+  switch (CodeValueKind(request->code)) {
+    case VALUE_FLOAT: {
+      // A number, then the ETX ('u' otherwise), then its range.
+      ValueCursor probe = c;
+      double ignored = 0;
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 't';
+      if (!probe.AtEnd()) return 'u';
+      float v = 0;
+      if (std::uint8_t r = ReadFloatValue(c, &v)) return r;
+      le::StoreF32(request->data, 0, v);
+      return 0;
+    }
+    case VALUE_INTEGER: {
+      ValueCursor probe = c;
+      double ignored = 0;
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 'l';
+      if (!probe.AtEnd()) return 'u';
+      std::int16_t v = 0;
+      if (std::uint8_t r = ReadIntValue(c, &v)) return r;
+      le::StoreI16(request->data, 0, v);
+      return 0;
+    }
+    case VALUE_TEXT:
+      if (c.end - c.pos != 16) return 'l';
+      std::memcpy(request->data, c.text + c.pos, 16);
+      c.pos += 16;
+      return 0;
+    default: return 'l';
+  }
+}
+
+// Interface code, then ',' block [',' function].
+struct ParsedAddress {
+  std::uint32_t code = 0;
+  std::int32_t block = 0;
+  std::uint32_t function = 0;
+  bool hasBlock = false;
+};
+
+}  // namespace
+
+bool ProtocolAccessAllowed(std::uint16_t code, std::uint16_t block, std::uint16_t write) {
+  return AccessAllowed(code, block, write);
+}
+
+// ---- parsers --------------------------------------------------------------------
+
+std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, ParamRequest* request) {
+  auto refuse = [](std::uint8_t r) -> std::uint8_t {
+    LastReadResult = r;
+    return 1;
+  };
+  if (length < 6) return refuse('u');
+  const std::uint32_t end = length;
+  std::uint32_t pos = 3;
+  std::uint32_t code = 0;
+  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse('i');
+  ParsedAddress a;
+  a.code = code;
+  if (pos < end && text[pos] == ISO_ENQ) {
+    if (pos != length - 1) return refuse('u');
+    std::memset(request->data, 0, sizeof request->data);
+    request->address = InterfaceAddress{static_cast<std::uint16_t>(code), 0, 0, REQUEST_PLAIN};
+    if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), 0, 0)) return refuse('f');
+    return 0;
+  }
+  if (pos >= end || text[pos] != ',') return refuse('i');
+  ++pos;
+  if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse('j');
+  if (pos >= end || (text[pos] != ',' && text[pos] != ISO_ENQ)) return refuse('j');
+  if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse('j');
+  if (text[pos] == ',') {
+    ++pos;
+    if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse('k');
+    if (pos >= end || text[pos] != ISO_ENQ) return refuse('k');
+    if (a.function > MAX_FUNCTION) return refuse('k');
+  }
+  if (pos != length - 1) return refuse('u');
+
+  std::uint16_t kind = REQUEST_VALUE;
+  std::int16_t internal = 0;
+  if (code <= 0x99 && (code & 0x0F) == 0) {
+    kind = REQUEST_LIST;
+  } else if (a.block == 0 && a.function == 2 && code >= 0x21 && code <= 0x23) {
+    kind = REQUEST_STATUS;
+  } else {
+    const std::uint16_t found = LookupIntCode(a.function, code);
+    if (found == CODE_NOT_FOUND) return refuse('i');
+    internal = static_cast<std::int16_t>(-static_cast<std::int32_t>(found));
+  }
+  std::memset(request->data, 0, sizeof request->data);
+  request->block = static_cast<std::int16_t>(a.block);
+  request->code = internal;
+  request->address = InterfaceAddress{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block),
+                                      static_cast<std::uint16_t>(a.function), kind};
+  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 0))
+    return refuse('f');
+  return 0;
+}
+
+std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, ParamRequest* request) {
+  LastWriteResult = 0;
+  LastErrorIndex = 0;
+  auto refuse = [](std::uint8_t r) -> std::uint8_t {
+    LastWriteResult = r;
+    return 1;
+  };
+  if (length < 6 || text[length - 2] != ISO_ETX) return refuse('u');
+  if (text[3] != ISO_STX) return refuse('x');
+  if (BlockCheckXor(text + 4, length - 4) != 0) return refuse(RESULT_BAD_BCC);
+  const std::uint32_t end = length - 2;  // the ETX
+  std::uint32_t pos = 4;
+  std::uint32_t code = 0;
+  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse('i');
+  ParsedAddress a;
+  a.code = code;
+  if (pos < end && text[pos] == ',') {
+    a.hasBlock = true;
+    ++pos;
+    if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse('j');
+    if (pos >= end || (text[pos] != ',' && text[pos] != '=')) return refuse('o');
+    if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse('j');
+    if (text[pos] == ',') {
+      ++pos;
+      if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse('k');
+      if (pos >= end || text[pos] != '=') return refuse('o');
+      if (a.function > MAX_FUNCTION) return refuse('k');
+    }
+  } else if (pos >= end || text[pos] != '=') {
+    return refuse('o');
+  }
+  ++pos;  // behind '='
+  IsoWriteValueStart = static_cast<std::uint16_t>(pos);
+
+  std::memset(request->data, 0, sizeof request->data);
+  if (!a.hasBlock) {
+    request->block = 0;
+    request->code = 0;
+    request->address = InterfaceAddress{static_cast<std::uint16_t>(code), 0, 0, REQUEST_PLAIN};
+  } else {
+    const std::uint16_t found = LookupIntCode(a.function, code);
+    if (found == CODE_NOT_FOUND) return refuse('i');
+    request->block = static_cast<std::int16_t>(a.block);
+    request->code = static_cast<std::int16_t>(found);
+    request->address = InterfaceAddress{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block),
+                                        static_cast<std::uint16_t>(a.function), REQUEST_VALUE};
+    ValueCursor c{text, pos, end};
+    std::uint8_t r = 0;
+    if (code == 0xB1 || code == 0xB3 || (code == 0xB2 && a.function <= 127)) {
+      r = ParseMultiValue(c, request);
+    } else if (code == 0xB2 && a.function <= 132) {
+      r = ParseTextList(c, request);
+    } else if (code == 0xB2) {
+      r = ParseByteList(c, request);
+    } else if (code == 0xB4) {
+      r = ParseBlockDefinition(c, request);
+    } else {
+      r = ParseSingleValue(c, request);
+    }
+    if (r != 0) return refuse(r);
+  }
+  LastErrorIndex = 0;
+  if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 1))
+    return refuse('g');
+  return 0;
+}
+
+// ---- dispatch --------------------------------------------------------------------
+
+std::uint8_t ConfigWriteAllowed(std::int32_t code) {
+  const bool config = (code >= 3000 && code <= 3099) || (code >= 4010 && code <= 4019);
+  return config && RunSwitch == 2 ? 0 : 1;
+}
+
+namespace {
+
+// Calls the para of an existing block with CurrentBlock set to it.
+std::uint8_t CallBlockPara(ParamRequest* request, std::uint16_t* out) {
+  const BlockTypeRow* row = BlockRow(request->block);
+  if (row == nullptr || row->para == nullptr) return 'g';
+  const std::int16_t saved = CurrentBlock;
+  CurrentBlock = request->block;
+  const std::uint8_t r = row->para(request, out);
+  CurrentBlock = saved;
+  return r;
+}
+
+bool InRange(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
+
+}  // namespace
+
+std::uint16_t MapErrorIndex(std::uint8_t, std::uint16_t index, const InterfaceAddress& address,
+                            const ParamRequest& request) {
+  if (index == 0) return 0;
+  const std::uint16_t code = address.interfaceCode;
+  const std::uint16_t fn = address.function;
+  const std::uint8_t words = le::LoadU8(request.data, 0);
+  const std::uint8_t floats = le::LoadU8(request.data, 1);
+  if (code == 0xB1 || code == 0xB3 || (code == 0xB2 && fn <= 121)) {
+    return index < words ? static_cast<std::uint16_t>(floats + index) : static_cast<std::uint16_t>(index - words);
+  }
+  if (code == 0xB2) return fn >= 128 ? 0 : index;
+  if (code == 0xB4) {
+    if (index == 1) return 0;
+    if (index == 2) return 1;
+    if (index == 3) return 2;
+    const std::int32_t digital = le::LoadI16(request.data, 8);
+    const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital < 0 ? 0 : digital > 33 ? 33 : digital);
+    const std::int32_t analog = le::LoadI16(request.data, analogAt);
+    if (index >= digital + 5) return 3;
+    return static_cast<std::uint16_t>(2 * (analog + 2));
+  }
+  return index;
+}
+
+std::uint8_t DispatchParamWrite() {
+  ParamRequest* request = &ProtocolRequest;
+  const std::int32_t code = request->code;
+  const std::int32_t block = request->block;
+  std::uint16_t out = 0;
+  std::uint8_t result = 'i';
+  const bool blockOk = InRange(block, 1, MAX_INTERFACE_BLOCK);
+  const bool exists = blockOk && BlockExists(static_cast<std::int16_t>(block));
+  const bool notRunning = RunSwitch != 2;
+
+  if (InRange(code, 0, 999)) {
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
+  } else if (code == 4200) {
+    if (blockOk)
+      result = !Linked() && (DeviceErrorSummary & ENGINEERING_ERROR) == 0 ? EngWriteBlockDef(request, &out) : 'g';
+  } else if (InRange(code, 1000, 1099) || InRange(code, 1250, 1299) || InRange(code, 3000, 3099)) {
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
+  } else if (InRange(code, 4000, 4019)) {
+    if (block == 0) {
+      result = SystemParaFn(request, &out);
+    } else if (blockOk) {
+      const bool typeOk = exists && BlockTypeOf(static_cast<std::int16_t>(block)) == le::LoadI16(request->data, 2);
+      result = Linked() && typeOk && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
+    }
+  } else if (InRange(code, 4085, 4089)) {
+    if (InRange(block, 0, MAX_INTERFACE_BLOCK))
+      result = Linked() && notRunning ? EngWriteBlockText(request, &out) : 'g';
+  } else if (InRange(code, 4080, 4084)) {
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && notRunning ? EngWriteTexts(request, &out) : 'g';
+  } else if (code == 4101) {
+    if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
+  } else if (InRange(code, 2000, 2026)) {
+    if (blockOk) result = Linked() && notRunning ? EngWriteText(request, &out) : 'g';
+  }
+  LastWriteResult = result;
+  LastErrorIndex = result == 0 ? 0 : MapErrorIndex(result, out, request->address, *request);
+  return result == 0 ? 0 : 1;
+}
+
+std::uint8_t FormatDeviceStatusReply(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("21=%u,22=%u,23=%u", static_cast<unsigned>(LastWriteResult), static_cast<unsigned>(LastErrorIndex),
+               static_cast<unsigned>(LastReadResult));
+  reply.Finish();
+  if (reply.Overflowed()) return 'u';
+  *length = reply.Length();
+  return 0;
+}
+
+std::uint8_t DispatchParamRead(std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength) {
+  ParamRequest* request = &ProtocolRequest;
+  const InterfaceAddress address = request->address;
+  const bool format = address.kind != REQUEST_PLAIN;
+  const std::int32_t code = request->code;
+  const std::int32_t block = request->block;
+  const bool blockOk = InRange(block, 1, MAX_INTERFACE_BLOCK);
+  const bool exists = blockOk && BlockExists(static_cast<std::int16_t>(block));
+  std::uint16_t out = 0;
+  std::uint8_t result = 'i';
+  enum { ANSWER_NONE, ANSWER_VALUE, ANSWER_MULTI, ANSWER_DEF, ANSWER_TEXTS, ANSWER_RECORD } how = ANSWER_NONE;
+
+  if (address.kind == REQUEST_LIST) {
+    const bool allowed = (Linked() || (block == 0 && address.interfaceCode == 0x20)) && (block == 0 || exists);
+    if (!allowed) {
+      result = 'f';
+    } else if (block == 0 && address.interfaceCode == 0x20 && address.function == 0) {
+      result = FormatDeviceStatusReply(answer, capacity, answerLength);
+    } else {
+      result = FormatListReply(request, answer, capacity, answerLength);
+    }
+    LastReadResult = result;
+    return result == 0 ? 0 : 1;
+  }
+
+  if (InRange(code, -999, 0)) {
+    how = ANSWER_VALUE;
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = Linked() && exists ? CallBlockPara(request, &out) : 'f';
+  } else if (code == -4200) {
+    how = ANSWER_DEF;
+    if (blockOk) result = EngReadBlockDef(request, &out);
+  } else if (InRange(code, -1099, -1000) || InRange(code, -1299, -1250) || InRange(code, -2026, -2000) ||
+             InRange(code, -3099, -3000) || InRange(code, -4019, -4000)) {
+    how = InRange(code, -4019, -4000) ? ANSWER_MULTI : ANSWER_VALUE;
+    if (block == 0)
+      result = SystemParaFn(request, &out);
+    else if (blockOk)
+      result = EngReadValue(request, &out);
+  } else if (InRange(code, -4089, -4085)) {
+    how = ANSWER_RECORD;
+    if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = EngReadBlockText(request, &out);
+  } else if (InRange(code, -4084, -4080)) {
+    how = ANSWER_TEXTS;
+    if (blockOk) result = Linked() ? EngReadTexts(request, &out) : 'f';
+  } else if (code == -4100 || code == -4101) {
+    how = ANSWER_MULTI;
+    if (blockOk) result = RunSwitch == 2 ? EngReadBlockData(request, &out) : 'f';
+  } else if (InRange(code, -4184, -4180)) {
+    how = ANSWER_MULTI;
+    if (blockOk) result = RunSwitch == 2 && exists ? CallBlockPara(request, &out) : 'f';
+  }
+  // An operation that reports more than the data area holds has not given a
+  // usable answer.
+  if (result == 0 && out > PARAM_DATA_BYTES) result = 'u';
+  if (result == 0 && format) {
+    switch (how) {
+      case ANSWER_VALUE: result = FormatValueReply(*request, answer, capacity, answerLength); break;
+      case ANSWER_MULTI: result = FormatMultiValueReply(*request, answer, capacity, answerLength); break;
+      case ANSWER_DEF: result = FormatBlockDefReply(*request, answer, capacity, answerLength); break;
+      case ANSWER_TEXTS: result = FormatTextsReply(*request, answer, capacity, answerLength); break;
+      case ANSWER_RECORD: result = FormatBlockTextReply(*request, answer, capacity, answerLength); break;
+      case ANSWER_NONE: result = 'i'; break;
+    }
+  }
+  LastReadResult = result;
+  return result == 0 ? 0 : 1;
+}
+
+// ---- answer texts -----------------------------------------------------------------
+
+namespace {
+
+void AppendValue(IsoReply& reply, std::uint8_t kind, const unsigned char* data) {
+  switch (kind) {
+    case VALUE_FLOAT: {
+      char field[FLOAT_FIELD_CAPACITY];
+      reply.Bytes(field, static_cast<std::uint32_t>(FormatFloatField(field, sizeof field, le::LoadF32(data, 0))));
+      break;
+    }
+    case VALUE_INTEGER: reply.Format("%d", static_cast<int>(le::LoadI16(data, 0))); break;
+    case VALUE_LETTER: reply.Byte(static_cast<std::uint8_t>(le::LoadU8(data, 0) + 64)); break;
+    case VALUE_TEXT: reply.Bytes(data, 16); break;
+    default: break;
+  }
+}
+
+std::uint8_t Done(const IsoReply& reply, std::uint32_t* length) {
+  if (reply.Overflowed()) return 'u';
+  *length = reply.Length();
+  return 0;
+}
+
+// Counts W and R of a multi-value answer, checked against the data area.
+bool MultiCounts(const ParamRequest& request, std::uint32_t* words, std::uint32_t* floats) {
+  *words = le::LoadU8(request.data, 0);
+  *floats = le::LoadU8(request.data, 1);
+  return *words >= 1 && 2 * *words + 2 + 4 * *floats <= PARAM_DATA_BYTES;
+}
+
+}  // namespace
+
+std::uint8_t FormatValueReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
+                              std::uint32_t* length) {
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("%02X=", static_cast<unsigned>(request.address.interfaceCode));
+  AppendValue(reply, CodeValueKind(request.code), request.data);
+  reply.Finish();
+  return Done(reply, length);
+}
+
+std::uint8_t FormatListReply(ParamRequest* request, std::uint8_t* buffer, std::uint32_t capacity,
+                             std::uint32_t* length) {
+  const InterfaceAddress address = request->address;
+  request->block = static_cast<std::int16_t>(address.block);
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  bool any = false;
+  for (std::uint32_t i = address.interfaceCode + 1u; i <= address.interfaceCode + 9u; ++i) {
+    const std::uint16_t internal = LookupIntCode(address.function, i);
+    if (internal == CODE_NOT_FOUND) continue;
+    const std::uint8_t kind = CodeValueKind(internal);
+    std::memset(request->data, 0, sizeof request->data);
+    request->code = static_cast<std::int16_t>(-static_cast<std::int32_t>(internal));
+    std::uint16_t out = 0;
+    std::uint8_t r = 'i';
+    if (request->block == 0)
+      r = SystemParaFn(request, &out);
+    else if (internal <= 999)
+      r = CallBlockPara(request, &out);
+    else if (internal >= 1000 && internal <= 3099)
+      r = EngReadValue(request, &out);
+    if (r != 0 || kind == VALUE_TEXT || kind == VALUE_NONE) continue;
+    reply.Format("%02x=", i);
+    AppendValue(reply, kind, request->data);
+    reply.Byte(',');
+    any = true;
+  }
+  if (!any) return 'i';
+  reply.ReplaceLast(ISO_ETX);
+  if (!reply.Overflowed()) reply.Byte(BlockCheckXor(buffer + 1, reply.Length() - 1));
+  return Done(reply, length);
+}
+
+std::uint8_t FormatMultiValueReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
+                                   std::uint32_t* length) {
+  std::uint32_t words = 0;
+  std::uint32_t floats = 0;
+  if (!MultiCounts(request, &words, &floats)) return 'u';
+  const InterfaceAddress& a = request.address;
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("%02X,%d,%x=", static_cast<unsigned>(a.interfaceCode), static_cast<int>(a.block),
+               static_cast<unsigned>(a.function));
+  reply.Format("%d,%u", static_cast<int>(le::LoadI16(request.data, MultiWordOffset(0))), floats);
+  for (std::uint32_t i = 0; i < floats; ++i) {
+    char field[FLOAT_FIELD_CAPACITY];
+    reply.Byte(',');
+    reply.Bytes(field, static_cast<std::uint32_t>(FormatFloatField(
+                           field, sizeof field, le::LoadF32(request.data, MultiFloatOffset(words, i)))));
+  }
+  reply.Format(",%u", words - 1);
+  for (std::uint32_t i = 1; i < words; ++i)
+    reply.Format(",%d", static_cast<int>(le::LoadI16(request.data, MultiWordOffset(i))));
+  reply.Finish();
+  return Done(reply, length);
+}
+
+std::uint8_t FormatTextsReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
+                              std::uint32_t* length) {
+  const std::uint32_t words = le::LoadU8(request.data, 0);
+  const std::uint32_t texts = words >= 1 ? (words - 1) / 8 : 0;
+  if (4 + 16 * texts > PARAM_DATA_BYTES) return 'u';
+  const InterfaceAddress& a = request.address;
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("B2,%d,%x=%d,%u,%u", static_cast<int>(a.block), static_cast<unsigned>(a.function),
+               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)),
+               texts);
+  for (std::uint32_t t = 0; t < texts; ++t) {
+    reply.Byte(',');
+    reply.Bytes(request.data + 4 + 16 * t, 16);
+  }
+  reply.Finish();
+  return Done(reply, length);
+}
+
+std::uint8_t FormatBlockTextReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
+                                  std::uint32_t* length) {
+  const std::uint32_t words = le::LoadU8(request.data, 0);
+  const std::uint32_t bytes = words >= 1 ? 2 * (words - 1) : 0;
+  if (4 + bytes > PARAM_DATA_BYTES) return 'u';
+  const InterfaceAddress& a = request.address;
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("B2,%d,%x=%d,%u,%u", static_cast<int>(a.block), static_cast<unsigned>(a.function),
+               static_cast<int>(le::LoadI16(request.data, 2)), static_cast<unsigned>(le::LoadU8(request.data, 1)),
+               bytes);
+  for (std::uint32_t i = 0; i < bytes; ++i) reply.Format(",%u", static_cast<unsigned>(request.data[4 + i]));
+  reply.Finish();
+  return Done(reply, length);
+}
+
+std::uint8_t FormatBlockDefReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
+                                 std::uint32_t* length) {
+  const unsigned char* d = request.data;
+  const std::uint32_t words = le::LoadU8(d, 0);
+  const std::int16_t type = le::LoadI16(d, 2);
+  const InterfaceAddress& a = request.address;
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("B4,%d,%x=", static_cast<int>(a.block), static_cast<unsigned>(a.function));
+  reply.Format("%d,%u,%d", static_cast<int>(type), static_cast<unsigned>(le::LoadU8(d, 1)),
+               static_cast<int>(words) - 1);
+  reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 4)), static_cast<int>(le::LoadI16(d, 6)));
+  const std::int32_t digital = le::LoadI16(d, 8);
+  if (type == 0) {
+    // No pairs: the analog count sits right behind the digital count, which
+    // then names the next defined block.
+    reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 10)), static_cast<int>(digital));
+  } else {
+    if (digital < 0 || digital > 33) return 'u';
+    const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital);
+    const std::int32_t analog = le::LoadI16(d, analogAt);
+    if (analog < 0 || analog + digital > 33) return 'u';
+    reply.Format(",%d", static_cast<int>(analog));
+    for (std::int32_t k = 0; k < analog; ++k)
+      reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, analogAt + 2 + 4 * k)),
+                   static_cast<int>(le::LoadI16(d, analogAt + 4 + 4 * k)));
+    reply.Format(",%d", static_cast<int>(digital));
+    for (std::int32_t k = 0; k < digital; ++k)
+      reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 10 + 4 * k)),
+                   static_cast<int>(le::LoadI16(d, 12 + 4 * k)));
+  }
+  reply.Finish();
+  return Done(reply, length);
+}
