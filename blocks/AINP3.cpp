@@ -19,7 +19,7 @@ constexpr int AINP3_TYPE = 112;
 
 // A unit whose option code has "2" as its fourth character measures input 3
 // with a fixed transmitter: only type 50 is offered there.
-bool TransmitterUnit() { return NvImage[NV_OPTION_CODE + 3] == '2'; }
+bool TransmitterUnit() { return NvImage[NV_OPTION_MODULE_C] == '2'; }
 constexpr std::int16_t NormalTypes[] = {30, 31};
 constexpr std::int16_t TransmitterTypes[] = {50};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {

@@ -11,7 +11,6 @@
 namespace {
 constexpr int DIGOUT_TYPE = 122;
 constexpr std::uint8_t kOutputs = 6;
-constexpr std::uint32_t NV_OUTPUTS = 27;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
 constexpr IntParamRow IntConfigRows[kOutputs] = {kInversionRow, kInversionRow, kInversionRow,
@@ -43,7 +42,7 @@ constexpr BlockTemplate Template{.size = 48,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{95, 95}, {0, 0}};
 
-bool Fitted(std::uint8_t n) { return (NvImage[NV_OUTPUTS] >> (n - 1)) & 1u; }
+bool Fitted(std::uint8_t n) { return (NvImage[NV_FURTHER_EQUIPMENT] >> (n - 1)) & 1u; }
 
 void DigoutStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);

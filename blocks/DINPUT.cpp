@@ -19,9 +19,6 @@ namespace {
 constexpr int DINPUT_TYPE = 121;
 constexpr std::uint8_t kInputs = 12;
 constexpr std::int16_t CODE_SUBSTITUTES = 4101;
-constexpr std::uint32_t NV_INPUTS_1_TO_6 = 24;
-constexpr std::uint32_t NV_INPUTS_7_TO_12 = 25;
-constexpr std::uint32_t NV_SIMULATION = 34;
 constexpr std::uint8_t kSimulationBit = 0x40;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
@@ -56,7 +53,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
 
 bool Fitted(std::uint8_t n) {
-  return n <= 6 ? (NvImage[NV_INPUTS_1_TO_6] >> (n - 1)) & 1u : (NvImage[NV_INPUTS_7_TO_12] >> (n - 7)) & 1u;
+  return n <= 6 ? (NvImage[NV_DIGITAL_INPUTS_1_TO_6] >> (n - 1)) & 1u : (NvImage[NV_DIGITAL_INPUTS_7_TO_12] >> (n - 7)) & 1u;
 }
 
 unsigned char* Substitutes(std::int16_t block) {
@@ -82,7 +79,7 @@ void FbDinputCalc() {
   const std::int16_t block = CurrentBlock;
   const unsigned char* substitutes = Substitutes(block);
   if (substitutes == nullptr) return;
-  const bool simulated = (NvImage[NV_SIMULATION] & kSimulationBit) != 0;
+  const bool simulated = (NvImage[NV_INPUT_SIMULATION] & kSimulationBit) != 0;
   for (std::uint8_t n = 1; n <= kInputs; ++n) {
     if (!Fitted(n)) continue;
     if (simulated) {

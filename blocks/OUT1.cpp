@@ -35,7 +35,7 @@ constexpr BlockTemplate Template{.size = 44,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 
-constexpr OutType Out1{.type = OUT1_TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = 192};
+constexpr OutType Out1{.type = OUT1_TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = NV_OUT1_CALIBRATION};
 }  // namespace
 
 void FbOut1Init() { OutInit(Out1); }

@@ -35,7 +35,7 @@ constexpr BlockTemplate Template{.size = 44,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 
-constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = 200};
+constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = NV_OUT2_CALIBRATION};
 }  // namespace
 
 void FbOut2Init() { OutInit(Out2); }

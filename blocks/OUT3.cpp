@@ -36,7 +36,7 @@ constexpr BlockTemplate Template{.size = 45,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
-constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = 184};
+constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
 }  // namespace
 
 void FbOut3Init() { OutInit(Out3); }

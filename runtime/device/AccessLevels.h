@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "runtime/device/PasswordDigest.h"
+#include "runtime/engine/NvImage.h"
 
 struct ParamRequest;
 
@@ -30,14 +31,6 @@ constexpr std::uint8_t PASSWORD_NONE = 0;
 constexpr std::uint8_t PASSWORD_UNLOCKED = 1;
 constexpr std::uint8_t PASSWORD_LOCKED = 2;
 
-constexpr std::uint32_t NV_ACCESS_LEVEL = 45;
-constexpr std::uint32_t NV_PERMITTED_FAILS = 46;
-constexpr std::uint32_t NV_PASSWORD_AREA = 28655;       // first byte queued
-constexpr std::uint32_t NV_PASSWORD_AREA_BYTES = 4097;  // to 32751
-constexpr std::uint32_t NV_PASSWORD_FILL_FIRST = 28656;
-constexpr std::uint32_t NV_PASSWORD_FILL_LAST = 30957;
-constexpr std::uint32_t NV_FAILED_ENTRY_COUNTER = 28672;
-inline constexpr std::uint32_t PASSWORD_DIGEST_OFFSETS[8] = {28700, 28740, 28800, 28950, 29300, 29800, 30100, 30500};
 
 extern std::uint8_t PasswordState;
 extern std::uint8_t FailedEntryCounter;

@@ -78,38 +78,38 @@ void ReadOptionsBack() {
 void WriteOptionBytes() {
   const SharedState& s = *Shared;
   unsigned char* img = NvImage;
-  std::memcpy(img + NV_OPTION_CODE, OPTION_CODE_TEMPLATE, 7);
-  img[4] = s.optTqx == 3 ? '1' : s.optTqx == 4 ? '2' : '0';
-  img[5] = static_cast<unsigned char>((s.optRelais == 4 ? '0' : '4') + (s.optPower != 0 ? 1 : 0));
-  img[6] = static_cast<unsigned char>('0' + s.optModB);
-  img[7] = (s.optModC >= 2 && s.optModC <= 5) ? static_cast<unsigned char>('1' + s.optModC - 2) : '0';
+  std::memcpy(img + NV_OPTION_CODE, OPTION_CODE_TEMPLATE, NV_OPTION_CODE_BYTES);
+  img[NV_OPTION_TRANSMITTER] = s.optTqx == 3 ? '1' : s.optTqx == 4 ? '2' : '0';
+  img[NV_OPTION_OUTPUTS] = static_cast<unsigned char>((s.optRelais == 4 ? '0' : '4') + (s.optPower != 0 ? 1 : 0));
+  img[NV_OPTION_MODULE_B] = static_cast<unsigned char>('0' + s.optModB);
+  img[NV_OPTION_MODULE_C] = (s.optModC >= 2 && s.optModC <= 5) ? static_cast<unsigned char>('1' + s.optModC - 2) : '0';
 
-  img[23] = '1';
-  img[24] = 3;
-  img[25] = 0;
-  img[26] = 0x1B;
-  img[27] = 0;
-  img[28] = 1;
-  img[29] = img[4] == '2' ? 1 : 0;
+  img[NV_ANALOG_INPUT_EQUIPMENT] = '1';
+  img[NV_DIGITAL_INPUTS_1_TO_6] = 3;
+  img[NV_DIGITAL_INPUTS_7_TO_12] = 0;
+  img[NV_OUTPUT_EQUIPMENT] = 0x1B;
+  img[NV_FURTHER_EQUIPMENT] = 0;
+  img[NV_OPTION_BITS] = 1;
+  img[NV_BOARD_OPTIONS] = img[NV_OPTION_TRANSMITTER] == '2' ? BOARD_CAN : 0;
   if (s.optModB != 0) {
-    img[24] = 0x3F;
-    img[25] = 1;
-    img[27] = 0x0F;
+    img[NV_DIGITAL_INPUTS_1_TO_6] = 0x3F;
+    img[NV_DIGITAL_INPUTS_7_TO_12] = 1;
+    img[NV_FURTHER_EQUIPMENT] = 0x0F;
     switch (s.optModB) {
-      case 1: img[28] = 3; break;
-      case 2: img[28] = 0x25; break;
-      case 3: img[28] = 9; break;
-      case 4: img[28] = 0x11; break;
+      case 1: img[NV_OPTION_BITS] = 3; break;
+      case 2: img[NV_OPTION_BITS] = 0x25; break;
+      case 3: img[NV_OPTION_BITS] = 9; break;
+      case 4: img[NV_OPTION_BITS] = 0x11; break;
       default: break;
     }
   }
   if (s.optModC == 2 || s.optModC == 3) {
-    img[23] = '=';
-    img[25] |= 0x3E;
-    img[26] = 0x1F;
-    img[27] |= 0x30;
+    img[NV_ANALOG_INPUT_EQUIPMENT] = '=';
+    img[NV_DIGITAL_INPUTS_7_TO_12] |= 0x3E;
+    img[NV_OUTPUT_EQUIPMENT] = 0x1F;
+    img[NV_FURTHER_EQUIPMENT] |= 0x30;
   }
-  if (s.optModC == 4 || s.optModC == 5) img[29] |= 2;
+  if (s.optModC == 4 || s.optModC == 5) img[NV_BOARD_OPTIONS] |= BOARD_OPTION_C;
 }
 
 void SetTrend(ControllerTrendChannel& c, float start, float end) {
@@ -258,9 +258,9 @@ void DeviceRestart() {
   }
 
   WriteAddressPattern();
-  le::StoreF32(NvImage, 184, 100.0f);
-  le::StoreF32(NvImage, 192, 100.0f);
-  le::StoreF32(NvImage, 200, 100.0f);
+  le::StoreF32(NvImage, NV_OUT3_CALIBRATION, 100.0f);
+  le::StoreF32(NvImage, NV_OUT1_CALIBRATION, 100.0f);
+  le::StoreF32(NvImage, NV_OUT2_CALIBRATION, 100.0f);
   NvImage[NV_MODE] = 1;
   WriteOptionBytes();
 
@@ -505,8 +505,8 @@ void ShowIdentificationPage() {
   std::snprintf(buf, sizeof(buf), "Version: %6.6s", DEVICE_IDENTIFICATION_FULL + 6);
   put(lines[1], buf);
   char options[2][6] = {};
-  std::memcpy(options[0], NvImage + 4, 2);
-  std::memcpy(options[1], NvImage + 6, 5);
+  std::memcpy(options[0], NvImage + NV_OPTION_TRANSMITTER, 2);
+  std::memcpy(options[1], NvImage + NV_OPTION_MODULE_B, 5);
   std::snprintf(buf, sizeof(buf), "HW: TQ63-1%2.2s %5.5s", options[0], options[1]);
   put(lines[2], buf);
   // The page has eight lines: 4..8 are blank.

@@ -5,6 +5,7 @@
 #include "runtime/engine/NvImage.h"
 
 bool CheckEngineeringIdentity() {
-  if (NvImage[11] == 0 && NvImage[12] == 0 && NvImage[13] == 0 && NvImage[14] == 0) return true;
+  if (NvImage[NV_IDENTIFICATION] == 0 && NvImage[NV_IDENTIFICATION + 1] == 0 && NvImage[NV_IDENTIFICATION + 2] == 0 &&
+      NvImage[NV_IDENTIFICATION + 3] == 0) return true;
   return std::memcmp(NvImage + NV_IDENTIFICATION, DeviceIdentification, NV_IDENTIFICATION_BYTES) == 0;
 }

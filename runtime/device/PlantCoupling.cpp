@@ -155,7 +155,7 @@ void SetUpPlant(float kp, float tu, float tg, float travelTime, float rangeStart
 
 void RunPlantModel() {
   PlantCouplingData.cycleTime = PLANT_CYCLE_TIME;
-  const unsigned char variant = NvImage[NV_OPTION_CODE + 1];
+  const unsigned char variant = NvImage[NV_OPTION_OUTPUTS];
   const bool relay = variant == '4' || variant == '5';
   const DeviceIoImageRecord& io = DeviceIoImage;
   const std::int8_t up = (relay ? io.switchingOutput[2] : io.switchingOutput[0]) ? 1 : 0;

@@ -7,7 +7,7 @@ DEVICE_STATE_ARRAY(CanNodeRow, CanNodeTable, CAN_NODE_ROWS);
 DEVICE_STATE(std::uint16_t, CanResetNode);
 DEVICE_STATE(OptionCardStatus, OptionCardStatusStandIn);
 
-std::uint16_t OwnCanNode() { return NvImage[246]; }
+std::uint16_t OwnCanNode() { return NvImage[NV_CAN_NODE]; }
 
 void SelectCanNodeForReset(std::uint16_t node) {
   if (node >= 2 && node <= 42) CanResetNode = node;

@@ -164,13 +164,13 @@ std::uint8_t ReadCode(ParamRequest* r, std::uint16_t* out) {
     case -506: AnswerWord(r, out, (DeviceStartFlags >> 1) & 1); return PARAM_OK;
     case -507: AnswerWord(r, out, LockActive(4) ? 1 : 0); return PARAM_OK;
     case -509: {
-      const unsigned char c = NvImage[NV_OPTION_CODE + 1];
+      const unsigned char c = NvImage[NV_OPTION_OUTPUTS];
       AnswerWord(r, out, (c == '0' || c == '1') ? 2301 : (c == '4' || c == '5') ? 2321 : 2399);
       return PARAM_OK;
     }
     case -510: {
       std::int32_t v;
-      switch (NvImage[NV_OPTION_CODE + 2]) {
+      switch (NvImage[NV_OPTION_MODULE_B]) {
         case '0': v = 0; break;
         case '1': v = 100; break;
         case '2': v = 200; break;
@@ -178,7 +178,7 @@ std::uint8_t ReadCode(ParamRequest* r, std::uint16_t* out) {
         case '4': v = 1100; break;
         default: v = 9900; break;
       }
-      switch (NvImage[NV_OPTION_CODE + 3]) {
+      switch (NvImage[NV_OPTION_MODULE_C]) {
         case '0': break;
         case '1':
         case '2': v += 7; break;

@@ -34,6 +34,8 @@
 
 #include <cstdint>
 
+#include "runtime/engine/NvImage.h"
+
 struct ParamRequest;
 
 constexpr int SR_YEAR = 10;
@@ -63,24 +65,6 @@ constexpr std::uint32_t SYSTEM_STORE_SETTING4 = 0x1000;
 constexpr std::uint32_t SYSTEM_STORE_PASSWORD = 0x2000;
 constexpr std::uint32_t SYSTEM_STORE_ACCESS = 0x4000;
 constexpr std::uint32_t SYSTEM_STORE_RUN_STOP = 0x10000;
-
-// NvImage bytes of the settings.
-constexpr std::uint32_t NV_OPTION_BITS = 28;
-constexpr std::uint32_t NV_LOCKS = 33;
-constexpr std::uint32_t NV_INPUT_SIMULATION = 34;
-constexpr std::uint32_t NV_LINE_FREQUENCY = 38;
-constexpr std::uint32_t NV_PROTOCOL = 39;
-constexpr std::uint32_t NV_BAUD = 40;
-constexpr std::uint32_t NV_BUS_ADDRESS = 41;
-constexpr std::uint32_t NV_ADDRESS_LOCK = 44;
-constexpr std::uint32_t NV_CAN_NODE = 246;
-constexpr std::uint32_t NV_CAN_SETTING = 247;
-
-// Interface option bits of NvImage byte 28.
-constexpr std::uint8_t OPTION_BAUD_CHOICE = 0x06;
-constexpr std::uint8_t OPTION_PROFIBUS = 0x08;
-constexpr std::uint8_t OPTION_INTERBUS = 0x10;
-constexpr std::uint8_t OPTION_RTC = 0x20;
 
 extern std::uint32_t SystemChangeMask;
 extern std::uint8_t ClockSetFlag;

@@ -174,7 +174,7 @@ void BuildPageLines(int line) {
     }
   } else if (kind == KIND_INFO && p >= 1 && p <= 4) {
     const Bytes16 option = B(NvImage + NV_OPTION_CODE, 2);
-    const Bytes16 option2 = B(NvImage + NV_OPTION_CODE + 2, 5);
+    const Bytes16 option2 = B(NvImage + NV_OPTION_MODULE_B, 5);
     const Bytes16 ident = B(NvImage + NV_IDENTIFICATION, 6);
     const char* id = DEVICE_IDENTIFICATION_FULL;
     switch (p) {

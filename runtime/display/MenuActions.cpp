@@ -48,8 +48,8 @@ void SetTitleId(std::uint16_t id) {
   SelectDisplayLayout(7, 2);
 }
 
-bool ParametersLocked() { return (NvImage[33] & 0x01) != 0 || DeviceLockFlags[0] != 0; }
-bool ConfigurationLocked() { return (NvImage[33] & 0x03) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0; }
+bool ParametersLocked() { return (NvImage[NV_LOCKS] & LOCK_PARAMETERS) != 0 || DeviceLockFlags[0] != 0; }
+bool ConfigurationLocked() { return (NvImage[NV_LOCKS] & (LOCK_PARAMETERS | LOCK_CONFIGURATION)) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0; }
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
 
@@ -341,7 +341,7 @@ void UpdateDeviceStatusByte() {
     if (c.diagnosticWatch < 65535) ++c.diagnosticWatch;
     if (c.diagnosticWatch > 100) {
       // No bus master ever answers: the bus counts as failed.
-      if ((NvImage[28] & 0x08) != 0) {
+      if ((NvImage[NV_OPTION_BITS] & OPTION_PROFIBUS) != 0) {
         diag[0] = static_cast<unsigned char>(diag[0] | 0x0F);
       } else {
         diag[0] = 0x0F;

@@ -77,11 +77,11 @@ bool UpActs(const FrontKeyState& k, bool blockPageMenu) {
 // The user menu and the Miscellaneous list without the rows of absent options.
 bool OptionPresent(const MenuEntry& r) {
   switch (r.parameter) {
-    case KIND_DATE_TIME: return (NvImage[28] & 0x20) != 0;
-    case KIND_PROFIBUS: return (NvImage[28] & 0x08) != 0;
-    case KIND_INTERBUS: return (NvImage[28] & 0x10) != 0;
-    case KIND_CAN_STATUS: return (NvImage[29] & 0x01) != 0;
-    case KIND_MODC: return (NvImage[29] & 0x02) != 0;
+    case KIND_DATE_TIME: return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0;
+    case KIND_PROFIBUS: return (NvImage[NV_OPTION_BITS] & OPTION_PROFIBUS) != 0;
+    case KIND_INTERBUS: return (NvImage[NV_OPTION_BITS] & OPTION_INTERBUS) != 0;
+    case KIND_CAN_STATUS: return (NvImage[NV_BOARD_OPTIONS] & BOARD_CAN) != 0;
+    case KIND_MODC: return (NvImage[NV_BOARD_OPTIONS] & BOARD_OPTION_C) != 0;
     default: return true;
   }
 }
@@ -158,7 +158,7 @@ static_assert(sizeof(UserMenuList) / sizeof(MenuEntry) <= USER_MENU_ROWS);
 
 // ---------------------------------------------------------------------------
 
-bool UserMenuCondition() { return (NvImage[33] & 0x04) != 0 || DeviceLockFlags[2] != 0; }
+bool UserMenuCondition() { return (NvImage[NV_LOCKS] & LOCK_USER_MENU) != 0 || DeviceLockFlags[2] != 0; }
 
 const MenuEntry* BuildMiscellaneousList() {
   return FilterList(MiscellaneousList, MenuStorage.miscList, MISC_LIST_ROWS);

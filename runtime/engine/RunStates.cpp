@@ -132,7 +132,7 @@ void DeviceRunStates() {
       DisplayCycle();
     }
     SystemBlockCalc();
-    if (NvImage[29] & 0x01) CanManagerCycle();
+    if (NvImage[NV_BOARD_OPTIONS] & BOARD_CAN) CanManagerCycle();
   }
 
   switch (RunState) {
@@ -200,7 +200,7 @@ void DeviceRunStates() {
   }
 
   UpdateErrorSummary();
-  if (NvImage[28] & 0x18) UpdateDeviceStatusByte();
+  if (NvImage[NV_OPTION_BITS] & OPTION_FIELDBUS) UpdateDeviceStatusByte();
   SchedulerPhase = static_cast<std::uint16_t>((SchedulerPhase + 1) % 8);
   DisplayRunState = RunState == RUN_RUNNING ? 2 : 1;
 }

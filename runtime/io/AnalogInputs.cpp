@@ -16,8 +16,8 @@ DEVICE_STATE_ARRAY(float, AnalogInputValue, ANALOG_CHANNELS);
 DEVICE_STATE_ARRAY(std::uint8_t, AnalogInputFail, ANALOG_CHANNELS);
 DEVICE_STATE(DeviceIoImageRecord, DeviceIoImage);
 
-// A 16-bit device record whose only handling is the bound check at set-up.
-constexpr std::uint32_t NV_DEVICE_RECORD = 36;
+// NV_DEVICE_RECORD is a 16-bit device record whose only handling is the
+// bound check at set-up.
 
 namespace {
 

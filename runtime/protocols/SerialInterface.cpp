@@ -33,11 +33,6 @@ DEVICE_STATE(SerialLineState, SerialLine);
 
 namespace {
 
-constexpr std::uint32_t NV_OPTION_BITS = 28;
-constexpr std::uint32_t NV_INTERFACE_LOCK = 33;  // bit 4
-constexpr std::uint32_t NV_PROTOCOL = 39;
-constexpr std::uint32_t NV_BAUD = 40;
-constexpr std::uint32_t NV_BUS_ADDRESS = 41;
 constexpr std::uint8_t ENG_WRITTEN_OVER_INTERFACE = 0x08;  // EngineeringFlags bit 3
 
 const char VERSION_TEXT[] = "Aug 12 2010: Version 2.4.100: Drifterkennung CONTR";
@@ -80,7 +75,7 @@ void InitSerialInterface() {
   std::memcpy(IdentAnswerText, head, 5);
   std::memcpy(IdentAnswerText + 5, NvImage + NV_IDENTIFICATION, 6);
   IdentAnswerText[11] = ',';
-  std::memcpy(IdentAnswerText + 12, NvImage + NV_OPTION_CODE + 1, 4);
+  std::memcpy(IdentAnswerText + 12, NvImage + NV_OPTION_OUTPUTS, 4);
   EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
   SetUpSerialProtocol();
   if (ServiceMode == 2)
@@ -91,7 +86,7 @@ void InitSerialInterface() {
   HandshakeState = 0;
 }
 
-bool InterfaceWriteLocked() { return (NvImage[NV_INTERFACE_LOCK] & 0x10) != 0 || DeviceLockFlags[3] != 0; }
+bool InterfaceWriteLocked() { return (NvImage[NV_LOCKS] & LOCK_INTERFACE_WRITES) != 0 || DeviceLockFlags[3] != 0; }
 
 void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address) {
   const bool statusReset =

@@ -28,9 +28,8 @@ constexpr std::uint8_t FLAG_HARDWARE = 8;
 constexpr std::uint32_t MAX_ANSWER_DATA = 252;
 constexpr std::uint32_t SCRATCH_FIRST = 0x900000;
 constexpr std::uint32_t SCRATCH_LAST = 0x93FFFF;
-constexpr std::uint32_t IMAGE_LAST = 32751;
+constexpr std::uint32_t IMAGE_LAST = NV_IMAGE_BYTES - 1;
 constexpr std::uint32_t IDENT_LAST = 0xFFFFF;
-constexpr std::uint32_t NV_SERVICE_SETTING = 244;
 const char SERVICE_IDENTIFICATION[] = "5160932.4.0002";
 
 struct Frame {
@@ -200,8 +199,9 @@ std::uint8_t RunEepromTest() {
     DeviceIoImage.ledByte = 15;
     return r;
   }
-  std::memset(NvImage, 0, 256);
-  QueueNvWrite(0, 0, 256);
+  // The device settings go; the stored engineering stays.
+  std::memset(NvImage, 0, NV_SYSTEM_TEXT_LINK);
+  QueueNvWrite(0, 0, NV_SYSTEM_TEXT_LINK);
   DeviceIoImage.ledByte = 0;
   return 0;
 }
