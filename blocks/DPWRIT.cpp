@@ -9,7 +9,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/FieldbusRecords.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
 constexpr int DPWRIT_TYPE = 103;

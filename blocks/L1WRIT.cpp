@@ -22,7 +22,7 @@
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
 constexpr int L1WRIT_TYPE = 101;

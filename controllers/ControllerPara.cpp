@@ -12,7 +12,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 using namespace ctl_block;
 

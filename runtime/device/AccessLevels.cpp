@@ -8,8 +8,7 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/device/HostServices.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
-#include "runtime/device/SystemBlock.h"
+#include "runtime/device/DeviceStatus.h"
 
 DEVICE_STATE(std::uint8_t, PasswordState);
 DEVICE_STATE(std::uint8_t, FailedEntryCounter);

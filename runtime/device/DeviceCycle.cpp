@@ -25,7 +25,6 @@
 #include "runtime/device/SharedState.h"
 #include "runtime/device/SystemBlock.h"
 
-DEVICE_STATE(std::uint16_t, ServiceMode);
 DEVICE_STATE(std::uint16_t, PreviousServiceMode);
 DEVICE_STATE(std::uint16_t, SkipCounter);
 DEVICE_STATE(std::uint16_t, PreviousRunSwitch);

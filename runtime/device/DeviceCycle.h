@@ -34,12 +34,13 @@
 
 #include <cstdint>
 
+#include "runtime/device/DeviceStatus.h"
+
 constexpr std::uint16_t SKIP_START_CYCLES = 10;
 constexpr std::uint16_t COUPLING_START_DELAY = 49;
 constexpr std::uint16_t TELEGRAM_BYTES = 500;
 inline constexpr char OPTION_CODE_TEMPLATE[8] = "0xxx000";
 
-extern std::uint16_t ServiceMode;  // 1 normal operation, 2 service mode
 extern std::uint16_t PreviousServiceMode;
 extern std::uint16_t SkipCounter;
 extern std::uint16_t PreviousRunSwitch;

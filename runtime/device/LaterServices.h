@@ -29,9 +29,6 @@ void ClearOptionCOutputs();
 std::int16_t OptionCCardType(int slot);
 std::int16_t OptionCCardState();
 
-// The four device lock flags the STATUS block sets (1..4 at index 0..3):
-// lock 1 parameters, 2 configuration, 3 user menu, 4 interface writes.
-extern std::uint8_t DeviceLockFlags[4];
 
 // Controller blocks: byte offsets in BlockDataPool of a controller's five
 // status bytes (manual, internal setpoint, second setpoint, second output,

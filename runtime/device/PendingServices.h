@@ -12,7 +12,6 @@
 #include <cstdint>
 
 // Device cycle and restart.
-extern std::uint16_t ServiceMode;  // 1 normal operation, 2 service mode
 void ShowIdentificationPage();
 
 // System block (block 0, type 0).

@@ -18,7 +18,6 @@
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/device/SystemBlockRow.h"
 
-DEVICE_STATE(std::uint32_t, SystemChangeMask);
 DEVICE_STATE(std::uint8_t, ClockSetFlag);
 DEVICE_STATE(std::uint16_t, ClockReadCounter);
 

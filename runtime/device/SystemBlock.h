@@ -34,6 +34,7 @@
 
 #include <cstdint>
 
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
 
 struct ParamRequest;
@@ -49,24 +50,6 @@ constexpr int SR_LOCK = 42;     // + n, n = 1..3
 constexpr int SR_WEEKDAY = 46;
 constexpr int SR_SECOND = 47;
 
-constexpr std::uint32_t SYSTEM_STOP_REQUEST = 0x1;
-constexpr std::uint32_t SYSTEM_RUN_REQUEST = 0x2;
-constexpr std::uint32_t SYSTEM_STORE_LOCKS = 0x4;
-constexpr std::uint32_t SYSTEM_STORE_SIMULATION = 0x8;
-constexpr std::uint32_t SYSTEM_STORE_SETTING9 = 0x10;
-constexpr std::uint32_t SYSTEM_STORE_SETTING8 = 0x20;
-constexpr std::uint32_t SYSTEM_STORE_SETTINGS67 = 0x40;
-constexpr std::uint32_t SYSTEM_STORE_ADDRESS_LOCK = 0x80;
-constexpr std::uint32_t SYSTEM_STORE_SETTING5 = 0x100;
-constexpr std::uint32_t SYSTEM_STORE_SETTING1 = 0x200;
-constexpr std::uint32_t SYSTEM_STORE_SETTING2 = 0x400;
-constexpr std::uint32_t SYSTEM_STORE_SETTING3 = 0x800;
-constexpr std::uint32_t SYSTEM_STORE_SETTING4 = 0x1000;
-constexpr std::uint32_t SYSTEM_STORE_PASSWORD = 0x2000;
-constexpr std::uint32_t SYSTEM_STORE_ACCESS = 0x4000;
-constexpr std::uint32_t SYSTEM_STORE_RUN_STOP = 0x10000;
-
-extern std::uint32_t SystemChangeMask;
 extern std::uint8_t ClockSetFlag;
 extern std::uint16_t ClockReadCounter;
 

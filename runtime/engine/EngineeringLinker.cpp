@@ -7,11 +7,12 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/ControllerTypes.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 DEVICE_STATE_ARRAY(std::uint16_t, ProgramGeneratorList, PROGRAM_GENERATOR_LIST_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, ControllerList, CONTROLLER_LIST_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, L1WritFlags, L1WRIT_FLAG_COUNT);
+DEVICE_STATE_ARRAY(std::uint16_t, ChainHeads, TIME_GROUPS);
 
 namespace {
 constexpr int TYPE_APROG = 24;

@@ -27,6 +27,11 @@ constexpr int PROGRAM_GENERATOR_LIST_SIZE = 40;
 constexpr int CONTROLLER_LIST_SIZE = 30;
 constexpr int L1WRIT_FLAG_COUNT = 20;
 constexpr std::uint16_t LIST_UNUSED = 0xFFFF;
+constexpr int TIME_GROUPS = 16;  // 0 (fixed blocks) and 1..15
+
+// The first block of each time group's chain (index 1..15), 0 = none; the
+// scheduler runs the chains from here.
+extern std::uint16_t ChainHeads[TIME_GROUPS];
 
 extern std::uint16_t ProgramGeneratorList[PROGRAM_GENERATOR_LIST_SIZE];
 extern std::uint16_t ControllerList[CONTROLLER_LIST_SIZE];

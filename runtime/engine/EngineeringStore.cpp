@@ -12,7 +12,7 @@
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/PendingServices.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 DEVICE_STATE(std::uint16_t, SavedImageLength);
 

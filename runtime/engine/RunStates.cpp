@@ -6,26 +6,15 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/PendingServices.h"
 
-DEVICE_STATE(std::uint16_t, RunState);
-DEVICE_STATE(std::uint16_t, RunSwitch);
-DEVICE_STATE(std::uint16_t, WarmStart);
 DEVICE_STATE(std::uint16_t, SchedulerPhase);
 DEVICE_STATE(std::int16_t, StartDelayCounter);
 DEVICE_STATE(std::uint8_t, FirstMeasurementFlag);
 DEVICE_STATE(std::uint16_t, WarmUpCounter);
-DEVICE_STATE_ARRAY(std::uint16_t, ChainHeads, TIME_GROUPS);
 DEVICE_STATE(std::uint16_t, DisplayRunState);
 DEVICE_STATE(std::uint8_t, DisplayHoldCounter);
-DEVICE_STATE(std::uint8_t, EngineeringFlags);
-DEVICE_STATE(std::uint8_t, DeviceStartFlags);
-DEVICE_STATE_ARRAY(std::uint8_t, DeviceErrorBytes, 4);
-DEVICE_STATE(std::uint8_t, DeviceErrorSummary);
 
 const float SampleTimeTable[TIME_GROUPS] = {0.0f, 0.1f, 0.2f, 0.2f, 0.4f, 0.4f, 0.4f, 0.4f,
                                             0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f};
-
-void SetEngineeringError() { DeviceErrorBytes[3] |= ENGINEERING_ERROR_BIT; }
-void ClearEngineeringError() { DeviceErrorBytes[3] &= static_cast<std::uint8_t>(~ENGINEERING_ERROR_BIT); }
 
 namespace {
 void RunFixedBlock(std::int16_t block) {

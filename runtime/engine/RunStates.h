@@ -22,51 +22,18 @@
 
 #include <cstdint>
 
-constexpr std::uint16_t RUN_STOPPED = 1;
-constexpr std::uint16_t RUN_RUNNING = 2;
-constexpr std::uint16_t RUN_START_PASS = 3;
-constexpr std::uint16_t RUN_WAITING = 4;
-constexpr std::uint16_t RUN_WARM_UP = 5;
-constexpr std::uint16_t RUN_SERVICE = 6;
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/EngineeringLinker.h"
 
-constexpr std::uint16_t SWITCH_STOP = 1;
-constexpr std::uint16_t SWITCH_RUN = 2;
-
-constexpr int TIME_GROUPS = 16;  // 0 (fixed blocks) and 1..15
 constexpr std::uint16_t WARM_UP_CYCLES = 16;
 
-extern std::uint16_t RunState;
-extern std::uint16_t RunSwitch;
-extern std::uint16_t WarmStart;
 extern std::uint16_t SchedulerPhase;
 extern std::int16_t StartDelayCounter;
 extern std::uint8_t FirstMeasurementFlag;
 extern std::uint16_t WarmUpCounter;
-extern std::uint16_t ChainHeads[TIME_GROUPS];  // index 1..15
 extern const float SampleTimeTable[TIME_GROUPS];
 extern std::uint16_t DisplayRunState;
 extern std::uint8_t DisplayHoldCounter;
-extern std::uint8_t EngineeringFlags;
-extern std::uint8_t DeviceStartFlags;
-extern std::uint8_t DeviceErrorBytes[4];
-extern std::uint8_t DeviceErrorSummary;
-
-// EngineeringFlags bits.
-constexpr std::uint8_t ENG_LOADED = 0x01;
-constexpr std::uint8_t ENG_LINKED = 0x02;
-constexpr std::uint8_t ENG_STOPPED = 0x04;
-constexpr std::uint8_t ENG_START_REQUESTED = 0x08;
-constexpr std::uint8_t ENG_CHANGED = 0x10;
-
-// DeviceStartFlags bits.
-constexpr std::uint8_t START_COLD = 0x01;
-constexpr std::uint8_t START_STATUS_SET = 0x02;
-constexpr std::uint8_t START_IN_PROGRESS = 0x04;
-
-// The engineering error bit: bit 3 of DeviceErrorBytes[3].
-constexpr std::uint8_t ENGINEERING_ERROR_BIT = 0x08;
-void SetEngineeringError();
-void ClearEngineeringError();
 
 void DeviceRunStates();
 void ScheduleBlocks();

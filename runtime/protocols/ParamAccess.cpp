@@ -12,7 +12,7 @@
 #include "runtime/protocols/IsoText.h"
 #include "runtime/device/AccessLevels.h"
 #include "runtime/device/SystemBlock.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 DEVICE_STATE(ParamRequest, ProtocolRequest);
 DEVICE_STATE(std::uint8_t, LastWriteResult);

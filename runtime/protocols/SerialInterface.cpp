@@ -7,9 +7,8 @@
 #include "runtime/protocols/IsoReply.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/protocols/ParamAccess.h"
-#include "runtime/device/DeviceCycle.h"
 #include "runtime/device/LaterServices.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/protocols/ServiceChars.h"
 #include "runtime/display/Menus.h"
 
@@ -33,7 +32,6 @@ DEVICE_STATE(SerialLineState, SerialLine);
 
 namespace {
 
-constexpr std::uint8_t ENG_WRITTEN_OVER_INTERFACE = 0x08;  // EngineeringFlags bit 3
 
 const char VERSION_TEXT[] = "Aug 12 2010: Version 2.4.100: Drifterkennung CONTR";
 
