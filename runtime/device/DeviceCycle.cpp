@@ -21,7 +21,10 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/PlantCoupling.h"
 #include "runtime/engine/RunStates.h"
+#include "runtime/protocols/Iso1745.h"
+#include "runtime/protocols/Modbus.h"
 #include "runtime/protocols/SerialInterface.h"
+#include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/device/SharedState.h"
 #include "runtime/device/SystemBlock.h"
 

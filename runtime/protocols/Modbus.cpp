@@ -11,8 +11,8 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/protocols/FrameBytes.h"
-#include "runtime/protocols/ParamAccess.h"
-#include "runtime/device/DeviceCycle.h"
+#include "runtime/protocols/Iso1745.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/protocols/ServiceChars.h"
 
@@ -93,6 +93,8 @@ static_assert(kModbusCodes[105 + 40] == 326 && kModbusCodes[105 + 41] == -1 && k
 const std::array<std::int16_t, MODBUS_CODE_TABLE_SIZE> ModbusCodeTable = kModbusCodes;
 
 DEVICE_STATE(ModbusRegisterState, ModbusRegister);
+// The request of the register being read or written.
+DEVICE_STATE(ParamRequest, ModbusRequest);
 
 std::uint16_t ModbusCrc16(const std::uint8_t* bytes, std::uint32_t length) {
   std::uint16_t crc = 0xFFFF;
@@ -202,7 +204,7 @@ std::uint16_t InterfaceCodeOf(std::int32_t internal) {
 }
 
 void PrepareRequest(std::int16_t block, std::int16_t code) {
-  ParamRequest& r = ProtocolRequest;
+  ParamRequest& r = ModbusRequest;
   r.block = block;
   r.code = code;
   std::memset(r.data, 0, sizeof r.data);
@@ -223,9 +225,9 @@ std::uint8_t ReadModbusRegister(std::uint8_t* destination) {
     return 1;
   }
   PrepareRequest(block, static_cast<std::int16_t>(-code));
-  std::uint32_t unused = 0;
-  if (DispatchParamRead(nullptr, 0, &unused) != 0) return 1;
-  const unsigned char* data = ProtocolRequest.data;
+  ParamAnswer unused = ANSWER_NONE;
+  if (DispatchParamRead(ModbusRequest, &unused) != PARAM_OK) return 1;
+  const unsigned char* data = ModbusRequest.data;
   const bool toFloat = ModbusRegister.kind == REGISTER_FLOAT;
   float f = 0.0f;
   std::int16_t i = 0;
@@ -264,7 +266,7 @@ std::uint8_t WriteModbusRegister(std::uint32_t value) {
     return 1;
   }
   PrepareRequest(block, code);
-  unsigned char* data = ProtocolRequest.data;
+  unsigned char* data = ModbusRequest.data;
   const bool fromFloat = ModbusRegister.kind == REGISTER_FLOAT;
   const float f = std::bit_cast<float>(value);
   const std::int16_t raw = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
@@ -286,7 +288,7 @@ std::uint8_t WriteModbusRegister(std::uint32_t value) {
     if (cls == CLASS_STATUS) v = static_cast<std::int16_t>(v & 0x3F);
     le::StoreI16(data, 0, v);
   }
-  return DispatchParamWrite();
+  return DispatchParamWrite(ModbusRequest) == PARAM_OK ? 0 : 1;
 }
 
 // ---- frames ------------------------------------------------------------------------
@@ -465,7 +467,7 @@ std::uint8_t ModbusTunnelWrite(std::uint16_t mode) {
   telegram[4 + textBytes] = 3;
   telegram[5 + textBytes] = BlockCheckXor(telegram + 4, textBytes + 1);
   if (IsoWriteTelegram(telegram, 6 + textBytes, mode) != 0) return MapModbusError(LastWriteResult);
-  MarkInterfaceWrite(mode, ProtocolRequest.address);
+  MarkInterfaceWrite(mode, IsoRequest.address);
   std::uint8_t* tx = SerialTxBuffer;
   tx[2] = 2;
   tx[3] = 0;

@@ -4,9 +4,7 @@
 
 #include "runtime/protocols/CodeTable.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/protocols/IsoReply.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/protocols/ParamAccess.h"
 #include "runtime/device/LaterServices.h"
 #include "runtime/device/DeviceStatus.h"
 #include "runtime/protocols/ServiceChars.h"
@@ -32,8 +30,6 @@ DEVICE_STATE(SerialLineState, SerialLine);
 
 namespace {
 
-
-const char VERSION_TEXT[] = "Aug 12 2010: Version 2.4.100: Drifterkennung CONTR";
 
 }  // namespace
 
@@ -85,165 +81,3 @@ void InitSerialInterface() {
 }
 
 bool InterfaceWriteLocked() { return (NvImage[NV_LOCKS] & LOCK_INTERFACE_WRITES) != 0 || DeviceLockFlags[3] != 0; }
-
-void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address) {
-  const bool statusReset =
-      address.interfaceCode == 0x23 && address.block == 0 && address.function == 0 && address.kind != REQUEST_PLAIN;
-  if (mode != 2 || statusReset) return;
-  EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
-  if (RunSwitch == SWITCH_STOP) EngineeringFlags |= ENG_CHANGED;
-}
-
-std::uint8_t FormatStatusReply(std::uint32_t* length, std::uint8_t* buffer, std::uint32_t capacity,
-                               const InterfaceAddress& address) {
-  unsigned value = 0;
-  switch (address.interfaceCode) {
-    case 0x21: value = LastWriteResult; break;
-    case 0x22: value = LastErrorIndex; break;
-    case 0x23: value = LastReadResult; break;
-    default: return 1;
-  }
-  IsoReply reply(buffer, capacity);
-  reply.Start();
-  reply.Format("%02X=%u", static_cast<unsigned>(address.interfaceCode), value);
-  reply.Finish();
-  if (reply.Overflowed()) return 1;
-  *length = reply.Length();
-  return 0;
-}
-
-namespace {
-
-// The answer of a plain read (code without block), or 'i'.
-std::uint8_t PlainRead(std::uint16_t code, std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* length) {
-  IsoReply reply(answer, capacity);
-  reply.Start();
-  switch (code) {
-    case 0x18:
-      reply.Text("18=");
-      reply.Bytes(IdentAnswerText, IDENT_ANSWER_BYTES);
-      break;
-    case 0x92:
-      reply.Text("92=");
-      reply.Text(VERSION_TEXT);
-      break;
-    case 0x98:
-      reply.Text("98=");
-      if (HandshakeState == 1 || HandshakeState == 2) {
-        reply.Byte(SERVICE_ARM_CHAR);
-        HandshakeState = 2;
-      } else {
-        reply.Byte(SERVICE_IDLE_CHAR);
-        HandshakeState = 0;
-      }
-      break;
-    default: return 'i';
-  }
-  reply.Finish();
-  if (reply.Overflowed()) return 'u';
-  *length = reply.Length();
-  return 0;
-}
-
-// The service handshake write (code 0x98). 0 acknowledged, 1 refused.
-std::uint8_t HandshakeWrite(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode) {
-  const std::uint32_t at = IsoWriteValueStart;
-  const bool hasChar = at < length - 2;  // before the ETX
-  const std::uint8_t c = hasChar ? telegram[at] : 0;
-  if (HandshakeState == 0 && hasChar && c == SERVICE_ARM_CHAR && mode == 2) {
-    HandshakeState = 1;
-    return 0;
-  }
-  if (HandshakeState == 2 && hasChar && c == SERVICE_ENTER_CHAR) {
-    ResetSerialLineForService();
-    ServiceMode = 2;
-    HandshakeState = 0;
-    return 0;
-  }
-  HandshakeState = 0;
-  LastWriteResult = '~';
-  LastErrorIndex = 0;
-  return 1;
-}
-
-}  // namespace
-
-std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t, std::uint8_t* answer,
-                             std::uint32_t capacity, std::uint32_t* answerLength) {
-  if (ParseIso1745Read(telegram, length, &ProtocolRequest) != 0) return 1;
-  const InterfaceAddress address = ProtocolRequest.address;
-  switch (address.kind) {
-    case REQUEST_STATUS:
-      if (FormatStatusReply(answerLength, answer, capacity, address) != 0) {
-        LastReadResult = 'u';
-        return 1;
-      }
-      return 0;
-    case REQUEST_VALUE:
-    case REQUEST_LIST: return DispatchParamRead(answer, capacity, answerLength);
-    default: {
-      const std::uint8_t r = PlainRead(address.interfaceCode, answer, capacity, answerLength);
-      if (r != 0) {
-        LastReadResult = r;
-        return 1;
-      }
-      return 0;
-    }
-  }
-}
-
-std::uint8_t IsoWriteTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode) {
-  if (ParseIso1745Write(telegram, length, &ProtocolRequest) != 0) return 1;
-  if (ProtocolRequest.address.kind != REQUEST_PLAIN) return DispatchParamWrite();
-  if (ProtocolRequest.address.interfaceCode != 0x98) {
-    LastWriteResult = 'i';
-    LastErrorIndex = 0;
-    return 1;
-  }
-  return HandshakeWrite(telegram, length, mode);
-}
-
-std::uint8_t HandleIso1745Read(std::uint16_t mode) {
-  std::uint32_t length = 0;
-  if (IsoReadTelegram(SerialRxBuffer, SerialRxLength, mode, SerialTxBuffer, ISO_ANSWER_CAPACITY, &length) != 0)
-    return 1;
-  SerialTxLength = static_cast<std::uint16_t>(length);
-  return 0;
-}
-
-std::uint8_t HandleIso1745Write(std::uint16_t mode) { return IsoWriteTelegram(SerialRxBuffer, SerialRxLength, mode); }
-
-std::uint8_t HandleIso1745Telegram(std::uint16_t mode) {
-  SerialTxLength = 0;
-  const std::uint32_t length = SerialRxLength;
-  // The shortest telegram is EOT, two address characters, a two-digit code and
-  // ENQ; nothing shorter is looked into.
-  if (length < 6 || length > SERIAL_RX_BYTES) {
-    SetControlAnswer(CHAR_NAK);
-    return 1;
-  }
-  if (SerialRxBuffer[length - 2] == ISO_ETX) {
-    if (mode == 1 && InterfaceWriteLocked()) {
-      LastWriteResult = 'g';
-      LastErrorIndex = 0;
-      SetControlAnswer(CHAR_NAK);
-      return 1;
-    }
-    if (HandleIso1745Write(mode) != 0) {
-      SetControlAnswer(CHAR_NAK);
-      return 1;
-    }
-    MarkInterfaceWrite(mode, ProtocolRequest.address);
-    SetControlAnswer(CHAR_ACK);
-    return 0;
-  }
-  if (SerialRxBuffer[length - 1] == ISO_ENQ) {
-    if (HandleIso1745Read(mode) != 0) {
-      SetControlAnswer(CHAR_NAK);
-      return 1;
-    }
-    return 0;
-  }
-  SetControlAnswer(CHAR_NAK);
-  return 1;
-}

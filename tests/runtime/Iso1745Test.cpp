@@ -19,7 +19,7 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/protocols/ParamAccess.h"
+#include "runtime/protocols/Iso1745.h"
 #include "runtime/device/PendingServices.h"
 #include "runtime/engine/RunStates.h"
 #include "runtime/protocols/SerialInterface.h"

@@ -10,7 +10,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/protocols/ParamAccess.h"
+#include "runtime/protocols/Iso1745.h"
 #include "runtime/protocols/ServiceChars.h"
 #include "runtime/device/SystemBlock.h"
 #include "support/ProbeTypes.h"

@@ -1,30 +1,74 @@
-#include "runtime/protocols/ParamAccess.h"
+#include "runtime/protocols/Iso1745.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/protocols/CodeTable.h"
-#include "runtime/engine/DeviceState.h"
-#include "runtime/protocols/EngAccess.h"
-#include "runtime/protocols/IsoReply.h"
-#include "runtime/protocols/IsoText.h"
-#include "runtime/device/AccessLevels.h"
-#include "runtime/device/SystemBlock.h"
 #include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/protocols/CodeTable.h"
+#include "runtime/protocols/FrameBytes.h"
+#include "runtime/protocols/IsoText.h"
+#include "runtime/protocols/SerialInterface.h"
+#include "runtime/protocols/ServiceChars.h"
 
-DEVICE_STATE(ParamRequest, ProtocolRequest);
-DEVICE_STATE(std::uint8_t, LastWriteResult);
-DEVICE_STATE(std::uint8_t, LastReadResult);
-DEVICE_STATE(std::uint16_t, LastErrorIndex);
+DEVICE_STATE(ParamRequest, IsoRequest);
 DEVICE_STATE(std::uint16_t, IsoWriteValueStart);
 
 namespace {
 
-constexpr std::uint8_t ENGINEERING_ERROR = 2;  // DeviceErrorSummary bit 1
+// A bounded writer of ISO 1745 answer texts: STX, text, ETX, BCC. It never
+// writes beyond its buffer; an answer that does not fit marks the writer
+// overflowed, and the caller refuses the request ('u') instead of sending a
+// cut answer.
+class IsoReply {
+ public:
+  IsoReply(std::uint8_t* buffer, std::uint32_t capacity) : buffer_(buffer), capacity_(capacity) {}
 
-bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
+  void Byte(std::uint8_t b) {
+    if (length_ < capacity_)
+      buffer_[length_++] = b;
+    else
+      overflow_ = true;
+  }
+  void Bytes(const void* p, std::uint32_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    for (std::uint32_t i = 0; i < n; ++i) Byte(b[i]);
+  }
+  void Text(const char* s) { Bytes(s, static_cast<std::uint32_t>(std::strlen(s))); }
+  // printf into a small scratch and append (numbers, codes).
+  template <typename... Args>
+  void Format(const char* format, Args... args) {
+    char scratch[48];
+    const int n = std::snprintf(scratch, sizeof scratch, format, args...);
+    if (n < 0 || n >= static_cast<int>(sizeof scratch)) {
+      overflow_ = true;
+      return;
+    }
+    Bytes(scratch, static_cast<std::uint32_t>(n));
+  }
+  void Start() { Byte(2); }
+  // ETX and the BCC over everything after the STX at byte 0.
+  void Finish() {
+    Byte(3);
+    if (!overflow_ && length_ >= 2) Byte(BlockCheckXor(buffer_ + 1, length_ - 1));
+  }
+  std::uint32_t Length() const { return length_; }
+  bool Overflowed() const { return overflow_; }
+  // Replaces the last byte (a list's trailing ',').
+  void ReplaceLast(std::uint8_t b) {
+    if (length_ > 0) buffer_[length_ - 1] = b;
+  }
+  std::uint8_t Last() const { return length_ > 0 ? buffer_[length_ - 1] : 0; }
+
+ private:
+  std::uint8_t* buffer_;
+  std::uint32_t capacity_;
+  std::uint32_t length_ = 0;
+  bool overflow_ = false;
+};
 
 bool InterfaceCodeValid(std::uint32_t code) { return code <= 180 && !(code >= 154 && code <= 176); }
 
@@ -246,10 +290,6 @@ struct ParsedAddress {
 
 }  // namespace
 
-bool ProtocolAccessAllowed(std::uint16_t code, std::uint16_t block, std::uint16_t write) {
-  return AccessAllowed(code, block, write);
-}
-
 // ---- parsers --------------------------------------------------------------------
 
 std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, ParamRequest* request) {
@@ -372,184 +412,6 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
   return 0;
 }
 
-// ---- dispatch --------------------------------------------------------------------
-
-std::uint8_t ConfigWriteAllowed(std::int32_t code) {
-  const bool config = (code >= 3000 && code <= 3099) || (code >= 4010 && code <= 4019);
-  return config && RunSwitch == 2 ? 0 : 1;
-}
-
-namespace {
-
-// Calls the para of an existing block with CurrentBlock set to it.
-std::uint8_t CallBlockPara(ParamRequest* request, std::uint16_t* out) {
-  const BlockTypeRow* row = BlockRow(request->block);
-  if (row == nullptr || row->para == nullptr) return 'g';
-  const std::int16_t saved = CurrentBlock;
-  CurrentBlock = request->block;
-  const std::uint8_t r = row->para(request, out);
-  CurrentBlock = saved;
-  return r;
-}
-
-bool InRange(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
-
-}  // namespace
-
-std::uint16_t MapErrorIndex(std::uint8_t, std::uint16_t index, const InterfaceAddress& address,
-                            const ParamRequest& request) {
-  if (index == 0) return 0;
-  const std::uint16_t code = address.interfaceCode;
-  const std::uint16_t fn = address.function;
-  const std::uint8_t words = le::LoadU8(request.data, 0);
-  const std::uint8_t floats = le::LoadU8(request.data, 1);
-  if (code == 0xB1 || code == 0xB3 || (code == 0xB2 && fn <= 121)) {
-    return index < words ? static_cast<std::uint16_t>(floats + index) : static_cast<std::uint16_t>(index - words);
-  }
-  if (code == 0xB2) return fn >= 128 ? 0 : index;
-  if (code == 0xB4) {
-    if (index == 1) return 0;
-    if (index == 2) return 1;
-    if (index == 3) return 2;
-    const std::int32_t digital = le::LoadI16(request.data, 8);
-    const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital < 0 ? 0 : digital > 33 ? 33 : digital);
-    const std::int32_t analog = le::LoadI16(request.data, analogAt);
-    if (index >= digital + 5) return 3;
-    return static_cast<std::uint16_t>(2 * (analog + 2));
-  }
-  return index;
-}
-
-std::uint8_t DispatchParamWrite() {
-  ParamRequest* request = &ProtocolRequest;
-  const std::int32_t code = request->code;
-  const std::int32_t block = request->block;
-  std::uint16_t out = 0;
-  std::uint8_t result = 'i';
-  const bool blockOk = InRange(block, 1, MAX_INTERFACE_BLOCK);
-  const bool exists = blockOk && BlockExists(static_cast<std::int16_t>(block));
-  const bool notRunning = RunSwitch != 2;
-
-  if (InRange(code, 0, 999)) {
-    if (block == 0)
-      result = SystemParaFn(request, &out);
-    else if (blockOk)
-      result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
-  } else if (code == 4200) {
-    if (blockOk)
-      result = !Linked() && (DeviceErrorSummary & ENGINEERING_ERROR) == 0 ? EngWriteBlockDef(request, &out) : 'g';
-  } else if (InRange(code, 1000, 1099) || InRange(code, 1250, 1299) || InRange(code, 3000, 3099)) {
-    if (block == 0)
-      result = SystemParaFn(request, &out);
-    else if (blockOk)
-      result = Linked() && exists && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
-  } else if (InRange(code, 4000, 4019)) {
-    if (block == 0) {
-      result = SystemParaFn(request, &out);
-    } else if (blockOk) {
-      const bool typeOk = exists && BlockTypeOf(static_cast<std::int16_t>(block)) == le::LoadI16(request->data, 2);
-      result = Linked() && typeOk && ConfigWriteAllowed(code) ? CallBlockPara(request, &out) : 'g';
-    }
-  } else if (InRange(code, 4085, 4089)) {
-    if (InRange(block, 0, MAX_INTERFACE_BLOCK))
-      result = Linked() && notRunning ? EngWriteBlockText(request, &out) : 'g';
-  } else if (InRange(code, 4080, 4084)) {
-    if (block == 0)
-      result = SystemParaFn(request, &out);
-    else if (blockOk)
-      result = Linked() && notRunning ? EngWriteTexts(request, &out) : 'g';
-  } else if (code == 4101) {
-    if (blockOk) result = Linked() && exists ? CallBlockPara(request, &out) : 'g';
-  } else if (InRange(code, 2000, 2026)) {
-    if (blockOk) result = Linked() && notRunning ? EngWriteText(request, &out) : 'g';
-  }
-  LastWriteResult = result;
-  LastErrorIndex = result == 0 ? 0 : MapErrorIndex(result, out, request->address, *request);
-  return result == 0 ? 0 : 1;
-}
-
-std::uint8_t FormatDeviceStatusReply(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
-  IsoReply reply(buffer, capacity);
-  reply.Start();
-  reply.Format("21=%u,22=%u,23=%u", static_cast<unsigned>(LastWriteResult), static_cast<unsigned>(LastErrorIndex),
-               static_cast<unsigned>(LastReadResult));
-  reply.Finish();
-  if (reply.Overflowed()) return 'u';
-  *length = reply.Length();
-  return 0;
-}
-
-std::uint8_t DispatchParamRead(std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength) {
-  ParamRequest* request = &ProtocolRequest;
-  const InterfaceAddress address = request->address;
-  const bool format = address.kind != REQUEST_PLAIN;
-  const std::int32_t code = request->code;
-  const std::int32_t block = request->block;
-  const bool blockOk = InRange(block, 1, MAX_INTERFACE_BLOCK);
-  const bool exists = blockOk && BlockExists(static_cast<std::int16_t>(block));
-  std::uint16_t out = 0;
-  std::uint8_t result = 'i';
-  enum { ANSWER_NONE, ANSWER_VALUE, ANSWER_MULTI, ANSWER_DEF, ANSWER_TEXTS, ANSWER_RECORD } how = ANSWER_NONE;
-
-  if (address.kind == REQUEST_LIST) {
-    const bool allowed = (Linked() || (block == 0 && address.interfaceCode == 0x20)) && (block == 0 || exists);
-    if (!allowed) {
-      result = 'f';
-    } else if (block == 0 && address.interfaceCode == 0x20 && address.function == 0) {
-      result = FormatDeviceStatusReply(answer, capacity, answerLength);
-    } else {
-      result = FormatListReply(request, answer, capacity, answerLength);
-    }
-    LastReadResult = result;
-    return result == 0 ? 0 : 1;
-  }
-
-  if (InRange(code, -999, 0)) {
-    how = ANSWER_VALUE;
-    if (block == 0)
-      result = SystemParaFn(request, &out);
-    else if (blockOk)
-      result = Linked() && exists ? CallBlockPara(request, &out) : 'f';
-  } else if (code == -4200) {
-    how = ANSWER_DEF;
-    if (blockOk) result = EngReadBlockDef(request, &out);
-  } else if (InRange(code, -1099, -1000) || InRange(code, -1299, -1250) || InRange(code, -2026, -2000) ||
-             InRange(code, -3099, -3000) || InRange(code, -4019, -4000)) {
-    how = InRange(code, -4019, -4000) ? ANSWER_MULTI : ANSWER_VALUE;
-    if (block == 0)
-      result = SystemParaFn(request, &out);
-    else if (blockOk)
-      result = EngReadValue(request, &out);
-  } else if (InRange(code, -4089, -4085)) {
-    how = ANSWER_RECORD;
-    if (InRange(block, 0, MAX_INTERFACE_BLOCK)) result = EngReadBlockText(request, &out);
-  } else if (InRange(code, -4084, -4080)) {
-    how = ANSWER_TEXTS;
-    if (blockOk) result = Linked() ? EngReadTexts(request, &out) : 'f';
-  } else if (code == -4100 || code == -4101) {
-    how = ANSWER_MULTI;
-    if (blockOk) result = RunSwitch == 2 ? EngReadBlockData(request, &out) : 'f';
-  } else if (InRange(code, -4184, -4180)) {
-    how = ANSWER_MULTI;
-    if (blockOk) result = RunSwitch == 2 && exists ? CallBlockPara(request, &out) : 'f';
-  }
-  // An operation that reports more than the data area holds has not given a
-  // usable answer.
-  if (result == 0 && out > PARAM_DATA_BYTES) result = 'u';
-  if (result == 0 && format) {
-    switch (how) {
-      case ANSWER_VALUE: result = FormatValueReply(*request, answer, capacity, answerLength); break;
-      case ANSWER_MULTI: result = FormatMultiValueReply(*request, answer, capacity, answerLength); break;
-      case ANSWER_DEF: result = FormatBlockDefReply(*request, answer, capacity, answerLength); break;
-      case ANSWER_TEXTS: result = FormatTextsReply(*request, answer, capacity, answerLength); break;
-      case ANSWER_RECORD: result = FormatBlockTextReply(*request, answer, capacity, answerLength); break;
-      case ANSWER_NONE: result = 'i'; break;
-    }
-  }
-  LastReadResult = result;
-  return result == 0 ? 0 : 1;
-}
-
 // ---- answer texts -----------------------------------------------------------------
 
 namespace {
@@ -604,16 +466,8 @@ std::uint8_t FormatListReply(ParamRequest* request, std::uint8_t* buffer, std::u
     const std::uint16_t internal = LookupIntCode(address.function, i);
     if (internal == CODE_NOT_FOUND) continue;
     const std::uint8_t kind = CodeValueKind(internal);
-    std::memset(request->data, 0, sizeof request->data);
-    request->code = static_cast<std::int16_t>(-static_cast<std::int32_t>(internal));
     std::uint16_t out = 0;
-    std::uint8_t r = 'i';
-    if (request->block == 0)
-      r = SystemParaFn(request, &out);
-    else if (internal <= 999)
-      r = CallBlockPara(request, &out);
-    else if (internal >= 1000 && internal <= 3099)
-      r = EngReadValue(request, &out);
+    const ParamResult r = ReadListCode(*request, internal, &out);
     if (r != 0 || kind == VALUE_TEXT || kind == VALUE_NONE) continue;
     reply.Format("%02x=", i);
     AppendValue(reply, kind, request->data);
@@ -718,4 +572,212 @@ std::uint8_t FormatBlockDefReply(const ParamRequest& request, std::uint8_t* buff
   }
   reply.Finish();
   return Done(reply, length);
+}
+
+std::uint8_t FormatDeviceStatusReply(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length) {
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("21=%u,22=%u,23=%u", static_cast<unsigned>(LastWriteResult), static_cast<unsigned>(LastErrorIndex),
+               static_cast<unsigned>(LastReadResult));
+  reply.Finish();
+  if (reply.Overflowed()) return 'u';
+  *length = reply.Length();
+  return 0;
+}
+
+// ---- telegrams ---------------------------------------------------------------------
+
+void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address) {
+  const bool statusReset =
+      address.interfaceCode == 0x23 && address.block == 0 && address.function == 0 && address.kind != REQUEST_PLAIN;
+  if (mode != 2 || statusReset) return;
+  EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
+  if (RunSwitch == SWITCH_STOP) EngineeringFlags |= ENG_CHANGED;
+}
+
+std::uint8_t FormatStatusReply(std::uint32_t* length, std::uint8_t* buffer, std::uint32_t capacity,
+                               const InterfaceAddress& address) {
+  unsigned value = 0;
+  switch (address.interfaceCode) {
+    case 0x21: value = LastWriteResult; break;
+    case 0x22: value = LastErrorIndex; break;
+    case 0x23: value = LastReadResult; break;
+    default: return 1;
+  }
+  IsoReply reply(buffer, capacity);
+  reply.Start();
+  reply.Format("%02X=%u", static_cast<unsigned>(address.interfaceCode), value);
+  reply.Finish();
+  if (reply.Overflowed()) return 1;
+  *length = reply.Length();
+  return 0;
+}
+
+namespace {
+
+const char VERSION_TEXT[] = "Aug 12 2010: Version 2.4.100: Drifterkennung CONTR";
+
+std::uint8_t Recorded(ParamResult result) {
+  LastReadResult = result;
+  return result == PARAM_OK ? 0 : 1;
+}
+
+// The nine codes after a code ending in 0, or the device status of block 0.
+std::uint8_t ReadList(std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength) {
+  const InterfaceAddress address = IsoRequest.address;
+  if (!ListReadAllowed(address)) return Recorded(PARAM_NOT_ADDRESSABLE);
+  if (address.block == 0 && address.interfaceCode == 0x20 && address.function == 0)
+    return Recorded(FormatDeviceStatusReply(answer, capacity, answerLength));
+  return Recorded(FormatListReply(&IsoRequest, answer, capacity, answerLength));
+}
+
+// One code: the dispatch reads it, the answer text follows what it read.
+std::uint8_t ReadValue(std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength) {
+  ParamAnswer how = ANSWER_NONE;
+  ParamResult result = DispatchParamRead(IsoRequest, &how);
+  if (result != PARAM_OK) return Recorded(result);
+  const ParamRequest& r = IsoRequest;
+  switch (how) {
+    case ANSWER_VALUE: result = FormatValueReply(r, answer, capacity, answerLength); break;
+    case ANSWER_MULTI: result = FormatMultiValueReply(r, answer, capacity, answerLength); break;
+    case ANSWER_DEF: result = FormatBlockDefReply(r, answer, capacity, answerLength); break;
+    case ANSWER_TEXTS: result = FormatTextsReply(r, answer, capacity, answerLength); break;
+    case ANSWER_RECORD: result = FormatBlockTextReply(r, answer, capacity, answerLength); break;
+    case ANSWER_NONE: result = PARAM_UNDEFINED_CODE; break;
+  }
+  return Recorded(result);
+}
+
+// The answer of a plain read (code without block), or 'i'.
+std::uint8_t PlainRead(std::uint16_t code, std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* length) {
+  IsoReply reply(answer, capacity);
+  reply.Start();
+  switch (code) {
+    case 0x18:
+      reply.Text("18=");
+      reply.Bytes(IdentAnswerText, IDENT_ANSWER_BYTES);
+      break;
+    case 0x92:
+      reply.Text("92=");
+      reply.Text(VERSION_TEXT);
+      break;
+    case 0x98:
+      reply.Text("98=");
+      if (HandshakeState == 1 || HandshakeState == 2) {
+        reply.Byte(SERVICE_ARM_CHAR);
+        HandshakeState = 2;
+      } else {
+        reply.Byte(SERVICE_IDLE_CHAR);
+        HandshakeState = 0;
+      }
+      break;
+    default: return 'i';
+  }
+  reply.Finish();
+  if (reply.Overflowed()) return 'u';
+  *length = reply.Length();
+  return 0;
+}
+
+// The service handshake write (code 0x98). 0 acknowledged, 1 refused.
+std::uint8_t HandshakeWrite(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode) {
+  const std::uint32_t at = IsoWriteValueStart;
+  const bool hasChar = at < length - 2;  // before the ETX
+  const std::uint8_t c = hasChar ? telegram[at] : 0;
+  if (HandshakeState == 0 && hasChar && c == SERVICE_ARM_CHAR && mode == 2) {
+    HandshakeState = 1;
+    return 0;
+  }
+  if (HandshakeState == 2 && hasChar && c == SERVICE_ENTER_CHAR) {
+    ResetSerialLineForService();
+    ServiceMode = 2;
+    HandshakeState = 0;
+    return 0;
+  }
+  HandshakeState = 0;
+  LastWriteResult = '~';
+  LastErrorIndex = 0;
+  return 1;
+}
+
+}  // namespace
+
+std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t, std::uint8_t* answer,
+                             std::uint32_t capacity, std::uint32_t* answerLength) {
+  if (ParseIso1745Read(telegram, length, &IsoRequest) != 0) return 1;
+  const InterfaceAddress address = IsoRequest.address;
+  switch (address.kind) {
+    case REQUEST_STATUS:
+      if (FormatStatusReply(answerLength, answer, capacity, address) != 0) {
+        LastReadResult = 'u';
+        return 1;
+      }
+      return 0;
+    case REQUEST_LIST: return ReadList(answer, capacity, answerLength);
+    case REQUEST_VALUE: return ReadValue(answer, capacity, answerLength);
+    default: {
+      const std::uint8_t r = PlainRead(address.interfaceCode, answer, capacity, answerLength);
+      if (r != 0) {
+        LastReadResult = r;
+        return 1;
+      }
+      return 0;
+    }
+  }
+}
+
+std::uint8_t IsoWriteTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode) {
+  if (ParseIso1745Write(telegram, length, &IsoRequest) != 0) return 1;
+  if (IsoRequest.address.kind != REQUEST_PLAIN) return DispatchParamWrite(IsoRequest) == PARAM_OK ? 0 : 1;
+  if (IsoRequest.address.interfaceCode != 0x98) {
+    LastWriteResult = 'i';
+    LastErrorIndex = 0;
+    return 1;
+  }
+  return HandshakeWrite(telegram, length, mode);
+}
+
+std::uint8_t HandleIso1745Read(std::uint16_t mode) {
+  std::uint32_t length = 0;
+  if (IsoReadTelegram(SerialRxBuffer, SerialRxLength, mode, SerialTxBuffer, ISO_ANSWER_CAPACITY, &length) != 0)
+    return 1;
+  SerialTxLength = static_cast<std::uint16_t>(length);
+  return 0;
+}
+
+std::uint8_t HandleIso1745Write(std::uint16_t mode) { return IsoWriteTelegram(SerialRxBuffer, SerialRxLength, mode); }
+
+std::uint8_t HandleIso1745Telegram(std::uint16_t mode) {
+  SerialTxLength = 0;
+  const std::uint32_t length = SerialRxLength;
+  // The shortest telegram is EOT, two address characters, a two-digit code and
+  // ENQ; nothing shorter is looked into.
+  if (length < 6 || length > SERIAL_RX_BYTES) {
+    SetControlAnswer(CHAR_NAK);
+    return 1;
+  }
+  if (SerialRxBuffer[length - 2] == ISO_ETX) {
+    if (mode == 1 && InterfaceWriteLocked()) {
+      LastWriteResult = 'g';
+      LastErrorIndex = 0;
+      SetControlAnswer(CHAR_NAK);
+      return 1;
+    }
+    if (HandleIso1745Write(mode) != 0) {
+      SetControlAnswer(CHAR_NAK);
+      return 1;
+    }
+    MarkInterfaceWrite(mode, IsoRequest.address);
+    SetControlAnswer(CHAR_ACK);
+    return 0;
+  }
+  if (SerialRxBuffer[length - 1] == ISO_ENQ) {
+    if (HandleIso1745Read(mode) != 0) {
+      SetControlAnswer(CHAR_NAK);
+      return 1;
+    }
+    return 0;
+  }
+  SetControlAnswer(CHAR_NAK);
+  return 1;
 }

@@ -1,13 +1,37 @@
-// Parameter access by interface code: request texts, dispatch, answer texts.
+// ISO 1745: the device's text protocol on the serial interface, whole.
 //
-// An outside request names an interface code (two hex digits), a block and a
-// function (hex). The parsers turn the text of an ISO 1745 telegram into the
-// one shared ParamRequest (ProtocolRequest) with its InterfaceAddress, the
-// dispatch sends it to the operation that owns the code (the system block's
-// para for block 0, the engineering operations of EngAccess.h, or the
-// block's own para) under the device's state rules, and the formatters write
-// the answer text. ISO 1745 and the Modbus text tunnel use these services;
-// Modbus registers use the dispatch alone.
+// The slave classifies each telegram, answers the codes it owns itself (the
+// identification, the version, the service handshake and the last results),
+// parses every other request into its ParamRequest (IsoRequest), lets the
+// parameter dispatch (ParamDispatch.h) execute it and writes the answer text.
+// The Modbus text tunnel hands its ISO 1745 telegrams to the same reader and
+// writer.
+//
+// ISO 1745 telegrams (text; the address is two characters, "00" = mode 2):
+//
+//   read    EOT a a CC[,block[,function]] ENQ
+//   write   EOT a a STX CC[,block[,function]]=values ETX BCC
+//   answer  STX text ETX BCC, or ACK, or NAK alone
+//
+//   classification   ETX before the last byte: write; ENQ last: read; else NAK
+//   telegrams under 6 bytes are NAK, nothing in them is looked at
+//
+// Codes the slave answers itself (no block):
+//
+//   0x18 read   identification: "18=" and IdentAnswerText (22 bytes in all)
+//   0x92 read   version text
+//   0x98 read   service handshake state: SERVICE_ARM_CHAR once armed, else
+//               SERVICE_IDLE_CHAR
+//   0x98 write  SERVICE_ARM_CHAR at "00" arms; SERVICE_ENTER_CHAR after the
+//               arming read enters the service protocol; anything else
+//               disarms with '~'
+//   0x21..0x23 of block 0, function 2: the last write result, error index,
+//               read result (status reads)
+//
+// Mode 1 writes are refused with 'g' while the interface write lock (NvImage
+// byte 33 bit 4, or the STATUS block's interface lock) is on; mode 2 ("00") writes are not locked. Every refusal
+// answers NAK and leaves its reason in LastWriteResult / LastReadResult.
+// Answers longer than ISO_ANSWER_CAPACITY are refused with 'u'.
 //
 // Read text (from byte 3 of the telegram; EOT and two address characters
 // before it):   CC[,block[,function]] ENQ
@@ -58,14 +82,7 @@
 #include <cstdint>
 
 #include "runtime/engine/BlockContract.h"
-
-// Request kinds of InterfaceAddress.kind.
-enum : std::uint16_t {
-  REQUEST_PLAIN = 0,   // a code without block: identification, version, handshake
-  REQUEST_VALUE = 1,   // one internal code of one block
-  REQUEST_LIST = 2,    // the nine codes after a code ending in hex 0
-  REQUEST_STATUS = 3,  // codes 0x21..0x23 of block 0, function 2: the last results
-};
+#include "runtime/protocols/ParamDispatch.h"
 
 constexpr std::uint8_t RESULT_BAD_BCC = 127;
 constexpr std::uint8_t RESULT_BAD_NUMBER = 128;
@@ -79,16 +96,26 @@ constexpr std::uint8_t ISO_ENQ = 5;
 constexpr std::uint8_t ISO_ACK = 6;
 constexpr std::uint8_t ISO_NAK = 21;
 
-constexpr std::uint16_t MAX_INTERFACE_BLOCK = 450;
 constexpr std::uint32_t MAX_FUNCTION = 0x89;
 
-// The request every protocol front end fills.
-extern ParamRequest ProtocolRequest;
-extern std::uint8_t LastWriteResult;
-extern std::uint8_t LastReadResult;
-extern std::uint16_t LastErrorIndex;
+// The request of the last ISO 1745 telegram (serial line and tunnel alike).
+extern ParamRequest IsoRequest;
 // Position of the first character after '=' of the last parsed write.
 extern std::uint16_t IsoWriteValueStart;
+
+// The ISO 1745 handler of the device cycle: answers SerialRxBuffer. Mode 2
+// when the address is "00", else 1. Returns 0 answered, 1 NAK.
+std::uint8_t HandleIso1745Telegram(std::uint16_t mode);
+std::uint8_t HandleIso1745Read(std::uint16_t mode);
+std::uint8_t HandleIso1745Write(std::uint16_t mode);
+
+// The same on a telegram of its own (the Modbus text tunnel): a read answers
+// into answer[0..capacity); a write answers nothing. 0 done, 1 refused.
+std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode,
+                             std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength);
+std::uint8_t IsoWriteTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode);
+// EngineeringFlags after a successful interface write (ISO and tunnel).
+void MarkInterfaceWrite(std::uint16_t mode, const InterfaceAddress& address);
 
 // The telegram is text[0..length), EOT at 0, ENQ last. 0 parsed, 1 refused
 // (reason in LastReadResult).
@@ -96,27 +123,6 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
 // The telegram is text[0..length), STX at 3, ETX before the BCC. 0 parsed, 1
 // refused (reason in LastWriteResult, failing field in LastErrorIndex).
 std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, ParamRequest* request);
-
-// The interface's access-level check, asked before every read and write of
-// a code (ISO 1745 parsers and Modbus registers alike).
-bool ProtocolAccessAllowed(std::uint16_t code, std::uint16_t block, std::uint16_t write);
-
-// Executes the write in ProtocolRequest: 0 done, 1 refused. Sets
-// LastWriteResult and LastErrorIndex.
-std::uint8_t DispatchParamWrite();
-// Executes the read in ProtocolRequest and, unless its kind is REQUEST_PLAIN
-// (a Modbus register read, which takes the value from the data area), writes
-// the answer text into answer[0..capacity) with its length. 0 done, 1 refused
-// (LastReadResult).
-std::uint8_t DispatchParamRead(std::uint8_t* answer, std::uint32_t capacity, std::uint32_t* answerLength);
-
-// 1 when the code may be written now: configuration (3000..3099, 4010..4019)
-// only while the engineering does not run.
-std::uint8_t ConfigWriteAllowed(std::int32_t code);
-
-// Telegram position of a refused value from the operation's index.
-std::uint16_t MapErrorIndex(std::uint8_t result, std::uint16_t index, const InterfaceAddress& address,
-                            const ParamRequest& request);
 
 // Formatters: each writes STX, text, ETX, BCC into buffer[0..capacity) and
 // its length; 0 done, 'u' when the answer does not fit (or the request's
@@ -134,3 +140,6 @@ std::uint8_t FormatBlockTextReply(const ParamRequest& request, std::uint8_t* buf
 std::uint8_t FormatBlockDefReply(const ParamRequest& request, std::uint8_t* buffer, std::uint32_t capacity,
                                  std::uint32_t* length);
 std::uint8_t FormatDeviceStatusReply(std::uint8_t* buffer, std::uint32_t capacity, std::uint32_t* length);
+// "21=", "22=" or "23=" with the result asked for. 0 done, 1 not a status code.
+std::uint8_t FormatStatusReply(std::uint32_t* length, std::uint8_t* buffer, std::uint32_t capacity,
+                               const InterfaceAddress& address);
