@@ -11,7 +11,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/RunStates.h"
 #include "controllers/ControllerBlockView.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/engine/ControllerLink.h"
 
 const ControllerTypeLayout ContrLayout{CONTR_TYPE, 1, 28, 1, 1, 0, 10, 0, 8, 0, 239};
 const ControllerTypeLayout ContrPlusLayout{CONTR_PLUS_TYPE, 6, 58, 2, 2, 1, 11, 10, 9, 8, 365};

@@ -58,5 +58,4 @@ void RunDeviceCycle();
 void DeviceStartup();
 void ReceiveTelegram();
 void SendTelegramAnswer();
-void ShowIdentificationPage();
 void MarkColdStart();

@@ -55,6 +55,16 @@ void ClearEngineeringError();
 // 1 normal operation, 2 service mode.
 extern std::uint16_t ServiceMode;
 
+// The run state the display shows (2 running, else 1), set once per cycle,
+// and the display hold: while non-zero the display cycle leaves the LCD alone.
+extern std::uint16_t DisplayRunState;
+extern std::uint8_t DisplayHoldCounter;
+
+// Start of the measuring side: cycles still to wait after a restart, and 1
+// once the first measurement is in.
+extern std::int16_t StartDelayCounter;
+extern std::uint8_t FirstMeasurementFlag;
+
 // The system block's pending requests (SystemBlock.h has the table): a stop
 // or run request and the settings still to be stored.
 extern std::uint32_t SystemChangeMask;

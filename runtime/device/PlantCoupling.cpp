@@ -6,7 +6,7 @@
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/device/HostServices.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/NvImage.h"
 
 DEVICE_STATE(PlantControllerLinkRecord, PlantControllerLink);

@@ -158,3 +158,6 @@ static_assert(sizeof(SharedState::lcdRows) == 1600);
 // The host's record, or nullptr while none is attached. Set by the host at
 // start-up and by tests; not device state, so ResetDevice leaves it alone.
 extern SharedState* Shared;
+
+// SharedState.lcdColour := 0 (nothing when no record is attached).
+void ClearLcdColour();

@@ -12,11 +12,11 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/device/HostServices.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/io/OptionCard.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
-#include "runtime/device/SystemBlockRow.h"
 
 DEVICE_STATE(std::uint8_t, ClockSetFlag);
 DEVICE_STATE(std::uint16_t, ClockReadCounter);

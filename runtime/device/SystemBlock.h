@@ -1,5 +1,5 @@
 // Block 0, the system block: device settings, clock, operating locks and the
-// access codes of block 0.
+// access codes of block 0. Its catalogue row is in SystemBlockRow.cpp.
 //
 // SystemRecord (49 u16 words, laid out as a block instance, see BlockTypes.h):
 //
@@ -30,12 +30,30 @@
 // (address lock), 0x2000 password data, 0x4000 access settings, 0x10000 byte
 // 35 (run/stop) still to be queued. Each store bit stays set until its write
 // was queued, so a full write queue repeats it in the next calc.
+// Row 0 of the block catalogue (SystemBlockRow.cpp):
+//
+// Its instance is SystemRecord (BlockTypes.h). Integer parameters 1..5 are the
+// clock (year, month, day, hour, minute); integer configuration 1..9 are the
+// device settings:
+//
+//   n  setting              limits
+//   1  interface protocol   enumeration ProtocolNext / ProtocolPrev
+//   2  baud-rate code       0..4, BaudMinLimit / BaudMaxLimit
+//   3  bus address          0..99, AddressMinLimit / AddressMaxLimit
+//   4  line frequency       0..1
+//   5  language             0..2
+//   6  own CAN node         1..24, Setting6MinLimit / Setting6MaxLimit
+//   7  CAN setting          0..8, Setting7MinLimit / Setting7MaxLimit
+//   8  warm start           0..1
+//   9  start delay (s)      0..60
 #pragma once
 
 #include <cstdint>
 
 #include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
+
+#include "runtime/engine/BlockTypes.h"
 
 struct ParamRequest;
 
@@ -55,6 +73,10 @@ extern std::uint16_t ClockReadCounter;
 
 void SystemBlockInit();
 void SystemBlockCalc();
+// The system block's para as its catalogue row names it (SystemParaFn).
+std::uint8_t SystemBlockPara(ParamRequest* request, std::uint16_t* out);
+// The warm-start setting (setting 8, image byte NV_WARM_START_SETTING).
+std::uint8_t WarmStartSetting();
 std::uint8_t SystemParaFn(ParamRequest* request, std::uint16_t* out);
 
 // The clock of the system record.
@@ -70,3 +92,18 @@ void RtcTransfer(const unsigned char* digits, int count);
 // to loop back; reporting a failure would leave every later service request
 // refused, so it passes.
 int CanLoopTest();
+
+// The catalogue row's descriptors and limit functions.
+extern const ParamDescriptor SystemBlockDescriptors;
+
+std::int16_t DaysInMonth(std::int16_t block);
+std::int16_t ProtocolNext(std::int16_t block, std::int16_t value);
+std::int16_t ProtocolPrev(std::int16_t block, std::int16_t value);
+std::int16_t BaudMinLimit(std::int16_t block);
+std::int16_t BaudMaxLimit(std::int16_t block);
+std::int16_t AddressMinLimit(std::int16_t block);
+std::int16_t AddressMaxLimit(std::int16_t block);
+std::int16_t Setting6MinLimit(std::int16_t block);
+std::int16_t Setting6MaxLimit(std::int16_t block);
+std::int16_t Setting7MinLimit(std::int16_t block);
+std::int16_t Setting7MaxLimit(std::int16_t block);

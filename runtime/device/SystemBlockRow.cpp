@@ -1,7 +1,8 @@
-#include "runtime/device/SystemBlockRow.h"
+// Row 0 of the block catalogue: the system block (block 0, type 0); the
+// table of its rows is in SystemBlock.h.
+#include "runtime/device/SystemBlock.h"
 
 #include "runtime/engine/BlockContract.h"
-#include "runtime/device/PendingServices.h"
 
 namespace {
 constexpr IntParamRow ClockRows[5] = {

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "runtime/device/DeviceTexts.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/display/DevicePages.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
 #include "runtime/protocols/ServiceProtocol.h"

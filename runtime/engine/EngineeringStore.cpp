@@ -11,7 +11,9 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/PendingServices.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/device/SharedState.h"
+#include "runtime/protocols/FieldbusRecords.h"
 #include "runtime/device/DeviceStatus.h"
 
 DEVICE_STATE(std::uint16_t, SavedImageLength);

@@ -4,14 +4,17 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/PendingServices.h"
+#include "runtime/can/CanManager.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/display/DevicePages.h"
+#include "runtime/device/SystemBlock.h"
+#include "runtime/display/Menus.h"
+#include "runtime/display/Lcd.h"
+#include "runtime/display/PageCalls.h"
+#include "runtime/io/AnalogInputs.h"
 
 DEVICE_STATE(std::uint16_t, SchedulerPhase);
-DEVICE_STATE(std::int16_t, StartDelayCounter);
-DEVICE_STATE(std::uint8_t, FirstMeasurementFlag);
 DEVICE_STATE(std::uint16_t, WarmUpCounter);
-DEVICE_STATE(std::uint16_t, DisplayRunState);
-DEVICE_STATE(std::uint8_t, DisplayHoldCounter);
 
 const float SampleTimeTable[TIME_GROUPS] = {0.0f, 0.1f, 0.2f, 0.2f, 0.4f, 0.4f, 0.4f, 0.4f,
                                             0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f};

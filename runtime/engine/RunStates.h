@@ -28,12 +28,8 @@
 constexpr std::uint16_t WARM_UP_CYCLES = 16;
 
 extern std::uint16_t SchedulerPhase;
-extern std::int16_t StartDelayCounter;
-extern std::uint8_t FirstMeasurementFlag;
 extern std::uint16_t WarmUpCounter;
 extern const float SampleTimeTable[TIME_GROUPS];
-extern std::uint16_t DisplayRunState;
-extern std::uint8_t DisplayHoldCounter;
 
 void DeviceRunStates();
 void ScheduleBlocks();
@@ -45,5 +41,3 @@ void RunOutputBlocks();
 void RunBlockChain(std::uint16_t group);
 void UpdateErrorSummary();
 
-// The warm-start setting of the system block (setting 8, image byte 245).
-std::uint8_t WarmStartSetting();

@@ -6,15 +6,18 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/io/OptionCardSlots.h"
-#include "runtime/device/PendingServices.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/io/OptionCard.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/device/SharedState.h"
 
 DEVICE_STATE(AnalogChannelConfigRecord, AnalogChannelConfig);
 DEVICE_STATE_ARRAY(float, AnalogInputValue, ANALOG_CHANNELS);
 DEVICE_STATE_ARRAY(std::uint8_t, AnalogInputFail, ANALOG_CHANNELS);
 DEVICE_STATE(DeviceIoImageRecord, DeviceIoImage);
+DEVICE_STATE(std::uint32_t, OutputsEnabled);
+
+void SetOutputsEnabled(std::uint8_t enabled) { OutputsEnabled = enabled ? 1u : 0u; }
+std::uint8_t AreOutputsEnabled() { return OutputsEnabled ? 1 : 0; }
 
 // NV_DEVICE_RECORD is a 16-bit device record whose only handling is the
 // bound check at set-up.

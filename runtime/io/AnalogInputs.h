@@ -75,6 +75,15 @@ bool OptionChannelCode(int channel, std::uint32_t* code);
 
 // Start-pass set-up of the measuring side.
 void SetUpInputChannels();
+// The input type of a measuring channel (channel 0 is analog input 1).
+void SetChannelInputType(int channel, std::uint8_t type);
+// DeviceIoImage.ledByte := 0.
+void ClearLedByte();
+
+// 0 while the device is stopped or warming up, 1 in run.
+extern std::uint32_t OutputsEnabled;
+void SetOutputsEnabled(std::uint8_t enabled);
+std::uint8_t AreOutputsEnabled();
 void ResetDeviceInputs();
 void ResetDeviceOutputs();
 // Restart of the run state, called by DeviceRestart.

@@ -1,3 +1,4 @@
+#include "runtime/display/DevicePages.h"
 #include "runtime/protocols/ServiceProtocol.h"
 
 #include "runtime/display/DisplayFont.h"
@@ -8,11 +9,10 @@
 #include "runtime/io/AnalogInputs.h"
 #include "interfaces/Crc32.h"
 #include "runtime/device/DeviceClock.h"
-#include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/FrameBytes.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/device/SharedState.h"
 #include "runtime/device/SystemBlock.h"
@@ -227,9 +227,4 @@ void ServiceFrame() {
     ServiceErrorFlags |= FLAG_REFUSED;
     SerialTxLength = 0;
   }
-}
-
-void ShowContrastTestImage() {
-  DisplayHoldCounter = 1;
-  CopyLcdImage(LcdContrastBitmap);
 }

@@ -54,6 +54,3 @@ bool ServiceFrameValid(const std::uint8_t* bytes, std::uint32_t length);
 // Writes and reads the image with zeros, then ones; leaves it without tag and
 // engineering. 0 passed, else the failing read-back's result.
 std::uint8_t RunEepromTest();
-// Menu action "Adjust contrast": holds the display and shows the fixed
-// contrast test picture until the hold runs out.
-void ShowContrastTestImage();

@@ -11,10 +11,11 @@
 #include "support/ProbeTypes.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/protocols/FieldbusData.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/can/CanManager.h"
+#include "runtime/io/OptionCard.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/RunStates.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/StatusListStandIns.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 

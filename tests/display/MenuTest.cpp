@@ -13,7 +13,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/JobQueue.h"
-#include "runtime/device/LaterServices.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
 #include "runtime/display/Menus.h"

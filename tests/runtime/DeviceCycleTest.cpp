@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
+#include "runtime/display/DevicePages.h"
 #include "runtime/device/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockTypes.h"

@@ -8,7 +8,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/PendingServices.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/RunStates.h"
 #include "runtime/device/SystemBlock.h"
 #include "support/EngineHarness.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/display/DevicePages.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/NvImage.h"

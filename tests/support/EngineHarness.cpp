@@ -4,7 +4,7 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/PendingServices.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/RunStates.h"
 
 void ResetEngine() {
