@@ -7,8 +7,8 @@
 // from the reference (a stored value outside 0..2 acts as the nearest).
 // "Y 1" is the checked value held within lower limit 1 .. upper limit 1;
 // outputs 1..4 are the maximum alarms on the upper limits and the minimum
-// alarms on the lower limits. The order of the float parameters is read by
-// FindAllpSource (upper limit 1 first, lower limit 1 third).
+// alarms on the lower limits. FindAllpSource hands a block fed by ALLP its
+// limits 1.
 //
 // Private words (byte offsets): 0 f32 previous input, 4 f32 rate factor
 // (1 / sampling time).
@@ -32,6 +32,10 @@ constexpr BlockTemplate Template{.size = 62, .type = TYPE, .A = 1, .D = 4, .I = 
                                  .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_INPUT = 0, RATE = 4;
+// Float parameter and integer configuration numbers.
+constexpr std::int16_t FP_UPPER_1 = 1, FP_LOWER_1 = 3;
+constexpr std::int16_t IC_MODE = 1;
+constexpr std::int16_t MODE_INPUT = 0;
 
 void AllpStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
@@ -75,3 +79,19 @@ namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllpCalc, FbAllpInit, FbAllpPara, &Descriptors,
                                                          GENERAL_BLOCK_NUMBERS, 0, 6, 15));
 }  // namespace
+
+bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b) {
+  *a = nullptr;
+  *b = nullptr;
+  std::uint16_t src = 0, out = 0;
+  if (FindInputSource(block, n, &src, &out) != TYPE) return false;
+  const std::int16_t s = static_cast<std::int16_t>(src);
+  unsigned char* config = nullptr;
+  unsigned char* pa = nullptr;
+  unsigned char* pb = nullptr;
+  if (!GetIntConfigPtr(s, IC_MODE, &config) || le::LoadI16(config, 0) != MODE_INPUT) return false;
+  if (!GetFloatParamPtr(s, FP_UPPER_1, &pa) || !GetFloatParamPtr(s, FP_LOWER_1, &pb)) return false;
+  *a = pa;
+  *b = pb;
+  return true;
+}

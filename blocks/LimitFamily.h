@@ -17,6 +17,10 @@ std::uint16_t MinAlarm(std::uint16_t state, float x, float limit, float hyst);
 float AllpCheckedValue(std::int16_t mode, float x, float& prev, float rateFactor, float reference);
 // Output 1: x held within lower .. upper (upper wins when the limits cross).
 float AllpLimited(float x, float upper, float lower);
+// True when analog input n of block is fed by an ALLP block checking its
+// input itself (mode 0): a designates its upper limit 1, b its lower limit
+// 1. Outs cleared first.
+bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b);
 
 // EQUAL: the six outputs "X1>X2", "X1=X2", "X1<X2", "X1=<X2", "X1<>X2",
 // "X1>=X2" for tolerance t.

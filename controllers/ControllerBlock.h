@@ -30,7 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/engine/ControllerTypes.h"
+#include "runtime/engine/ControllerLink.h"
 
 #include "controllers/ControllerCore.h"
 #include "controllers/ControllerDisplayRecord.h"

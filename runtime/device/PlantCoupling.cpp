@@ -17,34 +17,6 @@ DEVICE_STATE(PlantResultValues, PlantResult);
 DEVICE_STATE(PlantModelState, PlantModel);
 
 namespace {
-const unsigned char* PoolBytes() { return reinterpret_cast<const unsigned char*>(BlockDataPool); }
-
-// Pool byte offset of an element the accessor found.
-bool OffsetOf(bool found, unsigned char* p, std::uint32_t* off) {
-  if (!found || p == nullptr) return false;
-  const unsigned char* base = PoolBytes();
-  if (p < base || p >= base + sizeof(BlockDataPool)) return false;
-  *off = static_cast<std::uint32_t>(p - base);
-  return true;
-}
-
-// p is taken by reference: it is read only after the accessor in the same
-// call has set it.
-void Link(PlantControllerLinkRecord* link, int field, bool found, unsigned char* const& p) {
-  link->present[field] = OffsetOf(found, p, &link->offset[field]) ? 1 : 0;
-}
-
-// The kind byte DUROV keeps for the coupling, from its controller kind.
-std::uint8_t DurovKind(std::int16_t configured) {
-  switch (configured) {
-    case 0: return 2;
-    case 1: return 9;
-    case 5: return 10;
-    case 8: return 11;
-    default: return static_cast<std::uint8_t>(configured + 1);
-  }
-}
-
 float Percent(std::uint16_t word, int pair) {
   float v = static_cast<float>(word) * PlantDriveScaling.gain[pair] + PlantDriveScaling.offset[pair];
   if (!(v >= 0.0f)) v = 0.0f;
@@ -69,40 +41,10 @@ std::uint8_t PlantLinkByte(int field) {
 
 bool FindPlantController(PlantControllerLinkRecord* link) {
   for (std::int16_t b = 100; b <= 450; ++b) {
-    const int type = BlockTypeOf(b);
-    if (type != CONTR_TYPE && type != CONTR_PLUS_TYPE && type != DUROV_TYPE) continue;
+    if (!IsPlantControllerType(BlockTypeOf(b))) continue;
     *link = PlantControllerLinkRecord{};
     link->block = b;
-    unsigned char* p = nullptr;
-    const bool durov = type == DUROV_TYPE;
-    Link(link, LINK_RANGE_START, GetFloatConfigPtr(b, 1, &p), p);
-    Link(link, LINK_RANGE_END, GetFloatConfigPtr(b, 2, &p), p);
-    Link(link, LINK_TRAVEL_TIME, GetFloatParamPtr(b, 11, &p), p);
-    Link(link, LINK_RANGE2_START, GetFloatParamPtr(b, durov ? 15 : 18, &p), p);
-    Link(link, LINK_RANGE2_END, GetFloatParamPtr(b, durov ? 16 : 19, &p), p);
-    Link(link, LINK_OUTPUT2, GetAnalogOutputPtr(b, 2, &p), p);
-    Link(link, LINK_OUTPUT1, GetAnalogOutputPtr(b, 1, &p), p);
-    Link(link, LINK_OUTPUT3, GetAnalogOutputPtr(b, 3, &p), p);
-    std::uint32_t status[5];
-    if (ControllerStatusByteOffsets(b, status)) {
-      for (int i = 0; i < 5; ++i) {
-        link->offset[LINK_STATUS1 + i] = status[i];
-        link->present[LINK_STATUS1 + i] = status[i] < sizeof(BlockDataPool) ? 1 : 0;
-      }
-    }
-    Link(link, LINK_DIRECTION, GetIntConfigPtr(b, 4, &p), p);
-    if (durov) {
-      std::uint32_t kindOffset = 0;
-      unsigned char* kp = nullptr;
-      if (ControllerKindByteOffset(b, &kindOffset) && kindOffset < sizeof(BlockDataPool) &&
-          GetIntConfigPtr(b, 1, &kp)) {
-        le::StoreU8(BlockDataPool, kindOffset, DurovKind(le::LoadI16(kp, 0)));
-        link->offset[LINK_KIND] = kindOffset;
-        link->present[LINK_KIND] = 1;
-      }
-    } else {
-      Link(link, LINK_KIND, GetIntConfigPtr(b, 1, &p), p);
-    }
+    LinkPlantController(b, link);
     return true;
   }
   return false;

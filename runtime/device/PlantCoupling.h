@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "runtime/engine/ControllerTypes.h"
+#include "runtime/engine/ControllerLink.h"
 #include "runtime/device/PlantModel.h"
 
 enum PlantLinkField {

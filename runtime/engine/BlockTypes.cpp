@@ -266,23 +266,6 @@ std::uint8_t FindDigitalInputSource(std::int16_t block, std::int16_t n, std::uin
   return FindSource(block, n, true, sb, so);
 }
 
-bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b) {
-  constexpr int ALLP_TYPE = 40;
-  *a = nullptr;
-  *b = nullptr;
-  std::uint16_t src = 0, out = 0;
-  if (FindInputSource(block, n, &src, &out) != ALLP_TYPE) return false;
-  const std::int16_t s = static_cast<std::int16_t>(src);
-  unsigned char* config = nullptr;
-  unsigned char* pa = nullptr;
-  unsigned char* pb = nullptr;
-  if (!GetIntConfigPtr(s, 1, &config) || le::LoadI16(config, 0) != 0) return false;
-  if (!GetFloatParamPtr(s, 1, &pa) || !GetFloatParamPtr(s, 3, &pb)) return false;
-  *a = pa;
-  *b = pb;
-  return true;
-}
-
 float ReadAnalogInput(std::int16_t block, std::uint8_t n) {
   unsigned char* slot = nullptr;
   if (!GetAnalogInputSlot(block, n, &slot)) return 0.0f;

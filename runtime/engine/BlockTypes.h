@@ -304,10 +304,6 @@ std::uint8_t FindInputSource(std::int16_t block, std::int16_t n, std::uint16_t* 
                              std::uint16_t* sourceOutput);
 std::uint8_t FindDigitalInputSource(std::int16_t block, std::int16_t n, std::uint16_t* sourceBlock,
                                     std::uint16_t* sourceOutput);
-// True when analog input n is fed by an ALLP block (type 40) whose integer
-// configuration 1 is 0: a designates its float parameter 1, b its float
-// parameter 3. Outs cleared first.
-bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b);
 
 // Reading a block's inputs through its slots.
 float ReadAnalogInput(std::int16_t block, std::uint8_t n);

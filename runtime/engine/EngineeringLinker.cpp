@@ -5,7 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/ControllerTypes.h"
+#include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/device/DeviceStatus.h"
 

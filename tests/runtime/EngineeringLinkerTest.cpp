@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "blocks/LimitFamily.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
