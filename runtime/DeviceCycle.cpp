@@ -187,7 +187,7 @@ void HandleTelegram() {
   } else if (ModbusSelected()) {
     HandleModbusFrame(SerialRxBuffer[0] != 0 ? 1 : 2);
   } else {
-    HandleIso1745Telegram(SerialRxBuffer[1] == '0' && SerialRxBuffer[2] == '0' ? 2 : 1);
+    HandleIso1745Telegram(SerialRxLength >= 3 && SerialRxBuffer[1] == '0' && SerialRxBuffer[2] == '0' ? 2 : 1);
   }
   SendTelegramAnswer();
 }
