@@ -257,7 +257,8 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
     LastReadResult = r;
     return 1;
   };
-  if (length < 6) return refuse('u');
+  // Every step below stays within length: a telegram too short for its
+  // code is refused with 'i' by the code's own check.
   const std::uint32_t end = length;
   std::uint32_t pos = 3;
   std::uint32_t code = 0;
@@ -312,8 +313,8 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
     LastWriteResult = r;
     return 1;
   };
-  if (length < 6 || text[length - 2] != ISO_ETX) return refuse('u');
-  if (text[3] != ISO_STX) return refuse('x');
+  if (length < 2 || text[length - 2] != ISO_ETX) return refuse('u');
+  if (length < 4 || text[3] != ISO_STX) return refuse('x');
   if (BlockCheckXor(text + 4, length - 4) != 0) return refuse(RESULT_BAD_BCC);
   const std::uint32_t end = length - 2;  // the ETX
   std::uint32_t pos = 4;

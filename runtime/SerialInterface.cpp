@@ -223,9 +223,10 @@ std::uint8_t HandleIso1745Write(std::uint16_t mode) { return IsoWriteTelegram(Se
 std::uint8_t HandleIso1745Telegram(std::uint16_t mode) {
   SerialTxLength = 0;
   const std::uint32_t length = SerialRxLength;
-  // The shortest telegram is EOT, two address characters, a two-digit code and
-  // ENQ; nothing shorter is looked into.
-  if (length < 6 || length > SERIAL_RX_BYTES) {
+  // A telegram of two to five bytes is too short for any request: the parser
+  // refuses it below and keeps its letter for the status read. Nothing
+  // shorter is looked into.
+  if (length < 2 || length > SERIAL_RX_BYTES) {
     SetControlAnswer(CHAR_NAK);
     return 1;
   }
