@@ -36,11 +36,15 @@ class SampleRing {
   std::uint32_t Count() const { return total_ < capacity_ ? static_cast<std::uint32_t>(total_) : capacity_; }
   std::uint64_t First() const { return total_ - Count(); }  // number of the oldest kept
   // Values of a kept sample number n (First() <= n < Total()).
-  float Analog(std::uint64_t n, int channel) const { return analog_[Row(n) * analogCount_ + channel]; }
-  std::uint8_t Digital(std::uint64_t n, int channel) const { return digital_[Row(n) * digitalCount_ + channel]; }
+  float Analog(std::uint64_t n, int channel) const { return AnalogAt(Row(n), channel); }
+  std::uint8_t Digital(std::uint64_t n, int channel) const { return DigitalAt(Row(n), channel); }
+  // The same by row, for walking the ring in order without a division per
+  // sample: sample n lies in row n % capacity.
+  std::size_t Row(std::uint64_t n) const { return static_cast<std::size_t>(n % capacity_); }
+  float AnalogAt(std::size_t row, int channel) const { return analog_[row * analogCount_ + channel]; }
+  std::uint8_t DigitalAt(std::size_t row, int channel) const { return digital_[row * digitalCount_ + channel]; }
 
  private:
-  std::size_t Row(std::uint64_t n) const { return static_cast<std::size_t>(n % capacity_); }
   int analogCount_, digitalCount_;
   std::uint32_t capacity_;
   std::uint64_t total_ = 0;

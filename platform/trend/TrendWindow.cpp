@@ -140,39 +140,42 @@ int YOfValue(const QRect& area, ScaleSpan span, double v) {
 template <typename ValueOf>
 void TraceChannel(const TrendState& s, const QRect& area, ScaleSpan span, ValueOf valueOf, QVector<QLine>& out) {
   const SampleRing& r = s.samples;
-  if (r.Count() == 0) return;
-  const std::uint64_t newest = r.Total() - 1;
+  const std::uint32_t count = r.Count();
+  if (count == 0) return;
   const double pixelsPerSample = static_cast<double>(area.width() - 1) / r.Capacity();
   bool open = false, linked = false;
-  int column = 0, yFirst = 0, yLast = 0, yMin = 0, yMax = 0, prevColumn = 0, prevLast = 0;
+  int column = 0, prevColumn = 0, prevLast = 0;
+  double first = 0, last = 0, low = 0, high = 0;
   auto flush = [&] {
     if (!open) return;
+    const int yFirst = YOfValue(area, span, first);
     if (linked) out.append(QLine(prevColumn, prevLast, column, yFirst));
-    if (yMin != yMax) out.append(QLine(column, yMin, column, yMax));
+    if (low != high) out.append(QLine(column, YOfValue(area, span, low), column, YOfValue(area, span, high)));
     prevColumn = column;
-    prevLast = yLast;
+    prevLast = YOfValue(area, span, last);
     linked = true;
     open = false;
   };
-  for (std::uint64_t n = r.First(); n <= newest; ++n) {
-    const double v = valueOf(n);
+  std::size_t row = r.Row(r.First());
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const double v = valueOf(row);
+    if (++row == r.Capacity()) row = 0;
     if (!std::isfinite(v)) {
       flush();
       linked = false;
       continue;
     }
-    const int x = area.right() - static_cast<int>(std::floor(static_cast<double>(newest - n) * pixelsPerSample));
-    const int y = YOfValue(area, span, v);
+    const int x = area.right() - static_cast<int>((count - 1 - i) * pixelsPerSample);
     if (open && x == column) {
-      yMin = std::min(yMin, y);
-      yMax = std::max(yMax, y);
-      yLast = y;
+      low = std::min(low, v);
+      high = std::max(high, v);
+      last = v;
       continue;
     }
     flush();
     open = true;
     column = x;
-    yFirst = yLast = yMin = yMax = y;
+    first = last = low = high = v;
   }
   flush();
   if (out.isEmpty() && linked) out.append(QLine(prevColumn, prevLast, prevColumn, prevLast));
@@ -341,7 +344,7 @@ void PaintTrend(QPainter& p, const TrendState& s, QSize size) {
     lines.clear();
     TraceChannel(
         s, l.strips[i].adjusted(0, 3, 0, -3), ScaleSpan{0, 1},
-        [&](std::uint64_t n) { return static_cast<double>(s.samples.Digital(n, k)); }, lines);
+        [&](std::size_t row) { return static_cast<double>(s.samples.DigitalAt(row, k)); }, lines);
     p.setPen(QPen(ColourOf(s.config.digital[k].Colour()), 2));
     p.drawLines(lines);
   }
@@ -351,7 +354,7 @@ void PaintTrend(QPainter& p, const TrendState& s, QSize size) {
     lines.clear();
     TraceChannel(
         s, l.plot.adjusted(1, 1, -1, -1), DrawnSpan(ch.ScaleMin(), ch.ScaleMax()),
-        [&](std::uint64_t n) { return static_cast<double>(s.samples.Analog(n, k)); }, lines);
+        [&](std::size_t row) { return static_cast<double>(s.samples.AnalogAt(row, k)); }, lines);
     p.setPen(QPen(ColourOf(ch.Colour()), 2));
     p.drawLines(lines);
   }
