@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 #include <cmath>
 #include <cstring>
@@ -219,6 +220,25 @@ TEST_F(TrendWindowTest, TimeAxisRunsFromTheSpanToTheNewestSample) {
   EXPECT_EQ(six.join(','), QString("-6 min,-5 min,-4 min,-3 min,-2 min,-1 min,0").replace('-', QChar(0x2212)));
 }
 
+TEST_F(TrendWindowTest, TimeFlagsLabelTimeOfDayOrTimeSinceCreation) {
+  const TrendHandle h = Make(1000, 600, 1, 0);
+  const float v = 1.0f;
+  for (int n = 0; n < 900; ++n) VqTrendCycle(h, &v, nullptr, 1);  // newest at 899 s
+  TrendChannelConfig c = Current(h);
+  c.SetChangeTime(1);
+  Apply(h, c);
+  const QFontMetrics fm(QApplication::font());
+  const QStringList since = trend::TimeAxisLabels(*trend::FindTrend(h), QSize(800, 480), fm);
+  EXPECT_EQ(since.front(), "5 min");
+  EXPECT_EQ(since.back(), "14 min");
+  c.SetAbsoluteTime(1);
+  Apply(h, c);
+  const QStringList clock = trend::TimeAxisLabels(*trend::FindTrend(h), QSize(800, 480), fm);
+  ASSERT_FALSE(clock.isEmpty());
+  for (const QString& label : clock) EXPECT_TRUE(QTime::fromString(label, "hh:mm").isValid()) << label.toStdString();
+  GrabTrend(h, QSize(800, 300), "trend_time_of_day.png");
+}
+
 TEST_F(TrendWindowTest, ANonFiniteSampleLeavesAGap) {
   const TrendHandle h = Make(200, 100, 1, 0);
   TrendChannelConfig c = Current(h);
@@ -301,7 +321,12 @@ TEST_F(TrendWindowTest, DialogChangesOnlyTheEditedFields) {
   const TrendChannelConfig before = DialogFixture();
   Apply(h, before);
 
-  EXPECT_EQ(RunDialog(h, [](trend::CTrendChannelDlg& d) { d.accept(); }), 1);
+  EXPECT_EQ(RunDialog(h,
+                      [](trend::CTrendChannelDlg& d) {
+                        d.grab().save("trend_dialog.png");
+                        d.accept();
+                      }),
+            1);
   EXPECT_TRUE(Differences(before, Current(h)).empty()) << "OK without edits changed bytes";
 
   EXPECT_EQ(RunDialog(h,
