@@ -3,7 +3,6 @@
 // of a full trend. Runs offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -58,12 +57,3 @@ void BM_Redraw(benchmark::State& st) {
 BENCHMARK(BM_Redraw)->ArgName("samples")->Arg(1800)->Arg(100000);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
