@@ -70,10 +70,13 @@ ValueAxis MakeValueAxis(const TrendState& s, std::uint16_t selector, int plotHei
   const double lo = std::min(a.span.min, a.span.max), hi = std::max(a.span.min, a.span.max);
   const double step = ValueStep(hi - lo, std::max(1, plotHeight / (2 * fm.height())));
   if (!(step > 0)) return a;
+  // Fixed decimals as the step needs them; very large or fine scales in
+  // exponent form, so that a label never outgrows the plot.
   const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  const bool exponent = std::max(std::fabs(lo), std::fabs(hi)) >= 1e7 || decimals > 9;
   for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + step * 1e-9 && a.ticks.size() < 200; k += 1) {
     const double v = k * step;
-    QString text = QString::number(v, 'f', std::min(decimals, 12));
+    QString text = exponent ? QString::number(v, 'g', 6) : QString::number(v, 'f', decimals);
     if (text.startsWith('-')) text[0] = kMinus;
     if (text == QString(kMinus) + "0") text = "0";
     a.ticks.push_back(v);

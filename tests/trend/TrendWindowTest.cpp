@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QTime>
@@ -254,6 +255,35 @@ TEST_F(TrendWindowTest, ANonFiniteSampleLeavesAGap) {
   EXPECT_GE(RowOf(g, g.plot.left() + w / 5, Rgb(kGreen)), 0);
   EXPECT_EQ(RowOf(g, g.plot.left() + w / 2, Rgb(kGreen)), -1);
   EXPECT_GE(RowOf(g, g.plot.left() + w * 4 / 5, Rgb(kGreen)), 0);
+}
+
+// Values far outside the scale sit at the plot's edge; odd scales and tiny
+// windows still draw (the sanitizer build checks every conversion).
+TEST_F(TrendWindowTest, ExtremeValuesAndTinySizesDraw) {
+  const TrendHandle h = Make(1, 120, 3, 2);
+  TrendChannelConfig c = Current(h);
+  c.analog[0].SetColour(kGreen);
+  c.analog[1].SetScaleMin(-1e37f);
+  c.analog[1].SetScaleMax(1e37f);
+  c.analog[2].SetScaleMin(1.0f);
+  c.analog[2].SetScaleMax(1.0000001f);
+  c.SetRightScale(2);
+  Apply(h, c);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (int n = 0; n < 120; ++n) {
+    const float big = n % 2 ? 1.5e37f : -1.5e37f;
+    const float a[3] = {n < 60 ? 1.5e37f : -1.5e37f, n % 7 ? big : inf, 1.00000005f};
+    const std::uint8_t d[2] = {static_cast<std::uint8_t>(n), 255};
+    VqTrendCycle(h, a, d, 1);
+  }
+  const Grab g = GrabTrend(h, QSize(500, 300), "trend_extremes.png");
+  EXPECT_NEAR(RowOf(g, g.plot.left() + g.plot.width() / 4, Rgb(kGreen)), g.plot.top() + 1, 1);
+  EXPECT_NEAR(RowOf(g, g.plot.left() + g.plot.width() * 3 / 4, Rgb(kGreen)), g.plot.bottom() - 1, 1);
+  for (QSize size : {QSize(1, 1), QSize(40, 30), QSize(120, 0)}) {
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QPainter p(&image);
+    trend::PaintTrend(p, *trend::FindTrend(h), size);
+  }
 }
 
 TEST_F(TrendWindowTest, ShowHideAndCloseOnlyHide) {
