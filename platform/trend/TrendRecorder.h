@@ -20,7 +20,8 @@
 //                                                            analog 0..8, digital 0..16
 //   VqTrendDestroy              handle                      1 done, 0 ignored
 //   VqTrendReset                handle                      samples discarded, time from 0
-//   VqTrendSetTitle             handle, UTF-8 text          window title
+//   VqTrendSetTitle             handle, UTF-8 text          window title (256 bytes read
+//                                                           at most)
 //   VqTrendSetLanguage          handle, 0 German,           own texts; other values German
 //                               1 English, 2 French
 //   VqTrendSetChannelConfig     handle, config, view        the 1420 bytes kept as given
