@@ -59,15 +59,18 @@ void FbRezeptCalc() {
   const float s = ReadAnalogInput(b, 5);
   const std::int32_t n = RezeptSetNumber(s);
   SetAnalogOutput(b, 5, RezeptCascade(s));
+  const std::uint16_t store = ReadDigitalInput(b, 1);
   if (s < 0.0f || n < 1 || n > 5 || w == nullptr) {
     PassInputs(b);
+    // The previous "store" follows the input whatever the set number, so that
+    // moving into a set with "store" held is no edge.
+    if (w != nullptr) le::StoreU16(w, PREV_STORE, store);
   } else {
     const std::uint8_t first = static_cast<std::uint8_t>(4 * n - 3);
     if (ReadDigitalInput(b, 2) == 1)
       PassInputs(b);
     else
       for (std::uint8_t k = 0; k < 4; ++k) SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
-    const std::uint16_t store = ReadDigitalInput(b, 1);
     if (store == 1 && le::LoadU16(w, PREV_STORE) == 0) {
       for (std::uint8_t k = 0; k < 4; ++k) {
         const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k + 1));

@@ -3,7 +3,6 @@
 // Runs offscreen with the generated bitmap files.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <array>
 #include <memory>
 
@@ -54,12 +53,3 @@ void BM_ScreenshotConversion(benchmark::State& st) {
 BENCHMARK(BM_ScreenshotConversion);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

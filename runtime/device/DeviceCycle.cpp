@@ -192,7 +192,7 @@ void HandleTelegram() {
   } else if (ModbusSelected()) {
     HandleModbusFrame(SerialRxBuffer[0] != 0 ? 1 : 2);
   } else {
-    HandleIso1745Telegram(SerialRxBuffer[1] == '0' && SerialRxBuffer[2] == '0' ? 2 : 1);
+    HandleIso1745Telegram(SerialRxLength >= 3 && SerialRxBuffer[1] == '0' && SerialRxBuffer[2] == '0' ? 2 : 1);
   }
   SendTelegramAnswer();
 }
@@ -414,7 +414,7 @@ void RunDeviceCycle() {
   s.outputDigital[3] = DeviceIoImage.switchingOutput[2];
   s.outputDigital[4] = DeviceIoImage.switchingOutput[3];
   for (int i = 0; i < 3; ++i) s.analogOutput[i] = static_cast<float>(DeviceIoImage.analogOutputWord[i]) * 0.01f;
-  for (int i = 0; i < 4; ++i) s.ledState[i] = DeviceIoImage.ledByte & (1u << i);
+  for (int i = 0; i < 4; ++i) s.ledState[i] = (DeviceIoImage.ledByte >> i) & 1u;
 
   // 16, 17.
   PublishControllerTrend();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
+#include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/engine/NvImage.h"
@@ -148,18 +149,17 @@ void BuildIoEntryList(std::int16_t block) {
         item.kind = groups[g].kind;
         item.block = block;
         unsigned char* value = nullptr;
-        std::uint16_t sourceBlock = 0, sourceOutput = 0;
+        unsigned char* slot = nullptr;
         const auto u8n = static_cast<std::uint8_t>(n);
         switch (g) {
           case 0:
-            if (FindInputSource(block, n, &sourceBlock, &sourceOutput) != 0)
-              GetAnalogOutputPtr(static_cast<std::int16_t>(sourceBlock), static_cast<std::uint8_t>(sourceOutput),
-                                 &value);
-            break;
           case 1:
-            if (FindDigitalInputSource(block, n, &sourceBlock, &sourceOutput) != 0)
-              GetDigitalOutputPtr(static_cast<std::int16_t>(sourceBlock), static_cast<std::uint8_t>(sourceOutput),
-                                  &value);
+            // An input shows the cell its slot points at: a source's output,
+            // or the fixed cell of an unconnected input. I/O items carry no
+            // limit row, so the editor never writes through them and a fixed
+            // cell's read-only bytes stay untouched.
+            if (g == 0 ? GetAnalogInputSlot(block, u8n, &slot) : GetDigitalInputSlot(block, u8n, &slot))
+              value = const_cast<unsigned char*>(CellValueBytes(le::LoadU32(slot, 0), g == 1));
             break;
           case 2: GetAnalogOutputPtr(block, u8n, &value); break;
           default: GetDigitalOutputPtr(block, u8n, &value); break;

@@ -1,5 +1,7 @@
 #include "runtime/engine/CellSpace.h"
 
+#include <bit>
+
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
 
@@ -10,6 +12,35 @@ unsigned char* PoolCellBytes(std::uint32_t slot, std::uint32_t sizeBytes) {
   const std::uint64_t byte = static_cast<std::uint64_t>(PoolWordOfCell(slot)) * 2u;
   if (byte + sizeBytes > sizeof(BlockDataPool)) return nullptr;
   return reinterpret_cast<unsigned char*>(BlockDataPool) + byte;
+}
+
+namespace {
+
+// The fixed cells' values in both forms, for the lists that show a cell.
+struct FixedCellBytes {
+  unsigned char analog[POOL_CELL_BASE][4];
+  unsigned char digital[POOL_CELL_BASE][2];
+};
+
+constexpr FixedCellBytes MakeFixedCellBytes() {
+  FixedCellBytes b{};
+  const float analog[] = {0.0f, 0.0f, 1.0f, 1.0f, OverflowValue, -OverflowValue};
+  const std::uint16_t digital[] = {0, 0, 1, 1, 0, 0};
+  for (std::uint32_t s = 0; s < 6; ++s) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(analog[s]);
+    for (int k = 0; k < 4; ++k) b.analog[s][k] = static_cast<unsigned char>(bits >> (8 * k));
+    b.digital[s][0] = static_cast<unsigned char>(digital[s]);
+    b.digital[s][1] = static_cast<unsigned char>(digital[s] >> 8);
+  }
+  return b;
+}
+constexpr FixedCellBytes kFixedCellBytes = MakeFixedCellBytes();
+
+}  // namespace
+
+const unsigned char* CellValueBytes(std::uint32_t slot, bool digital) {
+  if (IsFixedCell(slot)) return digital ? kFixedCellBytes.digital[slot] : kFixedCellBytes.analog[slot];
+  return PoolCellBytes(slot, digital ? 2 : 4);
 }
 
 float ReadAnalogCell(std::uint32_t slot) {

@@ -48,6 +48,12 @@ constexpr std::uint32_t PoolWordOfCell(std::uint32_t slot) { return slot - POOL_
 // a fixed cell or the value would not lie wholly inside the pool.
 unsigned char* PoolCellBytes(std::uint32_t slot, std::uint32_t sizeBytes);
 
+// The bytes a list shows for a cell: the pool cell itself, or for a fixed
+// cell a read-only copy of its value (f32 when digital is false, else u16,
+// little-endian) as ReadAnalogCell and ReadDigitalCell give it. nullptr for
+// a pool cell that would pass the pool's end.
+const unsigned char* CellValueBytes(std::uint32_t slot, bool digital);
+
 float ReadAnalogCell(std::uint32_t slot);
 std::uint16_t ReadDigitalCell(std::uint32_t slot);
 bool WriteAnalogCell(std::uint32_t slot, float value);

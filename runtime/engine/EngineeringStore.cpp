@@ -445,7 +445,11 @@ std::uint8_t SaveEngineering() {
   std::memcpy(NvImage + NV_SYSTEM_TEXT_LINK, SaveScratch + NV_SYSTEM_TEXT_LINK, used - NV_SYSTEM_TEXT_LINK);
   for (int b = 1; b <= MAX_BLOCK; ++b) BlockInstanceTable[b].record = SaveRecordOffsets[b];
 
-  if (EngineeringFlags & ENG_CHANGED) {
+  // A linked engineering is always saved with its tag and identification,
+  // whatever changed it: interface writes mark it changed only when sent to
+  // address "00", yet a download to the unit's own address or over Modbus
+  // must load again at the next start.
+  if (EngineeringFlags & (ENG_CHANGED | ENG_LINKED)) {
     EngineeringFlags &= static_cast<std::uint8_t>(~ENG_CHANGED);
     std::memset(NvImage + NV_TAG, 0, 4);
     std::memcpy(NvImage + NV_IDENTIFICATION, DeviceIdentification, NV_IDENTIFICATION_BYTES);

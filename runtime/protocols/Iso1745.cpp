@@ -297,7 +297,8 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
     LastReadResult = r;
     return 1;
   };
-  if (length < 6) return refuse('u');
+  // Every step below stays within length: a telegram too short for its
+  // code is refused with 'i' by the code's own check.
   const std::uint32_t end = length;
   std::uint32_t pos = 3;
   std::uint32_t code = 0;
@@ -352,8 +353,8 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
     LastWriteResult = r;
     return 1;
   };
-  if (length < 6 || text[length - 2] != ISO_ETX) return refuse('u');
-  if (text[3] != ISO_STX) return refuse('x');
+  if (length < 2 || text[length - 2] != ISO_ETX) return refuse('u');
+  if (length < 4 || text[3] != ISO_STX) return refuse('x');
   if (BlockCheckXor(text + 4, length - 4) != 0) return refuse(RESULT_BAD_BCC);
   const std::uint32_t end = length - 2;  // the ETX
   std::uint32_t pos = 4;
@@ -750,9 +751,10 @@ std::uint8_t HandleIso1745Write(std::uint16_t mode) { return IsoWriteTelegram(Se
 std::uint8_t HandleIso1745Telegram(std::uint16_t mode) {
   SerialTxLength = 0;
   const std::uint32_t length = SerialRxLength;
-  // The shortest telegram is EOT, two address characters, a two-digit code and
-  // ENQ; nothing shorter is looked into.
-  if (length < 6 || length > SERIAL_RX_BYTES) {
+  // A telegram of two to five bytes is too short for any request: the parser
+  // refuses it below and keeps its letter for the status read. Nothing
+  // shorter is looked into.
+  if (length < 2 || length > SERIAL_RX_BYTES) {
     SetControlAnswer(CHAR_NAK);
     return 1;
   }

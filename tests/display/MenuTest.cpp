@@ -231,6 +231,42 @@ TEST_F(MenuTest, EditedParameterReachesTheListTheBlockAndTheImage) {
   EXPECT_FLOAT_EQ(le::LoadF32(NvImage, record + RecordFloatParamOffset(*BlockRow(100), 1)), 2.001f);
 }
 
+// An unconnected input reads its fixed cell, and the I/O list shows that
+// value: 0.000 or 1.000, off or on.
+TEST_F(MenuTest, IoListShowsTheFixedCellOfAnUnconnectedInput) {
+  struct Case {
+    const char* blocks;
+    const char* line;  // the input's line, from its label on
+  };
+  const Case cases[] = {
+      {"101 ABSV g1 f2=12.5; 100 ADSU g1 p101 x1=101.1", "i: X 2    =          0.000"},
+      {"101 ABSV g1 f2=12.5; 100 ADSU g1 p101 x1=101.1", "i: X 1    =         12.500"},
+      {"100 LN g1", "i: X 1    =          1.000"},   // on the "one" cell
+      {"100 NOT g1", "i: d 1    =            off"},  // unconnected digital
+      {"100 AND g1", "i: d 1    =             on"},  // on the digital "one" cell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    DeviceHarness dev;
+    MenuDriver menu(dev);
+    dev.Boot(EngineeringBuilder().Blocks(c.blocks));
+    ASSERT_TRUE(dev.RunUntilRunning());
+    menu.Cycles(5);
+    menu.Press(KEY_DN);
+    menu.Press(KEY_DN);
+    menu.ShortOk();  // I/O data
+    menu.Cycles(8);
+    ASSERT_TRUE(menu.SelectLine("100:"));
+    menu.ShortOk();
+    menu.Cycles(8);
+    const std::string label = std::string(c.line).substr(0, 7);
+    const int line = MenuDriver::FindLine(label);
+    ASSERT_GE(line, 0) << MenuDriver::Line(0);
+    EXPECT_EQ(MenuDriver::Line(line), c.line);
+    EXPECT_EQ(menu.FrameError(), "");
+  }
+}
+
 TEST_F(MenuTest, BlockListsAreRefusedByRunStateAndLocks) {
   // row: 1 Operating pages, 2 Parameter, 3 I/O data, 4 Configuration.
   struct Case {

@@ -258,10 +258,14 @@ TEST(DeviceCycle, OutputsLedsAndInputsPassThroughSharedState) {
   EXPECT_EQ(s.analogOutput[0], 1234 * 0.01f);
   EXPECT_EQ(s.analogOutput[2], 20.0f);
   EXPECT_EQ(s.ledState[0], 0);
-  EXPECT_EQ(s.ledState[1], 2);
+  EXPECT_EQ(s.ledState[1], 1);
   EXPECT_EQ(s.ledState[2], 0);
-  EXPECT_EQ(s.ledState[3], 8);
+  EXPECT_EQ(s.ledState[3], 1);
   EXPECT_EQ(s.deviceAddress, NvImage[NV_BUS_ADDRESS]);
+  // Each LED state is 0 or 1, whichever bit of the LED byte it comes from.
+  DeviceIoImage.ledByte = 0x0F;
+  dev.Cycle();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.ledState[i], 1) << i;
   s.silSwitch = 1;
   dev.Cycle();
   EXPECT_FALSE(DeviceIoImage.statusBits & 0x40);

@@ -159,10 +159,33 @@ TEST_F(Iso1745Test, RefusalsAnswerNakAndNameTheirReason) {
   }
 }
 
-TEST_F(Iso1745Test, MalformedTelegramsAreNakWithoutLookingInside) {
+TEST_F(Iso1745Test, MalformedTelegramsAreNak) {
   for (const Bytes& t : {Bytes{}, Bytes{4}, Bytes{4, '0', '1', '4', 5}, Bytes{4, '0', '1', '4', '1', '1'},
                          Bytes{4, '0', '1', '4', '1', 3}}) {
     EXPECT_EQ(Exchange(t), NAK) << tc::Hex(t);
+  }
+}
+
+// Telegrams of two to five bytes are refused, and the refusal letter the
+// parser gives them is kept for the status read like any other.
+TEST_F(Iso1745Test, ShortTelegramsKeepTheirRefusalLetter) {
+  struct Case {
+    Bytes telegram;
+    const char* status;
+  };
+  const Case cases[] = {
+      {Bytes{4, '0', '1', 5}, "21=0,22=0,23=105"},       // read without a code: 'i'
+      {Bytes{4, 5}, "21=0,22=0,23=105"},                 // read, two bytes
+      {Bytes{4, '0', '1', '4', 5}, "21=0,22=0,23=105"},  // half a code
+      {Bytes{4, 3, 1}, "21=120,22=0,23=0"},              // write without STX: 'x'
+      {Bytes{4, '0', '1', 3, 1}, "21=120,22=0,23=0"},
+      {Bytes{4, '0', 2, 1}, "21=0,22=0,23=0"},  // neither ETX nor ENQ: nothing parsed
+  };
+  for (const Case& c : cases) {
+    LastReadResult = 0;
+    LastWriteResult = 0;
+    EXPECT_EQ(Exchange(c.telegram), NAK) << tc::Hex(c.telegram);
+    EXPECT_EQ(Status(), tc::ToText(tc::IsoAnswer(c.status))) << tc::Hex(c.telegram);
   }
 }
 

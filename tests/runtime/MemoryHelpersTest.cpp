@@ -103,6 +103,22 @@ TEST_F(CellSpaceTest, FixedCellsReadTheirValuesAndRefuseWrites) {
   EXPECT_EQ(ReadAnalogCell(PlusOverflowCell), OverflowValue);
 }
 
+TEST_F(CellSpaceTest, ValueBytesShowWhatACellReads) {
+  WriteAnalogCell(PoolCell(5), 2.5f);
+  WriteDigitalCell(PoolCell(9), 1);
+  for (std::uint32_t cell = 0; cell < POOL_CELL_BASE + 12; ++cell) {
+    SCOPED_TRACE(cell);
+    const unsigned char* a = CellValueBytes(cell, false);
+    const unsigned char* d = CellValueBytes(cell, true);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(le::LoadF32(a, 0), ReadAnalogCell(cell));
+    EXPECT_EQ(le::LoadU16(d, 0), ReadDigitalCell(cell));
+  }
+  EXPECT_EQ(CellValueBytes(PoolCell(BLOCK_DATA_POOL_WORDS - 1), false), nullptr);
+  EXPECT_EQ(CellValueBytes(0xFFFFFFFFu, true), nullptr);
+}
+
 TEST_F(CellSpaceTest, PoolCellsAddressWordsOfThePool) {
   EXPECT_TRUE(WriteAnalogCell(PoolCell(5), 2.5f));  // odd word: 2-byte alignment
   EXPECT_EQ(le::LoadF32(BlockDataPool, 10), 2.5f);

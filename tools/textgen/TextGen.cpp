@@ -14,7 +14,9 @@
 //                         of its elements in text order (analog inputs,
 //                         digital inputs, analog outputs, digital outputs,
 //                         float parameters, integer parameters, float and
-//                         integer configuration data)
+//                         integer configuration data); a label has at most
+//                         six characters, the value texts after a count up
+//                         to 26 bytes like any text
 //   group NAME            texts that are no run (menus, pages); every group
 //                         needs at least one pinned entry
 //   [@ID] [KEY] EN DE FR  one entry: an optional pinned text id, an optional
@@ -46,6 +48,7 @@ constexpr int kNullId = 4659;
 constexpr int kRunFirst = 27;
 constexpr int kRunLast = 4509;
 constexpr int kMaxTextBytes = 26;
+constexpr int kMaxLabelChars = 6;  // an element label's field on the pages
 constexpr int kCountIds = 289;
 constexpr int kTypes = 128;
 enum Lang { kEn = 0, kDe = 1, kFr = 2 };  // column order of the sources
@@ -408,6 +411,26 @@ int main(int argc, char** argv) {
           break;
         }
       }
+    }
+  }
+
+  // Element labels of runs fit their six-character field; the value texts
+  // after a count are no labels.
+  for (const Block& b : blocks) {
+    if (!b.isRun) continue;
+    std::size_t valueTexts = 0;
+    for (const Entry& e : b.entries) {
+      if (e.v[0].isCount) {
+        valueTexts = static_cast<std::size_t>(e.v[0].count);
+        continue;
+      }
+      if (valueTexts > 0) {
+        --valueTexts;
+        continue;
+      }
+      for (const Value& v : e.v)
+        if (v.unit.size() > kMaxLabelChars)
+          Fail(e.file, e.line, "label \"" + v.utf8 + "\" is longer than 6 characters");
     }
   }
 
