@@ -6,8 +6,6 @@
 #include "controllers/ProgramData.h"
 
 namespace {
-constexpr float FloatDefaults[20] = {-32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0,
-                                     -32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0};
 constexpr std::int16_t IntDefaults[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "APRGD2          ";
 static_assert(sizeof(Texts) == 16 + 1);
@@ -30,7 +28,7 @@ constexpr BlockTemplate Template{.size = 141,
                                  .I = 1,
                                  .J = 0,
                                  .F = 20,
-                                 .floatParams = FloatDefaults,
+                                 .floatParams = ProgDataFloatDefaults,
                                  .P = 10,
                                  .intParams = IntDefaults,
                                  .C = 0,

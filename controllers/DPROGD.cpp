@@ -6,8 +6,6 @@
 #include "controllers/ProgramData.h"
 
 namespace {
-constexpr float FloatDefaults[20] = {-32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0,
-                                     -32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0};
 constexpr char Texts[] = "DPROGD          ";
 static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow TimeRow{-32000.0f, -31001.0f, &ProgTimeMin, &ProgTimeMax, 1};
@@ -24,7 +22,7 @@ constexpr BlockTemplate Template{.size = 116,
                                  .I = 1,
                                  .J = 0,
                                  .F = 20,
-                                 .floatParams = FloatDefaults,
+                                 .floatParams = ProgDataFloatDefaults,
                                  .P = 0,
                                  .intParams = nullptr,
                                  .C = 0,

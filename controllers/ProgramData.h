@@ -69,6 +69,11 @@ constexpr std::size_t kLongBytes = 26;   // APROGD, APRGD2
 static_assert(kShortBytes == 2 * 8 && kLongBytes == 2 * 13);
 }  // namespace prog_link
 
+// Defaults of every data block: each time NO_VALUE (a new block is an empty
+// program), each value 0.
+inline constexpr float ProgDataFloatDefaults[20] = {-32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0,
+                                                    -32000, 0, -32000, 0, -32000, 0, -32000, 0, -32000, 0};
+
 // True for the three data block types.
 constexpr bool IsProgramDataType(int type) { return type == APROGD_TYPE || type == APRGD2_TYPE || type == DPROGD_TYPE; }
 
