@@ -10,8 +10,8 @@
 // Block numbers 100..450.
 #include "controllers/ProgramGenerator.h"
 
-#include "runtime/NvImage.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 constexpr float FloatDefaults[1] = {0.0f};
