@@ -139,7 +139,7 @@ void ControllerExternalSetpoint(ControllerInputs* in, ControllerOutputs* out, Co
 
 void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
                              ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret) {
-  // 1, 2: restore or hand over the internal setpoint.
+  // Restore or hand over the internal setpoint.
   if (in->wRestore) {
     ret->wRetained = in->wRetainedCopy;
     st->retainWChanged = 1;
@@ -159,7 +159,7 @@ void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, Contr
     in->wHandOver = 0;
   }
 
-  // 3, 4: re-arm the ramp on any change of its target.
+  // Re-arm the ramp on any change of its target.
   if (in->rampRearm) {
     out->rampAtTarget = 0;
     in->rampRearm = 0;
@@ -169,7 +169,7 @@ void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, Contr
   out->w = in->wInternal;
   ControllerRampSteps(in, out, par, st);
 
-  // 5: the first cycle takes the selections without treating them as switches.
+  // The first cycle takes the selections without treating them as switches.
   if (st->setpointFirst) {
     st->prevW2Active = (in->dinW2 || in->w2Cmd) ? 1 : 0;
     st->prevInternalActive = (in->dinWi || in->wiCmd) ? 1 : 0;

@@ -296,13 +296,13 @@ void RunDeviceCycle() {
   if (DeviceHalted || Shared == nullptr) return;
   SharedState& s = *Shared;
 
-  // 1. The unit idles for its first cycles.
+  // The unit idles for its first cycles.
   if (SkipCounter != 0) {
     --SkipCounter;
     return;
   }
 
-  // 2. Restart requested by the host.
+  // Restart requested by the host.
   if (s.restartRequest || s.newEngineering || s.optionsChanged) {
     NvImage[NV_LANGUAGE] = static_cast<unsigned char>(s.language);
     DeviceRestart();
@@ -320,7 +320,7 @@ void RunDeviceCycle() {
     PreviousRunSwitch = 1;
   }
 
-  // 3. Save: a failed save keeps the project image as it was and tells the
+  // Save: a failed save keeps the project image as it was and tells the
   // host.
   if (s.saveRequest) {
     s.saveRequest = 0;
@@ -332,13 +332,13 @@ void RunDeviceCycle() {
     }
   }
 
-  // 4. Quit: the request stays set; the host ends the program.
+  // Quit: the request stays set; the host ends the program.
   if (s.quitRequest) {
     CloseRackSimulators();
     CloseOptionCSimulator();
   }
 
-  // 5. Run switch change.
+  // Run switch change.
   if (RunSwitch != PreviousRunSwitch) {
     s.runSwitchCopy = RunSwitch;
     CouplersActive = 0;
@@ -352,7 +352,7 @@ void RunDeviceCycle() {
     PreviousRunSwitch = RunSwitch;
   }
 
-  // 6. Coupling start.
+  // Coupling start.
   if (RunSwitch == SWITCH_RUN) {
     if (CouplingStartCounter < 50) {
       ++CouplingStartCounter;
@@ -372,19 +372,19 @@ void RunDeviceCycle() {
     FirstMeasurementFlag = 0;
   }
 
-  // 7.
+  // The write queue is freed: the RAM image already holds the data.
   ClearNvWriteQueue();
 
-  // 8. One request telegram; telegramPending is the host's to clear.
+  // One request telegram; telegramPending is the host's to clear.
   if (s.telegramPending) HandleTelegram();
 
-  // 9. Plant step.
+  // Plant step.
   if (PlantCoupled) {
     RunPlantModel();
     for (int i = 0; i < 6; ++i) s.simInput[i] = ClampSimInput(AnalogInputValue[i]);
   }
 
-  // 10. Shell inputs: a given value wins over the plant's.
+  // Shell inputs: a given value wins over the plant's.
   for (int i = 0; i < 6; ++i) {
     AnalogInputFail[i] = static_cast<std::uint8_t>(s.inputFail[i]);
     if (s.inputGiven[i]) {
@@ -396,18 +396,18 @@ void RunDeviceCycle() {
     }
   }
 
-  // 11, 12. Digital inputs and the S.I.L. switch.
+  // Digital inputs and the S.I.L. switch.
   for (int i = 0; i < 12; ++i) DeviceIoImage.digitalInput[i] = static_cast<std::uint8_t>(s.digitalInput[i]);
   if (s.silSwitch == 0)
     DeviceIoImage.statusBits |= 0x40;
   else
     DeviceIoImage.statusBits &= static_cast<std::uint8_t>(~0x40);
 
-  // 13, 14.
+  // Run states with the block scheduling, then the deferred jobs.
   DeviceRunStates();
   RunQueuedJobs();
 
-  // 15. Outputs and LEDs.
+  // Outputs and LEDs.
   for (int i = 0; i < 6; ++i) s.digitalOutput[i] = DeviceIoImage.digitalOutput[i];
   s.outputDigital[0] = DeviceIoImage.switchingOutput[0];
   s.outputDigital[1] = DeviceIoImage.switchingOutput[1];
@@ -416,12 +416,13 @@ void RunDeviceCycle() {
   for (int i = 0; i < 3; ++i) s.analogOutput[i] = static_cast<float>(DeviceIoImage.analogOutputWord[i]) * 0.01f;
   for (int i = 0; i < 4; ++i) s.ledState[i] = (DeviceIoImage.ledByte >> i) & 1u;
 
-  // 16, 17.
+  // The coupled controller's trend values, the bus address and the service
+  // mode for the host.
   PublishControllerTrend();
   s.deviceAddress = NvImage[NV_BUS_ADDRESS];
   PreviousServiceMode = ServiceMode;
 
-  // 18, 19.
+  // Couplers, cross-communication and option card.
   if (CouplersActive) {
     ExchangeCouplers();
     SendCrossComm();

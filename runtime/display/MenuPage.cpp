@@ -474,14 +474,14 @@ std::uint8_t MenuPage() {
   FrontKeyState& k = Display.keys;
   if (m.header == nullptr) OpenMainMenu(0);
 
-  // 1. Back from a block page opened out of the operating pages list.
+  // Back from a block page opened out of the operating pages list.
   if (m.returnBlock != 0 && m.pageKind == KIND_OPERATING_LIST && Display.pageRequest.flags == 0) {
     Display.blockPage.currentBlock = m.returnBlock;
     m.returnBlock = 0;
     OpenMainMenu(1);
     return 0;
   }
-  // 2. Run state change.
+  // Run state change.
   if (DisplayRunState != m.runStateSeen) {
     m.runStateSeen = DisplayRunState;
     m.userMenuMode = UserMenuCondition() ? 1 : 0;
@@ -496,19 +496,19 @@ std::uint8_t MenuPage() {
     }
     return 0;
   }
-  // 3. The clock is not set: straight to the date and time.
+  // The clock is not set: straight to the date and time.
   if (c.displayCycleCounter == 20 && (DeviceErrorSummary & 0x10) != 0) {
     OpenMiscellaneous();
     OpenDateTime();
     return 0;
   }
-  // 4. The operating pages open by themselves after going online.
+  // The operating pages open by themselves after going online.
   if (c.onlineCounter == 40 && k.idleCycles >= 40 && m.pageKind == KIND_MAIN_MENU &&
       (UserMenuCondition() || m.cursorLine == 0) && DisplayRunState == RUN_RUNNING) {
     DeferPageCall(&OpenFirstOperatingPage);
     return 0;
   }
-  // 5. Change watch.
+  // Change watch.
   if (DisplayRunState == RUN_RUNNING) {
     if (m.pageKind == KIND_OPERATING_LIST) {
       MenuStorageState& s = MenuStorage;
@@ -526,14 +526,14 @@ std::uint8_t MenuPage() {
       }
     }
   }
-  // 6. Rebuild.
+  // Rebuild.
   if (m.rebuildTimer < 50) ++m.rebuildTimer;
   if (m.rebuildTimer == 50 && m.rebuildRequest != 0) {
     m.rebuildTimer = 0;
     OpenMainMenu(1);
     return 0;
   }
-  // 7. Block page menu and the operating pages list.
+  // Block page menu and the operating pages list.
   if (m.pageKind == KIND_BLOCK_PAGE_MENU) {
     unsigned char* area = CurrentBlockArea();
     if (area != nullptr && area[0] != 0) {
@@ -549,7 +549,7 @@ std::uint8_t MenuPage() {
   } else if (m.pageKind == KIND_OPERATING_LIST) {
     RotateInfoTitle();
   }
-  // 8. Staged drawing.
+  // Staged drawing.
   const std::uint8_t step = m.drawStep;
   if (step == 0) {
     m.drawStep = 1;
@@ -590,7 +590,7 @@ std::uint8_t MenuPage() {
     m.drawStep = static_cast<std::uint8_t>(step + 1);
     if (m.drawStep >= 11 || m.selected + (line + 1 - m.cursorLine) > m.last) m.drawStep = 2;
   }
-  // 9. The running task (the value editor) has the keys.
+  // The running task (the value editor) has the keys.
   if (m.menuTaskRunning != 0) {
     if (m.menuTaskFn != nullptr && m.menuTaskFn() != 0) {
       m.menuTaskRunning = 0;
@@ -599,7 +599,7 @@ std::uint8_t MenuPage() {
     Publish();
     return 0;
   }
-  // 10. Page requests.
+  // Page requests.
   if (HandlePageRequests()) return 0;
   const bool blockMenu = m.pageKind == KIND_BLOCK_PAGE_MENU;
   std::uint8_t result = 0;
