@@ -261,7 +261,7 @@ void OpenBlockPageMenu() {
 
 namespace {
 
-// Step 10: page requests of the CALLPG block and of link lines.
+// Page requests of the CALLPG block and of link lines.
 bool HandlePageRequests() {
   MenuTaskState& m = M();
   PageRequest& q = Display.pageRequest;
