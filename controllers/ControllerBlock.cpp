@@ -13,8 +13,28 @@
 #include "controllers/ControllerBlockView.h"
 #include "runtime/engine/ControllerLink.h"
 
-const ControllerTypeLayout ContrLayout{CONTR_TYPE, 1, 28, 1, 1, 0, 10, 0, 8, 0, 239};
-const ControllerTypeLayout ContrPlusLayout{CONTR_PLUS_TYPE, 6, 58, 2, 2, 1, 11, 10, 9, 8, 365};
+const ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
+                                      .sets = 1,
+                                      .floatCount = 28,
+                                      .intCount = 1,
+                                      .wBlockParam = 1,
+                                      .poptParam = 0,
+                                      .cascInput = 10,
+                                      .parNoInput = 0,
+                                      .blNoOutput = 8,
+                                      .parNoOutput = 0,
+                                      .xdpWord = 239};
+const ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
+                                          .sets = 6,
+                                          .floatCount = 58,
+                                          .intCount = 2,
+                                          .wBlockParam = 2,
+                                          .poptParam = 1,
+                                          .cascInput = 11,
+                                          .parNoInput = 10,
+                                          .blNoOutput = 9,
+                                          .parNoOutput = 8,
+                                          .xdpWord = 365};
 
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
   if (type == CONTR_TYPE) return &ContrLayout;
