@@ -101,7 +101,7 @@ int CheckPassword(const unsigned char* text) {
   // Too many wrong entries: stop, erase the engineering and the password.
   EngineeringFlags |= ENG_STOPPED;
   RunSwitch = SWITCH_STOP;
-  NvImage[NV_RUN_STOP] = 1;
+  NvImage[NV_RUN_STOP] = SWITCH_STOP;
   QueueNvWrite(NV_RUN_STOP, NV_RUN_STOP, 1);
   EngineeringFlags &= static_cast<std::uint8_t>(~(ENG_LOADED | ENG_LINKED));
   ClearEngineeringError();

@@ -183,11 +183,11 @@ void HandleTelegram() {
   if (RequestTooLong) {
     // Too long for the receive buffer: no handler sees it.
     SerialTxLength = 0;
-    if (ServiceMode == 2)
+    if (ServiceMode == SERVICE_MODE_ON)
       ServiceErrorFlags |= 1;
     else if (!ModbusSelected())
       ControlAnswer = CHAR_NAK;
-  } else if (ServiceMode == 2) {
+  } else if (ServiceMode == SERVICE_MODE_ON) {
     ServiceFrame();
   } else if (ModbusSelected()) {
     HandleModbusFrame(SerialRxBuffer[0] != 0 ? 1 : 2);
@@ -230,7 +230,7 @@ void DeviceStartup() {
   }
   ShowBootBitmap();
   DeviceIoImage.ledByte |= 0x04;
-  ServiceMode = NvImage[NV_MODE] == 1 ? 1 : 2;
+  ServiceMode = NvImage[NV_MODE] == SERVICE_MODE_OFF ? SERVICE_MODE_OFF : SERVICE_MODE_ON;
   AccessLevelSetup();
   InitSerialInterface();
   DeviceIoImage.ledByte |= 0x08;
@@ -247,7 +247,7 @@ void DeviceRestart() {
   // A job queued for the previous engineering must not run on a reused block.
   ClearJobQueue();
   RunSwitch = SWITCH_STOP;
-  NvImage[NV_RUN_STOP] = 1;
+  NvImage[NV_RUN_STOP] = SWITCH_STOP;
 
   if (s.restartRequest) {
     s.restartRequest = 0;
@@ -266,7 +266,7 @@ void DeviceRestart() {
   le::StoreF32(NvImage, NV_OUT3_CALIBRATION, 100.0f);
   le::StoreF32(NvImage, NV_OUT1_CALIBRATION, 100.0f);
   le::StoreF32(NvImage, NV_OUT2_CALIBRATION, 100.0f);
-  NvImage[NV_MODE] = 1;
+  NvImage[NV_MODE] = SERVICE_MODE_OFF;
   WriteOptionBytes();
 
   std::memcpy(s.softwareVersion, DEVICE_IDENTIFICATION_FULL + 6, sizeof(s.softwareVersion));
@@ -314,10 +314,10 @@ void RunDeviceCycle() {
     if (EngineeringFlags & ENG_LINKED) {
       EngineeringFlags &= static_cast<std::uint8_t>(~ENG_STOPPED);
       RunSwitch = SWITCH_RUN;
-      NvImage[NV_RUN_STOP] = 2;
+      NvImage[NV_RUN_STOP] = SWITCH_RUN;
       QueueNvWrite(NV_RUN_STOP, NV_RUN_STOP, 1);
     }
-    PreviousRunSwitch = 1;
+    PreviousRunSwitch = SWITCH_STOP;
   }
 
   // Save: a failed save keeps the project image as it was and tells the
@@ -437,7 +437,7 @@ void ReceiveTelegram() {
   RequestTooLong = n > SERIAL_RX_BYTES ? 1 : 0;
   std::memset(SerialRxBuffer, 0, sizeof(SerialRxBuffer));
   std::uint16_t count = 0;
-  if (ServiceMode == 2 || ModbusSelected()) {
+  if (ServiceMode == SERVICE_MODE_ON || ModbusSelected()) {
     count = n > SERIAL_RX_BYTES ? SERIAL_RX_BYTES : n;
     std::memcpy(SerialRxBuffer, s.requestTelegram, count);
   } else {
@@ -455,7 +455,7 @@ void SendTelegramAnswer() {
   std::uint8_t* a = s.answerTelegram;
   const std::uint16_t n = SerialTxLength > SERIAL_TX_BYTES ? SERIAL_TX_BYTES : SerialTxLength;
   std::uint16_t length = 0;
-  if (PreviousServiceMode == 2) {
+  if (PreviousServiceMode == SERVICE_MODE_ON) {
     if (ServiceErrorFlags != 0 || ControlAnswer == CHAR_NAK || n + 1 > kMaxAnswer) {
       a[0] = CHAR_NAK;
       length = 1;

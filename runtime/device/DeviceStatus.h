@@ -52,7 +52,10 @@ constexpr std::uint8_t ENGINEERING_ERROR_BIT = 0x08;
 void SetEngineeringError();
 void ClearEngineeringError();
 
-// 1 normal operation, 2 service mode.
+// SERVICE_MODE_OFF normal operation, SERVICE_MODE_ON the service protocol
+// (image byte NV_MODE holds SERVICE_MODE_OFF on a normal unit).
+constexpr std::uint16_t SERVICE_MODE_OFF = 1;
+constexpr std::uint16_t SERVICE_MODE_ON = 2;
 extern std::uint16_t ServiceMode;
 
 // The run state the display shows (2 running, else 1), set once per cycle,

@@ -44,7 +44,7 @@ bool HasProfibus() { return (Options() & OPTION_PROFIBUS) != 0; }
 bool HasInterbus() { return (Options() & OPTION_INTERBUS) != 0; }
 bool HasRtc() { return (Options() & OPTION_RTC) != 0; }
 bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
-bool Stopped() { return NvImage[NV_RUN_STOP] == 1; }
+bool Stopped() { return NvImage[NV_RUN_STOP] == SWITCH_STOP; }
 bool LockActive(int n) {  // locks 1..4
   static constexpr std::uint8_t kBits[5] = {0, 0x01, 0x02, 0x04, 0x10};
   return (NvImage[NV_LOCKS] & kBits[n]) != 0 || DeviceLockFlags[n - 1] != 0;
@@ -491,14 +491,14 @@ void SystemBlockCalc() {
   if (SystemChangeMask & SYSTEM_STOP_REQUEST) {
     EngineeringFlags |= ENG_STOPPED;
     RunSwitch = SWITCH_STOP;
-    NvImage[NV_RUN_STOP] = 1;
+    NvImage[NV_RUN_STOP] = SWITCH_STOP;
     SystemChangeMask |= SYSTEM_STORE_RUN_STOP;
     SystemChangeMask &= ~(SYSTEM_STOP_REQUEST | SYSTEM_RUN_REQUEST);
   }
   if (SystemChangeMask & SYSTEM_RUN_REQUEST) {
     EngineeringFlags &= static_cast<std::uint8_t>(~ENG_STOPPED);
     RunSwitch = SWITCH_RUN;
-    NvImage[NV_RUN_STOP] = 2;
+    NvImage[NV_RUN_STOP] = SWITCH_RUN;
     SystemChangeMask |= SYSTEM_STORE_RUN_STOP;
     SystemChangeMask &= ~(SYSTEM_STOP_REQUEST | SYSTEM_RUN_REQUEST);
   }

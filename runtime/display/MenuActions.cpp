@@ -336,7 +336,7 @@ void UpdateDeviceStatusByte() {
   if ((DeviceErrorSummary & 0x01) != 0) low |= 0x02;
   if (RunSwitch == SWITCH_STOP) low |= 0x01;
   status = static_cast<unsigned char>((status & 0xF0) | low);
-  if (ServiceMode != 2) {
+  if (ServiceMode != SERVICE_MODE_ON) {
     DisplayCycleState& c = C();
     if (c.diagnosticWatch < 65535) ++c.diagnosticWatch;
     if (c.diagnosticWatch > 100) {

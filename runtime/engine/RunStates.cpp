@@ -109,7 +109,7 @@ void DeviceRunStates() {
   }
   StartDelayCounter = 0;
 
-  if (ServiceMode == 2) {
+  if (ServiceMode == SERVICE_MODE_ON) {
     if (RunState != RUN_SERVICE) {
       RunState = RUN_SERVICE;
       ShowIdentificationPage();

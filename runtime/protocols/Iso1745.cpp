@@ -87,9 +87,9 @@ struct ValueCursor {
 // A float value: 't' when missing or out of range.
 std::uint8_t ReadFloatValue(ValueCursor& c, float* out) {
   double v = 0;
-  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return 't';
+  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return ISO_FLOAT_RANGE;
   // NaN cannot come from the reader, and would fail both tests anyway.
-  if (!((v >= -29999.0 && v <= 999999.0) || v == -32000.0)) return 't';
+  if (!((v >= -29999.0 && v <= 999999.0) || v == -32000.0)) return ISO_FLOAT_RANGE;
   *out = static_cast<float>(v);
   return 0;
 }
@@ -98,9 +98,9 @@ std::uint8_t ReadFloatValue(ValueCursor& c, float* out) {
 // any conversion. 'l' when missing or out of range.
 std::uint8_t ReadIntValue(ValueCursor& c, std::int16_t* out) {
   double v = 0;
-  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return 'l';
+  if (!ReadIsoNumber(c.text, c.end, &c.pos, &v)) return PARAM_LIMITS;
   const double t = std::trunc(v);
-  if (!((t >= 0.0 && t <= 32767.0) || t == -32000.0)) return 'l';
+  if (!((t >= 0.0 && t <= 32767.0) || t == -32000.0)) return PARAM_LIMITS;
   *out = static_cast<std::int16_t>(fconv::TruncToInt32(t));
   return 0;
 }
@@ -111,8 +111,8 @@ bool ReadCount(ValueCursor& c, std::int32_t* out) { return ReadIsoInteger(c.text
 // Separator after a value: ',' expected ('q' otherwise), or the ETX after the
 // last ('u' otherwise).
 std::uint8_t Separator(ValueCursor& c, bool last) {
-  if (last) return c.AtEnd() ? 0 : 'u';
-  if (!c.Next(',')) return 'q';
+  if (last) return c.AtEnd() ? 0 : PARAM_BAD_LENGTH;
+  if (!c.Next(',')) return ISO_SEPARATOR_MISSING;
   ++c.pos;
   return 0;
 }
@@ -126,7 +126,7 @@ std::uint8_t ParseMultiValue(ValueCursor& c, ParamRequest* request) {
   if (!ReadCount(c, &type) || type < -32768 || type > 32767) return RESULT_BAD_NUMBER;
   if (std::uint8_t r = Separator(c, false)) return r;
   LastErrorIndex = 2;
-  if (!ReadCount(c, &floats) || floats < 0 || floats > 25) return 'z';
+  if (!ReadCount(c, &floats) || floats < 0 || floats > 25) return PARAM_FLOAT_COUNT;
   if (std::uint8_t r = Separator(c, false)) return r;
   float floatValues[25];
   for (std::int32_t i = 0; i < floats; ++i) {
@@ -135,7 +135,7 @@ std::uint8_t ParseMultiValue(ValueCursor& c, ParamRequest* request) {
     if (std::uint8_t r = Separator(c, false)) return r;
   }
   LastErrorIndex = static_cast<std::uint16_t>(3 + floats);
-  if (!ReadCount(c, &ints) || ints < 0 || ints > 38) return 'y';
+  if (!ReadCount(c, &ints) || ints < 0 || ints > 38) return PARAM_WORD_COUNT;
   if (std::uint8_t r = Separator(c, ints == 0)) return r;
   const std::uint32_t words = static_cast<std::uint32_t>(ints) + 1;
   unsigned char* data = request->data;
@@ -162,10 +162,10 @@ std::uint8_t ParseListHead(ValueCursor& c, std::int32_t* type, std::int32_t* n, 
   if (!ReadCount(c, type) || *type < -32768 || *type > 32767) return RESULT_BAD_NUMBER;
   if (std::uint8_t r = Separator(c, false)) return r;
   LastErrorIndex = 2;
-  if (!ReadCount(c, &zero) || zero != 0) return 'z';
+  if (!ReadCount(c, &zero) || zero != 0) return PARAM_FLOAT_COUNT;
   if (std::uint8_t r = Separator(c, false)) return r;
   LastErrorIndex = 3;
-  if (!ReadCount(c, n) || *n < nMin || *n > nMax) return 'y';
+  if (!ReadCount(c, n) || *n < nMin || *n > nMax) return PARAM_WORD_COUNT;
   return Separator(c, *n == 0);
 }
 
@@ -179,7 +179,7 @@ std::uint8_t ParseTextList(ValueCursor& c, ParamRequest* request) {
   le::StoreI16(data, 2, static_cast<std::int16_t>(type));
   for (std::int32_t i = 0; i < n; ++i) {
     LastErrorIndex = static_cast<std::uint16_t>(4 + i);
-    if (c.end - c.pos < 16) return 'e';
+    if (c.end - c.pos < 16) return ISO_TEXT_OVERRUN;
     std::memcpy(data + 4 + 16 * i, c.text + c.pos, 16);
     c.pos += 16;
     if (std::uint8_t r = Separator(c, i == n - 1)) return r;
@@ -199,7 +199,7 @@ std::uint8_t ParseByteList(ValueCursor& c, ParamRequest* request) {
   for (std::int32_t i = 0; i < n; ++i) {
     LastErrorIndex = static_cast<std::uint16_t>(4 + i);
     std::int32_t b = -1;
-    if (!ReadCount(c, &b) || b < 0 || b > 255) return 'r';
+    if (!ReadCount(c, &b) || b < 0 || b > 255) return ISO_BYTE_RANGE;
     if (std::uint8_t r = Separator(c, i == n - 1)) return r;
     data[4 + i] = static_cast<unsigned char>(b);
   }
@@ -225,7 +225,7 @@ std::uint8_t ParseBlockDefinition(ValueCursor& c, ParamRequest* request) {
     } else if (position == 4 + 2 * analog) {
       digital = v[i];
       if (analog + digital > 33) return RESULT_TOO_MANY_LINKS;
-      if (n != 2 * (analog + digital) + 4) return 'y';
+      if (n != 2 * (analog + digital) + 4) return PARAM_WORD_COUNT;
     }
   }
   // Values: group, predecessor, I, I pairs, J, J pairs. The request keeps the
@@ -254,8 +254,8 @@ std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
       // A number, then the ETX ('u' otherwise), then its range.
       ValueCursor probe = c;
       double ignored = 0;
-      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 't';
-      if (!probe.AtEnd()) return 'u';
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return ISO_FLOAT_RANGE;
+      if (!probe.AtEnd()) return PARAM_BAD_LENGTH;
       float v = 0;
       if (std::uint8_t r = ReadFloatValue(c, &v)) return r;
       le::StoreF32(request->data, 0, v);
@@ -264,19 +264,19 @@ std::uint8_t ParseSingleValue(ValueCursor& c, ParamRequest* request) {
     case VALUE_INTEGER: {
       ValueCursor probe = c;
       double ignored = 0;
-      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return 'l';
-      if (!probe.AtEnd()) return 'u';
+      if (!ReadIsoNumber(probe.text, probe.end, &probe.pos, &ignored)) return PARAM_LIMITS;
+      if (!probe.AtEnd()) return PARAM_BAD_LENGTH;
       std::int16_t v = 0;
       if (std::uint8_t r = ReadIntValue(c, &v)) return r;
       le::StoreI16(request->data, 0, v);
       return 0;
     }
     case VALUE_TEXT:
-      if (c.end - c.pos != 16) return 'l';
+      if (c.end - c.pos != 16) return PARAM_LIMITS;
       std::memcpy(request->data, c.text + c.pos, 16);
       c.pos += 16;
       return 0;
-    default: return 'l';
+    default: return PARAM_LIMITS;
   }
 }
 
@@ -302,28 +302,28 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
   const std::uint32_t end = length;
   std::uint32_t pos = 3;
   std::uint32_t code = 0;
-  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse('i');
+  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse(PARAM_UNDEFINED_CODE);
   ParsedAddress a;
   a.code = code;
   if (pos < end && text[pos] == ISO_ENQ) {
-    if (pos != length - 1) return refuse('u');
+    if (pos != length - 1) return refuse(PARAM_BAD_LENGTH);
     std::memset(request->data, 0, sizeof request->data);
     request->address = InterfaceAddress{static_cast<std::uint16_t>(code), 0, 0, REQUEST_PLAIN};
-    if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), 0, 0)) return refuse('f');
+    if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), 0, 0)) return refuse(PARAM_NOT_ADDRESSABLE);
     return 0;
   }
-  if (pos >= end || text[pos] != ',') return refuse('i');
+  if (pos >= end || text[pos] != ',') return refuse(PARAM_UNDEFINED_CODE);
   ++pos;
-  if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse('j');
-  if (pos >= end || (text[pos] != ',' && text[pos] != ISO_ENQ)) return refuse('j');
-  if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse('j');
+  if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse(PARAM_NO_BLOCK);
+  if (pos >= end || (text[pos] != ',' && text[pos] != ISO_ENQ)) return refuse(PARAM_NO_BLOCK);
+  if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse(PARAM_NO_BLOCK);
   if (text[pos] == ',') {
     ++pos;
-    if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse('k');
-    if (pos >= end || text[pos] != ISO_ENQ) return refuse('k');
-    if (a.function > MAX_FUNCTION) return refuse('k');
+    if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse(PARAM_BAD_FUNCTION);
+    if (pos >= end || text[pos] != ISO_ENQ) return refuse(PARAM_BAD_FUNCTION);
+    if (a.function > MAX_FUNCTION) return refuse(PARAM_BAD_FUNCTION);
   }
-  if (pos != length - 1) return refuse('u');
+  if (pos != length - 1) return refuse(PARAM_BAD_LENGTH);
 
   std::uint16_t kind = REQUEST_VALUE;
   std::int16_t internal = 0;
@@ -333,7 +333,7 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
     kind = REQUEST_STATUS;
   } else {
     const std::uint16_t found = LookupIntCode(a.function, code);
-    if (found == CODE_NOT_FOUND) return refuse('i');
+    if (found == CODE_NOT_FOUND) return refuse(PARAM_UNDEFINED_CODE);
     internal = static_cast<std::int16_t>(-static_cast<std::int32_t>(found));
   }
   std::memset(request->data, 0, sizeof request->data);
@@ -342,7 +342,7 @@ std::uint8_t ParseIso1745Read(const std::uint8_t* text, std::uint32_t length, Pa
   request->address = InterfaceAddress{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block),
                                       static_cast<std::uint16_t>(a.function), kind};
   if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 0))
-    return refuse('f');
+    return refuse(PARAM_NOT_ADDRESSABLE);
   return 0;
 }
 
@@ -353,29 +353,29 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
     LastWriteResult = r;
     return 1;
   };
-  if (length < 2 || text[length - 2] != ISO_ETX) return refuse('u');
-  if (length < 4 || text[3] != ISO_STX) return refuse('x');
+  if (length < 2 || text[length - 2] != ISO_ETX) return refuse(PARAM_BAD_LENGTH);
+  if (length < 4 || text[3] != ISO_STX) return refuse(ISO_NO_STX);
   if (BlockCheckXor(text + 4, length - 4) != 0) return refuse(RESULT_BAD_BCC);
   const std::uint32_t end = length - 2;  // the ETX
   std::uint32_t pos = 4;
   std::uint32_t code = 0;
-  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse('i');
+  if (!ReadHexCode(text, end, &pos, &code) || !InterfaceCodeValid(code)) return refuse(PARAM_UNDEFINED_CODE);
   ParsedAddress a;
   a.code = code;
   if (pos < end && text[pos] == ',') {
     a.hasBlock = true;
     ++pos;
-    if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse('j');
-    if (pos >= end || (text[pos] != ',' && text[pos] != '=')) return refuse('o');
-    if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse('j');
+    if (!ReadIsoInteger(text, end, &pos, &a.block)) return refuse(PARAM_NO_BLOCK);
+    if (pos >= end || (text[pos] != ',' && text[pos] != '=')) return refuse(ISO_BAD_SEPARATOR);
+    if (a.block < 0 || a.block > MAX_INTERFACE_BLOCK) return refuse(PARAM_NO_BLOCK);
     if (text[pos] == ',') {
       ++pos;
-      if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse('k');
-      if (pos >= end || text[pos] != '=') return refuse('o');
-      if (a.function > MAX_FUNCTION) return refuse('k');
+      if (!ReadIsoHex(text, end, &pos, &a.function)) return refuse(PARAM_BAD_FUNCTION);
+      if (pos >= end || text[pos] != '=') return refuse(ISO_BAD_SEPARATOR);
+      if (a.function > MAX_FUNCTION) return refuse(PARAM_BAD_FUNCTION);
     }
   } else if (pos >= end || text[pos] != '=') {
-    return refuse('o');
+    return refuse(ISO_BAD_SEPARATOR);
   }
   ++pos;  // behind '='
   IsoWriteValueStart = static_cast<std::uint16_t>(pos);
@@ -387,7 +387,7 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
     request->address = InterfaceAddress{static_cast<std::uint16_t>(code), 0, 0, REQUEST_PLAIN};
   } else {
     const std::uint16_t found = LookupIntCode(a.function, code);
-    if (found == CODE_NOT_FOUND) return refuse('i');
+    if (found == CODE_NOT_FOUND) return refuse(PARAM_UNDEFINED_CODE);
     request->block = static_cast<std::int16_t>(a.block);
     request->code = static_cast<std::int16_t>(found);
     request->address = InterfaceAddress{static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block),
@@ -409,7 +409,7 @@ std::uint8_t ParseIso1745Write(const std::uint8_t* text, std::uint32_t length, P
   }
   LastErrorIndex = 0;
   if (!ProtocolAccessAllowed(static_cast<std::uint16_t>(code), static_cast<std::uint16_t>(a.block), 1))
-    return refuse('g');
+    return refuse(PARAM_REFUSED);
   return 0;
 }
 
@@ -432,7 +432,7 @@ void AppendValue(IsoReply& reply, std::uint8_t kind, const unsigned char* data) 
 }
 
 std::uint8_t Done(const IsoReply& reply, std::uint32_t* length) {
-  if (reply.Overflowed()) return 'u';
+  if (reply.Overflowed()) return PARAM_BAD_LENGTH;
   *length = reply.Length();
   return 0;
 }
@@ -475,7 +475,7 @@ std::uint8_t FormatListReply(ParamRequest* request, std::uint8_t* buffer, std::u
     reply.Byte(',');
     any = true;
   }
-  if (!any) return 'i';
+  if (!any) return PARAM_UNDEFINED_CODE;
   reply.ReplaceLast(ISO_ETX);
   if (!reply.Overflowed()) reply.Byte(BlockCheckXor(buffer + 1, reply.Length() - 1));
   return Done(reply, length);
@@ -485,7 +485,7 @@ std::uint8_t FormatMultiValueReply(const ParamRequest& request, std::uint8_t* bu
                                    std::uint32_t* length) {
   std::uint32_t words = 0;
   std::uint32_t floats = 0;
-  if (!MultiCounts(request, &words, &floats)) return 'u';
+  if (!MultiCounts(request, &words, &floats)) return PARAM_BAD_LENGTH;
   const InterfaceAddress& a = request.address;
   IsoReply reply(buffer, capacity);
   reply.Start();
@@ -509,7 +509,7 @@ std::uint8_t FormatTextsReply(const ParamRequest& request, std::uint8_t* buffer,
                               std::uint32_t* length) {
   const std::uint32_t words = le::LoadU8(request.data, 0);
   const std::uint32_t texts = words >= 1 ? (words - 1) / 8 : 0;
-  if (4 + 16 * texts > PARAM_DATA_BYTES) return 'u';
+  if (4 + 16 * texts > PARAM_DATA_BYTES) return PARAM_BAD_LENGTH;
   const InterfaceAddress& a = request.address;
   IsoReply reply(buffer, capacity);
   reply.Start();
@@ -528,7 +528,7 @@ std::uint8_t FormatBlockTextReply(const ParamRequest& request, std::uint8_t* buf
                                   std::uint32_t* length) {
   const std::uint32_t words = le::LoadU8(request.data, 0);
   const std::uint32_t bytes = words >= 1 ? 2 * (words - 1) : 0;
-  if (4 + bytes > PARAM_DATA_BYTES) return 'u';
+  if (4 + bytes > PARAM_DATA_BYTES) return PARAM_BAD_LENGTH;
   const InterfaceAddress& a = request.address;
   IsoReply reply(buffer, capacity);
   reply.Start();
@@ -558,10 +558,10 @@ std::uint8_t FormatBlockDefReply(const ParamRequest& request, std::uint8_t* buff
     // then names the next defined block.
     reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, 10)), static_cast<int>(digital));
   } else {
-    if (digital < 0 || digital > 33) return 'u';
+    if (digital < 0 || digital > 33) return PARAM_BAD_LENGTH;
     const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital);
     const std::int32_t analog = le::LoadI16(d, analogAt);
-    if (analog < 0 || analog + digital > 33) return 'u';
+    if (analog < 0 || analog + digital > 33) return PARAM_BAD_LENGTH;
     reply.Format(",%d", static_cast<int>(analog));
     for (std::int32_t k = 0; k < analog; ++k)
       reply.Format(",%d,%d", static_cast<int>(le::LoadI16(d, analogAt + 2 + 4 * k)),
@@ -581,7 +581,7 @@ std::uint8_t FormatDeviceStatusReply(std::uint8_t* buffer, std::uint32_t capacit
   reply.Format("21=%u,22=%u,23=%u", static_cast<unsigned>(LastWriteResult), static_cast<unsigned>(LastErrorIndex),
                static_cast<unsigned>(LastReadResult));
   reply.Finish();
-  if (reply.Overflowed()) return 'u';
+  if (reply.Overflowed()) return PARAM_BAD_LENGTH;
   *length = reply.Length();
   return 0;
 }
@@ -672,10 +672,10 @@ std::uint8_t PlainRead(std::uint16_t code, std::uint8_t* answer, std::uint32_t c
         HandshakeState = 0;
       }
       break;
-    default: return 'i';
+    default: return PARAM_UNDEFINED_CODE;
   }
   reply.Finish();
-  if (reply.Overflowed()) return 'u';
+  if (reply.Overflowed()) return PARAM_BAD_LENGTH;
   *length = reply.Length();
   return 0;
 }
@@ -691,12 +691,12 @@ std::uint8_t HandshakeWrite(const std::uint8_t* telegram, std::uint32_t length, 
   }
   if (HandshakeState == 2 && hasChar && c == SERVICE_ENTER_CHAR) {
     ResetSerialLineForService();
-    ServiceMode = 2;
+    ServiceMode = SERVICE_MODE_ON;
     HandshakeState = 0;
     return 0;
   }
   HandshakeState = 0;
-  LastWriteResult = '~';
+  LastWriteResult = ISO_HANDSHAKE_REFUSED;
   LastErrorIndex = 0;
   return 1;
 }
@@ -710,7 +710,7 @@ std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length,
   switch (address.kind) {
     case REQUEST_STATUS:
       if (FormatStatusReply(answerLength, answer, capacity, address) != 0) {
-        LastReadResult = 'u';
+        LastReadResult = PARAM_BAD_LENGTH;
         return 1;
       }
       return 0;
@@ -731,7 +731,7 @@ std::uint8_t IsoWriteTelegram(const std::uint8_t* telegram, std::uint32_t length
   if (ParseIso1745Write(telegram, length, &IsoRequest) != 0) return 1;
   if (IsoRequest.address.kind != REQUEST_PLAIN) return DispatchParamWrite(IsoRequest) == PARAM_OK ? 0 : 1;
   if (IsoRequest.address.interfaceCode != 0x98) {
-    LastWriteResult = 'i';
+    LastWriteResult = PARAM_UNDEFINED_CODE;
     LastErrorIndex = 0;
     return 1;
   }
@@ -760,7 +760,7 @@ std::uint8_t HandleIso1745Telegram(std::uint16_t mode) {
   }
   if (SerialRxBuffer[length - 2] == ISO_ETX) {
     if (mode == 1 && InterfaceWriteLocked()) {
-      LastWriteResult = 'g';
+      LastWriteResult = PARAM_REFUSED;
       LastErrorIndex = 0;
       SetControlAnswer(CHAR_NAK);
       return 1;

@@ -84,6 +84,15 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/ParamDispatch.h"
 
+// Refusal letters of the parsers and the handshake, beside the ParamResult
+// letters of the operations.
+constexpr std::uint8_t ISO_TEXT_OVERRUN = 'e';
+constexpr std::uint8_t ISO_BAD_SEPARATOR = 'o';
+constexpr std::uint8_t ISO_SEPARATOR_MISSING = 'q';
+constexpr std::uint8_t ISO_BYTE_RANGE = 'r';
+constexpr std::uint8_t ISO_FLOAT_RANGE = 't';
+constexpr std::uint8_t ISO_NO_STX = 'x';
+constexpr std::uint8_t ISO_HANDSHAKE_REFUSED = '~';
 constexpr std::uint8_t RESULT_BAD_BCC = 127;
 constexpr std::uint8_t RESULT_BAD_NUMBER = 128;
 constexpr std::uint8_t RESULT_TOO_MANY_INPUTS = 129;

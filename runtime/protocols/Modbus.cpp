@@ -133,18 +133,18 @@ std::uint8_t DecodeModbusAddress(const std::uint8_t* bytes) {
 
 std::uint8_t MapModbusError(std::uint8_t result) {
   switch (result) {
-    case 'f':
-    case 'g':
-    case 'i': return 2;
-    case 'j':
-    case 'k':
-    case 'l':
-    case 'o':
-    case 'q':
-    case 't':
-    case 'y':
-    case 'z':
-    case '~':
+    case PARAM_NOT_ADDRESSABLE:
+    case PARAM_REFUSED:
+    case PARAM_UNDEFINED_CODE: return 2;
+    case PARAM_NO_BLOCK:
+    case PARAM_BAD_FUNCTION:
+    case PARAM_LIMITS:
+    case ISO_BAD_SEPARATOR:
+    case ISO_SEPARATOR_MISSING:
+    case ISO_FLOAT_RANGE:
+    case PARAM_WORD_COUNT:
+    case PARAM_FLOAT_COUNT:
+    case ISO_HANDSHAKE_REFUSED:
     case 128:
     case 129:
     case 130: return 3;
@@ -217,11 +217,11 @@ std::uint8_t ReadModbusRegister(std::uint8_t* destination) {
   std::int16_t code = 0;
   std::int16_t block = 0;
   if (!MapModbusRegister(ModbusRegister.index, &code, &block)) {
-    LastReadResult = 'i';
+    LastReadResult = PARAM_UNDEFINED_CODE;
     return 1;
   }
   if (!ProtocolAccessAllowed(InterfaceCodeOf(code), static_cast<std::uint16_t>(block), 0)) {
-    LastReadResult = 'f';
+    LastReadResult = PARAM_NOT_ADDRESSABLE;
     return 1;
   }
   PrepareRequest(block, static_cast<std::int16_t>(-code));
@@ -258,11 +258,11 @@ std::uint8_t WriteModbusRegister(std::uint32_t value) {
   LastWriteResult = 0;
   LastErrorIndex = 0;
   if (!MapModbusRegister(ModbusRegister.index, &code, &block) || code == 0) {
-    LastWriteResult = 'i';
+    LastWriteResult = PARAM_UNDEFINED_CODE;
     return 1;
   }
   if (!ProtocolAccessAllowed(InterfaceCodeOf(code), static_cast<std::uint16_t>(block), 1)) {
-    LastWriteResult = 'g';
+    LastWriteResult = PARAM_REFUSED;
     return 1;
   }
   PrepareRequest(block, code);
@@ -280,7 +280,7 @@ std::uint8_t WriteModbusRegister(std::uint32_t value) {
       // is converted.
       const double t = std::trunc(static_cast<double>(f));
       if (!(t >= -32768.0 && t <= 32767.0)) {
-        LastWriteResult = 'l';
+        LastWriteResult = PARAM_LIMITS;
         return 1;
       }
       v = static_cast<std::int16_t>(fconv::TruncToInt32(t));
@@ -329,7 +329,7 @@ std::uint8_t ModbusReadRegisters(std::uint16_t) {
     std::uint8_t* at = tx + 3 + width * v;
     ModbusRegister.index = static_cast<std::uint16_t>(first + v);
     if (ReadModbusRegister(at) == 0) continue;
-    if (v == 0 || LastReadResult != 'i') return MapModbusError(LastReadResult);
+    if (v == 0 || LastReadResult != PARAM_UNDEFINED_CODE) return MapModbusError(LastReadResult);
     if (isFloat)
       PutBigEndianLong(at, MODBUS_MISSING_FLOAT);
     else
@@ -372,14 +372,14 @@ std::uint8_t ModbusWriteRegisters(std::uint16_t) {
   };
   if (ModbusRegister.index == 31 && values == 1 && (valueAt(0) & 0xFFFF) == SERVICE_ENTER_WORD) {
     ResetSerialLineForService();
-    ServiceMode = 2;
+    ServiceMode = SERVICE_MODE_ON;
     return MODBUS_NORMAL_ANSWER;
   }
   const std::uint16_t first = ModbusRegister.index;
   for (std::uint32_t v = 0; v < values; ++v) {
     ModbusRegister.index = static_cast<std::uint16_t>(first + v);
     if (WriteModbusRegister(valueAt(v)) == 0) continue;
-    if (v == 0 || LastWriteResult != 'i') return MapModbusError(LastWriteResult);
+    if (v == 0 || LastWriteResult != PARAM_UNDEFINED_CODE) return MapModbusError(LastWriteResult);
   }
   return MODBUS_NORMAL_ANSWER;
 }

@@ -71,7 +71,7 @@ void InitSerialInterface() {
   std::memcpy(IdentAnswerText + 12, NvImage + NV_OPTION_OUTPUTS, 4);
   EngineeringFlags |= ENG_WRITTEN_OVER_INTERFACE;
   SetUpSerialProtocol();
-  if (ServiceMode == 2)
+  if (ServiceMode == SERVICE_MODE_ON)
     ResetSerialLineForService();
   else
     ResetSerialLine();
