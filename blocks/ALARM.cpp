@@ -18,7 +18,6 @@ constexpr int TYPE = 45;
 constexpr float FloatDefaults[3] = {-10.0f, 10.0f, 0.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALARM           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[3] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
@@ -38,15 +37,9 @@ void AlarmStartHelper(std::int16_t block) {
   le::StoreU16(w, HOLD, 0);
   le::StoreU16(w, STATE, 0);
 }
-void AlarmDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAlarmInit() {
-  AlarmStartHelper(CurrentBlock);
-  AlarmDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAlarmPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAlarmInit() { AlarmStartHelper(CurrentBlock); }
 
 void FbAlarmCalc() {
   const std::int16_t b = CurrentBlock;
@@ -61,10 +54,9 @@ void FbAlarmCalc() {
     le::StoreU16(w, STATE, s.state);
     le::StoreU16(w, PREV_STATE, s.prevState);
   }
-  CommitStagedParams(b, AlarmDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAlarmCalc, FbAlarmInit, FbAlarmPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 15));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAlarmCalc, .init = FbAlarmInit, .descriptors = &Descriptors, .cost = 4, .group = 15}));
 }  // namespace

@@ -21,7 +21,6 @@ constexpr int TYPE = 40;
 constexpr float FloatDefaults[6] = {9999.0f, 9999.0f, -9999.0f, -9999.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALLP            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[6] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                         USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
@@ -47,15 +46,9 @@ void AllpStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, 0.0f);
   for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
 }
-void AllpDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAllpInit() {
-  AllpStartHelper(CurrentBlock);
-  AllpDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAllpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAllpInit() { AllpStartHelper(CurrentBlock); }
 
 void FbAllpCalc() {
   const std::int16_t b = CurrentBlock;
@@ -72,12 +65,11 @@ void FbAllpCalc() {
     SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
     SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
   }
-  CommitStagedParams(b, AllpDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllpCalc, FbAllpInit, FbAllpPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 6, 15));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAllpCalc, .init = FbAllpInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
 }  // namespace
 
 bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b) {

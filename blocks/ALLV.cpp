@@ -15,7 +15,6 @@ constexpr int TYPE = 41;
 constexpr float FloatDefaults[4] = {9999.0f, -9999.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALLV            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
@@ -38,15 +37,9 @@ void AllvStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, 0.0f);
   for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
 }
-void AllvDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAllvInit() {
-  AllvStartHelper(CurrentBlock);
-  AllvDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAllvPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAllvInit() { AllvStartHelper(CurrentBlock); }
 
 void FbAllvCalc() {
   const std::int16_t b = CurrentBlock;
@@ -63,10 +56,9 @@ void FbAllvCalc() {
     SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
     SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
   }
-  CommitStagedParams(b, AllvDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllvCalc, FbAllvInit, FbAllvPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 6, 15));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAllvCalc, .init = FbAllvInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
 }  // namespace

@@ -17,7 +17,6 @@ namespace {
 constexpr int TYPE = 63;
 constexpr float FloatDefaults[] = {0.0f};
 constexpr char Texts[] = "BOUNCE          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 constexpr BlockTemplate Template{.size = 36, .type = TYPE, .A = 0, .D = 1, .I = 0, .J = 1,
@@ -65,6 +64,5 @@ void FbBounceCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbBounceCalc, FbBounceInit, FbBouncePara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbBounceCalc, .init = FbBounceInit, .para = FbBouncePara, .descriptors = &Descriptors, .cost = 1, .group = 7}));
 }  // namespace

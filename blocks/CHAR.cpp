@@ -18,7 +18,6 @@ constexpr int TYPE = 21;
 constexpr float FloatConfigDefaults[22] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10};
 constexpr std::int16_t IntConfigDefaults[1] = {2};
 constexpr char Texts[] = "CHAR            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 float NewX(std::int16_t block, int k) { return GetNewFloatConfig(block, static_cast<std::uint8_t>(2 * k - 1)); }
 int NewSeg(std::int16_t block) { return GetNewIntConfig(block, 1); }
@@ -71,7 +70,6 @@ void CharStartHelper(std::int16_t block) {
   }
   if (WarmStart != 1) SetAnalogOutput(block, 1, ReadAnalogCell(UnconnectedAnalog));
 }
-void CharDeriveHelper(std::int16_t) {}
 
 // 3000: the new "Seg", then the new x points put back into order for it.
 std::uint8_t WriteSeg(ParamRequest* request, std::uint16_t* out) {
@@ -89,10 +87,7 @@ std::uint8_t WriteSeg(ParamRequest* request, std::uint16_t* out) {
 }
 }  // namespace
 
-void FbCharInit() {
-  CharStartHelper(CurrentBlock);
-  CharDeriveHelper(CurrentBlock);
-}
+void FbCharInit() { CharStartHelper(CurrentBlock); }
 
 std::uint8_t FbCharPara(ParamRequest* request, std::uint16_t* out) {
   if (request->code == CODE_INT_CONFIG) return WriteSeg(request, out);
@@ -114,6 +109,5 @@ void FbCharCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCharCalc, FbCharInit, FbCharPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 3));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCharCalc, .init = FbCharInit, .para = FbCharPara, .descriptors = &Descriptors, .cost = 5, .group = 3}));
 }  // namespace

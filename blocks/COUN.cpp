@@ -17,7 +17,6 @@ constexpr int TYPE = 74;
 constexpr float FloatDefaults[3] = {0.0f, 9999.0f, 0.0f};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "COUN            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 float CounPendingMax(std::int16_t block) { return GetPendingFloatParam(block, 2); }
 float CounPendingMin(std::int16_t block) { return GetPendingFloatParam(block, 3); }
@@ -46,7 +45,6 @@ void CounStartHelper(std::int16_t block) {
     le::StoreU16(w, PREV_DOWN, 1);
   }
 }
-void CounDeriveHelper(std::int16_t) {}
 
 // The pending "y 0" pulled into the pending range.
 void PullPreset(std::int16_t b) {
@@ -114,10 +112,7 @@ std::uint8_t WriteAllCoun(ParamRequest* request, std::uint16_t* out) {
 }
 }  // namespace
 
-void FbCounInit() {
-  CounStartHelper(CurrentBlock);
-  CounDeriveHelper(CurrentBlock);
-}
+void FbCounInit() { CounStartHelper(CurrentBlock); }
 
 std::uint8_t FbCounPara(ParamRequest* request, std::uint16_t* out) {
   *out = 0;
@@ -145,10 +140,9 @@ void FbCounCalc() {
     le::StoreU16(w, PREV_UP, s.prevUp);
     le::StoreU16(w, PREV_DOWN, s.prevDown);
   }
-  CommitStagedParams(b, CounDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCounCalc, FbCounInit, FbCounPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 9));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCounCalc, .init = FbCounInit, .para = FbCounPara, .descriptors = &Descriptors, .cost = 3, .group = 9}));
 }  // namespace

@@ -9,7 +9,7 @@
 #include "runtime/engine/NvImage.h"
 
 namespace {
-constexpr int DIGOUT_TYPE = 122;
+constexpr int TYPE = 122;
 constexpr std::uint8_t kOutputs = 6;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
@@ -19,9 +19,8 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
 constexpr std::int16_t IntConfigDefaults[kOutputs] = {};
 
 constexpr char Texts[] = "DIGOUT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 48,
-                                 .type = DIGOUT_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 0,
@@ -49,13 +48,9 @@ void DigoutStartHelper(std::int16_t block) {
   for (std::uint8_t n = 1; n <= kOutputs; ++n)
     if (!Fitted(n)) DeviceIoImage.digitalOutput[n - 1] = 0;
 }
-void DigoutDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDigoutInit() {
-  DigoutStartHelper(CurrentBlock);
-  DigoutDeriveHelper(CurrentBlock);
-}
+void FbDigoutInit() { DigoutStartHelper(CurrentBlock); }
 
 void FbDigoutCalc() {
   const std::int16_t block = CurrentBlock;
@@ -67,11 +62,6 @@ void FbDigoutCalc() {
   }
 }
 
-std::uint8_t FbDigoutPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(DIGOUT_TYPE, request, out);
-}
-
 namespace {
-const BlockTypeRegistrar Registrar(DIGOUT_TYPE, RowFromTemplate(Template, FbDigoutCalc, FbDigoutInit, FbDigoutPara,
-                                                                &Descriptors, Numbers, 108, 3, 103));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDigoutCalc, .init = FbDigoutInit, .descriptors = &Descriptors, .allowed = Numbers, .key = 108, .cost = 3, .group = 103}));
 }  // namespace

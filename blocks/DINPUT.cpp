@@ -16,7 +16,7 @@
 #include "runtime/engine/NvImage.h"
 
 namespace {
-constexpr int DINPUT_TYPE = 121;
+constexpr int TYPE = 121;
 constexpr std::uint8_t kInputs = 12;
 constexpr std::int16_t CODE_SUBSTITUTES = 4101;
 constexpr std::uint8_t kSimulationBit = 0x40;
@@ -29,9 +29,8 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
 constexpr std::int16_t IntConfigDefaults[kInputs] = {};
 
 constexpr char Texts[] = "DINPUT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = DINPUT_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = kInputs,
                                  .I = 0,
@@ -67,13 +66,9 @@ void DinputStartHelper(std::int16_t block) {
   for (std::uint8_t n = 1; n <= kInputs; ++n)
     if (!Fitted(n)) SetDigitalOutput(block, n, 0);
 }
-void DinputDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDinputInit() {
-  DinputStartHelper(CurrentBlock);
-  DinputDeriveHelper(CurrentBlock);
-}
+void FbDinputInit() { DinputStartHelper(CurrentBlock); }
 
 void FbDinputCalc() {
   const std::int16_t block = CurrentBlock;
@@ -93,9 +88,9 @@ void FbDinputCalc() {
 }
 
 std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
-  if (request->code != CODE_SUBSTITUTES) return StandardBlockPara(DINPUT_TYPE, request, out);
+  if (request->code != CODE_SUBSTITUTES) return StandardBlockPara(TYPE, request, out);
   *out = 0;
-  if (!LiveBlockOfType(request->block, DINPUT_TYPE)) return PARAM_NO_BLOCK;
+  if (!LiveBlockOfType(request->block, TYPE)) return PARAM_NO_BLOCK;
   unsigned char* substitutes = Substitutes(request->block);
   if (substitutes == nullptr) return PARAM_NO_BLOCK;
   const std::uint8_t shape = CheckRequestShape(request, kInputs + 1, 0);
@@ -112,6 +107,5 @@ std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DINPUT_TYPE, RowFromTemplate(Template, FbDinputCalc, FbDinputInit, FbDinputPara,
-                                                                &Descriptors, Numbers, 6, 6, 103));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDinputCalc, .init = FbDinputInit, .para = FbDinputPara, .descriptors = &Descriptors, .allowed = Numbers, .key = 6, .cost = 6, .group = 103}));
 }  // namespace

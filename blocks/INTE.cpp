@@ -17,7 +17,6 @@ constexpr int TYPE = 51;
 constexpr float FloatDefaults[5] = {60.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "INTE            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 // "Max" at least the pending "Min", "Min" at most the pending "Max".
 float InteMinOfMax(std::int16_t block) { return GetPendingFloatParam(block, 5); }
@@ -65,8 +64,6 @@ void FbInteInit() {
   InteDeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbIntePara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbInteCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
@@ -83,6 +80,5 @@ void FbInteCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbInteCalc, FbInteInit, FbIntePara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 10));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbInteCalc, .init = FbInteInit, .descriptors = &Descriptors, .cost = 5, .group = 10}));
 }  // namespace

@@ -17,7 +17,6 @@ constexpr int TYPE = 50;
 constexpr float FloatDefaults[3] = {1.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "LEAD            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[3] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 199999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
@@ -48,8 +47,6 @@ void FbLeadInit() {
   LeadDeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbLeadPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbLeadCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
@@ -65,6 +62,5 @@ void FbLeadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLeadCalc, FbLeadInit, FbLeadPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 10));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLeadCalc, .init = FbLeadInit, .descriptors = &Descriptors, .cost = 4, .group = 10}));
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 constexpr int TYPE = 7;
 constexpr float FloatDefaults[22] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10};
 constexpr char Texts[] = "LINEAR          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr std::size_t SEGMENTS = 0;
 
 // x(k) is float parameter 2k - 1.
@@ -68,8 +67,6 @@ void LoadCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS])
   }
 }
 
-void LinearStartHelper(std::int16_t block) { StandardStartHelper(block); }
-
 // Counts the segments in use.
 void LinearDeriveHelper(std::int16_t block) {
   float x[CURVE_POINTS], y[CURVE_POINTS];
@@ -79,7 +76,7 @@ void LinearDeriveHelper(std::int16_t block) {
 }  // namespace
 
 void FbLinearInit() {
-  LinearStartHelper(CurrentBlock);
+  StandardStartHelper(CurrentBlock);
   LinearDeriveHelper(CurrentBlock);
 }
 
@@ -101,6 +98,5 @@ void FbLinearCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLinearCalc, FbLinearInit, FbLinearPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 5, 3));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLinearCalc, .init = FbLinearInit, .para = FbLinearPara, .descriptors = &Descriptors, .cost = 5, .group = 3}));
 }  // namespace

@@ -20,7 +20,6 @@ constexpr int TYPE = 66;
 constexpr float FloatDefaults[2] = {1.0f, 1.0f};
 constexpr std::int16_t IntDefaults[2] = {0, 0};
 constexpr char Texts[] = "MONO            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.1f, 999999.0f, nullptr, nullptr, 1}, {0.1f, 999999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntRows[2] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
                                     {0, 1, nullptr, nullptr, nullptr, nullptr}};
@@ -149,6 +148,5 @@ void FbMonoCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbMonoCalc, FbMonoInit, FbMonoPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 8));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbMonoCalc, .init = FbMonoInit, .para = FbMonoPara, .descriptors = &Descriptors, .cost = 5, .group = 8}));
 }  // namespace

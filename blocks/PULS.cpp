@@ -15,7 +15,6 @@ namespace {
 constexpr int TYPE = 73;
 constexpr float FloatDefaults[3] = {0.0f, 1.0f, 0.0f};
 constexpr char Texts[] = "PULS            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr double MIN_SPAN = static_cast<double>(0.001f);
 
 float PulsMaxX0(std::int16_t block) {
@@ -73,6 +72,5 @@ void FbPulsCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbPulsCalc, FbPulsInit, FbPulsPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 9));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbPulsCalc, .init = FbPulsInit, .para = FbPulsPara, .descriptors = &Descriptors, .cost = 5, .group = 9}));
 }  // namespace

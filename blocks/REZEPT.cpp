@@ -17,7 +17,6 @@ namespace {
 constexpr int TYPE = 37;
 constexpr float FloatDefaults[20] = {};
 constexpr char Texts[] = "REZEPT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[20] = {
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
@@ -37,21 +36,13 @@ void RezeptStartHelper(std::int16_t block) {
   if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_STORE, 0);
   for (std::uint8_t n = 1; n <= 5; ++n) SetAnalogOutput(block, n, 0.0f);
 }
-void RezeptDeriveHelper(std::int16_t) {}
 
 void PassInputs(std::int16_t b) {
   for (std::uint8_t k = 1; k <= 4; ++k) SetAnalogOutput(b, k, ReadAnalogInput(b, k));
 }
 }  // namespace
 
-void FbRezeptInit() {
-  RezeptStartHelper(CurrentBlock);
-  RezeptDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbRezeptPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(TYPE, request, out);
-}
+void FbRezeptInit() { RezeptStartHelper(CurrentBlock); }
 
 void FbRezeptCalc() {
   const std::int16_t b = CurrentBlock;
@@ -83,10 +74,9 @@ void FbRezeptCalc() {
       le::StoreU16(w, PREV_STORE, store);
     }
   }
-  CommitStagedParams(b, RezeptDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbRezeptCalc, FbRezeptInit, FbRezeptPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 5, 13));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbRezeptCalc, .init = FbRezeptInit, .descriptors = &Descriptors, .cost = 5, .group = 13}));
 }  // namespace

@@ -18,7 +18,6 @@ constexpr int TYPE = 69;
 constexpr float FloatDefaults[2] = {0.0f, 0.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "TIME1           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 999999.0f, nullptr, nullptr, 1}, {0.0f, 999999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
@@ -41,15 +40,9 @@ void Time1StartHelper(std::int16_t block) {
   le::StoreU32(w, ON_COUNTER, 0);
   le::StoreU32(w, OFF_COUNTER, 0);
 }
-void Time1DeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbTime1Init() {
-  Time1StartHelper(CurrentBlock);
-  Time1DeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbTime1Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbTime1Init() { Time1StartHelper(CurrentBlock); }
 
 void FbTime1Calc() {
   const std::int16_t b = CurrentBlock;
@@ -72,10 +65,9 @@ void FbTime1Calc() {
     SetDigitalOutput(b, 1, s.z);
     SetDigitalOutput(b, 2, LogicInverse(s.z));
   }
-  CommitStagedParams(b, Time1DeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTime1Calc, FbTime1Init, FbTime1Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 8));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTime1Calc, .init = FbTime1Init, .descriptors = &Descriptors, .cost = 4, .group = 8}));
 }  // namespace

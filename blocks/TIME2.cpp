@@ -18,7 +18,6 @@ namespace {
 constexpr int TYPE = 70;
 constexpr std::int16_t IntDefaults[6] = {};
 constexpr char Texts[] = "TIME2           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr IntParamRow Row(std::int16_t max) { return IntParamRow{0, max, nullptr, nullptr, nullptr, nullptr}; }
 constexpr IntParamRow IntRows[6] = {Row(255), Row(23), Row(59), Row(255), Row(23), Row(59)};
 constexpr ParamDescriptor Descriptors{IntRows, nullptr, nullptr, nullptr};
@@ -53,8 +52,6 @@ void FbTime2Init() {
   Time2DeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbTime2Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbTime2Calc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* w = PrivateWordBytes(b);
@@ -74,6 +71,5 @@ void FbTime2Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTime2Calc, FbTime2Init, FbTime2Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 2, 11));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTime2Calc, .init = FbTime2Init, .descriptors = &Descriptors, .cost = 2, .group = 11}));
 }  // namespace

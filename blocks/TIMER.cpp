@@ -24,7 +24,6 @@ constexpr int TYPE = 67;
 constexpr std::int16_t IntDefaults[7] = {};
 constexpr std::int16_t IntConfigDefaults[2] = {0, 0};
 constexpr char Texts[] = "TIMER           ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 std::int16_t TimerMaxStartDay(std::int16_t block) { return TimerDaysOfStartMonth(GetPendingIntParam(block, 1)); }
 
@@ -116,6 +115,5 @@ void FbTimerCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTimerCalc, FbTimerInit, FbTimerPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 11));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTimerCalc, .init = FbTimerInit, .para = FbTimerPara, .descriptors = &Descriptors, .cost = 3, .group = 11}));
 }  // namespace

@@ -14,7 +14,6 @@ constexpr int TYPE = 43;
 constexpr float FloatDefaults[2] = {0.0f, 0.0f};
 constexpr std::int16_t IntDefaults[2] = {0, 0};
 constexpr char Texts[] = "VELO            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 999999.0f, nullptr, nullptr, 3}, {-29999.0f, 0.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntRows[2] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
                                     {0, 1, nullptr, nullptr, nullptr, nullptr}};
@@ -30,15 +29,9 @@ void VeloStartHelper(std::int16_t block) {
   RepointUnconnectedAnalog(block, 3, MinusOverflowCell);
   if (WarmStart != 1) SetAnalogOutput(block, 1, 0.0f);
 }
-void VeloDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbVeloInit() {
-  VeloStartHelper(CurrentBlock);
-  VeloDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbVeloPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbVeloInit() { VeloStartHelper(CurrentBlock); }
 
 void FbVeloCalc() {
   const std::int16_t b = CurrentBlock;
@@ -46,10 +39,9 @@ void FbVeloCalc() {
                         NearestInRow(GetIntParam(b, 2), 0, 1)};
   SetAnalogOutput(b, 1, VeloValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), SampleTimeOf(b), ReadAnalogInput(b, 2),
                                   ReadAnalogInput(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), s));
-  CommitStagedParams(b, VeloDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbVeloCalc, FbVeloInit, FbVeloPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 15));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbVeloCalc, .init = FbVeloInit, .descriptors = &Descriptors, .cost = 4, .group = 15}));
 }  // namespace

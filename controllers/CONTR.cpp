@@ -18,7 +18,6 @@ constexpr std::int16_t IntDefaults[1] = {0};
 constexpr float ConfigFloatDefaults[3] = {0.0f, 100.0f, 1.0f};
 constexpr std::int16_t ConfigIntDefaults[13] = {9, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "CONTR           X-UNIT          ";
-static_assert(sizeof(Texts) == 2 * 16 + 1);
 
 constexpr BlockTemplate Template{.size = 965, .type = CONTR_TYPE, .A = 8, .D = 12, .I = 10, .J = 22,
                                  .F = 28, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
@@ -43,6 +42,5 @@ std::uint8_t FbContrPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, FbContrCalc, FbContrInit, FbContrPara,
-                                                               &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 70, 23));
+const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, {.calc = FbContrCalc, .init = FbContrInit, .para = FbContrPara, .descriptors = &Descriptors, .cost = 70, .group = 23}));
 }  // namespace

@@ -26,7 +26,6 @@ constexpr std::int16_t IntDefaults[2] = {1, 0};
 constexpr float ConfigFloatDefaults[3] = {0.0f, 100.0f, 1.0f};
 constexpr std::int16_t ConfigIntDefaults[13] = {9, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "CONTR+          X-UNIT          ";
-static_assert(sizeof(Texts) == 2 * 16 + 1);
 
 constexpr BlockTemplate Template{.size = 1091, .type = CONTR_PLUS_TYPE, .A = 9, .D = 12, .I = 11, .J = 22,
                                  .F = 58, .floatParams = FloatDefaultsRecord.v, .P = 2, .intParams = IntDefaults,
@@ -54,6 +53,5 @@ std::uint8_t FbContrPlusPara(ParamRequest* request, std::uint16_t* out) {
 
 namespace {
 const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE,
-                                   RowFromTemplate(Template, FbContrPlusCalc, FbContrPlusInit, FbContrPlusPara,
-                                                   &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 72, 23));
+                                   RowFromTemplate(Template, {.calc = FbContrPlusCalc, .init = FbContrPlusInit, .para = FbContrPlusPara, .descriptors = &Descriptors, .cost = 72, .group = 23}));
 }  // namespace

@@ -377,6 +377,8 @@ void TakeOverNewConfig(std::int16_t block) {
   std::memmove(a.inst + a.l.intConfig, IntNewConfigAt(a, 0), 2u * row->K);
 }
 
+void StandardBlockInit() { StandardStartHelper(CurrentBlock); }
+
 void StandardStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   if (WarmStart != 1) SetAnalogOutput(block, 1, ReadAnalogCell(UnconnectedAnalog));

@@ -96,9 +96,9 @@ inline constexpr std::uint32_t MultiFloatOffset(std::uint32_t words, std::uint32
 
 // ---- special values -------------------------------------------------------------
 
-constexpr std::int16_t NO_VALUE = -32000;      // no value, off, not used
-constexpr float NO_VALUE_F = -32000.0f;        // its f32 form, bits 0xC6FA0000
-constexpr std::int16_t ENUM_LIMITS = -31000;   // minimum of an enumeration row
+constexpr std::int16_t NO_VALUE = -32000;     // no value, off, not used
+constexpr float NO_VALUE_F = -32000.0f;       // its f32 form, bits 0xC6FA0000
+constexpr std::int16_t ENUM_LIMITS = -31000;  // minimum of an enumeration row
 // OverflowValue and the unconnected cells: CellSpace.h. OverflowValue widened
 // to double, the bound the arithmetic compares against.
 constexpr double OVERFLOW_BOUND = static_cast<double>(OverflowValue);
@@ -153,7 +153,7 @@ std::uint32_t RecordDataWordOffset(const BlockTypeRow& row, std::uint32_t n);
 // runtime answers from the instance). type is the caller's own type: a request
 // for a block of another type, or for no block, is answered 'j' and changes
 // nothing.
-std::uint8_t StandardBlockPara(int type, ParamRequest* request, std::uint16_t* out);
+std::uint8_t StandardBlockPara(int type, ParamRequest* request, std::uint16_t* out);  // also BlockTypes.h
 
 // The standard reads served from an instance: -1000 - i (pending copy),
 // -1250 - i (pending), -3000 - i (new), -3050 - i (new), -4000 (the pending
@@ -169,7 +169,7 @@ std::uint8_t BlockNoParaStub(ParamRequest* request, std::uint16_t* out);
 // parameters; each area whose flag is set takes its pending values, persists
 // them and, once queued, clears its flag and runs derive (once per cycle,
 // after the second area when both commit). derive may be nullptr.
-void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t block));
+void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t block) = nullptr);
 
 // Start helper of the simplest types: every new configuration value becomes
 // active, and analog output 1 takes the UnconnectedAnalog value unless

@@ -9,13 +9,15 @@
 // Each block type lives in its own source file (blocks/<TYPE>.cpp) and puts
 // its row into the table with a BlockTypeRegistrar at start-up; the engine
 // reaches a type only through its row. A new type is one new file: its
-// template, descriptor rows, start and derive helpers, Fb<Type>Init / Para /
-// Calc, and
+// template, descriptor rows, Fb<Type>Calc (and an init or para of its own
+// where the standard ones do not serve), and
 //
-//   const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbXCalc,
-//       FbXInit, FbXPara, &Descriptors, GENERAL_BLOCK_NUMBERS, key, cost, group));
+//   const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template,
+//       {.calc = FbXCalc, .descriptors = &Descriptors, .cost = 2, .group = 1}));
 //
-// (blocks/ABSV.cpp is the smallest example).
+// (blocks/ABSV.cpp is the smallest example). A row without init starts with
+// StandardStartHelper, one without para answers with StandardBlockPara of its
+// type.
 //
 // Element counts (one letter each, in the order a row stores them):
 //
@@ -60,7 +62,10 @@
 // one (0 = none), the stored record an NvImage byte offset (0 = none).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "runtime/engine/CellSpace.h"
 
@@ -84,10 +89,10 @@ using FloatLimitFn = float (*)(std::int16_t block);
 struct IntParamRow {
   std::int16_t min;
   std::int16_t max;
-  IntLimitFn minFn;    // replaces min when present
-  IntLimitFn maxFn;    // replaces max when present
-  EnumStepFn prevFn;   // enumeration rows only
-  EnumStepFn nextFn;   // enumeration rows only
+  IntLimitFn minFn;   // replaces min when present
+  IntLimitFn maxFn;   // replaces max when present
+  EnumStepFn prevFn;  // enumeration rows only
+  EnumStepFn nextFn;  // enumeration rows only
 };
 
 struct FloatParamRow {
@@ -135,8 +140,8 @@ struct BlockTemplate {
 constexpr std::uint32_t InstanceSizeWords(std::uint32_t A, std::uint32_t D, std::uint32_t I, std::uint32_t J,
                                           std::uint32_t F, std::uint32_t P, std::uint32_t C, std::uint32_t K,
                                           std::uint32_t T, std::uint32_t N, std::uint32_t M) {
-  return 4 + (1 + 2 * A) + (1 + D) + (1 + 2 * I) + (1 + 2 * J) + (1 + 4 * F) + (1 + 2 * P) + (1 + 4 * C) +
-         (1 + 2 * K) + (1 + 8 * T) + (1 + N) + (1 + M) + 1;
+  return 4 + (1 + 2 * A) + (1 + D) + (1 + 2 * I) + (1 + 2 * J) + (1 + 4 * F) + (1 + 2 * P) + (1 + 4 * C) + (1 + 2 * K) +
+         (1 + 8 * T) + (1 + N) + (1 + M) + 1;
 }
 constexpr std::uint32_t TemplateSizeWords(const BlockTemplate& t) {
   return InstanceSizeWords(t.A, t.D, t.I, t.J, t.F, t.P, t.C, t.K, t.T, t.N, t.M);
@@ -171,12 +176,81 @@ struct BlockTypeRow {
   std::uint16_t group;     // catalogue data only
 };
 
-// A row whose counts are taken from its template.
+// The standard operations a row built from a template falls back to: the
+// init runs StandardStartHelper on CurrentBlock, the para of type n is
+// StandardBlockPara(n, ...).
+void StandardBlockInit();
+std::uint8_t StandardBlockPara(int type, ParamRequest* request, std::uint16_t* out);
+
+namespace block_types_detail {
+template <int Type>
+std::uint8_t StandardParaOf(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(Type, request, out);
+}
+template <std::size_t... Types>
+constexpr std::array<BlockParaFn, sizeof...(Types)> StandardParas(std::index_sequence<Types...>) {
+  return {&StandardParaOf<static_cast<int>(Types)>...};
+}
+inline constexpr auto STANDARD_PARAS = StandardParas(std::make_index_sequence<BLOCK_TYPE_COUNT>{});
+
+constexpr std::size_t TextLength(const char* s) {
+  std::size_t n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+// Not constexpr: a call stops the compile with its name in the message.
+inline void TemplateTextsAreNotSixteenCharactersEach() {}
+inline void TemplateTypeOutsideTheTable() {}
+}  // namespace block_types_detail
+
+// What a type file gives its row besides the template; everything but calc
+// may be left out.
+struct RowParts {
+  BlockCalcFn calc = nullptr;
+  BlockInitFn init = nullptr;  // nullptr: StandardBlockInit
+  BlockParaFn para = nullptr;  // nullptr: StandardBlockPara of the template's type
+  const ParamDescriptor* descriptors = nullptr;
+  const BlockNumberRange* allowed = GENERAL_BLOCK_NUMBERS;
+  std::uint16_t key = 0;  // the fixed-block key; 0 a chain type
+  std::uint16_t cost = 0;
+  std::uint16_t group = 0;
+};
+
+// A row whose counts are taken from its template. The template's texts must
+// be T texts of 16 characters: anything else stops the compile.
+consteval BlockTypeRow RowFromTemplate(const BlockTemplate& t, RowParts parts) {
+  const std::size_t texts = t.texts == nullptr ? 0 : block_types_detail::TextLength(t.texts);
+  if (texts != 16u * t.T) block_types_detail::TemplateTextsAreNotSixteenCharactersEach();
+  if (t.type >= BLOCK_TYPE_COUNT) block_types_detail::TemplateTypeOutsideTheTable();
+  const BlockParaFn para =
+      parts.para != nullptr ? parts.para : block_types_detail::STANDARD_PARAS[static_cast<std::size_t>(t.type)];
+  return BlockTypeRow{parts.calc,
+                      parts.init != nullptr ? parts.init : &StandardBlockInit,
+                      para,
+                      &t,
+                      parts.descriptors,
+                      t.I,
+                      t.J,
+                      t.A,
+                      t.D,
+                      t.F,
+                      t.P,
+                      t.C,
+                      t.K,
+                      t.T,
+                      parts.allowed,
+                      parts.key,
+                      parts.cost,
+                      parts.group};
+}
+
+// The same with every part given and nothing checked, for rows built at run
+// time (test probes).
 constexpr BlockTypeRow RowFromTemplate(const BlockTemplate& t, BlockCalcFn calc, BlockInitFn init, BlockParaFn para,
                                        const ParamDescriptor* descriptors, const BlockNumberRange* allowed,
                                        std::uint16_t fixedKey, std::uint16_t cost, std::uint16_t group) {
-  return BlockTypeRow{calc, init, para, &t, descriptors, t.I, t.J, t.A, t.D, t.F, t.P, t.C, t.K, t.T,
-                      allowed, fixedKey, cost, group};
+  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,     t.J,      t.A,  t.D,
+                      t.F,  t.P,  t.C,  t.K, t.T,         allowed, fixedKey, cost, group};
 }
 
 // Filled at start-up by the registrars; rows never change afterwards (tests
@@ -211,10 +285,10 @@ extern std::uint16_t BlockTextStart;
 extern std::uint16_t BlockWiringFill;
 
 struct BlockInstanceEntry {
-  std::uint32_t instance;   // pool word + 1, 0 = no instance
-  std::uint32_t wiring;     // wiring pool word + 1, 0 = none
-  std::uint32_t record;     // byte offset of the stored record in NvImage, 0 = none
-  std::uint16_t next;       // next block of the chain, 0 = last
+  std::uint32_t instance;      // pool word + 1, 0 = no instance
+  std::uint32_t wiring;        // wiring pool word + 1, 0 = none
+  std::uint32_t record;        // byte offset of the stored record in NvImage, 0 = none
+  std::uint16_t next;          // next block of the chain, 0 = last
   unsigned char* displayArea;  // the block's operating-page record, or none
 };
 extern BlockInstanceEntry BlockInstanceTable[BLOCK_TABLE_SIZE];
@@ -267,17 +341,17 @@ bool GetPrivateWords(std::int16_t block, unsigned char** out, std::uint16_t* cou
 
 // Byte offsets inside an instance of a row's counts (n from 1).
 struct InstanceLayout {
-  std::uint32_t analogOutput;    // of output 1
+  std::uint32_t analogOutput;  // of output 1
   std::uint32_t digitalOutput;
   std::uint32_t analogSlot;
   std::uint32_t digitalSlot;
-  std::uint32_t floatParam;      // pending copy 4F further
-  std::uint32_t intParam;        // pending copy 2P further
-  std::uint32_t floatConfig;     // new copy 4C further
-  std::uint32_t intConfig;       // new copy 2K further
+  std::uint32_t floatParam;   // pending copy 4F further
+  std::uint32_t intParam;     // pending copy 2P further
+  std::uint32_t floatConfig;  // new copy 4C further
+  std::uint32_t intConfig;    // new copy 2K further
   std::uint32_t text;
   std::uint32_t dataWord;
-  std::uint32_t mCount;          // the M count word; private words follow
+  std::uint32_t mCount;  // the M count word; private words follow
 };
 InstanceLayout LayoutOf(const BlockTypeRow& row);
 
