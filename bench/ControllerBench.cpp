@@ -78,9 +78,7 @@ void RunCalc(benchmark::State& state, int type, BlockCalcFn calc, bool tuning) {
 
 void BM_FbContrCalcAutomatic(benchmark::State& state) { RunCalc(state, CONTR_TYPE, &FbContrCalc, false); }
 void BM_FbContrCalcTuning(benchmark::State& state) { RunCalc(state, CONTR_TYPE, &FbContrCalc, true); }
-void BM_FbContrPlusCalcAutomatic(benchmark::State& state) {
-  RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, false);
-}
+void BM_FbContrPlusCalcAutomatic(benchmark::State& state) { RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, false); }
 void BM_FbContrPlusCalcTuning(benchmark::State& state) { RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, true); }
 
 }  // namespace

@@ -16,7 +16,8 @@
 namespace {
 
 std::string GeneralEngineering() {
-  static const char* const kTypes[] = {"LINEAR", "SIN", "LAG1", "ALLP", "COUN", "AND", "BOUNCE", "TIMER", "ARCTAN", "GAP"};
+  static const char* const kTypes[] = {"LINEAR", "SIN",    "LAG1",  "ALLP",   "COUN",
+                                       "AND",    "BOUNCE", "TIMER", "ARCTAN", "GAP"};
   int lastInGroup[16] = {};
   int lastAnalog = 0;
   std::ostringstream d;

@@ -19,10 +19,25 @@ constexpr float FloatDefaults[1] = {1.0f};
 constexpr char Texts[] = "2OF3            ";
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 55, .type = TYPE, .A = 2, .D = 2, .I = 6, .J = 4,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 55,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 2,
+                                 .I = 6,
+                                 .J = 4,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t MASK = 0;
 
@@ -69,5 +84,10 @@ void Fb2Of3Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = Fb2Of3Calc, .init = Fb2Of3Init, .para = Fb2Of3Para, .descriptors = &Descriptors, .cost = 7, .group = 14}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = Fb2Of3Calc,
+                                                                    .init = Fb2Of3Init,
+                                                                    .para = Fb2Of3Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 7,
+                                                                    .group = 14}));
 }  // namespace

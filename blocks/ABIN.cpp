@@ -12,10 +12,25 @@ constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ABIN            ";
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 54, .type = TYPE, .A = 1, .D = 8, .I = 1, .J = 8,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 54,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 8,
+                                 .I = 1,
+                                 .J = 8,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void AbinStartHelper(std::int16_t block) {
@@ -38,5 +53,8 @@ void FbAbinCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAbinCalc, .init = FbAbinInit, .descriptors = &Descriptors, .cost = 4, .group = 9}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAbinCalc, .init = FbAbinInit, .descriptors = &Descriptors, .cost = 4, .group = 9}));
 }  // namespace

@@ -89,5 +89,12 @@ void FbAinp1Calc() { AinpCalc(Ainp1); }
 std::uint8_t FbAinp1Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp1, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp1Calc, .init = FbAinp1Init, .para = FbAinp1Para, .descriptors = &Descriptors, .allowed = Numbers, .key = 1, .cost = 8, .group = 101}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp1Calc,
+                                                                    .init = FbAinp1Init,
+                                                                    .para = FbAinp1Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 1,
+                                                                    .cost = 8,
+                                                                    .group = 101}));
 }  // namespace

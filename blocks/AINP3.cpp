@@ -75,5 +75,12 @@ void FbAinp3Calc() { AinpCalc(Ainp3); }
 std::uint8_t FbAinp3Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp3, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp3Calc, .init = FbAinp3Init, .para = FbAinp3Para, .descriptors = &Descriptors, .allowed = Numbers, .key = 2, .cost = 4, .group = 101}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp3Calc,
+                                                                    .init = FbAinp3Init,
+                                                                    .para = FbAinp3Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 2,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

@@ -67,5 +67,12 @@ void FbAinp4Calc() { AinpCalc(Ainp4); }
 std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp4Calc, .init = FbAinp4Init, .para = FbAinp4Para, .descriptors = &Descriptors, .allowed = Numbers, .key = 3, .cost = 4, .group = 101}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp4Calc,
+                                                                    .init = FbAinp4Init,
+                                                                    .para = FbAinp4Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 3,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

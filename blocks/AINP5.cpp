@@ -67,5 +67,12 @@ void FbAinp5Calc() { AinpCalc(Ainp5); }
 std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp5Calc, .init = FbAinp5Init, .para = FbAinp5Para, .descriptors = &Descriptors, .allowed = Numbers, .key = 4, .cost = 4, .group = 101}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp5Calc,
+                                                                    .init = FbAinp5Init,
+                                                                    .para = FbAinp5Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 4,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

@@ -76,5 +76,12 @@ void FbAinp6Calc() { AinpCalc(Ainp6); }
 std::uint8_t FbAinp6Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp6, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp6Calc, .init = FbAinp6Init, .para = FbAinp6Para, .descriptors = &Descriptors, .allowed = Numbers, .key = 5, .cost = 8, .group = 101}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp6Calc,
+                                                                    .init = FbAinp6Init,
+                                                                    .para = FbAinp6Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 5,
+                                                                    .cost = 8,
+                                                                    .group = 101}));
 }  // namespace

@@ -25,10 +25,25 @@ constexpr FloatParamRow FloatRows[6] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_
                                         USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 62, .type = TYPE, .A = 1, .D = 4, .I = 1, .J = 0,
-                                 .F = 6, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 62,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 6,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_INPUT = 0, RATE = 4;
 // Float parameter and integer configuration numbers.
@@ -54,11 +69,11 @@ void FbAllpCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     float prev = le::LoadF32(w, PREV_INPUT);
-    const float x = AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE),
-                                     GetFloatParam(b, 5));
+    const float x =
+        AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE), GetFloatParam(b, 5));
     le::StoreF32(w, PREV_INPUT, prev);
-    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3),
-                l2 = GetFloatParam(b, 4), h = GetFloatParam(b, 6);
+    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3), l2 = GetFloatParam(b, 4),
+                h = GetFloatParam(b, 6);
     SetAnalogOutput(b, 1, AllpLimited(x, u1, l1));
     SetDigitalOutput(b, 1, MaxAlarm(GetDigitalOutput(b, 1), x, u1, h));
     SetDigitalOutput(b, 2, MaxAlarm(GetDigitalOutput(b, 2), x, u2, h));
@@ -69,7 +84,10 @@ void FbAllpCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAllpCalc, .init = FbAllpInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAllpCalc, .init = FbAllpInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
 }  // namespace
 
 bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b) {

@@ -7,10 +7,25 @@
 namespace {
 constexpr int TYPE = 60;
 constexpr char Texts[] = "AND             ";
-constexpr BlockTemplate Template{.size = 34, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 4,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 34,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 4,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // Unconnected inputs read 1, so that they do not force the result to 0.
@@ -36,5 +51,6 @@ void FbAndCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAndCalc, .init = FbAndInit, .para = FbAndPara, .cost = 1, .group = 6}));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbAndCalc, .init = FbAndInit, .para = FbAndPara, .cost = 1, .group = 6}));
 }  // namespace

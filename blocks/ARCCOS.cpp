@@ -19,5 +19,9 @@ std::uint8_t FbArccosPara(ParamRequest* request, std::uint16_t* out) { return Tr
 void FbArccosCalc() { TrigBlockCalc(TRIG_ARCCOS, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccosCalc, .para = FbArccosPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 5}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccosCalc,
+                                                                    .para = FbArccosPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

@@ -19,5 +19,9 @@ std::uint8_t FbArccotPara(ParamRequest* request, std::uint16_t* out) { return Tr
 void FbArccotCalc() { TrigBlockCalc(TRIG_ARCCOT, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccotCalc, .para = FbArccotPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 12, .group = 5}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccotCalc,
+                                                                    .para = FbArccotPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 12,
+                                                                    .group = 5}));
 }  // namespace

@@ -19,5 +19,9 @@ std::uint8_t FbArcsinPara(ParamRequest* request, std::uint16_t* out) { return Tr
 void FbArcsinCalc() { TrigBlockCalc(TRIG_ARCSIN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArcsinCalc, .para = FbArcsinPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 5}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArcsinCalc,
+                                                                    .para = FbArcsinPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

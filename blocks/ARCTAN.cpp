@@ -19,5 +19,9 @@ std::uint8_t FbArctanPara(ParamRequest* request, std::uint16_t* out) { return Tr
 void FbArctanCalc() { TrigBlockCalc(TRIG_ARCTAN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArctanCalc, .para = FbArctanPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 5}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArctanCalc,
+                                                                    .para = FbArctanPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

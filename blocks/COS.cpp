@@ -19,5 +19,8 @@ std::uint8_t FbCosPara(ParamRequest* request, std::uint16_t* out) { return TrigB
 void FbCosCalc() { TrigBlockCalc(TRIG_COS, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCosCalc, .para = FbCosPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 12, .group = 4}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbCosCalc, .para = FbCosPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 12, .group = 4}));
 }  // namespace

@@ -19,5 +19,8 @@ std::uint8_t FbCotPara(ParamRequest* request, std::uint16_t* out) { return TrigB
 void FbCotCalc() { TrigBlockCalc(TRIG_COT, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCotCalc, .para = FbCotPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 20, .group = 4}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbCotCalc, .para = FbCotPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 20, .group = 4}));
 }  // namespace

@@ -63,5 +63,11 @@ void FbDigoutCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDigoutCalc, .init = FbDigoutInit, .descriptors = &Descriptors, .allowed = Numbers, .key = 108, .cost = 3, .group = 103}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDigoutCalc,
+                                                                    .init = FbDigoutInit,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 108,
+                                                                    .cost = 3,
+                                                                    .group = 103}));
 }  // namespace

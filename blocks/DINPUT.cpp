@@ -52,7 +52,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
 
 bool Fitted(std::uint8_t n) {
-  return n <= 6 ? (NvImage[NV_DIGITAL_INPUTS_1_TO_6] >> (n - 1)) & 1u : (NvImage[NV_DIGITAL_INPUTS_7_TO_12] >> (n - 7)) & 1u;
+  return n <= 6 ? (NvImage[NV_DIGITAL_INPUTS_1_TO_6] >> (n - 1)) & 1u
+                : (NvImage[NV_DIGITAL_INPUTS_7_TO_12] >> (n - 7)) & 1u;
 }
 
 unsigned char* Substitutes(std::int16_t block) {
@@ -107,5 +108,12 @@ std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDinputCalc, .init = FbDinputInit, .para = FbDinputPara, .descriptors = &Descriptors, .allowed = Numbers, .key = 6, .cost = 6, .group = 103}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDinputCalc,
+                                                                    .init = FbDinputInit,
+                                                                    .para = FbDinputPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 6,
+                                                                    .cost = 6,
+                                                                    .group = 103}));
 }  // namespace

@@ -66,5 +66,11 @@ void FbDpreadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpreadCalc, .init = FbDpreadInit, .para = FbDpreadPara, .descriptors = &Descriptors, .allowed = Numbers, .cost = 2, .group = 18}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpreadCalc,
+                                                                    .init = FbDpreadInit,
+                                                                    .para = FbDpreadPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

@@ -76,5 +76,11 @@ void FbDpwritCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpwritCalc, .init = FbDpwritInit, .para = FbDpwritPara, .descriptors = &Descriptors, .allowed = Numbers, .cost = 4, .group = 18}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpwritCalc,
+                                                                    .init = FbDpwritInit,
+                                                                    .para = FbDpwritPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 4,
+                                                                    .group = 18}));
 }  // namespace

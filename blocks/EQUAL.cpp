@@ -15,10 +15,25 @@ constexpr char Texts[] = "EQUAL           ";
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 0, .D = 6, .I = 3, .J = 0,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 6,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void EqualStartHelper(std::int16_t block) {
@@ -40,5 +55,8 @@ void FbEqualCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbEqualCalc, .init = FbEqualInit, .descriptors = &Descriptors, .cost = 3, .group = 15}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbEqualCalc, .init = FbEqualInit, .descriptors = &Descriptors, .cost = 3, .group = 15}));
 }  // namespace

@@ -9,10 +9,25 @@
 namespace {
 constexpr int TYPE = 30;
 constexpr char Texts[] = "EXTR            ";
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 6, .D = 0, .I = 3, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 6,
+                                 .D = 0,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void ExtrStartHelper(std::int16_t block) {
@@ -42,5 +57,7 @@ void FbExtrCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbExtrCalc, .init = FbExtrInit, .para = FbExtrPara, .cost = 3, .group = 12}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbExtrCalc, .init = FbExtrInit, .para = FbExtrPara, .cost = 3, .group = 12}));
 }  // namespace

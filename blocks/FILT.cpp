@@ -13,10 +13,25 @@ constexpr float FloatDefaults[2] = {1.0f, 1.0f};
 constexpr char Texts[] = "FILT            ";
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 199999.0f, nullptr, nullptr, 1}, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
@@ -38,12 +53,16 @@ void FbFiltCalc() {
   const std::int16_t b = CurrentBlock;
   if (const unsigned char* w = PrivateWordBytes(b)) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
-    SetAnalogOutput(b, 1, FiltValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, GetFloatParam(b, 2),
-                                    ReadDigitalInput(b, 1) != 0));
+    SetAnalogOutput(
+        b, 1,
+        FiltValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, GetFloatParam(b, 2), ReadDigitalInput(b, 1) != 0));
   }
   CommitStagedParams(b, FiltDeriveHelper);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbFiltCalc, .init = FbFiltInit, .descriptors = &Descriptors, .cost = 3, .group = 11}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbFiltCalc, .init = FbFiltInit, .descriptors = &Descriptors, .cost = 3, .group = 11}));
 }  // namespace

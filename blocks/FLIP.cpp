@@ -11,10 +11,25 @@
 namespace {
 constexpr int TYPE = 65;
 constexpr char Texts[] = "FLIP            ";
-constexpr BlockTemplate Template{.size = 33, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 3,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 33,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 3,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_CLOCK = 0;
 
@@ -42,5 +57,7 @@ void FbFlipCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbFlipCalc, .init = FbFlipInit, .para = FbFlipPara, .cost = 1, .group = 7}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbFlipCalc, .init = FbFlipInit, .para = FbFlipPara, .cost = 1, .group = 7}));
 }  // namespace

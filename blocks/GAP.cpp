@@ -17,10 +17,25 @@ float GapMinHigh(std::int16_t block) { return GetPendingFloatParam(block, 1); }
 constexpr FloatParamRow FloatRows[2] = {{-29999.0f, 999999.0f, nullptr, GapMaxLow, 3},
                                         {-29999.0f, 999999.0f, GapMinHigh, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 36, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 36,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 }  // namespace
@@ -37,5 +52,7 @@ void FbGapCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbGapCalc, .para = FbGapPara, .descriptors = &Descriptors, .cost = 2, .group = 3}));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template,
+                          {.calc = FbGapCalc, .para = FbGapPara, .descriptors = &Descriptors, .cost = 2, .group = 3}));
 }  // namespace

@@ -29,16 +29,31 @@ constexpr FloatParamRow FloatRows[5] = {{0.1f, 999999.0f, nullptr, nullptr, 1},
                                         {-29999.0f, 999999.0f, nullptr, InteMaxOfMin, 3}};
 constexpr IntParamRow IntRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 66, .type = TYPE, .A = 1, .D = 2, .I = 2, .J = 3,
-                                 .F = 5, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 6};
+constexpr BlockTemplate Template{.size = 66,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 2,
+                                 .I = 2,
+                                 .J = 3,
+                                 .F = 5,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 6};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t K_COEFF = 0, HYST = 4, REMAINDER = 8;
 
 InteParams ParamsOf(std::int16_t b) {
-  return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), GetFloatParam(b, 4),
-                    GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
+  return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3),
+                    GetFloatParam(b, 4), GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
 }
 
 void InteStartHelper(std::int16_t block) {
@@ -67,7 +82,7 @@ void FbInteInit() {
 void FbInteCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
-    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),  le::LoadF32(w, REMAINDER),
+    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),   le::LoadF32(w, REMAINDER),
                 GetAnalogOutput(b, 1),   GetDigitalOutput(b, 1), GetDigitalOutput(b, 2)};
     InteStep(s, ParamsOf(b), ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), ReadDigitalInput(b, 1) != 0,
              ReadDigitalInput(b, 2) != 0, ReadDigitalInput(b, 3) != 0);
@@ -80,5 +95,8 @@ void FbInteCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbInteCalc, .init = FbInteInit, .descriptors = &Descriptors, .cost = 5, .group = 10}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbInteCalc, .init = FbInteInit, .descriptors = &Descriptors, .cost = 5, .group = 10}));
 }  // namespace

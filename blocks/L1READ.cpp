@@ -96,5 +96,11 @@ void FbL1ReadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1ReadCalc, .init = FbL1ReadInit, .para = FbL1ReadPara, .descriptors = &Descriptors, .allowed = Numbers, .cost = 1, .group = 18}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1ReadCalc,
+                                                                    .init = FbL1ReadInit,
+                                                                    .para = FbL1ReadPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 1,
+                                                                    .group = 18}));
 }  // namespace

@@ -153,5 +153,11 @@ void FbL1WritCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1WritCalc, .init = FbL1WritInit, .para = FbL1WritPara, .descriptors = &Descriptors, .allowed = Numbers, .cost = 2, .group = 18}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1WritCalc,
+                                                                    .init = FbL1WritInit,
+                                                                    .para = FbL1WritPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

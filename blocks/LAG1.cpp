@@ -12,10 +12,25 @@ constexpr float FloatDefaults[1] = {1.0f};
 constexpr char Texts[] = "LAG1            ";
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 199999.0f, nullptr, nullptr, 1}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
@@ -43,5 +58,8 @@ void FbLag1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLag1Calc, .init = FbLag1Init, .descriptors = &Descriptors, .cost = 3, .group = 10}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbLag1Calc, .init = FbLag1Init, .descriptors = &Descriptors, .cost = 3, .group = 10}));
 }  // namespace

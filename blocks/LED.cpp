@@ -60,5 +60,11 @@ void FbLedCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLedCalc, .init = FbLedInit, .descriptors = &Descriptors, .allowed = Numbers, .key = 101, .cost = 2, .group = 103}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLedCalc,
+                                                                    .init = FbLedInit,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 101,
+                                                                    .cost = 2,
+                                                                    .group = 103}));
 }  // namespace

@@ -11,16 +11,32 @@ constexpr int TYPE = 44;
 constexpr float FloatDefaults[9] = {};
 constexpr std::int16_t IntConfigDefaults[8] = {};
 constexpr char Texts[] = "LIMIT           ";
-constexpr FloatParamRow FloatRows[9] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
-                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
+constexpr FloatParamRow FloatRows[9] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow KIND_ROW{0, 1, nullptr, nullptr, nullptr, nullptr};
 constexpr IntParamRow IntConfigRows[8] = {KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW,
                                           KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 86, .type = TYPE, .A = 0, .D = 8, .I = 1, .J = 0,
-                                 .F = 9, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 8, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 86,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 8,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 9,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 8,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LimitStartHelper(std::int16_t block) {
@@ -44,5 +60,8 @@ void FbLimitCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLimitCalc, .init = FbLimitInit, .descriptors = &Descriptors, .cost = 8, .group = 15}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbLimitCalc, .init = FbLimitInit, .descriptors = &Descriptors, .cost = 8, .group = 15}));
 }  // namespace

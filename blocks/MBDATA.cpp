@@ -181,5 +181,11 @@ void FbMbdataCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbMbdataCalc, .init = FbMbdataInit, .para = FbMbdataPara, .descriptors = &Descriptors, .allowed = Numbers, .cost = 2, .group = 18}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbMbdataCalc,
+                                                                    .init = FbMbdataInit,
+                                                                    .para = FbMbdataPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

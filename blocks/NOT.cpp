@@ -7,10 +7,25 @@
 namespace {
 constexpr int TYPE = 61;
 constexpr char Texts[] = "NOT             ";
-constexpr BlockTemplate Template{.size = 27, .type = TYPE, .A = 0, .D = 1, .I = 0, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 27,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // The first calc corrects the cold-start output.
@@ -29,5 +44,6 @@ void FbNotCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbNotCalc, .init = FbNotInit, .para = FbNotPara, .cost = 1, .group = 6}));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbNotCalc, .init = FbNotInit, .para = FbNotPara, .cost = 1, .group = 6}));
 }  // namespace

@@ -7,10 +7,25 @@
 namespace {
 constexpr int TYPE = 62;
 constexpr char Texts[] = "OR              ";
-constexpr BlockTemplate Template{.size = 34, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 4,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 34,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 4,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void OrStartHelper(std::int16_t block) {
@@ -34,5 +49,6 @@ void FbOrCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOrCalc, .init = FbOrInit, .para = FbOrPara, .cost = 1, .group = 6}));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbOrCalc, .init = FbOrInit, .para = FbOrPara, .cost = 1, .group = 6}));
 }  // namespace

@@ -41,5 +41,11 @@ void FbOut1Init() { OutInit(Out1); }
 void FbOut1Calc() { OutCalc(Out1); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc, .init = FbOut1Init, .descriptors = &Descriptors, .allowed = Numbers, .key = 103, .cost = 5, .group = 102}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc,
+                                                                    .init = FbOut1Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 103,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

@@ -41,5 +41,11 @@ void FbOut2Init() { OutInit(Out2); }
 void FbOut2Calc() { OutCalc(Out2); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc, .init = FbOut2Init, .descriptors = &Descriptors, .allowed = Numbers, .key = 104, .cost = 5, .group = 102}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc,
+                                                                    .init = FbOut2Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 104,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

@@ -35,12 +35,19 @@ constexpr BlockTemplate Template{.size = 45,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
-constexpr OutType Out3{.type = TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
+constexpr OutType Out3{
+    .type = TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
 }  // namespace
 
 void FbOut3Init() { OutInit(Out3); }
 void FbOut3Calc() { OutCalc(Out3); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc, .init = FbOut3Init, .descriptors = &Descriptors, .allowed = Numbers, .key = 105, .cost = 5, .group = 102}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc,
+                                                                    .init = FbOut3Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 105,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

@@ -39,5 +39,11 @@ void FbOut4Init() { OutInit(Out4); }
 void FbOut4Calc() { OutCalc(Out4); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc, .init = FbOut4Init, .descriptors = &Descriptors, .allowed = Numbers, .key = 106, .cost = 3, .group = 102}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc,
+                                                                    .init = FbOut4Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 106,
+                                                                    .cost = 3,
+                                                                    .group = 102}));
 }  // namespace

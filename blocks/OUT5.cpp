@@ -39,5 +39,11 @@ void FbOut5Init() { OutInit(Out5); }
 void FbOut5Calc() { OutCalc(Out5); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc, .init = FbOut5Init, .descriptors = &Descriptors, .allowed = Numbers, .key = 107, .cost = 3, .group = 102}));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc,
+                                                                    .init = FbOut5Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 107,
+                                                                    .cost = 3,
+                                                                    .group = 102}));
 }  // namespace

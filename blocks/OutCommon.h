@@ -38,7 +38,7 @@
 
 namespace out_block {
 constexpr std::size_t kScale = 0;
-constexpr std::size_t kState = 4;  // OUT3
+constexpr std::size_t kState = 4;                            // OUT3
 constexpr std::uint32_t NV_EQUIPMENT = NV_OUTPUT_EQUIPMENT;  // the image names it
 }  // namespace out_block
 

@@ -11,10 +11,25 @@
 namespace {
 constexpr int TYPE = 31;
 constexpr char Texts[] = "PEAK            ";
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 1, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t HELD_MAX = 0, HELD_MIN = 4;
 
@@ -57,5 +72,7 @@ void FbPeakCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbPeakCalc, .init = FbPeakInit, .para = FbPeakPara, .cost = 1, .group = 12}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbPeakCalc, .init = FbPeakInit, .para = FbPeakPara, .cost = 1, .group = 12}));
 }  // namespace

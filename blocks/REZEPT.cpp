@@ -24,10 +24,25 @@ constexpr FloatParamRow FloatRows[20] = {
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
 };
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 129, .type = TYPE, .A = 5, .D = 0, .I = 5, .J = 2,
-                                 .F = 20, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 129,
+                                 .type = TYPE,
+                                 .A = 5,
+                                 .D = 0,
+                                 .I = 5,
+                                 .J = 2,
+                                 .F = 20,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_STORE = 0;
 
@@ -61,7 +76,8 @@ void FbRezeptCalc() {
     if (ReadDigitalInput(b, 2) == 1)
       PassInputs(b);
     else
-      for (std::uint8_t k = 0; k < 4; ++k) SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
+      for (std::uint8_t k = 0; k < 4; ++k)
+        SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
     if (store == 1 && le::LoadU16(w, PREV_STORE) == 0) {
       for (std::uint8_t k = 0; k < 4; ++k) {
         const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k + 1));
@@ -78,5 +94,8 @@ void FbRezeptCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbRezeptCalc, .init = FbRezeptInit, .descriptors = &Descriptors, .cost = 5, .group = 13}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbRezeptCalc, .init = FbRezeptInit, .descriptors = &Descriptors, .cost = 5, .group = 13}));
 }  // namespace

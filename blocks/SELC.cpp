@@ -12,10 +12,25 @@ constexpr float FloatDefaults[8] = {0, 0, 0, 0, 1, 1, 1, 1};
 constexpr FloatParamRow FloatRows[8] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                         USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 66, .type = TYPE, .A = 4, .D = 0, .I = 0, .J = 1,
-                                 .F = 8, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 66,
+                                 .type = TYPE,
+                                 .A = 4,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 8,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void SelcStartHelper(std::int16_t block) {
@@ -29,10 +44,14 @@ void FbSelcInit() { SelcStartHelper(CurrentBlock); }
 void FbSelcCalc() {
   const std::int16_t b = CurrentBlock;
   const std::uint8_t first = ReadDigitalInput(b, 1) == 0 ? 1 : 5;
-  for (std::uint8_t n = 0; n < 4; ++n) SetAnalogOutput(b, static_cast<std::uint8_t>(n + 1), GetFloatParam(b, first + n));
+  for (std::uint8_t n = 0; n < 4; ++n)
+    SetAnalogOutput(b, static_cast<std::uint8_t>(n + 1), GetFloatParam(b, first + n));
   CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbSelcCalc, .init = FbSelcInit, .descriptors = &Descriptors, .cost = 1, .group = 12}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbSelcCalc, .init = FbSelcInit, .descriptors = &Descriptors, .cost = 1, .group = 12}));
 }  // namespace

@@ -10,10 +10,25 @@
 namespace {
 constexpr int TYPE = 6;
 constexpr char Texts[] = "SELD            ";
-constexpr BlockTemplate Template{.size = 41, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 6,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 41,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 6,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 }  // namespace
@@ -34,5 +49,7 @@ void FbSeldCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbSeldCalc, .para = FbSeldPara, .cost = 1, .group = 13}));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbSeldCalc, .para = FbSeldPara, .cost = 1, .group = 13}));
 }  // namespace

@@ -6,10 +6,25 @@
 namespace {
 constexpr int TYPE = 35;
 constexpr char Texts[] = "SELV1           ";
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 1, .D = 0, .I = 4, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 4,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 }  // namespace
@@ -23,5 +38,7 @@ void FbSelv1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbSelv1Calc, .para = FbSelv1Para, .cost = 1, .group = 13}));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbSelv1Calc, .para = FbSelv1Para, .cost = 1, .group = 13}));
 }  // namespace

@@ -9,10 +9,25 @@
 namespace {
 constexpr int TYPE = 39;
 constexpr char Texts[] = "SELV2           ";
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 5, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 0,
+                                 .I = 5,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void Selv2StartHelper(std::int16_t block) {
@@ -33,5 +48,7 @@ void FbSelv2Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbSelv2Calc, .init = FbSelv2Init, .para = FbSelv2Para, .cost = 2, .group = 14}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbSelv2Calc, .init = FbSelv2Init, .para = FbSelv2Para, .cost = 2, .group = 14}));
 }  // namespace

@@ -19,5 +19,8 @@ std::uint8_t FbSinPara(ParamRequest* request, std::uint16_t* out) { return TrigB
 void FbSinCalc() { TrigBlockCalc(TRIG_SIN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbSinCalc, .para = FbSinPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbSinCalc, .para = FbSinPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
 }  // namespace

@@ -13,10 +13,25 @@
 namespace {
 constexpr int TYPE = 68;
 constexpr char Texts[] = "STEP            ";
-constexpr BlockTemplate Template{.size = 57, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 13,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+constexpr BlockTemplate Template{.size = 57,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 13,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t STEP_NUMBER = 0, PREV_SKIP = 2;
 
@@ -53,5 +68,7 @@ void FbStepCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbStepCalc, .init = FbStepInit, .para = FbStepPara, .cost = 4, .group = 8}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbStepCalc, .init = FbStepInit, .para = FbStepPara, .cost = 4, .group = 8}));
 }  // namespace

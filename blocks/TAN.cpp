@@ -19,5 +19,8 @@ std::uint8_t FbTanPara(ParamRequest* request, std::uint16_t* out) { return TrigB
 void FbTanCalc() { TrigBlockCalc(TRIG_TAN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTanCalc, .para = FbTanPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbTanCalc, .para = FbTanPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
 }  // namespace

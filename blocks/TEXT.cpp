@@ -22,10 +22,25 @@ constexpr char Texts[] =
     "TEXT_2          "
     "TEXT_3          "
     "TEXT_4          ";
-constexpr BlockTemplate Template{.size = 68, .type = TYPE, .A = 1, .D = 0, .I = 3, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 5, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 68,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 5,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t USER_LANGUAGE_BLOCK = 2, CASC_NOT_TEXT = 4, USER_LANGUAGE_NOT_TEXT = 6;
 
@@ -57,5 +72,7 @@ void FbTextCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTextCalc, .init = FbTextInit, .para = FbTextPara, .cost = 1, .group = 17}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbTextCalc, .init = FbTextInit, .para = FbTextPara, .cost = 1, .group = 17}));
 }  // namespace

@@ -21,10 +21,25 @@ constexpr char Texts[] = "TIME1           ";
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 999999.0f, nullptr, nullptr, 1}, {0.0f, 999999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 49, .type = TYPE, .A = 0, .D = 2, .I = 2, .J = 1,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 7};
+constexpr BlockTemplate Template{.size = 49,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 2,
+                                 .J = 1,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 7};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PER_SECOND = 0, ON_COUNTER = 4, OFF_COUNTER = 8, PREV_INPUT = 12;
 
@@ -69,5 +84,8 @@ void FbTime1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTime1Calc, .init = FbTime1Init, .descriptors = &Descriptors, .cost = 4, .group = 8}));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbTime1Calc, .init = FbTime1Init, .descriptors = &Descriptors, .cost = 4, .group = 8}));
 }  // namespace

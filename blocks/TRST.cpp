@@ -5,10 +5,25 @@
 namespace {
 constexpr int TYPE = 32;
 constexpr char Texts[] = "TRST            ";
-constexpr BlockTemplate Template{.size = 30, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 30,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 }  // namespace
@@ -21,5 +36,7 @@ void FbTrstCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTrstCalc, .para = FbTrstPara, .cost = 1, .group = 12}));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbTrstCalc, .para = FbTrstPara, .cost = 1, .group = 12}));
 }  // namespace

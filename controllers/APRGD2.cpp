@@ -47,5 +47,10 @@ void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
 std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = FbAprgd2Calc, .init = FbAprgd2Init, .para = FbAprgd2Para, .descriptors = &Descriptors, .cost = 3, .group = 22}));
+const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = FbAprgd2Calc,
+                                                                           .init = FbAprgd2Init,
+                                                                           .para = FbAprgd2Para,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

@@ -170,5 +170,10 @@ std::uint8_t FbAprogPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc = FbAprogCalc, .init = FbAprogInit, .para = FbAprogPara, .descriptors = &Descriptors, .cost = 75, .group = 22}));
+const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc = FbAprogCalc,
+                                                                          .init = FbAprogInit,
+                                                                          .para = FbAprogPara,
+                                                                          .descriptors = &Descriptors,
+                                                                          .cost = 75,
+                                                                          .group = 22}));
 }  // namespace

@@ -40,5 +40,10 @@ void FbAprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
 std::uint8_t FbAprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APROGD_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, {.calc = FbAprogdCalc, .init = FbAprogdInit, .para = FbAprogdPara, .descriptors = &Descriptors, .cost = 3, .group = 22}));
+const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, {.calc = FbAprogdCalc,
+                                                                           .init = FbAprogdInit,
+                                                                           .para = FbAprogdPara,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

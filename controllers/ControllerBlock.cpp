@@ -14,27 +14,27 @@
 #include "runtime/engine/ControllerLink.h"
 
 const ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
-                                      .sets = 1,
-                                      .floatCount = 28,
-                                      .intCount = 1,
-                                      .wBlockParam = 1,
-                                      .poptParam = 0,
-                                      .cascInput = 10,
-                                      .parNoInput = 0,
-                                      .blNoOutput = 8,
-                                      .parNoOutput = 0,
-                                      .xdpWord = 239};
+                                       .sets = 1,
+                                       .floatCount = 28,
+                                       .intCount = 1,
+                                       .wBlockParam = 1,
+                                       .poptParam = 0,
+                                       .cascInput = 10,
+                                       .parNoInput = 0,
+                                       .blNoOutput = 8,
+                                       .parNoOutput = 0,
+                                       .xdpWord = 239};
 const ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
-                                          .sets = 6,
-                                          .floatCount = 58,
-                                          .intCount = 2,
-                                          .wBlockParam = 2,
-                                          .poptParam = 1,
-                                          .cascInput = 11,
-                                          .parNoInput = 10,
-                                          .blNoOutput = 9,
-                                          .parNoOutput = 8,
-                                          .xdpWord = 365};
+                                           .sets = 6,
+                                           .floatCount = 58,
+                                           .intCount = 2,
+                                           .wBlockParam = 2,
+                                           .poptParam = 1,
+                                           .cascInput = 11,
+                                           .parNoInput = 10,
+                                           .blNoOutput = 9,
+                                           .parNoOutput = 8,
+                                           .xdpWord = 365};
 
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
   if (type == CONTR_TYPE) return &ContrLayout;
@@ -96,8 +96,7 @@ void RefreshParams(Ctl& c) {
 // Display record.
 
 ControllerDisplayRecord ControllerDisplayOf(std::int16_t block) {
-  if (block < 1 || block > MAX_BLOCK || !IsControllerType(BlockTypeOf(block)))
-    return ControllerDisplayRecord{nullptr};
+  if (block < 1 || block > MAX_BLOCK || !IsControllerType(BlockTypeOf(block))) return ControllerDisplayRecord{nullptr};
   return ControllerDisplayRecord{BlockInstanceTable[block].displayArea};
 }
 
@@ -139,8 +138,7 @@ void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
       num.SetMaximum(cfg.rangeHigh);
       num.SetDecimals(c.XDp());
       break;
-    default:
-      break;
+    default: break;
   }
   d.SetBarKind(barKind);
   std::memset(d.p + ctl_display::kBarReserved, 0, 6);
@@ -336,9 +334,7 @@ float ContrYminMin(std::int16_t block) {
 }
 float ContrYminMax(std::int16_t block) { return StagedFloat(block, FP_YMAX); }
 float ContrYmaxMin(std::int16_t block) { return StagedFloat(block, FP_YMIN); }
-float ContrYmaxMax(std::int16_t block) {
-  return CFuncIn(StagedCFunc(block), {4, 7, 8, 9, 10, 11}) ? 105.0f : 100.0f;
-}
+float ContrYmaxMax(std::int16_t block) { return CFuncIn(StagedCFunc(block), {4, 7, 8, 9, 10, 11}) ? 105.0f : 100.0f; }
 float ContrStagedXn0(std::int16_t block) {
   Ctl c;
   return c.Open(block) ? c.FloatConfigStaged(FC_XN0) : 0.0f;
@@ -486,8 +482,8 @@ void ControllerConfigureBlock(std::int16_t block) {
   c.st.x3Connected = c.AnalogWired(CIN_X3) ? 1 : 0;
 
   c.SetDO(DOUT_WEWI, 1);
-  for (std::uint8_t n : {DOUT_Y1, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB,
-                         DOUT_OERR, DOUT_XWSUP})
+  for (std::uint8_t n :
+       {DOUT_Y1, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB, DOUT_OERR, DOUT_XWSUP})
     c.SetDO(n, 0);
   c.SetAO(L.blNoOutput, static_cast<float>(block));
   for (std::uint8_t n = COUT_WEFF; n <= COUT_YOUT2; ++n) c.SetAO(n, 0.0f);
@@ -841,20 +837,11 @@ void ControllerCalc::TakePageFields() {
   sel.SetLocked(selLocked);
   if (sel.Committed()) {
     switch (sel.Value()) {
-      case 1:
-        in.wiCmd = 0;
-        break;
-      case 2:
-        in.wiCmd = 1;
-        break;
-      case 3:
-        in.w2Cmd = 1;
-        break;
-      case 4:
-        in.w2Cmd = 0;
-        break;
-      default:
-        break;  // not in the list: ignored
+      case 1: in.wiCmd = 0; break;
+      case 2: in.wiCmd = 1; break;
+      case 3: in.w2Cmd = 1; break;
+      case 4: in.w2Cmd = 0; break;
+      default: break;  // not in the list: ignored
     }
     sel.SetValue(0);
     sel.SetCommitted(0);

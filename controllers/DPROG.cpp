@@ -172,5 +172,10 @@ std::uint8_t FbDprogPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc = FbDprogCalc, .init = FbDprogInit, .para = FbDprogPara, .descriptors = &Descriptors, .cost = 30, .group = 22}));
+const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc = FbDprogCalc,
+                                                                          .init = FbDprogInit,
+                                                                          .para = FbDprogPara,
+                                                                          .descriptors = &Descriptors,
+                                                                          .cost = 30,
+                                                                          .group = 22}));
 }  // namespace

@@ -41,5 +41,10 @@ void FbDprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
 std::uint8_t FbDprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(DPROGD_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, {.calc = FbDprogdCalc, .init = FbDprogdInit, .para = FbDprogdPara, .descriptors = &Descriptors, .cost = 3, .group = 22}));
+const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, {.calc = FbDprogdCalc,
+                                                                           .init = FbDprogdInit,
+                                                                           .para = FbDprogdPara,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

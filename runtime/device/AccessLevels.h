@@ -31,7 +31,6 @@ constexpr std::uint8_t PASSWORD_NONE = 0;
 constexpr std::uint8_t PASSWORD_UNLOCKED = 1;
 constexpr std::uint8_t PASSWORD_LOCKED = 2;
 
-
 extern std::uint8_t PasswordState;
 extern std::uint8_t FailedEntryCounter;
 extern unsigned char StoredPasswordDigest[PASSWORD_DIGEST_BYTES];

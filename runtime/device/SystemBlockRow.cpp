@@ -6,10 +6,8 @@
 
 namespace {
 constexpr IntParamRow ClockRows[5] = {
-    {1970, 2069, nullptr, nullptr, nullptr, nullptr},
-    {1, 12, nullptr, nullptr, nullptr, nullptr},
-    {1, 31, nullptr, DaysInMonth, nullptr, nullptr},
-    {0, 23, nullptr, nullptr, nullptr, nullptr},
+    {1970, 2069, nullptr, nullptr, nullptr, nullptr}, {1, 12, nullptr, nullptr, nullptr, nullptr},
+    {1, 31, nullptr, DaysInMonth, nullptr, nullptr},  {0, 23, nullptr, nullptr, nullptr, nullptr},
     {0, 59, nullptr, nullptr, nullptr, nullptr},
 };
 constexpr IntParamRow SettingRows[9] = {
@@ -28,9 +26,22 @@ constexpr IntParamRow SettingRows[9] = {
 const ParamDescriptor SystemBlockDescriptors{ClockRows, nullptr, SettingRows, nullptr};
 
 namespace {
-const BlockTypeRegistrar SystemBlockRegistrar(0, BlockTypeRow{
-    .calc = SystemBlockCalc, .init = SystemBlockInit, .para = SystemBlockPara,
-    .tmpl = nullptr, .descriptors = &SystemBlockDescriptors,
-    .I = 0, .J = 0, .A = 0, .D = 0, .F = 0, .P = 5, .C = 0, .K = 9, .T = 0,
-    .allowed = nullptr, .fixedKey = 0, .cost = 0, .group = 0});
+const BlockTypeRegistrar SystemBlockRegistrar(0, BlockTypeRow{.calc = SystemBlockCalc,
+                                                              .init = SystemBlockInit,
+                                                              .para = SystemBlockPara,
+                                                              .tmpl = nullptr,
+                                                              .descriptors = &SystemBlockDescriptors,
+                                                              .I = 0,
+                                                              .J = 0,
+                                                              .A = 0,
+                                                              .D = 0,
+                                                              .F = 0,
+                                                              .P = 5,
+                                                              .C = 0,
+                                                              .K = 9,
+                                                              .T = 0,
+                                                              .allowed = nullptr,
+                                                              .fixedKey = 0,
+                                                              .cost = 0,
+                                                              .group = 0});
 }  // namespace

@@ -59,7 +59,6 @@ void ShowBootBitmap(const unsigned char* nvImage);
 // The same for the device's NvImage (device start).
 void ShowBootBitmap();
 
-
 // Pixel helpers for the trend plot: rows 0..79, columns 0..159; outside
 // ignored. They mark nothing dirty.
 void SetLcdPixel(int x, int y);

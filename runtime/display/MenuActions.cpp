@@ -49,7 +49,10 @@ void SetTitleId(std::uint16_t id) {
 }
 
 bool ParametersLocked() { return (NvImage[NV_LOCKS] & LOCK_PARAMETERS) != 0 || DeviceLockFlags[0] != 0; }
-bool ConfigurationLocked() { return (NvImage[NV_LOCKS] & (LOCK_PARAMETERS | LOCK_CONFIGURATION)) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0; }
+bool ConfigurationLocked() {
+  return (NvImage[NV_LOCKS] & (LOCK_PARAMETERS | LOCK_CONFIGURATION)) != 0 || DeviceLockFlags[0] != 0 ||
+         DeviceLockFlags[1] != 0;
+}
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
 

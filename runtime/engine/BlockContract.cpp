@@ -54,9 +54,7 @@ bool CheckFloatLimits(float value, const FloatParamRow& row, std::int16_t block)
 
 // ---- stored record positions ------------------------------------------------------
 
-std::uint32_t RecordFloatParamOffset(const BlockTypeRow& r, std::uint32_t n) {
-  return 9 + 3u * (r.I + r.J) + 4u * n;
-}
+std::uint32_t RecordFloatParamOffset(const BlockTypeRow& r, std::uint32_t n) { return 9 + 3u * (r.I + r.J) + 4u * n; }
 std::uint32_t RecordIntParamOffset(const BlockTypeRow& r, std::uint32_t n) {
   return 13 + 3u * (r.I + r.J) + 4u * r.F + n;
 }
@@ -79,7 +77,9 @@ std::uint8_t Persist(std::int16_t block, std::int16_t first, std::int16_t count,
   if (record == 0) return 0;
   std::uint32_t areaCount = 0, width = 0, firstOffset = 0;
   switch (area) {
-    case PersistArea::FloatParam: areaCount = row->F, width = 4, firstOffset = RecordFloatParamOffset(*row, first); break;
+    case PersistArea::FloatParam:
+      areaCount = row->F, width = 4, firstOffset = RecordFloatParamOffset(*row, first);
+      break;
     case PersistArea::IntParam: areaCount = row->P, width = 1, firstOffset = RecordIntParamOffset(*row, first); break;
     case PersistArea::FloatConfig:
       areaCount = row->C, width = 4, firstOffset = RecordFloatConfigOffset(*row, first);
@@ -178,9 +178,7 @@ std::int16_t IntCompareValue(const Areas& a, std::int16_t block, std::uint32_t i
   return le::LoadI16(PendingParamFlags.intFlag[block] ? IntPendingAt(a, i) : IntParamAt(a, i), 0);
 }
 
-const FloatParamRow& FloatRow(const FloatParamRow* rows, std::uint32_t i) {
-  return rows ? rows[i] : USUAL_FLOAT_ROW;
-}
+const FloatParamRow& FloatRow(const FloatParamRow* rows, std::uint32_t i) { return rows ? rows[i] : USUAL_FLOAT_ROW; }
 // A type with integer values but no rows accepts nothing.
 constexpr IntParamRow NO_INT_ROW{1, 0, nullptr, nullptr, nullptr, nullptr};
 const IntParamRow& IntRow(const IntParamRow* rows, std::uint32_t i) { return rows ? rows[i] : NO_INT_ROW; }
@@ -211,7 +209,8 @@ std::uint8_t WriteAllParams(const Areas& a, std::int16_t block, ParamRequest* re
   for (std::uint32_t i = 0; i < F && !differs; ++i)
     differs = le::LoadF32(req->data, MultiFloatOffset(P + 1, i)) != FloatCompareValue(a, block, i);
   if (!differs) return PARAM_OK;
-  for (std::uint32_t i = 0; i < P; ++i) le::StoreI16(IntPendingAt(a, i), 0, le::LoadI16(req->data, MultiWordOffset(1 + i)));
+  for (std::uint32_t i = 0; i < P; ++i)
+    le::StoreI16(IntPendingAt(a, i), 0, le::LoadI16(req->data, MultiWordOffset(1 + i)));
   for (std::uint32_t i = 0; i < F; ++i)
     le::StoreF32(FloatPendingAt(a, i), 0, le::LoadF32(req->data, MultiFloatOffset(P + 1, i)));
   if (P) TakeOverInts(a, block);

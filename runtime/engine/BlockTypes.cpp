@@ -162,14 +162,30 @@ bool AreaElement(std::int16_t block, std::uint8_t n, unsigned char** out, Area a
 }
 }  // namespace
 
-bool GetAnalogOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::AnalogOut); }
-bool GetDigitalOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::DigitalOut); }
-bool GetAnalogInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::AnalogSlot); }
-bool GetDigitalInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::DigitalSlot); }
-bool GetFloatParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::FloatParam); }
-bool GetIntParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::IntParam); }
-bool GetFloatConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::FloatConfig); }
-bool GetIntConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::IntConfig); }
+bool GetAnalogOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::AnalogOut);
+}
+bool GetDigitalOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::DigitalOut);
+}
+bool GetAnalogInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::AnalogSlot);
+}
+bool GetDigitalInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::DigitalSlot);
+}
+bool GetFloatParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::FloatParam);
+}
+bool GetIntParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::IntParam);
+}
+bool GetFloatConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::FloatConfig);
+}
+bool GetIntConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
+  return AreaElement(b, n, out, Area::IntConfig);
+}
 bool GetBlockTextPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::Text); }
 
 bool GetPersistentWordPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {

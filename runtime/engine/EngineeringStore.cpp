@@ -115,11 +115,11 @@ bool ReadRecord(Reader& r, RecordHead& h) {
   const BlockTypeRow& row = BlockTypeTable[h.type];
   if (row.calc == nullptr || row.tmpl == nullptr) return false;
   const BlockTemplate& t = *row.tmpl;
-  if (h.A != t.A || h.D != t.D || h.I != t.I || h.J != t.J || h.F != t.F || h.P != t.P || h.C != t.C ||
-      h.K != t.K || h.T != t.T || h.N != t.N)
+  if (h.A != t.A || h.D != t.D || h.I != t.I || h.J != t.J || h.F != t.F || h.P != t.P || h.C != t.C || h.K != t.K ||
+      h.T != t.T || h.N != t.N)
     return false;
-  if (!CheckBlockNumberAllowed(static_cast<std::int16_t>(h.block), h.type) ||
-      !CheckTimeGroupAllowed(h.type, h.group) || !CheckPredecessorAllowed(h.type, static_cast<std::int16_t>(h.pred)))
+  if (!CheckBlockNumberAllowed(static_cast<std::int16_t>(h.block), h.type) || !CheckTimeGroupAllowed(h.type, h.group) ||
+      !CheckPredecessorAllowed(h.type, static_cast<std::int16_t>(h.pred)))
     return false;
   if (BlockInstanceTable[h.block].instance != 0) return false;  // met twice
   return true;
@@ -228,7 +228,8 @@ std::uint8_t LoadBlockTexts(std::uint16_t offset) {
     if (block == 0) break;
     if (pos + 4 > END) return 1;
     const std::uint16_t length = le::LoadU16(NvImage, pos + 2);
-    const bool blockOk = block == TEXT_RECORD_SYSTEM || (block <= MAX_BLOCK && BlockExists(static_cast<std::int16_t>(block)));
+    const bool blockOk =
+        block == TEXT_RECORD_SYSTEM || (block <= MAX_BLOCK && BlockExists(static_cast<std::int16_t>(block)));
     if (!blockOk || length < 2 || length > TEXT_RECORD_MAX_WORDS) return 1;
     if (pos + 2u * length > END || dest + length + 1 > BLOCK_DATA_POOL_WORDS) return 1;
     if (block == TEXT_RECORD_SYSTEM) {
@@ -360,11 +361,11 @@ std::uint16_t SerializeEngineering(unsigned char* image, std::uint16_t* recordOf
     const std::uint16_t pred = le::LoadU16(wiring, 6);
     const std::uint16_t type = static_cast<std::uint16_t>(BlockTypeOf(b));
     if (t.size > 2500 || type < 1 || type > 127 || group > 15 || pred > MAX_BLOCK || row.A > 25 || row.D > 25 ||
-        row.I > 25 || row.J > 25 || row.F > 60 || row.P > 60 || row.C > 60 || row.K > 60 || row.T > 60 ||
-        t.N > 25 || t.M > 1500)
+        row.I > 25 || row.J > 25 || row.F > 60 || row.P > 60 || row.C > 60 || row.K > 60 || row.T > 60 || t.N > 25 ||
+        t.M > 1500)
       return 0;
-    const std::uint32_t length = BLOCK_RECORD_FIXED_BYTES + 3u * (row.I + row.J) + 4u * row.F + row.P +
-                                 4u * row.C + 2u * row.K + 16u * row.T + 2u * t.N;
+    const std::uint32_t length = BLOCK_RECORD_FIXED_BYTES + 3u * (row.I + row.J) + 4u * row.F + row.P + 4u * row.C +
+                                 2u * row.K + 16u * row.T + 2u * t.N;
     if (!wr.Room(length)) return 0;
     recordOffsets[block] = static_cast<std::uint16_t>(wr.pos);
     wr.U16(block);

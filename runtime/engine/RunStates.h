@@ -40,4 +40,3 @@ void RunSignalBlocks();
 void RunOutputBlocks();
 void RunBlockChain(std::uint16_t group);
 void UpdateErrorSummary();
-

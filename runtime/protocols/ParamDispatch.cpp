@@ -106,16 +106,11 @@ ParamResult WriteDefinition(ParamRequest& r, const Target& t, std::uint16_t* out
 }
 
 constexpr CodeRange WRITE_RANGES[] = {
-    {0, 999, WriteOperating, ANSWER_NONE},
-    {1000, 1099, WriteConfiguration, ANSWER_NONE},
-    {1250, 1299, WriteConfiguration, ANSWER_NONE},
-    {2000, 2026, WriteOneText, ANSWER_NONE},
-    {3000, 3099, WriteConfiguration, ANSWER_NONE},
-    {4000, 4019, WriteTypedConfiguration, ANSWER_NONE},
-    {4080, 4084, WriteAllTexts, ANSWER_NONE},
-    {4085, 4089, WriteTextRecord, ANSWER_NONE},
-    {4101, 4101, WriteSubstitutes, ANSWER_NONE},
-    {4200, 4200, WriteDefinition, ANSWER_NONE},
+    {0, 999, WriteOperating, ANSWER_NONE},         {1000, 1099, WriteConfiguration, ANSWER_NONE},
+    {1250, 1299, WriteConfiguration, ANSWER_NONE}, {2000, 2026, WriteOneText, ANSWER_NONE},
+    {3000, 3099, WriteConfiguration, ANSWER_NONE}, {4000, 4019, WriteTypedConfiguration, ANSWER_NONE},
+    {4080, 4084, WriteAllTexts, ANSWER_NONE},      {4085, 4089, WriteTextRecord, ANSWER_NONE},
+    {4101, 4101, WriteSubstitutes, ANSWER_NONE},   {4200, 4200, WriteDefinition, ANSWER_NONE},
 };
 
 // ---- read routes
@@ -158,16 +153,11 @@ ParamResult ReadDefinition(ParamRequest& r, const Target& t, std::uint16_t* out)
 }
 
 constexpr CodeRange READ_RANGES[] = {
-    {-999, 0, ReadOperating, ANSWER_VALUE},
-    {-1099, -1000, ReadStored, ANSWER_VALUE},
-    {-1299, -1250, ReadStored, ANSWER_VALUE},
-    {-2026, -2000, ReadStored, ANSWER_VALUE},
-    {-3099, -3000, ReadStored, ANSWER_VALUE},
-    {-4019, -4000, ReadStored, ANSWER_MULTI},
-    {-4084, -4080, ReadAllTexts, ANSWER_TEXTS},
-    {-4089, -4085, ReadTextRecord, ANSWER_RECORD},
-    {-4101, -4100, ReadBlockData, ANSWER_MULTI},
-    {-4184, -4180, ReadRunningPara, ANSWER_MULTI},
+    {-999, 0, ReadOperating, ANSWER_VALUE},      {-1099, -1000, ReadStored, ANSWER_VALUE},
+    {-1299, -1250, ReadStored, ANSWER_VALUE},    {-2026, -2000, ReadStored, ANSWER_VALUE},
+    {-3099, -3000, ReadStored, ANSWER_VALUE},    {-4019, -4000, ReadStored, ANSWER_MULTI},
+    {-4084, -4080, ReadAllTexts, ANSWER_TEXTS},  {-4089, -4085, ReadTextRecord, ANSWER_RECORD},
+    {-4101, -4100, ReadBlockData, ANSWER_MULTI}, {-4184, -4180, ReadRunningPara, ANSWER_MULTI},
     {-4200, -4200, ReadDefinition, ANSWER_DEF},
 };
 

@@ -27,10 +27,7 @@ struct SerialLineState {
 };
 DEVICE_STATE(SerialLineState, SerialLine);
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 void SetControlAnswer(std::uint8_t character) {
   ControlAnswer = character;

@@ -50,4 +50,3 @@ bool InterfaceWriteLocked();
 
 // The answer is the single character (ACK or NAK): transmit length 1.
 void SetControlAnswer(std::uint8_t character);
-

@@ -66,8 +66,8 @@ TEST_F(LinkerTest, ChainErrors) {
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetEngine();
-    for (const auto& b : c.blocks) Define(static_cast<std::int16_t>(b[0]), static_cast<std::uint16_t>(b[1]),
-                                          static_cast<std::uint16_t>(b[2]));
+    for (const auto& b : c.blocks)
+      Define(static_cast<std::int16_t>(b[0]), static_cast<std::uint16_t>(b[1]), static_cast<std::uint16_t>(b[2]));
     EXPECT_EQ(BuildBlockChains(), c.expected);
   }
   ResetEngine();
