@@ -114,30 +114,33 @@ DWORD CopyOut(const std::string& text, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-// A double-zero-terminated list, cut like the model does when too small.
+// A double-zero-terminated list of the names (empty names are left out: they
+// would end the list early for every reader). When the buffer cannot hold
+// the whole list, it gets as much of it as fits before two zeros and the
+// result is size - 2; a buffer of one byte gets one zero.
 DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
   if (!out || size == 0) return 0;
+  std::string list;
+  for (const std::string& s : items) {
+    if (s.empty()) continue;
+    list += s;
+    list.push_back('\0');
+  }
+  const std::size_t count = list.size();  // the result: everything but the last zero
+  list.push_back('\0');
+  if (count == 0) list.push_back('\0');  // an empty list is two zeros too
+  if (list.size() <= size) {
+    std::memcpy(out, list.data(), list.size());
+    return static_cast<DWORD>(count);
+  }
   if (size == 1) {
     out[0] = '\0';
     return 0;
   }
-  std::size_t pos = 0;
-  for (const std::string& s : items) {
-    if (pos + s.size() + 2 > size) {
-      std::size_t n = size > pos + 2 ? size - pos - 2 : 0;
-      std::memcpy(out + pos, s.data(), n);
-      pos += n;
-      out[pos] = '\0';
-      out[pos + 1] = '\0';
-      return static_cast<DWORD>(size - 2);
-    }
-    std::memcpy(out + pos, s.data(), s.size());
-    pos += s.size();
-    out[pos++] = '\0';
-  }
-  out[pos] = '\0';
-  if (items.empty() && size >= 2) out[1] = '\0';
-  return static_cast<DWORD>(pos);
+  std::memcpy(out, list.data(), size - 2);
+  out[size - 2] = '\0';
+  out[size - 1] = '\0';
+  return size - 2;
 }
 
 bool Lookup(const IniFile& f, const char* section, const char* key, std::string* value) {

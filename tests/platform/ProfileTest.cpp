@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -81,6 +82,47 @@ TEST_F(ProfileTest, ReadCutsToTheBufferAndListsNames) {
   n = GetPrivateProfileString("Settings", nullptr, "", list, sizeof list, "emu63.ini");
   EXPECT_EQ(std::string(list, n), std::string("Zoom\0Valid\0", 11));
   EXPECT_EQ(list[n], '\0');
+}
+
+// Every buffer size from 1 to past the whole list, each buffer exactly that
+// large on the heap, so that a byte written past it is caught by the
+// sanitizer build. A cut list holds size - 2 bytes of the list and two
+// zeros; "[]" and a key without a name are not listed.
+TEST_F(ProfileTest, NameListsFitEveryBufferSize) {
+  struct ListCase {
+    const char* file;
+    const char* section;  // null: the section names
+    std::string list;     // the whole list with both zeros
+  };
+  const ListCase cases[] = {
+      {"[ab]\r\n[c]\r\n", nullptr, std::string("ab\0c\0\0", 6)},
+      {"[S]\r\nab=1\r\nc=2\r\n", "S", std::string("ab\0c\0\0", 6)},
+      {"[Settings]\r\n[]\r\n[Device]\r\n[ ]\r\n[x]\r\n", nullptr, std::string("Settings\0Device\0x\0\0", 19)},
+      {"[S]\r\n=1\r\nZoom=2\r\n = 3\r\nV=4\r\n", "S", std::string("Zoom\0V\0\0", 8)},
+      {"[S]\r\n;only a comment\r\n", "S", std::string("\0\0", 2)},
+      {"", nullptr, std::string("\0\0", 2)},
+  };
+  for (const ListCase& c : cases) {
+    Put("emu63.ini", c.file);
+    for (std::size_t size = 1; size <= c.list.size() + 2; ++size) {
+      auto buf = std::make_unique<char[]>(size);
+      std::memset(buf.get(), '#', size);
+      const DWORD n = GetPrivateProfileString(c.section, nullptr, "", buf.get(), static_cast<DWORD>(size), "emu63.ini");
+      std::string want;
+      DWORD wantN = 0;
+      if (size >= c.list.size()) {
+        want = c.list;
+        wantN = static_cast<DWORD>(c.list.size() == 2 ? 0 : c.list.size() - 1);
+      } else if (size == 1) {
+        want = std::string(1, '\0');
+      } else {
+        want = c.list.substr(0, size - 2) + std::string(2, '\0');
+        wantN = static_cast<DWORD>(size - 2);
+      }
+      EXPECT_EQ(n, wantN) << c.file << " size " << size;
+      EXPECT_EQ(std::string(buf.get(), want.size()), want) << c.file << " size " << size;
+    }
+  }
 }
 
 TEST_F(ProfileTest, IntegerCases) {
