@@ -84,35 +84,37 @@ bool KeyPath(HKEY key, Path* path) {
   return true;
 }
 
-std::string Encode(std::string_view s) {
-  std::string out = ":";
+// Appends the field of a name or text: ':' and the bytes, those below 0x21,
+// '%' and 0x7F as %XX.
+void AppendEncoded(std::string* out, std::string_view s) {
+  out->push_back(':');
   for (unsigned char c : s) {
     if (c < 0x21 || c == '%' || c == 0x7F) {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
+      out->append(buf, 3);
     } else {
-      out.push_back(static_cast<char>(c));
+      out->push_back(static_cast<char>(c));
     }
   }
-  return out;
 }
 
 bool Decode(std::string_view field, std::string* out) {
   out->clear();
   if (field.empty() || field[0] != ':') return false;
-  for (std::size_t i = 1; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out->push_back(field[i]);
-      continue;
-    }
-    if (i + 2 >= field.size()) return false;
-    char hex[3] = {field[i + 1], field[i + 2], 0};
+  out->reserve(field.size() - 1);
+  std::size_t i = 1;
+  while (i < field.size()) {
+    std::size_t pct = field.find('%', i);
+    out->append(field.substr(i, pct == std::string_view::npos ? std::string_view::npos : pct - i));
+    if (pct == std::string_view::npos) break;
+    if (pct + 2 >= field.size()) return false;
+    char hex[3] = {field[pct + 1], field[pct + 2], 0};
     char* end = nullptr;
     long v = std::strtol(hex, &end, 16);
     if (*end != '\0' || v <= 0) return false;
     out->push_back(static_cast<char>(v));
-    i += 2;
+    i = pct + 3;
   }
   return true;
 }
@@ -162,13 +164,13 @@ Value* FindValue(Key* k, std::string_view name) {
   return nullptr;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> f;
   std::size_t pos = 0;
   while (pos <= line.size()) {
     std::size_t sp = line.find(' ', pos);
-    f.push_back(line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos));
-    if (sp == std::string::npos) break;
+    f.push_back(line.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos));
+    if (sp == std::string_view::npos) break;
     pos = sp + 1;
   }
   return f;
@@ -203,9 +205,9 @@ RootFileState Load(const std::string& file, Key* root) {
   std::size_t pos = kFirstLine.size() + 1;
   while (pos < data.size()) {
     std::size_t nl = data.find('\n', pos);
-    std::string line = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    std::string_view line = std::string_view(data).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     pos = nl == std::string::npos ? data.size() : nl + 1;
-    std::vector<std::string> f = Fields(line);
+    std::vector<std::string_view> f = Fields(line);
     std::string a, b;
     if (f.size() == 2 && f[0] == "K" && Decode(f[1], &a)) {
       Path p(3);
@@ -216,11 +218,12 @@ RootFileState Load(const std::string& file, Key* root) {
       }
       current = Walk(root, p, true);
     } else if (current && f.size() == 3 && f[0] == "S" && Decode(f[1], &a) && Decode(f[2], &b)) {
-      if (!FindValue(current, a)) current->values.push_back({a, REG_SZ, b});
+      if (!FindValue(current, a)) current->values.push_back({std::move(a), REG_SZ, std::move(b)});
     } else if (current && f.size() == 3 && f[0] == "D" && Decode(f[1], &a)) {
+      const std::string number(f[2]);
       char* end = nullptr;
-      unsigned long long v = std::strtoull(f[2].c_str(), &end, 10);
-      if (*end != '\0' || f[2].empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
+      unsigned long long v = std::strtoull(number.c_str(), &end, 10);
+      if (*end != '\0' || number.empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
       DWORD d = static_cast<DWORD>(v);
       current->values.push_back({a, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4)});
     }
@@ -238,15 +241,21 @@ bool SaveText(const Key& root, std::string* out) {
   while (!pending.empty()) {
     auto [k, path] = std::move(pending.back());
     pending.pop_back();
-    *out += "K " + Encode(path) + "\n";
+    *out += "K ";
+    AppendEncoded(out, path);
+    out->push_back('\n');
     for (const Value& v : k->values) {
+      *out += v.type == REG_DWORD ? "D " : "S ";
+      AppendEncoded(out, v.name);
+      out->push_back(' ');
       if (v.type == REG_DWORD) {
         DWORD d = 0;
         std::memcpy(&d, v.data.data(), 4);
-        *out += "D " + Encode(v.name) + " " + std::to_string(d) + "\n";
+        *out += std::to_string(d);
       } else {
-        *out += "S " + Encode(v.name) + " " + Encode(v.data) + "\n";
+        AppendEncoded(out, v.data);
       }
+      out->push_back('\n');
     }
     if (out->size() > kMaxFile) return false;
     for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c)
