@@ -1,6 +1,9 @@
 #include "platform/Profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -22,6 +25,7 @@ struct Line {
 struct IniFile {
   std::vector<Line> lines;
   bool crlf = true;
+  bool unreadable = false;  // there, but larger than the reader takes or not readable
 };
 
 std::string Trim(std::string_view s) {
@@ -67,7 +71,11 @@ std::string ResolvePath(const char* fileName) {
 IniFile Load(const std::string& path) {
   IniFile f;
   std::string data;
-  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) return f;
+  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) {
+    struct stat st {};
+    f.unreadable = lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    return f;
+  }
   f.crlf = data.find("\r\n") != std::string::npos || data.find('\n') == std::string::npos;
   std::size_t pos = 0;
   while (pos < data.size()) {
@@ -212,6 +220,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::size_t slash = path.rfind('/');
   detail::DirLock lock(path.substr(0, slash == 0 ? 1 : slash));
   IniFile f = Load(path);  // read again under the lock: another writer may have been first
+  // A file that is there but cannot be read is kept as it is, never replaced
+  // by one holding only this change.
+  if (f.unreadable) return Fail(ERROR_ACCESS_DENIED, "cannot read profile '" + path + "': it is kept as it is");
   long header = FindSection(f, section);
   if (!key) {
     if (header < 0) return 1;
@@ -248,7 +259,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       }
     }
   }
-  return detail::WriteFileAtomic(path, Serialise(f), true) ? 1 : 0;
+  const std::string text = Serialise(f);
+  if (text.size() > kMaxIniSize)
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, "profile '" + path + "' would be larger than 16 MiB");
+  return detail::WriteFileAtomic(path, text, true) ? 1 : 0;
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue) {

@@ -23,6 +23,9 @@
 // entry of its section and a new section at the end, and replaces the file
 // atomically (temporary file and rename, under a lock of the directory), so
 // a crash never leaves half a file and two writers never lose an update.
+// A file larger than 16 MiB (or one that cannot be read) reads as empty and
+// is never rewritten: a write fails and leaves it as it is; so does a write
+// that would make the file larger than 16 MiB.
 //
 // Results as in the model: the string functions return the number of
 // characters copied; WritePrivateProfileString returns FALSE on failure with

@@ -187,6 +187,26 @@ TEST_F(ProfileTest, BadWritesAreRefusedAndChangeNothing) {
   EXPECT_EQ(Get("emu63.ini"), "[S]\r\na=1\r\n");
 }
 
+// A file the reader cannot take is never replaced by one holding only the
+// new key; a write that would make the file too large writes nothing.
+TEST_F(ProfileTest, AFileTooLargeToReadIsNeverReplaced) {
+  constexpr std::size_t kBound = 16u << 20;
+  const std::string tooLarge = "[S]\r\na=" + std::string(kBound, 'x') + "\r\n";
+  Put("emu63.ini", tooLarge);
+  EXPECT_EQ(Read("S", "a", "dflt", 4), "dfl");
+  EXPECT_FALSE(WritePrivateProfileString("S", "b", "1", "emu63.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(Get("emu63.ini") == tooLarge);
+
+  const std::string nearly = "[S]\r\na=" + std::string(kBound - 16, 'x') + "\r\n";
+  Put("emu63.ini", nearly);
+  EXPECT_FALSE(WritePrivateProfileString("S", "b", std::string(20, 'y').c_str(), "emu63.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_TRUE(Get("emu63.ini") == nearly);
+  EXPECT_TRUE(WritePrivateProfileString("S", "b", "1", "emu63.ini"));
+  EXPECT_EQ(GetPrivateProfileInt("S", "b", 0, "emu63.ini"), 1);
+}
+
 TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {
   constexpr int kProcesses = 6;
   constexpr int kKeys = 15;
