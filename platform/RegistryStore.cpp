@@ -106,7 +106,10 @@ bool Decode(std::string_view field, std::string* out) {
   std::size_t i = 1;
   while (i < field.size()) {
     std::size_t pct = field.find('%', i);
-    out->append(field.substr(i, pct == std::string_view::npos ? std::string_view::npos : pct - i));
+    const std::string_view run = field.substr(i, pct == std::string_view::npos ? std::string_view::npos : pct - i);
+    // A zero byte is in no name or text (it would end it): the line is damaged.
+    if (run.find('\0') != std::string_view::npos) return false;
+    out->append(run);
     if (pct == std::string_view::npos) break;
     if (pct + 2 >= field.size()) return false;
     char hex[3] = {field[pct + 1], field[pct + 2], 0};
@@ -209,11 +212,14 @@ RootFileState Load(const std::string& file, Key* root) {
     pos = nl == std::string::npos ? data.size() : nl + 1;
     std::vector<std::string_view> f = Fields(line);
     std::string a, b;
-    if (f.size() == 2 && f[0] == "K" && Decode(f[1], &a)) {
+    if (f[0] == "K") {
+      // A damaged key line costs that key: its values are not given to the
+      // key before it.
+      current = nullptr;
       Path p(3);
+      if (f.size() != 2 || !Decode(f[1], &a)) continue;
       if (!SplitPath(a.c_str(), &p)) {
         if (p.size() > kMaxDepth) return RootFileState::kUnreadable;
-        current = nullptr;
         continue;
       }
       current = Walk(root, p, true);

@@ -245,6 +245,26 @@ TEST_F(RegistryStoreTest, UnreadableRootFilesAreNeverReplaced) {
   RegCloseKey(handle);
 }
 
+// A damaged line costs its entry only; what is read is saved so that it
+// reads back the same.
+TEST_F(RegistryStoreTest, DamagedLinesCostTheirEntryOnly) {
+  HKEY root = Create("Software\\Norvik GmbH\\EMU63");
+  const char file[] =
+      "EMU63REG 1\nK :\nS :zero :10,20\0\0\nS :kept :a%0Ab\nS :bad :%0\nD :n 12x\n"
+      "K :Sub\0Key\nS :lost :x\nK :Sub\nD :n 42\n";
+  WriteFile(RootFile(), std::string(file, sizeof file - 1));
+  EXPECT_EQ(ValueNames(root), std::vector<std::string>{"kept"});
+  EXPECT_EQ(SubKeys(root), std::vector<std::string>{"Sub"});
+  SetText(root, "new", "1");
+  EXPECT_EQ(ValueNames(root), (std::vector<std::string>{"kept", "new"}));
+  EXPECT_EQ(Text(root, "kept"), "a\nb");
+  HKEY sub = 0;
+  ASSERT_EQ(RegOpenKeyEx(root, "sub", &sub), 0);
+  EXPECT_EQ(ValueNames(sub), std::vector<std::string>{"n"});
+  RegCloseKey(sub);
+  RegCloseKey(root);
+}
+
 // A change that would take the file past what the reader takes is refused
 // and writes nothing; the profile keeps every key and value, and later
 // changes that fit still work.
