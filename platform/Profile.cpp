@@ -122,15 +122,16 @@ DWORD CopyOut(const std::string& text, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-// A double-zero-terminated list of the names (empty names are left out: they
-// would end the list early for every reader). When the buffer cannot hold
+// A double-zero-terminated list of the names (empty names and names holding
+// a zero byte are left out: they would end the list early for every reader,
+// and no caller could ask for them). When the buffer cannot hold
 // the whole list, it gets as much of it as fits before two zeros and the
 // result is size - 2; a buffer of one byte gets one zero.
 DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
   if (!out || size == 0) return 0;
   std::string list;
   for (const std::string& s : items) {
-    if (s.empty()) continue;
+    if (s.empty() || s.find('\0') != std::string::npos) continue;
     list += s;
     list.push_back('\0');
   }

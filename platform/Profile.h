@@ -40,7 +40,7 @@ namespace plat {
 // characters, cut to size - 1 and zero-terminated; returns the characters
 // copied. A null key copies the section's key names, a null section the
 // section names, each zero-terminated, the list ended by a second zero;
-// empty names are not listed. A list too long for the buffer is cut to
+// empty names and names holding a zero byte are not listed. A list too long for the buffer is cut to
 // size - 2 bytes and ended by two zeros, and size - 2 is returned.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
                               const char* fileName);

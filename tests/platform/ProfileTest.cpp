@@ -90,7 +90,7 @@ TEST_F(ProfileTest, ReadCutsToTheBufferAndListsNames) {
 // zeros; "[]" and a key without a name are not listed.
 TEST_F(ProfileTest, NameListsFitEveryBufferSize) {
   struct ListCase {
-    const char* file;
+    std::string file;
     const char* section;  // null: the section names
     std::string list;     // the whole list with both zeros
   };
@@ -100,6 +100,7 @@ TEST_F(ProfileTest, NameListsFitEveryBufferSize) {
       {"[Settings]\r\n[]\r\n[Device]\r\n[ ]\r\n[x]\r\n", nullptr, std::string("Settings\0Device\0x\0\0", 19)},
       {"[S]\r\n=1\r\nZoom=2\r\n = 3\r\nV=4\r\n", "S", std::string("Zoom\0V\0\0", 8)},
       {"[S]\r\n;only a comment\r\n", "S", std::string("\0\0", 2)},
+      {std::string("[S]\r\na\0b=1\r\nc=2\r\n", 17), "S", std::string("c\0\0", 3)},
       {"", nullptr, std::string("\0\0", 2)},
   };
   for (const ListCase& c : cases) {
