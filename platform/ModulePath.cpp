@@ -1,0 +1,26 @@
+#include "platform/ModulePath.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace plat {
+
+int CutDirectory(const char* path, std::string& dir) {
+  dir.clear();
+  if (path == nullptr) return 0;
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return 0;
+  dir.assign(path, static_cast<std::size_t>(slash - path) + 1);
+  return 1;
+}
+
+int GetModuleDirectory(const void* address, std::string& dir) {
+  dir.clear();
+  Dl_info info{};
+  const void* probe = address != nullptr ? address : reinterpret_cast<const void*>(&GetModuleDirectory);
+  if (dladdr(probe, &info) == 0 || info.dli_fname == nullptr) return 0;
+  return CutDirectory(info.dli_fname, dir);
+}
+
+}  // namespace plat
