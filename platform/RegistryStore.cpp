@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -207,16 +208,64 @@ bool Save(const std::string& file, const Key& root) {
   return detail::WriteFileAtomic(file, out, true);
 }
 
+// A batch keeps every root it touched in memory under one directory lock;
+// RegEndBatch writes the changed ones.
+struct CachedRoot {
+  Key root;
+  bool exists = false;
+  bool dirty = false;
+};
+struct Batch {
+  int depth = 0;
+  std::unique_ptr<detail::DirLock> lock;
+  std::map<std::string, CachedRoot> roots;
+};
+Batch g_batch;
+
+CachedRoot& BatchRoot(const std::string& file) {
+  auto it = g_batch.roots.find(file);
+  if (it == g_batch.roots.end()) {
+    it = g_batch.roots.emplace(file, CachedRoot{}).first;
+    it->second.exists = Load(file, &it->second.root);
+  }
+  return it->second;
+}
+
+// The root a read sees: the batch's copy while one runs, else the file read
+// into `scratch`. Null when the root does not exist.
+Key* ReadRoot(const std::string& file, Key* scratch) {
+  if (g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(file);
+    return c.exists ? &c.root : nullptr;
+  }
+  return Load(file, scratch) ? scratch : nullptr;
+}
+
 // Runs `change` on the root of `p` under the directory lock, with the file
 // read afresh, and writes the result back when `change` returns
-// ERROR_SUCCESS and says it changed something.
+// ERROR_SUCCESS and says it changed something. In a batch the change goes to
+// the batch's copy and the write waits for RegEndBatch.
 template <typename F>
 LONG Modify(const Path& p, bool createRoot, F change) {
+  std::string file = RootFile(p);
+  if (g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(file);
+    if (!c.exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
+    // Every change checks before it touches anything, so a refused one
+    // leaves the batch's copy as it was.
+    bool changed = !c.exists;
+    LONG r = change(&c.root, &changed);
+    if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+    if (changed) {
+      c.exists = true;
+      c.dirty = true;
+    }
+    return r;
+  }
   std::string dir = detail::RegistryDirectory();
   if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   detail::DirLock lock(dir);
   if (!lock.Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  std::string file = RootFile(p);
   Key root;
   bool exists = Load(file, &root);
   if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
@@ -261,8 +310,9 @@ LONG ReadKey(HKEY key, Key* root, Key** k) {
   Path p;
   if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  if (!Load(RootFile(p), root)) return static_cast<LONG>(ERROR_KEY_DELETED);
-  *k = Walk(root, p, false);
+  Key* base = ReadRoot(RootFile(p), root);
+  if (!base) return static_cast<LONG>(ERROR_KEY_DELETED);
+  *k = Walk(base, p, false);
   return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
 }
 
@@ -294,8 +344,9 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
-    Key root;
-    if (!Load(RootFile(p), &root) || !Walk(&root, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    Key scratch;
+    Key* base = ReadRoot(RootFile(p), &scratch);
+    if (!base || !Walk(base, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
   *result = NewHandle(p);
   return static_cast<LONG>(ERROR_SUCCESS);
@@ -394,6 +445,14 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   bool whole = subKey && *subKey;
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (p.size() == 3 && whole && g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(RootFile(p));
+    if (!c.exists) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    c.root = Key();
+    c.exists = false;
+    c.dirty = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  }
   if (p.size() == 3 && whole) {
     std::string dir = detail::RegistryDirectory();
     detail::MakeDirectories(dir);
@@ -420,6 +479,33 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
     return static_cast<LONG>(ERROR_SUCCESS);
   });
   return r == static_cast<LONG>(ERROR_KEY_DELETED) && whole ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : r;
+}
+
+LONG RegBeginBatch() {
+  if (g_batch.depth == 0) {
+    std::string dir = detail::RegistryDirectory();
+    if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    auto lock = std::make_unique<detail::DirLock>(dir);
+    if (!lock->Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    g_batch.lock = std::move(lock);
+    g_batch.roots.clear();
+  }
+  ++g_batch.depth;
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegEndBatch() {
+  if (g_batch.depth == 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (--g_batch.depth > 0) return static_cast<LONG>(ERROR_SUCCESS);
+  LONG r = static_cast<LONG>(ERROR_SUCCESS);
+  for (auto& [file, c] : g_batch.roots) {
+    if (!c.dirty) continue;
+    bool ok = c.exists ? Save(file, c.root) : (unlink(file.c_str()) == 0 || errno == ENOENT);
+    if (!ok) r = static_cast<LONG>(ERROR_ACCESS_DENIED);
+  }
+  g_batch.roots.clear();
+  g_batch.lock.reset();
+  return r;
 }
 
 }  // namespace plat

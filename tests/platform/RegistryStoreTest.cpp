@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "platform/FileText.h"
 #include "platform/RegistryStore.h"
 
 using namespace plat;
@@ -181,3 +182,64 @@ TEST_F(RegistryStoreTest, TenProcessesWritingOneRootLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a root's file, "<none>" when it does not exist.
+std::string RootFileText(const std::string& xdgConfig, const char* name) {
+  std::string data;
+  if (!ReadWholeFile(xdgConfig + "/emu63/registry/" + name, &data, 1u << 20)) return "<none>";
+  return data;
+}
+
+}  // namespace
+
+TEST_F(RegistryStoreTest, BatchWritesOnceAtItsEndAndSeesItsOwnChanges) {
+  HKEY root = Create("Software\\Firm\\Batch");
+  const std::string before = RootFileText(xdgConfig_, "firm%5Cbatch.reg");
+  ASSERT_NE(before, "<none>");
+  {
+    RegBatch batch;
+    ASSERT_TRUE(batch.Started());
+    HKEY a = Create("Software\\Firm\\Batch\\A\\Deep");
+    SetText(a, "v", "1");
+    SetText(a, "w", "2");
+    // Reads inside the batch see its changes; the file does not yet.
+    EXPECT_EQ(Text(a, "v"), "1");
+    EXPECT_EQ(SubKeys(root), std::vector<std::string>{"A"});
+    EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), before);
+    // A refused change inside a batch changes nothing.
+    EXPECT_EQ(RegDeleteValue(a, "missing"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegDeleteTree(root, "A\\Missing"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(a);
+    EXPECT_EQ(batch.Commit(), 0);
+  }
+  HKEY a = 0;
+  ASSERT_EQ(RegOpenKeyEx(root, "A\\Deep", &a), 0);
+  EXPECT_EQ(ValueNames(a), (std::vector<std::string>{"v", "w"}));
+  RegCloseKey(a);
+
+  // Deleting a whole root in a batch removes its file at the end.
+  ASSERT_EQ(RegBeginBatch(), 0);
+  EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Firm\\Batch"), 0);
+  HKEY gone = 0;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Firm\\Batch\\A", &gone),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), "<none>");
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), "<none>");
+  EXPECT_EQ(RegEndBatch(), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  RegCloseKey(root);
+}
+
+TEST_F(RegistryStoreTest, NestedBatchesWriteAtTheOutermostEnd) {
+  HKEY k = Create("Software\\Firm\\Nest\\K");
+  ASSERT_EQ(RegBeginBatch(), 0);
+  ASSERT_EQ(RegBeginBatch(), 0);
+  SetText(k, "x", "1");
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cnest.reg").find(":x"), std::string::npos);
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_NE(RootFileText(xdgConfig_, "firm%5Cnest.reg").find("S :x :1"), std::string::npos);
+  RegCloseKey(k);
+}
