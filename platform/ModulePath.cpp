@@ -15,12 +15,23 @@ int CutDirectory(const char* path, std::string& dir) {
   return 1;
 }
 
-int GetModuleDirectory(const void* address, std::string& dir) {
-  dir.clear();
+int GetModuleFileName(const void* address, std::string& path) {
+  path.clear();
   Dl_info info{};
-  const void* probe = address != nullptr ? address : reinterpret_cast<const void*>(&GetModuleDirectory);
+  const void* probe = address != nullptr ? address : reinterpret_cast<const void*>(&GetModuleFileName);
   if (dladdr(probe, &info) == 0 || info.dli_fname == nullptr) return 0;
-  return CutDirectory(info.dli_fname, dir);
+  path = info.dli_fname;
+  return 1;
+}
+
+int GetModuleDirectory(const void* address, std::string& dir) {
+  std::string path;
+  const void* probe = address != nullptr ? address : reinterpret_cast<const void*>(&GetModuleDirectory);
+  if (!GetModuleFileName(probe, path)) {
+    dir.clear();
+    return 0;
+  }
+  return CutDirectory(path.c_str(), dir);
 }
 
 }  // namespace plat

@@ -13,5 +13,8 @@ int CutDirectory(const char* path, std::string& dir);
 // this layer is linked into for nullptr), found with dladdr, with its
 // trailing '/'; 0 and empty when it has none.
 int GetModuleDirectory(const void* address, std::string& dir);
+// The whole file name of that program or shared object; 0 and empty when
+// dladdr finds none.
+int GetModuleFileName(const void* address, std::string& path);
 
 }  // namespace plat
