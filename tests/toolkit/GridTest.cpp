@@ -251,3 +251,31 @@ TEST_F(GridTest, RowTextsAndIndicators) {
   EXPECT_EQ(p.value, 25);
   EXPECT_EQ(p.minimum, -50);
 }
+
+TEST_F(GridTest, Picture) {
+  parent_->resize(460, 170);
+  G()->setGeometry(5, 5, 450, 160);
+  grid_.SetRows(5);
+  G()->SetText(0, 0, "Channel");
+  G()->SetText(0, 1, "Output");
+  G()->SetText(0, 2, "Alarm");
+  G()->SetText(0, 3, "Mode");
+  for (int r = 1; r < 5; ++r) {
+    grid_.FormatCellText(r, 0, "Channel %d", r);
+    grid_.SetCellKind(r, 1, CELL_BAR);
+    grid_.SetBarRange(r, 1, -100, 100, r == 4 ? 0 : -100);
+    grid_.SetBarColor(r, 1, 0x00C06000);
+    grid_.SetBarValue(r, 1, r * 40 - 110);
+    grid_.SetCellKind(r, 2, CELL_LAMP);
+    grid_.SetBarColor(r, 2, r % 2 ? 0x0000C000 : 0x000000E0);
+    grid_.SetCellKind(r, 3, CELL_CHOICE);
+    grid_.AddCellChoice(r, 3, 0, "manual");
+    grid_.AddCellChoice(r, 3, 1, "automatic");
+    grid_.SelectCellChoice(r, 3, r % 2, 1);
+  }
+  grid_.RedrawIndicators();
+  parent_->show();
+  const QString dir = TOOLKIT_PICTURE_DIR;
+  QDir().mkpath(dir);
+  ASSERT_TRUE(parent_->grab().save(dir + "/flex_grid.png"));
+}
