@@ -652,6 +652,9 @@ int CArcStore::LoadKey(plat::HKEY key, std::string sectionPath, int depth, std::
 int CArcStore::LoadFromProfile(plat::HKEY /*root*/, const std::string& path) {
   std::string regPath = ProfileSectionPath(path);
   if (regPath.empty()) return 0;
+  // Inside a batch the store reads its file once for the whole walk; the
+  // batch writes nothing, as nothing changes.
+  plat::RegBatch batch;
   plat::HKEY key = 0;
   if (plat::RegOpenKeyEx(plat::HKEY_CURRENT_USER, regPath.c_str(), &key) != 0) return 0;
   std::string first;
