@@ -1,5 +1,6 @@
 #include "toolkit/Frames.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -221,6 +222,13 @@ void CMDIChildWndX::closeEvent(QCloseEvent* event) {
   }
   settings_.SavePlacement(this);
   QMdiSubWindow::closeEvent(event);
+}
+
+QObject* GetActiveDocument() {
+  auto* main = qobject_cast<QMainWindow*>(QApplication::activeWindow());
+  auto* area = main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+  auto* child = area ? dynamic_cast<CMDIChildWndX*>(area->activeSubWindow()) : nullptr;
+  return child ? child->Document() : nullptr;
 }
 
 CMDIChildWndX* CreateFrameForDocument(QObject* document, QWidget* view, QMdiArea* area, bool visible) {

@@ -108,6 +108,9 @@ class CMDIChildWndX : public QMdiSubWindow {
   bool closing_ = false;
 };
 
+// The document of the active window's active MDI child, nullptr when none.
+QObject* GetActiveDocument();
+
 // A frame for the document in the MDI area, shown.
 CMDIChildWndX* CreateFrameForDocument(QObject* document, QWidget* view, class QMdiArea* area, bool visible);
 

@@ -15,6 +15,7 @@
 #include "toolkit/AppProfile.h"
 #include "toolkit/DialogItems.h"
 #include "toolkit/DialogLayout.h"
+#include "toolkit/StoreBackends.h"
 
 using namespace toolkit;
 
@@ -139,6 +140,17 @@ TEST(DialogItems, TextsChecksAndValidity) {
   EXPECT_EQ(IsValidWindow(dialog), true);
   delete dialog.data();
   EXPECT_EQ(IsValidWindow(dialog), false);  // a deleted window is simply not valid
+  QWidget a, b;
+  a.setGeometry(0, 0, 100, 100);
+  b.setParent(&a);
+  b.setGeometry(10, 10, 20, 20);
+  EXPECT_EQ(IsPointInWindow(&a, &b, 15, 15), 1);
+  EXPECT_EQ(IsPointInWindow(&a, &b, 5, 15), 0);
+  QFont font;
+  CreateSimpleFont(font, "Sans", -13, 1, 1);
+  EXPECT_EQ(font.pixelSize(), 13);
+  EXPECT_TRUE(font.bold());
+  EXPECT_TRUE(font.italic());
   std::string version;
   EXPECT_EQ(GetWindowsVersionName(version), 0);
   EXPECT_EQ(version, "Windows ???");
@@ -227,4 +239,24 @@ TEST_F(LayoutTest, WindowRectanglesAndPlacements) {
   EXPECT_EQ(RestoreFramePlacement(fresh, "Never", 3), 0);
   EXPECT_TRUE(fresh->isMinimized());  // no stored placement: an MDI child opens minimised
   EXPECT_EQ(RestoreFramePlacement(&main, "Main", 0), 1);
+}
+
+TEST(ReadLine, StepsThroughLinesAndRefusesEndlessOnes) {
+  CTextFileX f;
+  f.Open(nullptr, CTextFileX::modeCreate);
+  const std::string text = "first\r\n" + std::string(100, 's') + "\nlast";
+  f.WriteMemory(text.data(), text.size());
+  std::string line;
+  EXPECT_EQ(ReadLine(f, line), 1);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(ReadLine(f, line), 1);
+  EXPECT_EQ(line.size(), 100u);
+  EXPECT_EQ(ReadLine(f, line), 1);
+  EXPECT_EQ(line, "last");
+  EXPECT_EQ(ReadLine(f, line), 0);
+  const std::string endless(9000, 'x');
+  f.WriteMemory(endless.data(), endless.size());
+  f.Seek(10, 0);
+  EXPECT_EQ(ReadLine(f, line), 0);
+  EXPECT_EQ(f.Seek(0, 1), 10);  // back where it started
 }

@@ -189,6 +189,19 @@ TEST_F(GridTest, ColumnWidthsInTwips) {
   EXPECT_EQ(grid_.LoadColumnWidths(), 0);
 }
 
+TEST_F(GridTest, NamedLayouts) {
+  static const ResString headers[] = {{500, {"Kanal|Wert|Einheit|Status", "Channel|Value|Unit|State", "Voie"}}};
+  RegisterStringTable(headers, 1);
+  grid_.RegisterLayout("values", 500, "Values", "900,...");
+  ASSERT_EQ(WriteProfileString("WindowSettings", "Values.ColWidth", "700"), 1);
+  EXPECT_EQ(grid_.ApplyLayout("missing"), 0);
+  ASSERT_EQ(grid_.ApplyLayout("values"), 1);
+  EXPECT_EQ(G()->Text(0, 1), "Wert");
+  EXPECT_EQ(G()->ColWidth(0), 700);  // the stored width wins
+  EXPECT_EQ(G()->ColWidth(3), 900);
+  ClearStringTables();
+}
+
 TEST_F(GridTest, CaptionRowsKeepTheirCollapsedState) {
   grid_.SetRows(7);
   grid_.SetProfileKeys("WindowSettings", "Plant");

@@ -46,6 +46,11 @@ TEST_F(ProfileTest, ProfileEntriesLiveBelowTheApplicationsKey) {
   EXPECT_EQ(ReadProfileColor("Win", "none", 0xFF0000FFu), 0xFFu);
   SetRegistryKey("");
   EXPECT_EQ(WriteProfileString("Win", "x", "2"), 0);
+  CArcStore s;
+  s.OpenSection("S");
+  s.WriteString("k", "v");
+  EXPECT_EQ(s.SaveToProfile(0, "Schemes"), 0);  // a failed write is no success
+  EXPECT_EQ(s.LoadFromProfile(0, "Win"), 0);
 }
 
 TEST_F(ProfileTest, SaveAndLoadAChannelTree) {
@@ -154,4 +159,17 @@ TEST(TextFileX, ReadsLinesAndWritesCrLf) {
   f.WriteFormat("%d\n", 7);
   EXPECT_EQ(*f.GetMemoryData(), "7\r\n");
   EXPECT_EQ(f.GetLength(), 3u);
+}
+
+TEST(ClipboardText, SetsAndGetsText) {
+  CClipboardText clip;
+  ASSERT_EQ(clip.SetText("abc\r\n", 3), 1);
+  DWORD size = 0;
+  const char* data = clip.GetData(&size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_STREQ(data, "abc");
+  EXPECT_EQ(size, 4u);
+  clip.ReleaseData();
+  EXPECT_EQ(clip.Empty(), 1);
+  EXPECT_EQ(clip.GetData(nullptr), nullptr);
 }
