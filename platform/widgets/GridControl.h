@@ -27,8 +27,8 @@
 // button, toggle a check box or heading, resize) are functions, so tests
 // drive the same paths as mouse and keys.
 //
-// Defaults: column width 1200 twips, row height 300 twips, an outline level
-// indents 12 pixels, a heading shows "[-] " or "[+] " before its text.
+// Defaults: column width 1200 twips, row height 300 twips; a heading shows
+// two blanks per outline level and "[-] " or "[+] " before its text.
 #pragma once
 
 #include <QPixmap>
@@ -57,7 +57,6 @@ class GridControl : public QTableWidget {
  public:
   static constexpr int kDefaultColWidth = 1200;  // twips
   static constexpr int kDefaultRowHeight = 300;  // twips
-  static constexpr int kIndentPixels = 12;
 
   explicit GridControl(QWidget* parent = nullptr);
   ~GridControl() override;
