@@ -178,7 +178,7 @@ void CArcSection::FreeBlockOf(const std::string& value) {
     blocks_.erase(static_cast<std::uint32_t>(id));
 }
 
-int CArcSection::PutText(const std::string& key, const std::string& value, int escape) {
+std::string& CArcSection::Slot(const std::string& key) {
   long i = Find(key);
   if (i < 0) {
     i = static_cast<long>(keys_.size());
@@ -186,8 +186,12 @@ int CArcSection::PutText(const std::string& key, const std::string& value, int e
     values_.emplace_back();
     index_[Fold(key)] = static_cast<std::size_t>(i);
   }
+  return values_[static_cast<std::size_t>(i)];
+}
+
+int CArcSection::PutText(const std::string& key, const std::string& value, int escape) {
   std::string stored = escape && IsBinaryText(value) ? "\\043" + value.substr(1) : value;
-  std::string& slot = values_[static_cast<std::size_t>(i)];
+  std::string& slot = Slot(key);
   if (slot != stored) FreeBlockOf(slot);
   slot = stored;
   historyKeys_.push_back(key);
@@ -198,14 +202,7 @@ int CArcSection::PutText(const std::string& key, const std::string& value, int e
 int CArcSection::PutBinary(const std::string& key, const void* data, std::uint32_t length) {
   std::vector<std::uint8_t> block(length);
   if (length) std::memcpy(block.data(), data, length);
-  long i = Find(key);
-  if (i < 0) {
-    i = static_cast<long>(keys_.size());
-    keys_.push_back(key);
-    values_.emplace_back();
-    index_[Fold(key)] = static_cast<std::size_t>(i);
-  }
-  std::string& slot = values_[static_cast<std::size_t>(i)];
+  std::string& slot = Slot(key);
   FreeBlockOf(slot);
   std::uint32_t id = AddBlock(std::move(block));
   slot = "#" + std::to_string(length) + ";" + std::to_string(id);

@@ -105,6 +105,8 @@ class CArcSection {
   std::uint32_t AddBlock(std::vector<std::uint8_t> block);
   void FreeBlockOf(const std::string& value);
   long Find(const std::string& key) const;
+  // The value of `key`, added (empty) when new.
+  std::string& Slot(const std::string& key);
 
   std::vector<std::string> keys_, values_;
   std::map<std::string, std::size_t> index_;

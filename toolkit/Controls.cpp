@@ -3,15 +3,6 @@
 #include <QAbstractItemView>
 
 namespace toolkit {
-namespace {
-
-std::string Res(UINT id) {
-  const char* t = LoadResString(id);
-  return t ? t : "";
-}
-
-}  // namespace
-
 int CComboBoxX::AddItem(std::int32_t data, const std::string& text) {
   if (batchOwner_) {
     data_.push_back(data);
@@ -22,7 +13,7 @@ int CComboBoxX::AddItem(std::int32_t data, const std::string& text) {
   return count() - 1;
 }
 
-int CComboBoxX::AddItemRes(std::int32_t data, UINT id) { return AddItem(data, Res(id)); }
+int CComboBoxX::AddItemRes(std::int32_t data, UINT id) { return AddItem(data, ResText(id)); }
 
 int CComboBoxX::FitDropDownHeight(int maxItems) {
   int n = count();
@@ -108,7 +99,7 @@ int CToolBarCtrlX::BuildButtons(const QPixmap& strip) {
 }
 
 std::string CToolBarCtrlX::GetTipText(int commandId) {
-  std::string t = Res(static_cast<UINT>(commandId)).substr(0, 79);
+  std::string t = ResText(static_cast<UINT>(commandId)).substr(0, 79);
   std::size_t nl = t.find('\n');
   return nl == std::string::npos ? t : t.substr(nl + 1);
 }
@@ -125,7 +116,7 @@ int CListBoxX::AddItem(std::int32_t data, const std::string& text) {
   return row(item);
 }
 
-int CListBoxX::AddItemRes(std::int32_t data, UINT id) { return AddItem(data, Res(id)); }
+int CListBoxX::AddItemRes(std::int32_t data, UINT id) { return AddItem(data, ResText(id)); }
 
 int CListBoxX::IsDataSelected(std::int32_t data) const {
   for (int i = 0; i < count(); ++i)

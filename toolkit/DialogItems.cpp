@@ -50,8 +50,7 @@ int SetDlgItemTextIfChanged(QWidget* dialog, int id, const std::string& text) {
 }
 
 int SetDlgItemTextRes(QWidget* dialog, int id, UINT stringId) {
-  const char* t = LoadResString(stringId);
-  return SetDlgItemTextIfChanged(dialog, id, t ? t : "");
+  return SetDlgItemTextIfChanged(dialog, id, ResText(stringId));
 }
 
 int SetDlgItemCheck(QWidget* dialog, int id, int state) {

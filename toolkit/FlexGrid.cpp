@@ -212,18 +212,13 @@ int CVSFlexGridX::SetRowTexts(int row, int firstCol, const std::string& texts, i
 }
 
 int CVSFlexGridX::SetRowTextsRes(int row, int firstCol, UINT id, int fill) {
-  const char* t = LoadResString(id);
-  return SetRowTexts(row, firstCol, t ? t : "", 1, 0, fill);
+  return SetRowTexts(row, firstCol, ResText(id), 1, 0, fill);
 }
 
-int CVSFlexGridX::SetCellTextRes(int row, int col, UINT id) {
-  const char* t = LoadResString(id);
-  return SetCellText(row, col, t ? t : "");
-}
+int CVSFlexGridX::SetCellTextRes(int row, int col, UINT id) { return SetCellText(row, col, ResText(id)); }
 
 int CVSFlexGridX::SetCellRangeTextRes(int row, int firstCol, int lastCol, UINT id) {
-  const char* t = LoadResString(id);
-  return SetCellRangeText(row, firstCol, lastCol, t ? t : "");
+  return SetCellRangeText(row, firstCol, lastCol, ResText(id));
 }
 
 int CVSFlexGridX::FormatCellText(int row, int col, const char* format, ...) {
@@ -280,8 +275,7 @@ int CVSFlexGridX::AddCellChoice(int row, int col, std::uint32_t data, const std:
 }
 
 int CVSFlexGridX::AddCellChoiceRes(int row, int col, std::uint32_t data, UINT id) {
-  const char* t = LoadResString(id);
-  return AddCellChoice(row, col, data, t ? t : "");
+  return AddCellChoice(row, col, data, ResText(id));
 }
 
 int CVSFlexGridX::ClearCellChoices(int row, int col) {
@@ -452,8 +446,7 @@ int CVSFlexGridX::SetCaptionRow(int row, int level, const std::string& text, con
 }
 
 int CVSFlexGridX::SetCaptionRowRes(int row, int level, UINT id, const std::string& key, int collapsed, int span) {
-  const char* t = LoadResString(id);
-  return SetCaptionRow(row, level, t ? t : "", key, collapsed, span);
+  return SetCaptionRow(row, level, ResText(id), key, collapsed, span);
 }
 
 void CVSFlexGridX::RestoreCollapsedStates() {

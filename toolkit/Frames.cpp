@@ -147,10 +147,7 @@ void CMDIChildWndX::SetTitleFormat(const std::string& format) {
   UpdateTitle();
 }
 
-void CMDIChildWndX::SetTitleFormatRes(UINT id) {
-  const char* t = LoadResString(id);
-  SetTitleFormat(t ? t : "");
-}
+void CMDIChildWndX::SetTitleFormatRes(UINT id) { SetTitleFormat(ResText(id)); }
 
 int CMDIChildWndX::CountSameName(int* position, bool onlyShown) const {
   int count = 0;
@@ -250,10 +247,7 @@ void SetStatusPaneText(QMainWindow* main, int index, const std::string& text) {
   if (auto* label = qobject_cast<QLabel*>(StatusPane(main, index))) label->setText(QString::fromStdString(text));
 }
 
-void SetStatusPaneTextRes(QMainWindow* main, int index, UINT id) {
-  const char* t = LoadResString(id);
-  SetStatusPaneText(main, index, t ? t : "");
-}
+void SetStatusPaneTextRes(QMainWindow* main, int index, UINT id) { SetStatusPaneText(main, index, ResText(id)); }
 
 void ShowStatusProgress(QMainWindow* main, int index, long long done, long long total) {
   if (!main) return;

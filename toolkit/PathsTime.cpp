@@ -194,23 +194,11 @@ std::string FormatStoreTime(std::time_t time) {
 }
 
 int DaysInMonth(int month, int year) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   year = WidenYear(year);
   if (year < 1970 || year > 2037) return 0;
-  switch (month) {
-    case 2: return year % 4 == 0 ? 29 : 28;
-    case 4:
-    case 6:
-    case 9:
-    case 11: return 30;
-    case 1:
-    case 3:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 12: return 31;
-    default: return 30;
-  }
+  if (month < 1 || month > 12) return 30;
+  return month == 2 && year % 4 == 0 ? 29 : kDays[month - 1];
 }
 
 std::time_t ParseDateTime(const std::string& text) {

@@ -3,15 +3,6 @@
 #include "toolkit/StringX.h"
 
 namespace toolkit {
-namespace {
-
-std::string Res(UINT id) {
-  const char* t = LoadResString(id);
-  return t ? t : "";
-}
-
-}  // namespace
-
 int CPropertyGridX::AttachGrid(int id, QWidget* parent, int setup) {
   if (!CreateGrid(id, parent)) return 0;
   plat::GridControl* g = Control();
@@ -79,18 +70,20 @@ int CPropertyGridX::AddChoiceItem(std::uint32_t data, const std::string& text) {
 }
 
 int CPropertyGridX::AddCaptionRowRes(UINT id, int level, int flags, const std::string& key) {
-  return AddCaptionRow(Res(id), level, flags, key);
+  return AddCaptionRow(ResText(id), level, flags, key);
 }
-int CPropertyGridX::AddCheckRowRes(UINT id, int* value, int editable) { return AddCheckRow(Res(id), value, editable); }
+int CPropertyGridX::AddCheckRowRes(UINT id, int* value, int editable) {
+  return AddCheckRow(ResText(id), value, editable);
+}
 int CPropertyGridX::AddTextRowRes(UINT id, std::string* value, int editable) {
-  return AddTextRow(Res(id), value, editable);
+  return AddTextRow(ResText(id), value, editable);
 }
 int CPropertyGridX::AddChoiceRowRes(UINT id, int* value, int editable) {
-  return AddChoiceRow(Res(id), value, editable);
+  return AddChoiceRow(ResText(id), value, editable);
 }
-int CPropertyGridX::AddChoiceItemRes(std::uint32_t data, UINT id) { return AddChoiceItem(data, Res(id)); }
+int CPropertyGridX::AddChoiceItemRes(std::uint32_t data, UINT id) { return AddChoiceItem(data, ResText(id)); }
 int CPropertyGridX::AddNumberRowRes(UINT id, double* value, int editable) {
-  return AddNumberRow(Res(id), value, editable);
+  return AddNumberRow(ResText(id), value, editable);
 }
 
 void CPropertyGridX::SetNumberFormat(int width, int decimals, int flags) {

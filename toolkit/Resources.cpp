@@ -45,4 +45,9 @@ const char* LoadResString(UINT id) {
   return Find(kToolkitStrings, std::size(kToolkitStrings), id);
 }
 
+std::string ResText(UINT id) {
+  const char* t = LoadResString(id);
+  return t ? t : "";
+}
+
 }  // namespace toolkit

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace toolkit {
 
@@ -35,5 +36,7 @@ void SetResourceLanguage(int language);
 int GetResourceLanguage();
 // The text of `id` in the current language, nullptr for an unknown id.
 const char* LoadResString(UINT id);
+// The same as a string, empty for an unknown id.
+std::string ResText(UINT id);
 
 }  // namespace toolkit

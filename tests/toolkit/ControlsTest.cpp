@@ -11,7 +11,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "LinkTestSupport.h"
+#include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
 #include "toolkit/DialogItems.h"
 #include "toolkit/DialogLayout.h"
@@ -156,16 +156,7 @@ TEST(DialogItems, TextsChecksAndValidity) {
   EXPECT_EQ(version, "Windows ???");
 }
 
-namespace {
-class LayoutTest : public plattest::PlatformTest {
- protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    SetRegistryKey("Norvik GmbH");
-    SetProfileName("Test");
-  }
-};
-}  // namespace
+using LayoutTest = toolkittest::ProfileTest;
 
 TEST_F(LayoutTest, MoveControlEdgeByEdge) {
   QWidget dialog;

@@ -6,21 +6,12 @@
 #include <QMdiArea>
 #include <QStatusBar>
 
-#include "LinkTestSupport.h"
+#include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
 
 using namespace toolkit;
 
-namespace {
-class FramesTest : public plattest::PlatformTest {
- protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    SetRegistryKey("Norvik GmbH");
-    SetProfileName("Test");
-  }
-};
-}  // namespace
+using FramesTest = toolkittest::ProfileTest;
 
 TEST_F(FramesTest, ChildrenOfOneDocumentAreNumbered) {
   QMainWindow main;

@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "LinkTestSupport.h"
+#include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
 #include "toolkit/FlexGrid.h"
 
@@ -22,12 +22,10 @@ int RecordEdit(int row, int col, int kind, void* user) {
   return 0;
 }
 
-class GridTest : public plattest::PlatformTest {
+class GridTest : public toolkittest::ProfileTest {
  protected:
   void SetUp() override {
-    PlatformTest::SetUp();
-    SetRegistryKey("Norvik GmbH");
-    SetProfileName("Test");
+    ProfileTest::SetUp();
     parent_ = std::make_unique<QWidget>();
     auto* control = new plat::GridControl(parent_.get());
     control->setObjectName("100");

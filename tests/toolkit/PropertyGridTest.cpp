@@ -5,19 +5,17 @@
 #include <QDir>
 #include <QWidget>
 
-#include "LinkTestSupport.h"
+#include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
 
 using namespace toolkit;
 
 namespace {
 
-class PropertyGridTest : public plattest::PlatformTest {
+class PropertyGridTest : public toolkittest::ProfileTest {
  protected:
   void SetUp() override {
-    PlatformTest::SetUp();
-    SetRegistryKey("Norvik GmbH");
-    SetProfileName("Test");
+    ProfileTest::SetUp();
     dialog_ = std::make_unique<QWidget>();
     dialog_->resize(420, 330);
     auto* control = new plat::GridControl(dialog_.get());
