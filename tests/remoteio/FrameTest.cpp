@@ -247,11 +247,14 @@ void ExpectNothingClipped(const CVL500View& view) {
     const CModulePanel* panel = view.Panel(slot);
     for (const QLabel* label : panel->findChildren<QLabel*>())
       EXPECT_LE(label->sizeHint().width(), label->width()) << slot << " " << label->text().toStdString();
-    for (const QCheckBox* box : panel->findChildren<QCheckBox*>())
-      if (box->isVisibleTo(panel)) EXPECT_LE(box->sizeHint().width(), box->width()) << slot;
-    for (const QLineEdit* edit : panel->findChildren<QLineEdit*>())
-      if (edit->isVisibleTo(panel))
-        EXPECT_LE(edit->fontMetrics().horizontalAdvance("-268435.456") + 8, edit->width()) << slot;
+    for (const QCheckBox* box : panel->findChildren<QCheckBox*>()) {
+      if (!box->isVisibleTo(panel)) continue;
+      EXPECT_LE(box->sizeHint().width(), box->width()) << slot;
+    }
+    for (const QLineEdit* edit : panel->findChildren<QLineEdit*>()) {
+      if (!edit->isVisibleTo(panel)) continue;
+      EXPECT_LE(edit->fontMetrics().horizontalAdvance("-268435.456") + 8, edit->width()) << slot;
+    }
   }
 }
 
