@@ -189,6 +189,34 @@ TEST_F(Vl500ProcessTest, WithTheAboutBoxOpenReadsAreAnsweredAndCloseEnds) {
   EXPECT_EQ(vl->Wait(), 0);
 }
 
+// A German locale (decimal comma) compiled into `dir`, for LOCPATH; false
+// when the system's locale sources are missing. A local helper until the
+// toolkit's comma-locale helper is in the tree, which replaces it.
+bool CompileGermanLocale(const std::string& dir) {
+  plattest::Peer localedef("localedef", {"-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"}, {{}, true, ""});
+  return localedef.Wait() == 0;
+}
+
+TEST_F(Vl500ProcessTest, AGermanLocaleChangesNoNumberText) {
+  if (!CompileGermanLocale(root_)) GTEST_SKIP() << "the locale sources (package locales) are missing";
+  const std::string dump = root_ + "/dump-de";
+  plattest::PeerOptions options;
+  options.env = {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", root_}, {"VL500_TEST_HOOKS", dump}};
+  plattest::Peer vl(VL500_PROGRAM, {"VL500:de"}, options);
+  dumps_["VL500:de"] = dump;
+  const HWND window = WaitForWindow(nullptr, "VL500:de", 5000);
+  ASSERT_NE(window, 0u);
+  for (auto [code, block] : {std::pair{64, 1}, {4, 2}, {5, 3}}) SendMessage(window, VLM_ADD_MODULE, code, block);
+  EXPECT_EQ(Hook(window, "type 1 1000 1.5"), 1);
+  EXPECT_EQ(Hook(window, "type 1 1001 1,5"), 1);
+  EXPECT_TRUE(ReadsEventually(window, 0x0000, 1500));
+  EXPECT_TRUE(ReadsEventually(window, 0x0001, 1500));
+  SendMessage(window, VLM_WRITE_OUTPUT, 0x0100, 1500);
+  const std::string text = Dump(window, "VL500:de");
+  EXPECT_TRUE(Has(text, "control 2 1004 shown 1 enabled 1 checked 0 text 1.50")) << text;
+  EXPECT_EQ(vl.Terminate(), 0);
+}
+
 TEST_F(Vl500ProcessTest, NoArgumentShowsAnEmptyVl500) {
   plattest::PeerOptions options;
   options.env = {{"EMU63_SHOW_COMMAND", std::nullopt}};
