@@ -127,10 +127,14 @@ CModulePanel::CModulePanel(QWidget* parent, VlPanelKind kind) : QFrame(parent), 
   block_->setGeometry(m.margin, m.margin + m.textHeight, m.innerWidth, m.textHeight);
 }
 
-QRect CModulePanel::ControlRect(int n, int height) {
+QRect CModulePanel::BoxRect(int n) {
   const PanelMetrics& m = Metrics();
-  const int pitch = height == m.fieldHeight ? m.fieldPitch : m.boxPitch;
-  return QRect(m.margin, m.channelTop + n * pitch, m.innerWidth, height);
+  return QRect(m.margin, m.channelTop + n * m.boxPitch, m.innerWidth, m.boxPitch);
+}
+
+QRect CModulePanel::FieldRect(int n) {
+  const PanelMetrics& m = Metrics();
+  return QRect(m.margin, m.channelTop + n * m.fieldPitch, m.innerWidth, m.fieldHeight);
 }
 
 QWidget* CModulePanel::Control(int id) const { return findChild<QWidget*>(IdName(id), Qt::FindDirectChildrenOnly); }
@@ -139,7 +143,7 @@ CBoxPanel::CBoxPanel(QWidget* parent, VlPanelKind kind, int firstId) : CModulePa
   for (int n = 0; n < 8; ++n) {
     boxes_[n] = new QCheckBox(QString::number(n + 1), this);
     boxes_[n]->setObjectName(IdName(firstId + n));
-    boxes_[n]->setGeometry(ControlRect(n, Metrics().boxPitch));
+    boxes_[n]->setGeometry(BoxRect(n));
   }
 }
 
@@ -161,30 +165,6 @@ void CBoxPanel::SetPattern(unsigned bits) {
   }
 }
 
-CAnalogInputPanel::CAnalogInputPanel(QWidget* parent) : CModulePanel(parent, VlPanelKind::AnalogInput) {
-  for (int n = 0; n < 4; ++n) {
-    fields_[n] = new CInputEdit(this);
-    fields_[n]->setObjectName(IdName(IDC_INPUT_1 + n));
-    fields_[n]->setGeometry(ControlRect(n, Metrics().fieldHeight));
-  }
-}
-
-void CAnalogInputPanel::ShowChannels(int visible) {
-  for (int n = 0; n < 4; ++n) fields_[n]->setVisible(n < visible);
-}
-
-CAnalogOutputPanel::CAnalogOutputPanel(QWidget* parent) : CModulePanel(parent, VlPanelKind::AnalogOutput) {
-  for (int n = 0; n < 4; ++n) {
-    fields_[n] = new COutputEdit(this);
-    fields_[n]->setObjectName(IdName(IDC_OUTPUT_1 + n));
-    fields_[n]->setGeometry(ControlRect(n, Metrics().fieldHeight));
-  }
-}
-
-void CAnalogOutputPanel::ShowChannels(int visible) {
-  for (int n = 0; n < 4; ++n) fields_[n]->setVisible(n < visible);
-}
-
 CHeadPanel::CHeadPanel(QWidget* parent) : CModulePanel(parent, VlPanelKind::Head) {
   Name()->setText(QStringLiteral("VL 501"));
 }
@@ -201,8 +181,8 @@ CDidoPanel::CDidoPanel(QWidget* parent) : CModulePanel(parent, VlPanelKind::Dido
     out_[n] = new QCheckBox(QStringLiteral("do%1").arg(n + 1), this);
     in_[n]->setObjectName(IdName(IDC_DI_1 + n));
     out_[n]->setObjectName(IdName(IDC_DO_1 + n));
-    in_[n]->setGeometry(ControlRect(n, Metrics().boxPitch));
-    out_[n]->setGeometry(ControlRect(n + 2, Metrics().boxPitch));
+    in_[n]->setGeometry(BoxRect(n));
+    out_[n]->setGeometry(BoxRect(n + 2));
     // Until the first write both channels are inputs.
     out_[n]->setEnabled(false);
   }

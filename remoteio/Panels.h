@@ -109,8 +109,10 @@ class CModulePanel : public QFrame {
   QWidget* Control(int id) const;
 
  protected:
-  // Channel row n (0-based) below the two texts, for a control this high.
-  static QRect ControlRect(int n, int height);
+  // Channel row n (0-based) below the two texts: of a check box, of an
+  // edit field.
+  static QRect BoxRect(int n);
+  static QRect FieldRect(int n);
 
  private:
   VlPanelKind kind_;
@@ -141,24 +143,34 @@ class CDigitalOutputPanel : public CBoxPanel {
   explicit CDigitalOutputPanel(QWidget* parent) : CBoxPanel(parent, VlPanelKind::DigitalOutput, IDC_DO_1) {}
 };
 
-class CAnalogInputPanel : public CModulePanel {
+// Four edit fields from `firstId`, channel 1..4.
+template <typename FieldType>
+class CFieldPanel : public CModulePanel {
  public:
-  explicit CAnalogInputPanel(QWidget* parent);
-  void ShowChannels(int visible) override;
-  CInputEdit* Field(int n) const { return fields_[n]; }
+  CFieldPanel(QWidget* parent, VlPanelKind kind, int firstId) : CModulePanel(parent, kind) {
+    for (int n = 0; n < 4; ++n) {
+      fields_[n] = new FieldType(this);
+      fields_[n]->setObjectName(QString::number(firstId + n));
+      fields_[n]->setGeometry(FieldRect(n));
+    }
+  }
+  void ShowChannels(int visible) override {
+    for (int n = 0; n < 4; ++n) fields_[n]->setVisible(n < visible);
+  }
+  FieldType* Field(int n) const { return fields_[n]; }
 
  private:
-  CInputEdit* fields_[4];
+  FieldType* fields_[4];
 };
 
-class CAnalogOutputPanel : public CModulePanel {
+class CAnalogInputPanel : public CFieldPanel<CInputEdit> {
  public:
-  explicit CAnalogOutputPanel(QWidget* parent);
-  void ShowChannels(int visible) override;
-  COutputEdit* Field(int n) const { return fields_[n]; }
+  explicit CAnalogInputPanel(QWidget* parent) : CFieldPanel(parent, VlPanelKind::AnalogInput, IDC_INPUT_1) {}
+};
 
- private:
-  COutputEdit* fields_[4];
+class CAnalogOutputPanel : public CFieldPanel<COutputEdit> {
+ public:
+  explicit CAnalogOutputPanel(QWidget* parent) : CFieldPanel(parent, VlPanelKind::AnalogOutput, IDC_OUTPUT_1) {}
 };
 
 class CHeadPanel : public CModulePanel {
