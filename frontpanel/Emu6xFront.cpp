@@ -32,8 +32,11 @@ EMU6X_API void* Emu6xCreate(void* parent, const Emu6xRect* rect, int panelType) 
   GetModuleDirectory(nullptr, directory);
   auto* wnd = new CFrontPanelWnd(g_panel);
   g_panel.window = wnd;
-  wnd->Create(static_cast<QWidget*>(parent), QRect(rect->left, rect->top, static_cast<int>(w), static_cast<int>(h)),
-              directory);
+  if (!wnd->Create(static_cast<QWidget*>(parent),
+                   QRect(rect->left, rect->top, static_cast<int>(w), static_cast<int>(h)), directory)) {
+    delete wnd;  // refused bitmap file: no panel at all
+    return nullptr;
+  }
   return static_cast<QWidget*>(wnd);
 }
 

@@ -1,12 +1,16 @@
 #include "frontpanel/FrontPanelWnd.h"
 
+#include <sys/stat.h>
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/MulDiv.h"
+#include "platform/PackedDib.h"
 
 namespace {
 
@@ -51,6 +55,48 @@ int PanelImageBytes(int type) {
   return HasAlarmColour(type) ? 1600 : 0;
 }
 
+namespace {
+
+// Width and height of a picture that loads, from its header; 0 x 0 when it
+// is missing or would not load.
+QSize PictureSize(const bcr::Container& container, const char* name) {
+  const std::vector<std::uint8_t> block = dib::LoadDibResource(container, name);
+  if (!dib::IsCompleteDib(block)) return {0, 0};
+  const dib::DibHeader h = dib::ReadDibHeader(block.data());
+  return {h.width, h.height};
+}
+
+}  // namespace
+
+std::string CheckPanelPictures(const bcr::Container& container, int type) {
+  const QSize front = PictureSize(container, kSourceNames[kFront]);
+  if (front.isEmpty()) return "no usable picture FRONT";
+  struct Part {
+    std::string what;
+    QRect place;
+  };
+  std::vector<Part> parts;
+  const LcdRow& l = LcdOf(type);
+  parts.push_back({"the LCD window", QRect(l.x, l.y, l.w, l.h)});
+  for (int i = 0; i < 4; ++i)
+    parts.push_back({"LED " + std::to_string(i + 1), QRect(kLedX[i], kLedY, kLedSide, kLedSide)});
+  for (int i = kEtU; i <= kScrew045; ++i) {
+    const QSize size = PictureSize(container, kSourceNames[i]);
+    if (size.isEmpty()) continue;  // a missing picture shows nothing
+    const QPoint at = i >= kScrew000 ? QPoint(kScrewX, kScrewY) : QPoint(kKeyX[(i - kEtU) / 2], kKeyY);
+    parts.push_back({std::string("picture ") + kSourceNames[i], QRect(at, size)});
+  }
+  const QRect inside(QPoint(0, 0), front);
+  for (const Part& p : parts) {
+    if (inside.contains(p.place)) continue;
+    char text[160];
+    std::snprintf(text, sizeof text, " (%d x %d at %d, %d) does not fit in the picture FRONT (%d x %d)",
+                  p.place.width(), p.place.height(), p.place.x(), p.place.y(), front.width(), front.height());
+    return p.what + text;
+  }
+  return {};
+}
+
 CFrontPanelWnd::CFrontPanelWnd(FrontPanel& state) : QWidget(nullptr), s_(state) {
   setFocusPolicy(Qt::StrongFocus);
   const LcdRow& l = LcdOf(1);  // the LCD starts in the colours of type 1
@@ -66,7 +112,16 @@ int CFrontPanelWnd::Create(QWidget* parent, const QRect& rect, const std::string
   created_ = true;
   s_.container.Clear();
   const char* file = PanelFileName(s_.type);
-  if (file != nullptr && !directory.empty()) s_.container.Open(directory + file);
+  struct stat st {};
+  if (file != nullptr && !directory.empty() && stat((directory + file).c_str(), &st) == 0) {
+    const std::string path = directory + file;
+    std::string why = s_.container.Open(path) ? CheckPanelPictures(s_.container, s_.type) : "not a bitmap file";
+    if (!why.empty()) {
+      std::fprintf(stderr, "front panel: %s refused: %s\n", path.c_str(), why.c_str());
+      s_.container.Clear();
+      return 0;
+    }
+  }
   for (int i = 0; i < 13; ++i) {
     sources_[i].Clear();
     sources_[i].LoadFromResource(kSourceNames[i], &s_.container);

@@ -18,6 +18,12 @@
 //                  819; y 109                         on 0x00CC99, off 0x003300
 //   LCD type 1     204, 264           690 x 480       128 x 64 dots, margin 10
 //   LCD others     153, 215           765 x 440       160 x 80 dots, margin 10
+//
+// A bitmap file beside the library may be replaced by the user, so its
+// pictures are checked where it is read: FRONT must be there and hold every
+// element above at its place, and each key and screw picture must lie
+// inside FRONT where it is put. Every picture then scales to at most the
+// panel's own size.
 #pragma once
 
 #include <QPointer>
@@ -53,14 +59,20 @@ struct FrontPanel {
 const char* PanelFileName(int type);  // nullptr for an unknown type
 int PanelImageBytes(int type);        // 1024, 1600, or 0 for an unknown type
 
+// Why the pictures of an opened bitmap file cannot hold the layout of a
+// panel of that type (see above); empty when they can.
+std::string CheckPanelPictures(const bcr::Container& container, int type);
+
 class CFrontPanelWnd : public QWidget {
  public:
   explicit CFrontPanelWnd(FrontPanel& state);
   ~CFrontPanelWnd() override;
 
   // Opens the type's bitmap file in `directory` (nothing for an empty
-  // directory or an unknown type), places the panel at rect in the parent,
-  // shows it and lays it out. 1.
+  // directory, an unknown type or a missing file: the panel stays blank),
+  // places the panel at rect in the parent, shows it and lays it out: 1.
+  // A file that is there but cannot be read or whose pictures cannot hold
+  // the layout is refused: 0, the reason on stderr, nothing placed.
   int Create(QWidget* parent, const QRect& rect, const std::string& directory);
 
   // Whole layout: pictures scaled, children placed, LCD redrawn.

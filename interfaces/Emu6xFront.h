@@ -26,7 +26,11 @@
  *
  *   Emu6xCreate(parent, rect, type)      creates and shows the panel at rect
  *                                        (parent coordinates); needs the
- *                                        application object; once per panel
+ *                                        application object; once per panel;
+ *                                        NULL (reason on stderr) when the
+ *                                        type's bitmap file is there but
+ *                                        unreadable or its pictures cannot
+ *                                        hold the panel's layout
  *   Emu6xSetPixel(image, alarm)          copies and shows the LCD image;
  *                                        alarm nonzero = alarm background
  *   Emu6xSetComm(on)                     ET key shown pressed / released

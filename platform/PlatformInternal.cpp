@@ -154,6 +154,7 @@ bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit)
     close(fd);
     return false;
   }
+  out->reserve(static_cast<std::size_t>(st.st_size));
   char buf[8192];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);

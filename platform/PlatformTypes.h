@@ -24,6 +24,8 @@
 //   127    ERROR_PROC_NOT_FOUND          symbol missing in a library
 //   234    ERROR_MORE_DATA               buffer too small
 //   259    ERROR_NO_MORE_ITEMS           enumeration past the end
+//   1015   ERROR_REGISTRY_CORRUPT        registry file there but unreadable: too large,
+//                                        not a store file, keys nested too deeply
 //   1018   ERROR_KEY_DELETED             registry key deleted while open
 //   1159   ERROR_MESSAGE_SYNC_ONLY       message carries data and must be sent
 //   1400   ERROR_INVALID_WINDOW_HANDLE   window gone or never existed
@@ -53,6 +55,7 @@ constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_REGISTRY_CORRUPT = 1015;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 constexpr DWORD ERROR_MESSAGE_SYNC_ONLY = 1159;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;

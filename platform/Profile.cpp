@@ -1,6 +1,9 @@
 #include "platform/Profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -22,6 +25,7 @@ struct Line {
 struct IniFile {
   std::vector<Line> lines;
   bool crlf = true;
+  bool unreadable = false;  // there, but larger than the reader takes or not readable
 };
 
 std::string Trim(std::string_view s) {
@@ -67,7 +71,11 @@ std::string ResolvePath(const char* fileName) {
 IniFile Load(const std::string& path) {
   IniFile f;
   std::string data;
-  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) return f;
+  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) {
+    struct stat st {};
+    f.unreadable = lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+    return f;
+  }
   f.crlf = data.find("\r\n") != std::string::npos || data.find('\n') == std::string::npos;
   std::size_t pos = 0;
   while (pos < data.size()) {
@@ -114,30 +122,34 @@ DWORD CopyOut(const std::string& text, char* out, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-// A double-zero-terminated list, cut like the model does when too small.
+// A double-zero-terminated list of the names (empty names and names holding
+// a zero byte are left out: they would end the list early for every reader,
+// and no caller could ask for them). When the buffer cannot hold
+// the whole list, it gets as much of it as fits before two zeros and the
+// result is size - 2; a buffer of one byte gets one zero.
 DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
   if (!out || size == 0) return 0;
+  std::string list;
+  for (const std::string& s : items) {
+    if (s.empty() || s.find('\0') != std::string::npos) continue;
+    list += s;
+    list.push_back('\0');
+  }
+  const std::size_t count = list.size();  // the result: everything but the last zero
+  list.push_back('\0');
+  if (count == 0) list.push_back('\0');  // an empty list is two zeros too
+  if (list.size() <= size) {
+    std::memcpy(out, list.data(), list.size());
+    return static_cast<DWORD>(count);
+  }
   if (size == 1) {
     out[0] = '\0';
     return 0;
   }
-  std::size_t pos = 0;
-  for (const std::string& s : items) {
-    if (pos + s.size() + 2 > size) {
-      std::size_t n = size > pos + 2 ? size - pos - 2 : 0;
-      std::memcpy(out + pos, s.data(), n);
-      pos += n;
-      out[pos] = '\0';
-      out[pos + 1] = '\0';
-      return static_cast<DWORD>(size - 2);
-    }
-    std::memcpy(out + pos, s.data(), s.size());
-    pos += s.size();
-    out[pos++] = '\0';
-  }
-  out[pos] = '\0';
-  if (items.empty() && size >= 2) out[1] = '\0';
-  return static_cast<DWORD>(pos);
+  std::memcpy(out, list.data(), size - 2);
+  out[size - 2] = '\0';
+  out[size - 1] = '\0';
+  return size - 2;
 }
 
 bool Lookup(const IniFile& f, const char* section, const char* key, std::string* value) {
@@ -209,6 +221,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::size_t slash = path.rfind('/');
   detail::DirLock lock(path.substr(0, slash == 0 ? 1 : slash));
   IniFile f = Load(path);  // read again under the lock: another writer may have been first
+  // A file that is there but cannot be read is kept as it is, never replaced
+  // by one holding only this change.
+  if (f.unreadable) return Fail(ERROR_ACCESS_DENIED, "cannot read profile '" + path + "': it is kept as it is");
   long header = FindSection(f, section);
   if (!key) {
     if (header < 0) return 1;
@@ -245,7 +260,10 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       }
     }
   }
-  return detail::WriteFileAtomic(path, Serialise(f), true) ? 1 : 0;
+  const std::string text = Serialise(f);
+  if (text.size() > kMaxIniSize)
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, "profile '" + path + "' would be larger than 16 MiB");
+  return detail::WriteFileAtomic(path, text, true) ? 1 : 0;
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue) {

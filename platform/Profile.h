@@ -23,6 +23,9 @@
 // entry of its section and a new section at the end, and replaces the file
 // atomically (temporary file and rename, under a lock of the directory), so
 // a crash never leaves half a file and two writers never lose an update.
+// A file larger than 16 MiB (or one that cannot be read) reads as empty and
+// is never rewritten: a write fails and leaves it as it is; so does a write
+// that would make the file larger than 16 MiB.
 //
 // Results as in the model: the string functions return the number of
 // characters copied; WritePrivateProfileString returns FALSE on failure with
@@ -36,7 +39,9 @@ namespace plat {
 // Copies the value (or `defaultValue`, or "" for null) into `out` of `size`
 // characters, cut to size - 1 and zero-terminated; returns the characters
 // copied. A null key copies the section's key names, a null section the
-// section names, each zero-terminated, the list ended by a second zero.
+// section names, each zero-terminated, the list ended by a second zero;
+// empty names and names holding a zero byte are not listed. A list too long for the buffer is cut to
+// size - 2 bytes and ended by two zeros, and size - 2 is returned.
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
                               const char* fileName);
 // The value read as a decimal integer (leading blanks, a sign, then digits;

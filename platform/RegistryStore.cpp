@@ -1,6 +1,9 @@
 #include "platform/RegistryStore.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +21,8 @@ namespace {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kMaxData = 1u << 20;
 constexpr std::size_t kMaxFile = 64u << 20;
+constexpr std::size_t kMaxDepth = 512;  // levels below HKEY_CURRENT_USER
+constexpr std::string_view kFirstLine = "EMU63REG 1";
 
 using Path = std::vector<std::string>;
 
@@ -31,6 +36,22 @@ struct Key {
   std::string name;
   std::vector<Value> values;
   std::vector<std::unique_ptr<Key>> subkeys;
+
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // Takes the subtree apart without recursing once per level.
+  ~Key() { ClearSubkeys(); }
+  void ClearSubkeys() {
+    std::vector<std::unique_ptr<Key>> pending = std::move(subkeys);
+    subkeys.clear();
+    while (!pending.empty()) {
+      std::unique_ptr<Key> k = std::move(pending.back());
+      pending.pop_back();
+      for (auto& c : k->subkeys) pending.push_back(std::move(c));
+      k->subkeys.clear();
+    }
+  }
 };
 
 std::map<HKEY, Path> g_keys;
@@ -46,6 +67,7 @@ bool SplitPath(const char* text, Path* out) {
     if (bs == std::string::npos && part.empty()) return true;  // a trailing '\' is allowed
     if (part.empty() || part.size() > kMaxName) return false;
     out->push_back(part);
+    if (out->size() > kMaxDepth) return false;
     if (bs == std::string::npos) return true;
     pos = bs + 1;
   }
@@ -62,35 +84,40 @@ bool KeyPath(HKEY key, Path* path) {
   return true;
 }
 
-std::string Encode(std::string_view s) {
-  std::string out = ":";
+// Appends the field of a name or text: ':' and the bytes, those below 0x21,
+// '%' and 0x7F as %XX.
+void AppendEncoded(std::string* out, std::string_view s) {
+  out->push_back(':');
   for (unsigned char c : s) {
     if (c < 0x21 || c == '%' || c == 0x7F) {
       char buf[4];
       std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
+      out->append(buf, 3);
     } else {
-      out.push_back(static_cast<char>(c));
+      out->push_back(static_cast<char>(c));
     }
   }
-  return out;
 }
 
 bool Decode(std::string_view field, std::string* out) {
   out->clear();
   if (field.empty() || field[0] != ':') return false;
-  for (std::size_t i = 1; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out->push_back(field[i]);
-      continue;
-    }
-    if (i + 2 >= field.size()) return false;
-    char hex[3] = {field[i + 1], field[i + 2], 0};
+  out->reserve(field.size() - 1);
+  std::size_t i = 1;
+  while (i < field.size()) {
+    std::size_t pct = field.find('%', i);
+    const std::string_view run = field.substr(i, pct == std::string_view::npos ? std::string_view::npos : pct - i);
+    // A zero byte is in no name or text (it would end it): the line is damaged.
+    if (run.find('\0') != std::string_view::npos) return false;
+    out->append(run);
+    if (pct == std::string_view::npos) break;
+    if (pct + 2 >= field.size()) return false;
+    char hex[3] = {field[pct + 1], field[pct + 2], 0};
     char* end = nullptr;
     long v = std::strtol(hex, &end, 16);
     if (*end != '\0' || v <= 0) return false;
     out->push_back(static_cast<char>(v));
-    i += 2;
+    i = pct + 3;
   }
   return true;
 }
@@ -140,71 +167,107 @@ Value* FindValue(Key* k, std::string_view name) {
   return nullptr;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> f;
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> f;
   std::size_t pos = 0;
   while (pos <= line.size()) {
     std::size_t sp = line.find(' ', pos);
-    f.push_back(line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos));
-    if (sp == std::string::npos) break;
+    f.push_back(line.substr(pos, sp == std::string_view::npos ? std::string_view::npos : sp - pos));
+    if (sp == std::string_view::npos) break;
     pos = sp + 1;
   }
   return f;
 }
 
-// Reads a root file. False when it does not exist. Lines that do not parse
-// are skipped, so a damaged line costs that entry only.
-bool Load(const std::string& file, Key* root) {
+enum class RootFileState { kRead, kMissing, kUnreadable, kTooLarge };
+
+// Says why a root file is refused, as the last error's text.
+LONG Refuse(RootFileState state, const std::string& file) {
+  if (state == RootFileState::kTooLarge) {
+    detail::Fail(ERROR_NOT_ENOUGH_MEMORY, file + ": the change would make the file larger than 64 MiB");
+    return static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  detail::Fail(ERROR_REGISTRY_CORRUPT,
+               file + ": cannot be read (larger than 64 MiB, not a registry file or keys nested too deeply)");
+  return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+}
+
+// Reads a root file. Lines that do not parse are skipped, so a damaged line
+// costs that entry only; a file that is there but cannot be read as a whole
+// is kUnreadable, and nothing may replace it.
+RootFileState Load(const std::string& file, Key* root) {
   root->values.clear();
-  root->subkeys.clear();
+  root->ClearSubkeys();
   std::string data;
-  if (!detail::ReadWholeFile(file, &data, kMaxFile)) return false;
+  if (!detail::ReadWholeFile(file, &data, kMaxFile)) {
+    struct stat st {};
+    return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
+  }
+  if (data.compare(0, kFirstLine.size() + 1, std::string(kFirstLine) + "\n") != 0) return RootFileState::kUnreadable;
   Key* current = root;
-  std::size_t pos = 0;
+  std::size_t pos = kFirstLine.size() + 1;
   while (pos < data.size()) {
     std::size_t nl = data.find('\n', pos);
-    std::string line = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    std::string_view line = std::string_view(data).substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     pos = nl == std::string::npos ? data.size() : nl + 1;
-    std::vector<std::string> f = Fields(line);
+    std::vector<std::string_view> f = Fields(line);
     std::string a, b;
-    if (f.size() == 2 && f[0] == "K" && Decode(f[1], &a)) {
+    if (f[0] == "K") {
+      // A damaged key line costs that key: its values are not given to the
+      // key before it.
+      current = nullptr;
       Path p(3);
+      if (f.size() != 2 || !Decode(f[1], &a)) continue;
       if (!SplitPath(a.c_str(), &p)) {
-        current = nullptr;
+        if (p.size() > kMaxDepth) return RootFileState::kUnreadable;
         continue;
       }
       current = Walk(root, p, true);
     } else if (current && f.size() == 3 && f[0] == "S" && Decode(f[1], &a) && Decode(f[2], &b)) {
-      if (!FindValue(current, a)) current->values.push_back({a, REG_SZ, b});
+      if (!FindValue(current, a)) current->values.push_back({std::move(a), REG_SZ, std::move(b)});
     } else if (current && f.size() == 3 && f[0] == "D" && Decode(f[1], &a)) {
+      const std::string number(f[2]);
       char* end = nullptr;
-      unsigned long long v = std::strtoull(f[2].c_str(), &end, 10);
-      if (*end != '\0' || f[2].empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
+      unsigned long long v = std::strtoull(number.c_str(), &end, 10);
+      if (*end != '\0' || number.empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
       DWORD d = static_cast<DWORD>(v);
       current->values.push_back({a, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4)});
     }
   }
-  return true;
+  return RootFileState::kRead;
 }
 
-void SaveKey(const Key& k, const std::string& path, std::string* out) {
-  *out += "K " + Encode(path) + "\n";
-  for (const Value& v : k.values) {
-    if (v.type == REG_DWORD) {
-      DWORD d = 0;
-      std::memcpy(&d, v.data.data(), 4);
-      *out += "D " + Encode(v.name) + " " + std::to_string(d) + "\n";
-    } else {
-      *out += "S " + Encode(v.name) + " " + Encode(v.data) + "\n";
+// The file's text: keys parents first, each followed by its values. Walks
+// the tree with a list of its own rather than recursing. False when the
+// text would be larger than the reader takes.
+bool SaveText(const Key& root, std::string* out) {
+  *out = std::string(kFirstLine) + "\n";
+  std::vector<std::pair<const Key*, std::string>> pending;
+  pending.emplace_back(&root, std::string());
+  while (!pending.empty()) {
+    auto [k, path] = std::move(pending.back());
+    pending.pop_back();
+    *out += "K ";
+    AppendEncoded(out, path);
+    out->push_back('\n');
+    for (const Value& v : k->values) {
+      *out += v.type == REG_DWORD ? "D " : "S ";
+      AppendEncoded(out, v.name);
+      out->push_back(' ');
+      if (v.type == REG_DWORD) {
+        DWORD d = 0;
+        std::memcpy(&d, v.data.data(), 4);
+        *out += std::to_string(d);
+      } else {
+        AppendEncoded(out, v.data);
+      }
+      out->push_back('\n');
     }
+    if (out->size() > kMaxFile) return false;
+    for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c)
+      pending.emplace_back(c->get(), path.empty() ? (*c)->name : path + "\\" + (*c)->name);
   }
-  for (const auto& c : k.subkeys) SaveKey(*c, path.empty() ? c->name : path + "\\" + c->name, out);
-}
-
-bool Save(const std::string& file, const Key& root) {
-  std::string out = "EMU63REG 1\n";
-  SaveKey(root, std::string(), &out);
-  return detail::WriteFileAtomic(file, out, true);
+  return true;
 }
 
 // Runs `change` on the root of `p` under the directory lock, with the file
@@ -218,12 +281,16 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   if (!lock.Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   std::string file = RootFile(p);
   Key root;
-  bool exists = Load(file, &root);
+  RootFileState state = Load(file, &root);
+  if (state == RootFileState::kUnreadable) return Refuse(state, file);
+  bool exists = state == RootFileState::kRead;
   if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
   bool changed = !exists;
   LONG r = change(&root, &changed);
-  if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
-  if (changed && !Save(file, root)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (r != static_cast<LONG>(ERROR_SUCCESS) || !changed) return r;
+  std::string text;
+  if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
+  if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   return r;
 }
 
@@ -261,7 +328,10 @@ LONG ReadKey(HKEY key, Key* root, Key** k) {
   Path p;
   if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  if (!Load(RootFile(p), root)) return static_cast<LONG>(ERROR_KEY_DELETED);
+  const std::string file = RootFile(p);
+  RootFileState state = Load(file, root);
+  if (state == RootFileState::kUnreadable) return Refuse(state, file);
+  if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
   *k = Walk(root, p, false);
   return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
 }
@@ -294,8 +364,11 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
+    const std::string file = RootFile(p);
     Key root;
-    if (!Load(RootFile(p), &root) || !Walk(&root, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    RootFileState state = Load(file, &root);
+    if (state == RootFileState::kUnreadable) return Refuse(state, file);
+    if (state != RootFileState::kRead || !Walk(&root, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
   *result = NewHandle(p);
   return static_cast<LONG>(ERROR_SUCCESS);
@@ -406,7 +479,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
       Key* k = Walk(root, p, false);
       if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
       k->values.clear();
-      k->subkeys.clear();
+      k->ClearSubkeys();
     } else {
       Path parentPath(p.begin(), p.end() - 1);
       Key* parent = Walk(root, parentPath, false);

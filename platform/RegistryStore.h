@@ -8,9 +8,11 @@
 // (root name lower-cased, characters outside A-Z a-z 0-9 . _ - written as
 // %XX). Key and value names are compared without case and keep the case they
 // were created with; a name may hold any character but '\' (so '/', '[',
-// ']', ':', blanks and non-ASCII letters are fine), at most 255 bytes. Values
-// are strings (REG_SZ) and 32-bit numbers (REG_DWORD). Subkeys and values are
-// enumerated in the order of their creation.
+// ']', ':', blanks and non-ASCII letters are fine), at most 255 bytes. A key
+// lies at most 512 levels below HKEY_CURRENT_USER ("Software" is level 1);
+// a deeper path is refused. Values are strings (REG_SZ) and 32-bit numbers
+// (REG_DWORD). Subkeys and values are enumerated in the order of their
+// creation.
 //
 // File layout (UTF-8 text, one record a line, fields separated by one blank,
 // each name or text field starting with ':' and holding bytes below 0x21,
@@ -27,10 +29,19 @@
 // directory, reads the file again, changes it and replaces it atomically, so
 // no update is lost. Reads take the file as it is.
 //
+// A line that does not parse costs that entry only. A root file that is
+// there but cannot be read as a whole (larger than 64 MiB, without the first
+// line, holding a key deeper than 512 levels) is never replaced: every call
+// on that root fails with ERROR_REGISTRY_CORRUPT and the file stays as it is
+// (deleting the whole root still removes it). A change that would make the
+// file larger than 64 MiB is refused with ERROR_NOT_ENOUGH_MEMORY and
+// writes nothing.
+//
 // Results: the Reg functions return ERROR_SUCCESS (0) or an error code
 // (ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS,
 // ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE, ERROR_KEY_DELETED,
-// ERROR_ACCESS_DENIED), as their model does.
+// ERROR_ACCESS_DENIED, ERROR_REGISTRY_CORRUPT, ERROR_NOT_ENOUGH_MEMORY), as
+// their model does; GetLastErrorText() names the file of the last two.
 #pragma once
 
 #include "platform/PlatformTypes.h"

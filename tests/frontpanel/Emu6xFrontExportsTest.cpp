@@ -4,14 +4,21 @@
 // identity, so every picture can be compared pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -438,6 +445,111 @@ TEST_F(Panel, ScreenshotsOnTheClipboard) {
   EXPECT_EQ(shot.size(), QSize(1140, 660));
   EXPECT_EQ(shot.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(shot.pixel(10, 10) & 0xFFFFFF, 0u);
+}
+
+// The library reads its bitmap files from its own directory, so a copy of
+// it in a directory of the test's own meets the files put there. The copy
+// is a library of its own, with a panel of its own.
+class LibraryCopy {
+ public:
+  explicit LibraryCopy(const QString& dir) {
+    const QString path = dir + "/libEmu6xFront.so";
+    if (!QFile::copy(EMU6X_LIBRARY, path)) return;
+    handle_ = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ != nullptr) create_ = reinterpret_cast<CreateFn>(dlsym(handle_, "Emu6xCreate"));
+  }
+  bool Loaded() const { return create_ != nullptr; }
+  void* Create(QWidget* parent, const Emu6xRect& r, int type) const { return create_(parent, &r, type); }
+
+ private:
+  using CreateFn = void* (*)(void*, const Emu6xRect*, int);
+  void* handle_ = nullptr;  // kept loaded: its panel state lives until the program ends
+  CreateFn create_ = nullptr;
+};
+
+// What `fn` writes to stderr.
+std::string StderrOf(const std::function<void()>& fn) {
+  char name[] = "/tmp/emu6x-stderr-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return "<no capture>";
+  std::fflush(stderr);
+  const int saved = dup(2);
+  dup2(fd, 2);
+  fn();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::string text(4096, '\0');
+  const ssize_t n = pread(fd, text.data(), text.size(), 0);
+  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  close(fd);
+  unlink(name);
+  return text;
+}
+
+// The generated file of type 1 with its FRONT picture replaced by one of
+// the given width (and the generated height).
+std::vector<bcr::Entry> WithFrontWidth(int width) {
+  bcr::Container c;
+  EXPECT_EQ(c.Open(std::string(EMU6X_ART_DIR) + "FP63H.bcr"), 1);
+  std::vector<bcr::Entry> entries;
+  for (std::size_t i = 0; i < c.Count(); ++i) {
+    const std::span<const std::uint8_t> data = c.Find(c.NameAt(i));
+    entries.push_back({c.NameAt(i), std::vector<std::uint8_t>(data.begin(), data.end())});
+    if (c.NameAt(i) != "FRONT") continue;
+    QImage narrow(width, F, QImage::Format_RGB32);
+    narrow.fill(Qt::darkGray);
+    entries.back().data = BitmapToDib(narrow, nullptr, 8);
+  }
+  return entries;
+}
+
+TEST(PanelFiles, PicturesThatCannotHoldTheLayoutAreRefusedAtCreation) {
+  QTemporaryDir dir;
+  LibraryCopy lib(dir.path());
+  ASSERT_TRUE(lib.Loaded()) << dlerror();
+  QWidget parent;  // never shown: the panel tests' window keeps the focus
+  parent.resize(600, 600);
+  const Emu6xRect r{0, 0, 600, 600};
+  const std::string file = dir.path().toStdString() + "/FP63H.bcr";
+  for (int width : {1, 8, 64}) {
+    ASSERT_EQ(bcr::WriteContainerFile(file, WithFrontWidth(width)), 1);
+    void* panel = reinterpret_cast<void*>(1);
+    const std::string err = StderrOf([&] { panel = lib.Create(&parent, r, 1); });
+    EXPECT_EQ(panel, nullptr) << width;
+    EXPECT_NE(err.find(file + " refused"), std::string::npos) << err;
+    const std::string why = "does not fit in the picture FRONT (" + std::to_string(width) + " x 1092)";
+    EXPECT_NE(err.find(why), std::string::npos) << err;
+    EXPECT_TRUE(parent.findChildren<QWidget*>().isEmpty()) << width;
+  }
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a container", f);
+    std::fclose(f);
+    void* panel = reinterpret_cast<void*>(1);
+    const std::string err = StderrOf([&] { panel = lib.Create(&parent, r, 1); });
+    EXPECT_EQ(panel, nullptr);
+    EXPECT_NE(err.find(file + " refused: not a bitmap file"), std::string::npos) << err;
+  }
+  // The generated files still make whole panels.
+  const struct {
+    int type;
+    const char* file;
+  } generated[] = {{1, "FP63H.bcr"}, {2, "FP63-1H.bcr"}, {102, "FP880H.bcr"}, {103, "FP63XCL.bcr"}};
+  for (const auto& g : generated) {
+    const QString target = dir.path() + "/" + g.file;
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(QString(EMU6X_ART_DIR) + g.file, target));
+    void* panel = nullptr;
+    const std::string err = StderrOf([&] { panel = lib.Create(&parent, r, g.type); });
+    ASSERT_NE(panel, nullptr) << g.file << ": " << err;
+    auto* w = static_cast<QWidget*>(panel);
+    EXPECT_EQ(w->parentWidget(), &parent);
+    EXPECT_EQ(w->findChildren<QWidget*>().size(), 11) << g.file;  // keys, screw, LEDs, LCD
+    EXPECT_TRUE(err.empty()) << err;
+    delete w;
+  }
 }
 
 }  // namespace

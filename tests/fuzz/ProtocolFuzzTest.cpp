@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzRng.h"
 #include "FuzzTargets.h"
 #include "runtime/ServiceChars.h"
 #include "support/TelegramClient.h"
@@ -66,17 +67,7 @@ std::vector<Bytes> ServiceSeeds() {
           Input(tc::ServiceFrame(67))};
 }
 
-// A small deterministic generator, the same sequence on every platform.
-struct Rng {
-  std::uint64_t s;
-  std::uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<std::uint32_t>(s >> 33);
-  }
-  std::uint32_t Below(std::uint32_t n) { return n ? Next() % n : 0; }
-};
-
-Bytes Mutate(const std::vector<Bytes>& seeds, Rng& rng) {
+Bytes Mutate(const std::vector<Bytes>& seeds, FuzzRng& rng) {
   Bytes b = seeds[rng.Below(static_cast<std::uint32_t>(seeds.size()))];
   const int steps = 1 + static_cast<int>(rng.Below(4));
   for (int i = 0; i < steps; ++i) {
@@ -119,7 +110,7 @@ void Drive(std::string (*entry)(const std::uint8_t*, std::size_t), const std::ve
     const std::string e = entry(s.data(), s.size());
     ASSERT_TRUE(e.empty()) << e << ": " << tc::Hex(s);
   }
-  Rng rng{seed};
+  FuzzRng rng{seed};
   for (int i = 0; i < kMutations; ++i) {
     const Bytes input = Mutate(seeds, rng);
     const std::string e = entry(input.data(), input.size());

@@ -1,5 +1,6 @@
 #include <dirent.h>
 
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -83,6 +84,48 @@ TEST_F(ProfileTest, ReadCutsToTheBufferAndListsNames) {
   EXPECT_EQ(list[n], '\0');
 }
 
+// Every buffer size from 1 to past the whole list, each buffer exactly that
+// large on the heap, so that a byte written past it is caught by the
+// sanitizer build. A cut list holds size - 2 bytes of the list and two
+// zeros; "[]" and a key without a name are not listed.
+TEST_F(ProfileTest, NameListsFitEveryBufferSize) {
+  struct ListCase {
+    std::string file;
+    const char* section;  // null: the section names
+    std::string list;     // the whole list with both zeros
+  };
+  const ListCase cases[] = {
+      {"[ab]\r\n[c]\r\n", nullptr, std::string("ab\0c\0\0", 6)},
+      {"[S]\r\nab=1\r\nc=2\r\n", "S", std::string("ab\0c\0\0", 6)},
+      {"[Settings]\r\n[]\r\n[Device]\r\n[ ]\r\n[x]\r\n", nullptr, std::string("Settings\0Device\0x\0\0", 19)},
+      {"[S]\r\n=1\r\nZoom=2\r\n = 3\r\nV=4\r\n", "S", std::string("Zoom\0V\0\0", 8)},
+      {"[S]\r\n;only a comment\r\n", "S", std::string("\0\0", 2)},
+      {std::string("[S]\r\na\0b=1\r\nc=2\r\n", 17), "S", std::string("c\0\0", 3)},
+      {"", nullptr, std::string("\0\0", 2)},
+  };
+  for (const ListCase& c : cases) {
+    Put("emu63.ini", c.file);
+    for (std::size_t size = 1; size <= c.list.size() + 2; ++size) {
+      auto buf = std::make_unique<char[]>(size);
+      std::memset(buf.get(), '#', size);
+      const DWORD n = GetPrivateProfileString(c.section, nullptr, "", buf.get(), static_cast<DWORD>(size), "emu63.ini");
+      std::string want;
+      DWORD wantN = 0;
+      if (size >= c.list.size()) {
+        want = c.list;
+        wantN = static_cast<DWORD>(c.list.size() == 2 ? 0 : c.list.size() - 1);
+      } else if (size == 1) {
+        want = std::string(1, '\0');
+      } else {
+        want = c.list.substr(0, size - 2) + std::string(2, '\0');
+        wantN = static_cast<DWORD>(size - 2);
+      }
+      EXPECT_EQ(n, wantN) << c.file << " size " << size;
+      EXPECT_EQ(std::string(buf.get(), want.size()), want) << c.file << " size " << size;
+    }
+  }
+}
+
 TEST_F(ProfileTest, IntegerCases) {
   Put("emu63.ini", "[S]\r\nA=42\r\nB=-12\r\nC=abc\r\nD=42xyz\r\nE=  7\r\nF=\r\n");
   struct {
@@ -143,6 +186,26 @@ TEST_F(ProfileTest, BadWritesAreRefusedAndChangeNothing) {
   EXPECT_FALSE(WritePrivateProfileString("S]x", "a", "1", "emu63.ini"));
   EXPECT_FALSE(WritePrivateProfileString(nullptr, "a", "1", "emu63.ini"));
   EXPECT_EQ(Get("emu63.ini"), "[S]\r\na=1\r\n");
+}
+
+// A file the reader cannot take is never replaced by one holding only the
+// new key; a write that would make the file too large writes nothing.
+TEST_F(ProfileTest, AFileTooLargeToReadIsNeverReplaced) {
+  constexpr std::size_t kBound = 16u << 20;
+  const std::string tooLarge = "[S]\r\na=" + std::string(kBound, 'x') + "\r\n";
+  Put("emu63.ini", tooLarge);
+  EXPECT_EQ(Read("S", "a", "dflt", 4), "dfl");
+  EXPECT_FALSE(WritePrivateProfileString("S", "b", "1", "emu63.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(Get("emu63.ini") == tooLarge);
+
+  const std::string nearly = "[S]\r\na=" + std::string(kBound - 16, 'x') + "\r\n";
+  Put("emu63.ini", nearly);
+  EXPECT_FALSE(WritePrivateProfileString("S", "b", std::string(20, 'y').c_str(), "emu63.ini"));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_TRUE(Get("emu63.ini") == nearly);
+  EXPECT_TRUE(WritePrivateProfileString("S", "b", "1", "emu63.ini"));
+  EXPECT_EQ(GetPrivateProfileInt("S", "b", 0, "emu63.ini"), 1);
 }
 
 TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {

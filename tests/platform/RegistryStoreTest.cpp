@@ -1,3 +1,4 @@
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,19 @@ namespace {
 
 class RegistryStoreTest : public plattest::PlatformTest {
  protected:
+  // The file of the root "Software\Norvik GmbH\EMU63".
+  std::string RootFile() const { return xdgConfig_ + "/emu63/registry/norvik%20gmbh%5Cemu63.reg"; }
+  std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+  void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
   HKEY Create(const char* path) {
     HKEY k = 0;
     EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, path, &k), 0) << path;
@@ -157,6 +171,128 @@ TEST_F(RegistryStoreTest, ValueQueriesFollowTheSizeRules) {
   HKEY bad = 0;
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\A\\\\B", &bad), static_cast<LONG>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "System\\A\\B", &bad), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+}
+
+std::string Levels(std::size_t n) {
+  std::string path = "Software\\Norvik GmbH\\EMU63";
+  for (std::size_t i = 3; i < n; ++i) path += "\\k";
+  return path;
+}
+
+TEST_F(RegistryStoreTest, KeysNestAtMost512Levels) {
+  HKEY deepest = Create(Levels(512).c_str());
+  SetText(deepest, "v", "at the bottom");
+  const std::string before = ReadFile(RootFile());
+  HKEY k = 0;
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, Levels(513).c_str(), &k), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(RegCreateKeyEx(deepest, "one\\more", &k), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Levels(9000).c_str(), &k), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(k, 0u);
+  EXPECT_EQ(ReadFile(RootFile()), before);
+  HKEY again = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, Levels(512).c_str(), &again), 0);
+  EXPECT_EQ(Text(again, "v"), "at the bottom");
+  RegCloseKey(again);
+  RegCloseKey(deepest);
+}
+
+// Files a root may hold that cannot be read as a whole. None of them is
+// ever replaced: every call on the root fails and the file stays as it was.
+TEST_F(RegistryStoreTest, UnreadableRootFilesAreNeverReplaced) {
+  auto chain = [](std::size_t levels) {
+    std::string path = "a";
+    path.reserve(2 * levels);
+    for (std::size_t i = 1; i < levels; ++i) path += "\\a";
+    return "EMU63REG 1\nK :\nS :kept :yes\nK :" + path + "\n";
+  };
+  struct FileCase {
+    const char* what;
+    std::string bytes;
+  };
+  const FileCase cases[] = {
+      {"30,000 levels", chain(30000)},
+      {"1,000,000 levels", chain(1000000)},
+      {"one level too deep", chain(510)},
+      {"no first line", "K :\nS :kept :yes\n"},
+      {"another first line", "EMU63REG 2\nK :\nS :kept :yes\n"},
+      {"empty", ""},
+      {"larger than 64 MiB", "EMU63REG 1\nK :\nS :kept :" + std::string((64u << 20) - 16, 'x') + "\n"},
+  };
+  HKEY handle = Create("Software\\Norvik GmbH\\EMU63\\Schemes");
+  for (const FileCase& c : cases) {
+    WriteFile(RootFile(), c.bytes);
+    HKEY k = 0;
+    const LONG corrupt = static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &k), corrupt) << c.what;
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63\\New", &k), corrupt) << c.what;
+    EXPECT_EQ(RegSetValueEx(handle, "Kp", REG_SZ, "2", 2), corrupt) << c.what;
+    EXPECT_EQ(RegDeleteValue(handle, "kept"), corrupt) << c.what;
+    EXPECT_EQ(RegDeleteTree(handle, nullptr), corrupt) << c.what;
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(handle, "kept", nullptr, nullptr, &size), corrupt) << c.what;
+    EXPECT_NE(std::string(GetLastErrorText()).find("norvik%20gmbh%5Cemu63.reg"), std::string::npos) << c.what;
+    EXPECT_TRUE(ReadFile(RootFile()) == c.bytes) << c.what;
+  }
+  // The way out: deleting the whole root removes the file.
+  HKEY company = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH", &company), 0);
+  EXPECT_EQ(RegDeleteTree(company, "EMU63"), 0);
+  RegCloseKey(company);
+  RegCloseKey(handle);
+  handle = Create("Software\\Norvik GmbH\\EMU63\\Schemes");
+  SetText(handle, "Kp", "2");
+  EXPECT_EQ(Text(handle, "Kp"), "2");
+  RegCloseKey(handle);
+}
+
+// A damaged line costs its entry only; what is read is saved so that it
+// reads back the same.
+TEST_F(RegistryStoreTest, DamagedLinesCostTheirEntryOnly) {
+  HKEY root = Create("Software\\Norvik GmbH\\EMU63");
+  const char file[] =
+      "EMU63REG 1\nK :\nS :zero :10,20\0\0\nS :kept :a%0Ab\nS :bad :%0\nD :n 12x\n"
+      "K :Sub\0Key\nS :lost :x\nK :Sub\nD :n 42\n";
+  WriteFile(RootFile(), std::string(file, sizeof file - 1));
+  EXPECT_EQ(ValueNames(root), std::vector<std::string>{"kept"});
+  EXPECT_EQ(SubKeys(root), std::vector<std::string>{"Sub"});
+  SetText(root, "new", "1");
+  EXPECT_EQ(ValueNames(root), (std::vector<std::string>{"kept", "new"}));
+  EXPECT_EQ(Text(root, "kept"), "a\nb");
+  HKEY sub = 0;
+  ASSERT_EQ(RegOpenKeyEx(root, "sub", &sub), 0);
+  EXPECT_EQ(ValueNames(sub), std::vector<std::string>{"n"});
+  RegCloseKey(sub);
+  RegCloseKey(root);
+}
+
+// A change that would take the file past what the reader takes is refused
+// and writes nothing; the profile keeps every key and value, and later
+// changes that fit still work.
+TEST_F(RegistryStoreTest, AWriteBeyondTheReadersBoundIsRefused) {
+  constexpr std::size_t kBound = 64u << 20;
+  // Written as the store writes it: root values, then the subkey.
+  const std::string head = "EMU63REG 1\nK :\nS :big :";
+  const std::string tail = "K :Schemes\nS :Kp :1.5\n";
+  const std::size_t filler = kBound - head.size() - 1 - (6 + 100 + 1) - tail.size();
+  HKEY root = Create("Software\\Norvik GmbH\\EMU63");
+  WriteFile(RootFile(), head + std::string(filler, 'x') + "\n" + tail);
+  const std::string fits(100, 'y');
+  SetText(root, "v", fits);  // exactly the bound: written, and read again below
+  const std::string full = ReadFile(RootFile());
+  EXPECT_EQ(full.size(), kBound);
+  const std::string over(101, 'y');
+  EXPECT_EQ(RegSetValueEx(root, "v", REG_SZ, over.c_str(), static_cast<DWORD>(over.size() + 1)),
+            static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_NE(std::string(GetLastErrorText()).find("64 MiB"), std::string::npos);
+  EXPECT_TRUE(ReadFile(RootFile()) == full);
+
+  // The profile's keys are all there, and a change that fits is made.
+  HKEY schemes = 0;
+  ASSERT_EQ(RegOpenKeyEx(root, "Schemes", &schemes), 0);
+  SetText(schemes, "Kp", "2.5");
+  EXPECT_EQ(Text(root, "v"), fits);
+  RegCloseKey(schemes);
+  RegCloseKey(root);
 }
 
 TEST_F(RegistryStoreTest, TenProcessesWritingOneRootLoseNothing) {

@@ -1,0 +1,53 @@
+// APRGD2 (type 26): ten program segments of time or gradient ("TpGr 1" ..
+// "TpGr10"), end setpoint ("Wp 1" .. "Wp 10") and segment type ("Typ 1" ..
+// "Typ 10", 0..7) for APROG. One analog input and output ("DBlock"), 20 float
+// and 10 integer parameters, one text; 13 private words (ProgramDataLink).
+// Block numbers 100..450.
+#include "controllers/ProgramData.h"
+
+namespace {
+constexpr std::int16_t IntDefaults[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr char Texts[] = "APRGD2          ";
+static_assert(sizeof(Texts) == 16 + 1);
+template <int S>
+constexpr FloatParamRow TimeRow{-32000.0f, PROG_TIME_MAX, &Aprgd2TpGrMin<S>, nullptr, 3};
+constexpr FloatParamRow SetpointRow{-29999.0f, 999999.0f, nullptr, nullptr, 3};
+constexpr FloatParamRow FloatRows[20] = {TimeRow<0>,  SetpointRow, TimeRow<1>,  SetpointRow, TimeRow<2>,
+                                         SetpointRow, TimeRow<3>,  SetpointRow, TimeRow<4>,  SetpointRow,
+                                         TimeRow<5>,  SetpointRow, TimeRow<6>,  SetpointRow, TimeRow<7>,
+                                         SetpointRow, TimeRow<8>,  SetpointRow, TimeRow<9>,  SetpointRow};
+constexpr IntParamRow TypeRow{0, 7, nullptr, nullptr, nullptr, nullptr};
+constexpr IntParamRow IntRows[10] = {TypeRow, TypeRow, TypeRow, TypeRow, TypeRow,
+                                     TypeRow, TypeRow, TypeRow, TypeRow, TypeRow};
+constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
+
+constexpr BlockTemplate Template{.size = 141,
+                                 .type = APRGD2_TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 20,
+                                 .floatParams = ProgDataFloatDefaults,
+                                 .P = 10,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 13};
+static_assert(TemplateSizeWords(Template) == Template.size);
+}  // namespace
+
+void FbAprgd2Init() { Aprgd2Derive(CurrentBlock); }
+void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
+std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, FbAprgd2Calc, FbAprgd2Init, FbAprgd2Para,
+                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+}  // namespace

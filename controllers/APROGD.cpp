@@ -1,0 +1,46 @@
+// APROGD (type 25): ten program segments of time ("Tp 1" .. "Tp 10") and end
+// setpoint ("Wp 1" .. "Wp 10") for APROG. One analog input and output
+// ("DBlock"), 20 float parameters, one text; 13 private words
+// (ProgramDataLink). Block numbers 100..450.
+#include "controllers/ProgramData.h"
+
+namespace {
+constexpr char Texts[] = "APROGD          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow TimeRow{-32000.0f, -31001.0f, &ProgTimeMin, &ProgTimeMax, 1};
+constexpr FloatParamRow SetpointRow{-29999.0f, 999999.0f, nullptr, nullptr, 3};
+constexpr FloatParamRow FloatRows[20] = {
+    TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow,
+    TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
+
+constexpr BlockTemplate Template{.size = 121,
+                                 .type = APROGD_TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 20,
+                                 .floatParams = ProgDataFloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 13};
+static_assert(TemplateSizeWords(Template) == Template.size);
+}  // namespace
+
+void FbAprogdInit() { ProgDataDerive(CurrentBlock); }
+void FbAprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+std::uint8_t FbAprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APROGD_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, FbAprogdCalc, FbAprogdInit, FbAprogdPara,
+                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+}  // namespace

@@ -1,0 +1,47 @@
+// DPROGD (type 28): ten program segments of time ("Tp 1" .. "Tp 10") and
+// output pattern ("D 1" .. "D 10") for DPROG. One analog input and output
+// ("DBlock"), 20 float parameters, one text; 8 private words (the first seven
+// fields of ProgramDataLink: the follower is read from the input). Block
+// numbers 100..450.
+#include "controllers/ProgramData.h"
+
+namespace {
+constexpr char Texts[] = "DPROGD          ";
+static_assert(sizeof(Texts) == 16 + 1);
+constexpr FloatParamRow TimeRow{-32000.0f, -31001.0f, &ProgTimeMin, &ProgTimeMax, 1};
+constexpr FloatParamRow PatternRow{0.0f, PATTERN_ROW_MAX, nullptr, &ProgPatternMax, 0};
+constexpr FloatParamRow FloatRows[20] = {
+    TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow,
+    TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow};
+constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
+
+constexpr BlockTemplate Template{.size = 116,
+                                 .type = DPROGD_TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 20,
+                                 .floatParams = ProgDataFloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 8};
+static_assert(TemplateSizeWords(Template) == Template.size);
+}  // namespace
+
+void FbDprogdInit() { ProgDataDerive(CurrentBlock); }
+void FbDprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+std::uint8_t FbDprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(DPROGD_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, FbDprogdCalc, FbDprogdInit, FbDprogdPara,
+                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+}  // namespace

@@ -1,0 +1,345 @@
+#include "FileFuzzTargets.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "frontpanel/FrontPanelWnd.h"
+#include "frontpanel/PanelBitmaps.h"
+#include "platform/BitmapContainer.h"
+#include "platform/PackedDib.h"
+#include "platform/PlatformInternal.h"
+#include "platform/Profile.h"
+#include "platform/RegistryStore.h"
+
+namespace {
+
+// A directory of this process's own for the registry and ini files, made
+// on first use and removed at exit.
+const std::string& WorkDirectory() {
+  static const std::string dir = [] {
+    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/emu63-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    const std::string d = made != nullptr ? made : "/tmp";
+    for (const char* sub : {"/config", "/config/emu63", "/config/emu63/registry", "/ini"})
+      mkdir((d + sub).c_str(), 0700);
+    setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
+    setenv("EMU63_CONFIG_DIR", (d + "/ini").c_str(), 1);
+    if (made != nullptr) {
+      static std::string toRemove = d;
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(toRemove, ignored);
+      });
+    }
+    return d;
+  }();
+  return dir;
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return "<missing>";
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// ---- registry ----------------------------------------------------------
+
+constexpr const char* kRoot = "Software\\Norvik GmbH\\EMU63";
+constexpr const char* kCheckName = "fuzz-check";
+constexpr plat::DWORD kCheckValue = 0x12345678;
+constexpr std::size_t kMaxItems = 20000;
+
+struct RegItem {
+  std::string key;  // path below the root; "" = the root
+  bool isValue = false;
+  std::string name;
+  plat::DWORD type = 0;
+  std::string data;
+  bool operator==(const RegItem&) const = default;
+};
+
+// Every key and value below the root, keys parents first, as the store's
+// functions give them. Empty when all is well, else what failed.
+std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vector<RegItem>* out) {
+  using namespace plat;
+  std::vector<std::pair<HKEY, std::string>> pending{{root, std::string()}};
+  std::vector<char> name(nameBuffer + 2);
+  std::string why;
+  while (!pending.empty() && why.empty()) {
+    auto [k, path] = pending.back();
+    pending.pop_back();
+    out->push_back({path, false, {}, 0, {}});
+    for (DWORD i = 0; out->size() < kMaxItems; ++i) {
+      DWORD nameSize = static_cast<DWORD>(name.size()), type = 0, dataSize = 0;
+      LONG r = RegEnumValue(k, i, name.data(), &nameSize, &type, nullptr, &dataSize);
+      if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
+      if (r != 0) {
+        why = "value enumeration failed: " + std::to_string(r);
+        break;
+      }
+      std::string data(dataSize, '\0');
+      DWORD have = dataSize;
+      nameSize = static_cast<DWORD>(name.size());
+      if (RegEnumValue(k, i, name.data(), &nameSize, &type, data.data(), &have) != 0 || have != dataSize) {
+        why = "a listed value cannot be read";
+        break;
+      }
+      out->push_back({path, true, std::string(name.data(), nameSize), type, data});
+    }
+    std::vector<std::string> children;
+    char keyName[256];
+    for (DWORD i = 0; why.empty() && out->size() + children.size() < kMaxItems; ++i) {
+      DWORD size = sizeof keyName;
+      LONG r = RegEnumKeyEx(k, i, keyName, &size);
+      if (r == static_cast<LONG>(ERROR_NO_MORE_ITEMS)) break;
+      if (r != 0) why = "key enumeration failed: " + std::to_string(r);
+      children.emplace_back(keyName, size);
+    }
+    for (auto c = children.rbegin(); why.empty() && c != children.rend(); ++c) {
+      HKEY child = 0;
+      if (RegOpenKeyEx(k, c->c_str(), &child) != 0) {
+        why = "a listed key cannot be opened: " + *c;
+        break;
+      }
+      pending.emplace_back(child, path.empty() ? *c : path + "\\" + *c);
+    }
+    if (k != root) RegCloseKey(k);
+  }
+  for (auto& [k, path] : pending)
+    if (k != root) RegCloseKey(k);
+  return why;
+}
+
+void DropCheckValue(std::vector<RegItem>* items) {
+  std::erase_if(*items, [](const RegItem& i) { return i.isValue && i.key.empty() && Lower(i.name) == kCheckName; });
+}
+
+// ---- ini ---------------------------------------------------------------
+
+const char* kIniName = "fuzz.ini";
+
+// The names of a list (sections for a null section), checking that every
+// buffer size gets the list cut as documented.
+std::string IniList(const char* section, std::size_t fileSize, std::vector<std::string>* names) {
+  const std::size_t room = fileSize + 4;
+  std::vector<char> buf(room, '#');
+  const plat::DWORD n =
+      plat::GetPrivateProfileString(section, nullptr, "", buf.data(), static_cast<plat::DWORD>(room), kIniName);
+  // The whole list: the names, each with its zero, and one more zero (two
+  // zeros when there is no name).
+  const std::size_t length = n == 0 ? 2 : n + 1;
+  if (length > room || buf[length - 2] != '\0' || buf[length - 1] != '\0') return "the list does not end in two zeros";
+  const std::string full(buf.data(), length);
+  for (std::size_t at = 0; at < n;) {
+    const std::size_t end = full.find('\0', at);
+    names->push_back(full.substr(at, end - at));
+    if (names->back().empty()) return "an empty name in the list";
+    at = end + 1;
+  }
+  for (std::size_t cut : {std::size_t{1}, std::size_t{2}, full.size() / 2 + 1, full.size() - 1}) {
+    if (cut == 0 || cut >= full.size()) continue;
+    auto exact = std::make_unique<char[]>(cut);  // exactly that large: the sanitizer sees a byte past it
+    const plat::DWORD r =
+        plat::GetPrivateProfileString(section, nullptr, "", exact.get(), static_cast<plat::DWORD>(cut), kIniName);
+    const std::string want = cut == 1 ? std::string(1, '\0') : full.substr(0, cut - 2) + std::string(2, '\0');
+    if (r != (cut == 1 ? 0 : cut - 2) || std::string(exact.get(), want.size()) != want)
+      return "a list cut to " + std::to_string(cut) + " bytes is wrong";
+  }
+  return {};
+}
+
+struct IniItem {
+  std::string section, key, value;
+  bool operator==(const IniItem&) const = default;
+};
+
+// Every key of every section, as a reader finds them (the first of several
+// equal sections or keys counts).
+std::string ReadIni(std::size_t fileSize, std::vector<IniItem>* out, std::string* firstSection) {
+  std::vector<std::string> sections;
+  if (std::string e = IniList(nullptr, fileSize, &sections); !e.empty()) return "sections: " + e;
+  if (!sections.empty()) *firstSection = sections.front();
+  std::set<std::string> seenSections;
+  std::vector<char> value(fileSize + 2);
+  for (const std::string& s : sections) {
+    if (!seenSections.insert(plat::detail::FoldCase(s)).second) continue;
+    std::vector<std::string> keys;
+    if (std::string e = IniList(s.c_str(), fileSize, &keys); !e.empty()) return "keys: " + e;
+    std::set<std::string> seenKeys;
+    for (const std::string& k : keys) {
+      if (!seenKeys.insert(plat::detail::FoldCase(k)).second) continue;
+      const plat::DWORD n = plat::GetPrivateProfileString(s.c_str(), k.c_str(), "<missing>", value.data(),
+                                                          static_cast<plat::DWORD>(value.size()), kIniName);
+      out->push_back({s, k, std::string(value.data(), n)});
+      (void)plat::GetPrivateProfileInt(s.c_str(), k.c_str(), 0, kIniName);
+    }
+  }
+  return {};
+}
+
+// ---- panel pictures ----------------------------------------------------
+
+QSize LoadedSize(const bcr::Container& c, const std::string& name) {
+  const std::vector<std::uint8_t> block = dib::LoadDibResource(c, name);
+  if (!dib::IsCompleteDib(block)) return {};
+  const dib::DibHeader h = dib::ReadDibHeader(block.data());
+  return {h.width, h.height};
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    const QRgb* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+    const QRgb* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+    for (int x = 0; x < a.width(); ++x)
+      if ((ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FuzzRegistryRootFile() { return WorkDirectory() + "/config/emu63/registry/norvik%20gmbh%5Cemu63.reg"; }
+
+std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
+  using namespace plat;
+  const std::string file = FuzzRegistryRootFile();
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (!WriteAll(file, input)) return "cannot write the file";
+  HKEY root = 0;
+  const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, kRoot, &root);
+  if (opened != 0) {
+    if (opened != static_cast<LONG>(ERROR_REGISTRY_CORRUPT)) return "open gave " + std::to_string(opened);
+    HKEY k = 0;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63\\Fuzz", &k) !=
+        static_cast<LONG>(ERROR_REGISTRY_CORRUPT))
+      return "a change to a refused file did not fail";
+    if (ReadAll(file) != input) return "a refused file was changed";
+    return {};
+  }
+  std::vector<RegItem> before;
+  std::string why = ReadRegistryTree(root, size, &before);
+  if (why.empty() && ReadAll(file) != input) why = "reading changed the file";
+  if (why.empty()) {
+    const DWORD v = kCheckValue;
+    const LONG r = RegSetValueEx(root, kCheckName, REG_DWORD, &v, 4);
+    if (r != 0) why = "a change to an accepted file failed: " + std::to_string(r);
+  }
+  std::vector<RegItem> after;
+  if (why.empty()) why = ReadRegistryTree(root, size + 16, &after);
+  if (why.empty()) {
+    DWORD type = 0, read = 0, readSize = 4;
+    if (RegQueryValueEx(root, kCheckName, &type, &read, &readSize) != 0 || type != REG_DWORD || read != kCheckValue)
+      why = "the value written does not read back";
+    DropCheckValue(&before);
+    DropCheckValue(&after);
+    if (why.empty() && before != after) why = "keys or values changed when the file was saved";
+  }
+  RegCloseKey(root);
+  return why;
+}
+
+std::string FuzzIniFile(const std::uint8_t* data, std::size_t size) {
+  using namespace plat;
+  const std::string file = WorkDirectory() + "/ini/" + kIniName;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  if (!WriteAll(file, input)) return "cannot write the file";
+  std::vector<IniItem> before;
+  std::string first;
+  if (std::string e = ReadIni(size, &before, &first); !e.empty()) return e;
+  if (ReadAll(file) != input) return "reading changed the file";
+  if (WritePrivateProfileString("S", "a=b", "1", kIniName) || ReadAll(file) != input)
+    return "a refused write changed the file";
+
+  const bool writable = !first.empty() && first.find('\r') == std::string::npos;
+  const std::string section = writable ? first : "FuzzSection";
+  if (!WritePrivateProfileString(section.c_str(), "FuzzKey", "fuzz value", kIniName)) return "the write failed";
+  std::vector<IniItem> after;
+  std::string ignored;
+  if (std::string e = ReadIni(size + 64, &after, &ignored); !e.empty()) return "after the write: " + e;
+  char value[32];
+  GetPrivateProfileString(section.c_str(), "fuzzkey", "", value, sizeof value, kIniName);
+  if (std::string(value) != "fuzz value") return "the key written does not read back";
+  const auto written = [&](const IniItem& i) {
+    return detail::EqualNoCase(i.section, section) && detail::EqualNoCase(i.key, "FuzzKey");
+  };
+  std::erase_if(before, written);
+  std::erase_if(after, written);
+  if (before != after) return "other keys changed with the write";
+  return {};
+}
+
+std::string FuzzPanelFile(const std::uint8_t* data, std::size_t size) {
+  bcr::Container c;
+  if (!c.Parse(std::vector<std::uint8_t>(data, data + size))) {
+    if (c.IsOpen() || c.Count() != 0) return "a refused file left entries";
+    return {};
+  }
+  // Saved with the first entry of each name, it reads back the same.
+  std::vector<bcr::Entry> entries;
+  std::set<std::string> names;
+  std::uint64_t total = bcr::kFileHeaderSize;
+  for (std::size_t i = 0; i < c.Count(); ++i) {
+    if (!names.insert(c.NameAt(i)).second) continue;
+    const std::span<const std::uint8_t> d = c.Find(c.NameAt(i));
+    entries.push_back({c.NameAt(i), std::vector<std::uint8_t>(d.begin(), d.end())});
+    total += bcr::kEntrySize + d.size();
+  }
+  const std::vector<std::uint8_t> saved = bcr::Serialize(entries);
+  if (entries.empty() || total > bcr::kMaxFileSize) {
+    if (!saved.empty()) return "a container past the bounds was saved";
+  } else {
+    bcr::Container again;
+    if (!again.Parse(saved) || again.Count() != entries.size()) return "the saved container does not read back";
+    for (const bcr::Entry& e : entries) {
+      const std::span<const std::uint8_t> d = again.Find(e.name);
+      if (!std::equal(d.begin(), d.end(), e.data.begin(), e.data.end())) return "entry " + e.name + " changed";
+    }
+  }
+  // Each picture that loads reads back the same after a conversion.
+  for (const bcr::Entry& e : entries) {
+    const std::vector<std::uint8_t> block = dib::LoadDibResource(c, e.name);
+    (void)CreateDibPalette(block);
+    const QImage image = DibToBitmap(block);
+    if (image.isNull()) continue;
+    const QImage again = DibToBitmap(BitmapToDib(image, nullptr, 24));
+    if (!SamePixels(image, again)) return "picture " + e.name + " does not read back";
+  }
+  // Pictures a panel accepts lie inside FRONT, so none scales beyond the panel.
+  for (int type : {1, 2, 102, 103}) {
+    if (!CheckPanelPictures(c, type).empty()) continue;
+    const QSize front = LoadedSize(c, "FRONT");
+    if (front.isEmpty()) return "a panel was accepted without FRONT";
+    for (const char* name : {"KEY_ET_U", "KEY_ET_D", "KEY_AH_U", "KEY_AH_D", "KEY_DN_U", "KEY_DN_D", "KEY_UP_U",
+                             "KEY_UP_D", "KEY_OK_U", "KEY_OK_D", "SCREW000", "SCREW045"}) {
+      const QSize s = LoadedSize(c, name);
+      if (s.width() > front.width() || s.height() > front.height())
+        return std::string("a panel was accepted with ") + name + " larger than FRONT";
+    }
+  }
+  return {};
+}
