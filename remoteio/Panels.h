@@ -91,7 +91,8 @@ class COutputEdit : public QLineEdit {
 };
 
 // Sets the field's text only when it differs, so the field neither flickers
-// nor loses its cursor and selection.
+// nor loses its cursor and selection. Local until the toolkit's
+// text-if-changed helper is in the tree; this then calls that one.
 void SetWindowTextIfChanged(QLineEdit* field, const QString& text);
 
 // The one size of every panel, from the application font.
