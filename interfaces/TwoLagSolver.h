@@ -17,6 +17,9 @@
 
 // A PT2 step response cannot show a larger Tu / Tg.
 constexpr double PT2_MAX_TU_TG_RATIO = 0.10000012;
+// The quotient search stops within this part of the wanted Tu / Tg: an
+// absolute bound would be as large as the ratio itself for Tu 1, Tg 10000.
+constexpr double PT2_RATIO_TOLERANCE = 1e-6;
 // Each bisection of the time-constant search stops after this many halvings.
 constexpr int PT2_MAX_HALVINGS = 200;
 
@@ -46,7 +49,7 @@ inline bool Pt2TimeConstants(double tu, double tg, double* t1, double* t2) {
   for (int i = 0; i < PT2_MAX_HALVINGS; ++i) {
     t2v = 0.5 * (lo + hi);
     const double d = Pt2TuTgRatio(first, t2v) - r;
-    if (std::fabs(d) <= 0.0001) break;
+    if (std::fabs(d) <= PT2_RATIO_TOLERANCE * r) break;
     if (d >= 0.0)
       lo = t2v;
     else
