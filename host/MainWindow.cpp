@@ -257,6 +257,7 @@ QAction* CMainWindow::Action(int command) const {
 void CMainWindow::BuildMenu() {
   QMenuBar* bar = menuBar();
   bar->clear();
+  qDeleteAll(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
   for (QObject* o : languageShortcuts_) delete o;
   languageShortcuts_.clear();
   for (QAction* a : actions()) {

@@ -185,7 +185,7 @@ void SimTimerMessage() {
 }
 
 void SimulationStep(int forced) {
-  if (!g_alive || g_inStep) return;
+  if (g_inStep) return;
   if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0 || StopFlag) {
     DestroySimulationWindow();
     return;

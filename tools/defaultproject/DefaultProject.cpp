@@ -12,16 +12,16 @@
 #include "host/ProjectFormat.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/NvImage.h"
-#include "support/EngineeringBuilder.h"
+#include "support/DeviceHarness.h"
 
 namespace {
 
 constexpr char kEngineering[] =
-    "61 AINP1 g1 k1=31 c1=0 c2=100\n"
+    "61 AINP1 k1=31 c1=0 c2=100\n"
     // Setpoint 50.0 in the retained words (bytes 10..13: 0x42480000).
     "100 CONTR g1 x1=61.1 f23=50 f25=40 f26=0 w6=0 w7=16968\n"
-    "81 OUT1 g1 k1=1 k3=1 x1=100.3\n"
-    "83 OUT3 g1 k1=1 x1=100.3";
+    "81 OUT1 k1=1 k3=1 x1=100.3\n"
+    "83 OUT3 k1=1 x1=100.3";
 
 // Output gains and offsets of the three analog outputs.
 constexpr std::size_t kOutputScaling[3] = {184, 192, 200};
@@ -33,12 +33,29 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: defaultproject FILE\n");
     return 2;
   }
-  std::vector<unsigned char> image(PROJECT_DEVICE_IMAGE_BYTES, 0);
-  const BuiltEngineering built = EngineeringBuilder().Tag(true).RunStop(2).Blocks(kEngineering).WriteTo(image.data());
+  // The device itself stores the engineering: started with the settings'
+  // default options, loaded, run, and asked to save.
+  DeviceHarness device;
+  DeviceOptions options;
+  options.modB = 2;
+  options.modC = 2;
+  options.language = 0;
+  const BuiltEngineering built = device.Boot(EngineeringBuilder().RunStop(2).Blocks(kEngineering), options);
   if (!built.ok) {
     std::fprintf(stderr, "defaultproject: %s\n", built.error.c_str());
     return 1;
   }
+  if (!device.RunUntilRunning()) {
+    std::fprintf(stderr, "defaultproject: the engineering does not run\n");
+    return 1;
+  }
+  device.State().saveRequest = 1;
+  device.Cycle();
+  if (device.State().saveFailed) {
+    std::fprintf(stderr, "defaultproject: the device could not store the engineering\n");
+    return 1;
+  }
+  std::vector<unsigned char> image(device.ProjectImage(), device.ProjectImage() + PROJECT_DEVICE_IMAGE_BYTES);
   for (std::size_t at : kOutputScaling) {
     le::StoreF32(image.data(), at, 100.0f);
     le::StoreF32(image.data(), at + 4, 0.0f);
