@@ -7,6 +7,8 @@
 #include <string>
 
 #include "frontpanel/FrontPanelWnd.h"
+#include "platform/ModulePath.h"
+#include "platform/qt/ValidWindow.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ namespace {
 // widget or application object.
 FrontPanel g_panel;
 
-CFrontPanelWnd* Window() { return IsValidWindow(g_panel.window) ? g_panel.window.data() : nullptr; }
+CFrontPanelWnd* Window() { return plat::IsValidWindow(g_panel.window) ? g_panel.window.data() : nullptr; }
 
 }  // namespace
 
@@ -29,7 +31,7 @@ EMU6X_API void* Emu6xCreate(void* parent, const Emu6xRect* rect, int panelType) 
 
   g_panel.type = panelType;
   std::string directory;
-  GetModuleDirectory(nullptr, directory);
+  plat::GetModuleDirectory(nullptr, directory);
   auto* wnd = new CFrontPanelWnd(g_panel);
   g_panel.window = wnd;
   if (!wnd->Create(static_cast<QWidget*>(parent),

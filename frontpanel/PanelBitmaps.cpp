@@ -1,7 +1,5 @@
 #include "frontpanel/PanelBitmaps.h"
 
-#include <dlfcn.h>
-
 #include <QClipboard>
 #include <QColor>
 #include <QGuiApplication>
@@ -204,21 +202,4 @@ int CClipboardDib::CopyToClipboard() const {
                 QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<qsizetype>(bmp.size())));
   clipboard->setMimeData(mime);
   return 1;
-}
-
-int CutDirectory(const char* path, std::string& dir) {
-  dir.clear();
-  if (path == nullptr) return 0;
-  const char* slash = std::strrchr(path, '/');
-  if (slash == nullptr) return 0;
-  dir.assign(path, static_cast<std::size_t>(slash - path) + 1);
-  return 1;
-}
-
-int GetModuleDirectory(const void* address, std::string& dir) {
-  dir.clear();
-  Dl_info info{};
-  const void* probe = address != nullptr ? address : reinterpret_cast<const void*>(&GetModuleDirectory);
-  if (dladdr(probe, &info) == 0 || info.dli_fname == nullptr) return 0;
-  return CutDirectory(info.dli_fname, dir);
 }

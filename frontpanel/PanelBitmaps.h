@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QList>
-#include <QPointer>
 #include <QRgb>
 #include <cstdint>
 #include <span>
@@ -80,16 +79,3 @@ class CClipboardDib {
 // The 14-byte bitmap file header followed by the DIB: "BM", file size,
 // two reserved words, offset of the bits. Empty for an incomplete DIB.
 std::vector<std::uint8_t> DibToBmpFile(std::span<const std::uint8_t> dib);
-
-// Directory part of a file path including the last '/', 1; 0 and an empty
-// string when there is no '/'. The path is taken whole, whatever its length.
-int CutDirectory(const char* path, std::string& dir);
-// Directory of the shared object that holds `address` (this library for
-// nullptr), found with dladdr; 0 and empty when it has none.
-int GetModuleDirectory(const void* address, std::string& dir);
-
-// True while the widget behind the guard still exists.
-template <typename T>
-bool IsValidWindow(const QPointer<T>& window) {
-  return !window.isNull();
-}

@@ -23,6 +23,97 @@ void SetLastError(DWORD code) {
 }
 const char* GetLastErrorText() { return g_lastErrorText.c_str(); }
 
+namespace {
+// Decodes one UTF-8 sequence of a Latin-1 letter (0xC3 xx) into its code.
+void AppendFolded(std::string* out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 'A' && c <= 'Z') {
+      out->push_back(static_cast<char>(c + 32));
+    } else if (c == 0xC3 && i + 1 < text.size()) {
+      unsigned char d = static_cast<unsigned char>(text[i + 1]);
+      // U+00C0..U+00DE (except U+00D7) fold to U+00E0..U+00FE.
+      if (d >= 0x80 && d <= 0x9E && d != 0x97) d = static_cast<unsigned char>(d + 0x20);
+      out->push_back(static_cast<char>(c));
+      out->push_back(static_cast<char>(d));
+      ++i;
+    } else {
+      out->push_back(static_cast<char>(c));
+    }
+  }
+}
+}  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendFolded(&out, text);
+  return out;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return FoldCase(a) == FoldCase(b);
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit) {
+  out->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > limit) {
+    close(fd);
+    return false;
+  }
+  out->reserve(static_cast<std::size_t>(st.st_size));
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<std::size_t>(n));
+    if (out->size() > limit) {
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(getpid());
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = errno;
+      close(fd);
+      unlink(tmp.c_str());
+      return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (durable) fsync(fd);
+  close(fd);
+  if (rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    unlink(tmp.c_str());
+    return detail::Fail(ERROR_ACCESS_DENIED, "cannot replace '" + path + "': " + std::strerror(err));
+  }
+  return true;
+}
+
 namespace detail {
 
 int Fail(DWORD code, std::string text) {
@@ -108,97 +199,6 @@ bool EnsurePrivateDirectory(const std::string& path) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     return Fail(ERROR_ACCESS_DENIED,
                 "link directory '" + path + "' has mode " + mode + "; it must be closed to other users (0700)");
-  }
-  return true;
-}
-
-namespace {
-// Decodes one UTF-8 sequence of a Latin-1 letter (0xC3 xx) into its code.
-void AppendFolded(std::string* out, std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out->push_back(static_cast<char>(c + 32));
-    } else if (c == 0xC3 && i + 1 < text.size()) {
-      unsigned char d = static_cast<unsigned char>(text[i + 1]);
-      // U+00C0..U+00DE (except U+00D7) fold to U+00E0..U+00FE.
-      if (d >= 0x80 && d <= 0x9E && d != 0x97) d = static_cast<unsigned char>(d + 0x20);
-      out->push_back(static_cast<char>(c));
-      out->push_back(static_cast<char>(d));
-      ++i;
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
-  }
-}
-}  // namespace
-
-std::string FoldCase(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  AppendFolded(&out, text);
-  return out;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  return FoldCase(a) == FoldCase(b);
-}
-
-bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit) {
-  out->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > limit) {
-    close(fd);
-    return false;
-  }
-  out->reserve(static_cast<std::size_t>(st.st_size));
-  char buf[8192];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out->append(buf, static_cast<std::size_t>(n));
-    if (out->size() > limit) {
-      close(fd);
-      return false;
-    }
-  }
-  close(fd);
-  return true;
-}
-
-bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(errno));
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = errno;
-      close(fd);
-      unlink(tmp.c_str());
-      return Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(err));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (durable) fsync(fd);
-  close(fd);
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    return Fail(ERROR_ACCESS_DENIED, "cannot replace '" + path + "': " + std::strerror(err));
   }
   return true;
 }

@@ -1,12 +1,12 @@
 // Helpers the services of the platform layer share: error reporting, the
-// per-user directories, case-insensitive names, whole-file reads and atomic
-// replacement, and directory locks. Not part of the public interface.
+// per-user directories and directory locks. Not part of the public interface.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "platform/FileText.h"
 #include "platform/PlatformTypes.h"
 
 namespace plat::detail {
@@ -32,18 +32,12 @@ bool EnsurePrivateDirectory(const std::string& path);
 // Creates every missing component of `path` with mode 0700.
 bool MakeDirectories(const std::string& path);
 
-// Case folding for names compared without case: ASCII and the Latin-1
-// letters of UTF-8 text (enough for German and French names); other bytes
-// compare as they are.
-std::string FoldCase(std::string_view text);
-bool EqualNoCase(std::string_view a, std::string_view b);
-
-// Reads a whole file of at most `limit` bytes. False when missing, unreadable
-// or larger.
-bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit);
-// Writes `data` to a temporary file beside `path` and renames it over `path`,
-// so a reader sees the old or the new file, never half of one.
-bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable);
+// Case folding, whole-file reads and atomic replacement are public
+// (platform/FileText.h); the services here call them by their short names.
+using ::plat::EqualNoCase;
+using ::plat::FoldCase;
+using ::plat::ReadWholeFile;
+using ::plat::WriteFileAtomic;
 
 // The entry of `dir` whose name equals `name` without case, else `name`
 // itself; returns the full path either way.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -270,16 +271,78 @@ bool SaveText(const Key& root, std::string* out) {
   return true;
 }
 
+// A batch keeps every root it touched in memory under one directory lock;
+// RegEndBatch writes the changed ones.
+struct CachedRoot {
+  Key root;
+  RootFileState state = RootFileState::kMissing;
+  bool dirty = false;
+};
+struct Batch {
+  int depth = 0;
+  std::unique_ptr<detail::DirLock> lock;
+  std::map<std::string, CachedRoot> roots;
+};
+Batch g_batch;
+
+CachedRoot& BatchRoot(const std::string& file) {
+  auto it = g_batch.roots.find(file);
+  if (it == g_batch.roots.end()) {
+    it = g_batch.roots.try_emplace(file).first;
+    it->second.state = Load(file, &it->second.root);
+  }
+  return it->second;
+}
+
+// The root a read sees: the batch's copy while one runs, else the file read
+// into `scratch`. `*base` is set only when the state is kRead.
+RootFileState ReadRoot(const std::string& file, Key* scratch, Key** base) {
+  if (g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(file);
+    if (c.state == RootFileState::kRead) *base = &c.root;
+    return c.state;
+  }
+  RootFileState state = Load(file, scratch);
+  if (state == RootFileState::kRead) *base = scratch;
+  return state;
+}
+
+// Writes a root's text atomically; false (with the reason) when it is too
+// large for the reader or cannot be written.
+LONG SaveRoot(const std::string& file, const Key& root) {
+  std::string text;
+  if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
+  if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
 // Runs `change` on the root of `p` under the directory lock, with the file
 // read afresh, and writes the result back when `change` returns
-// ERROR_SUCCESS and says it changed something.
+// ERROR_SUCCESS and says it changed something. In a batch the change goes to
+// the batch's copy and the write waits for RegEndBatch.
 template <typename F>
 LONG Modify(const Path& p, bool createRoot, F change) {
+  std::string file = RootFile(p);
+  if (g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(file);
+    if (c.state == RootFileState::kUnreadable) return Refuse(c.state, file);
+    const bool exists = c.state == RootFileState::kRead;
+    if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
+    // Every change checks before it touches anything, so a refused one
+    // leaves the batch's copy as it was.
+    bool changed = !exists;
+    LONG r = change(&c.root, &changed);
+    if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+    if (changed) {
+      c.state = RootFileState::kRead;
+      c.dirty = true;
+    }
+    return r;
+  }
   std::string dir = detail::RegistryDirectory();
   if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   detail::DirLock lock(dir);
   if (!lock.Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  std::string file = RootFile(p);
   Key root;
   RootFileState state = Load(file, &root);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
@@ -288,10 +351,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   bool changed = !exists;
   LONG r = change(&root, &changed);
   if (r != static_cast<LONG>(ERROR_SUCCESS) || !changed) return r;
-  std::string text;
-  if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
-  if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  return r;
+  return SaveRoot(file, root);
 }
 
 HKEY NewHandle(const Path& p) {
@@ -329,10 +389,11 @@ LONG ReadKey(HKEY key, Key* root, Key** k) {
   if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   const std::string file = RootFile(p);
-  RootFileState state = Load(file, root);
+  Key* base = nullptr;
+  RootFileState state = ReadRoot(file, root, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
-  *k = Walk(root, p, false);
+  *k = Walk(base, p, false);
   return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
 }
 
@@ -365,10 +426,11 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
     const std::string file = RootFile(p);
-    Key root;
-    RootFileState state = Load(file, &root);
+    Key scratch;
+    Key* base = nullptr;
+    RootFileState state = ReadRoot(file, &scratch, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
-    if (state != RootFileState::kRead || !Walk(&root, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (state != RootFileState::kRead || !Walk(base, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
   *result = NewHandle(p);
   return static_cast<LONG>(ERROR_SUCCESS);
@@ -467,6 +529,15 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   bool whole = subKey && *subKey;
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (p.size() == 3 && whole && g_batch.depth > 0) {
+    CachedRoot& c = BatchRoot(RootFile(p));
+    if (c.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    c.root.values.clear();
+    c.root.ClearSubkeys();
+    c.state = RootFileState::kMissing;
+    c.dirty = true;
+    return static_cast<LONG>(ERROR_SUCCESS);
+  }
   if (p.size() == 3 && whole) {
     std::string dir = detail::RegistryDirectory();
     detail::MakeDirectories(dir);
@@ -493,6 +564,37 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
     return static_cast<LONG>(ERROR_SUCCESS);
   });
   return r == static_cast<LONG>(ERROR_KEY_DELETED) && whole ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : r;
+}
+
+LONG RegBeginBatch() {
+  if (g_batch.depth == 0) {
+    std::string dir = detail::RegistryDirectory();
+    if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    auto lock = std::make_unique<detail::DirLock>(dir);
+    if (!lock->Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    g_batch.lock = std::move(lock);
+    g_batch.roots.clear();
+  }
+  ++g_batch.depth;
+  return static_cast<LONG>(ERROR_SUCCESS);
+}
+
+LONG RegEndBatch() {
+  if (g_batch.depth == 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (--g_batch.depth > 0) return static_cast<LONG>(ERROR_SUCCESS);
+  LONG r = static_cast<LONG>(ERROR_SUCCESS);
+  for (auto& [file, c] : g_batch.roots) {
+    if (!c.dirty) continue;
+    if (c.state == RootFileState::kRead) {
+      LONG saved = SaveRoot(file, c.root);
+      if (saved != static_cast<LONG>(ERROR_SUCCESS)) r = saved;
+    } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
+      r = static_cast<LONG>(ERROR_ACCESS_DENIED);
+    }
+  }
+  g_batch.roots.clear();
+  g_batch.lock.reset();
+  return r;
 }
 
 }  // namespace plat

@@ -37,6 +37,13 @@
 // file larger than 64 MiB is refused with ERROR_NOT_ENOUGH_MEMORY and
 // writes nothing.
 //
+// A batch (RegBeginBatch ... RegEndBatch) makes many changes cost one
+// rewrite: it holds the directory lock throughout, reads each root it touches
+// once, and RegEndBatch writes every changed root once. Reads inside a batch
+// see its changes; other processes see all of them or none, and wait for the
+// lock while it runs, so keep a batch short and never wait for another
+// process inside one.
+//
 // Results: the Reg functions return ERROR_SUCCESS (0) or an error code
 // (ERROR_FILE_NOT_FOUND, ERROR_MORE_DATA, ERROR_NO_MORE_ITEMS,
 // ERROR_INVALID_PARAMETER, ERROR_INVALID_HANDLE, ERROR_KEY_DELETED,
@@ -79,5 +86,31 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* typ
 // Deletes `subKey` below `key` with everything under it; with a null or
 // empty subKey, deletes everything under `key` but the key itself.
 LONG RegDeleteTree(HKEY key, const char* subKey);
+
+// Starts a batch (batches nest; only the outermost one locks and writes).
+// ERROR_ACCESS_DENIED when the registry directory cannot be locked.
+LONG RegBeginBatch();
+// Ends a batch; the outermost writes every changed root. ERROR_ACCESS_DENIED
+// when a root could not be written (the others are written all the same),
+// ERROR_INVALID_PARAMETER without a batch.
+LONG RegEndBatch();
+
+// A batch for the length of a scope; Commit ends it early and reports.
+class RegBatch {
+ public:
+  RegBatch() : open_(RegBeginBatch() == static_cast<LONG>(ERROR_SUCCESS)) {}
+  ~RegBatch() { Commit(); }
+  RegBatch(const RegBatch&) = delete;
+  RegBatch& operator=(const RegBatch&) = delete;
+  bool Started() const { return open_; }
+  LONG Commit() {
+    if (!open_) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+    open_ = false;
+    return RegEndBatch();
+  }
+
+ private:
+  bool open_;
+};
 
 }  // namespace plat

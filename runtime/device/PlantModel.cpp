@@ -2,62 +2,6 @@
 
 #include <cmath>
 
-double Pt2TuTgRatio(double t1, double t2) {
-  // Inflection of h(t) = 1 + T1/(T2-T1) e^(-t/T1) - T2/(T2-T1) e^(-t/T2); the
-  // tangent there meets 0 at Tu and 1 at Tu + Tg.
-  const double tw = std::log(t1 / t2) / (1.0 / t2 - 1.0 / t1);
-  const double h = 1.0 + t1 / (t2 - t1) * std::exp(-tw / t1) - t2 / (t2 - t1) * std::exp(-tw / t2);
-  const double s = std::exp(-tw / t2) / t2;
-  const double tu = tw - h / s;
-  const double tg = 1.0 / s;
-  return tu / tg;
-}
-
-double Pt2BalanceTime(double t1, double t2) {
-  const double tw = std::log(t1 / t2) / (1.0 / t2 - 1.0 / t1);
-  return 1.0 / (std::exp(-tw / t2) / t2);
-}
-
-bool Pt2TimeConstants(double tu, double tg, double* t1, double* t2) {
-  if (!(tu > 0.0) || !(tg > 0.0) || !std::isfinite(tu) || !std::isfinite(tg)) return false;
-  const double r = tu / tg;
-  if (!(r <= PT2_MAX_TU_TG_RATIO)) return false;
-  const double h = 5.0 * (tu + tg);
-
-  // The ratio Tu / Tg depends only on T2 / T1: find that quotient first.
-  double first = tu;
-  double lo = tu, hi = h, t2v = tu;
-  for (int i = 0; i < PT2_MAX_HALVINGS; ++i) {
-    t2v = 0.5 * (lo + hi);
-    const double d = Pt2TuTgRatio(first, t2v) - r;
-    if (std::fabs(d) <= 0.0001) break;
-    if (d >= 0.0)
-      lo = t2v;
-    else
-      hi = t2v;
-  }
-  const double q = t2v / first;
-
-  // Then scale both so that the balance time is Tg.
-  lo = 0.0;
-  hi = h;
-  double t1v = first;
-  for (int i = 0; i < PT2_MAX_HALVINGS; ++i) {
-    t2v = 0.5 * (lo + hi);
-    t1v = t2v / q;
-    const double g = Pt2BalanceTime(t1v, t2v) - tg;
-    if (std::fabs(g) <= 0.0001 * tg) break;
-    if (g >= 0.0)
-      hi = t2v;
-    else
-      lo = t2v;
-  }
-  if (!std::isfinite(t1v) || !std::isfinite(t2v) || !(t1v > 0.0) || !(t2v > 0.0)) return false;
-  *t1 = t1v;
-  *t2 = t2v;
-  return true;
-}
-
 namespace {
 // One trapezoidal pass with the output taken as g; returns the new output and
 // fills the new states and derivatives.

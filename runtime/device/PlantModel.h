@@ -18,12 +18,10 @@
 
 #include <cstdint>
 
+#include "interfaces/TwoLagSolver.h"
+
 // The plant step's cycle time in s.
 constexpr float PLANT_CYCLE_TIME = 0.1f;
-// A PT2 step response cannot show a larger Tu / Tg.
-constexpr double PT2_MAX_TU_TG_RATIO = 0.10000012;
-// Each bisection of the time-constant search stops after this many halvings.
-constexpr int PT2_MAX_HALVINGS = 200;
 
 // How the coupled controller drives the plant; handed to the plug-in as is.
 struct PlantCoupling {
@@ -73,13 +71,6 @@ struct PlantModelState {
   std::uint16_t hold[2];    // cleared at coupling
   std::uint8_t modelValid;  // 1 once a set-up was accepted
 };
-
-// The step response of 1 / ((1 + T1 s)(1 + T2 s)), T1 != T2: Tu / Tg and Tg.
-double Pt2TuTgRatio(double t1, double t2);
-double Pt2BalanceTime(double t1, double t2);
-// T1 and T2 for a delay time Tu and a balance time Tg. Returns false, leaving
-// t1 and t2 untouched, unless 0 < Tu, 0 < Tg and Tu / Tg <= PT2_MAX_TU_TG_RATIO.
-bool Pt2TimeConstants(double tu, double tg, double* t1, double* t2);
 
 // One trapezoidal step of (b0 + .. + bm s^m) / (a0 + .. + an s^n), n <= 2,
 // m <= n, a[n] != 0. reset clears the work and the output first.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "platform/FileText.h"
 #include "platform/RegistryStore.h"
 
 using namespace plat;
@@ -232,6 +233,12 @@ TEST_F(RegistryStoreTest, UnreadableRootFilesAreNeverReplaced) {
     EXPECT_EQ(RegQueryValueEx(handle, "kept", nullptr, nullptr, &size), corrupt) << c.what;
     EXPECT_NE(std::string(GetLastErrorText()).find("norvik%20gmbh%5Cemu63.reg"), std::string::npos) << c.what;
     EXPECT_TRUE(ReadFile(RootFile()) == c.bytes) << c.what;
+    // Inside a batch the same: refused, and the batch's end writes nothing.
+    ASSERT_EQ(RegBeginBatch(), 0);
+    EXPECT_EQ(RegSetValueEx(handle, "Kp", REG_SZ, "2", 2), corrupt) << c.what;
+    EXPECT_EQ(RegQueryValueEx(handle, "kept", nullptr, nullptr, &size), corrupt) << c.what;
+    EXPECT_EQ(RegEndBatch(), 0) << c.what;
+    EXPECT_TRUE(ReadFile(RootFile()) == c.bytes) << c.what;
   }
   // The way out: deleting the whole root removes the file.
   HKEY company = 0;
@@ -285,6 +292,11 @@ TEST_F(RegistryStoreTest, AWriteBeyondTheReadersBoundIsRefused) {
             static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY));
   EXPECT_NE(std::string(GetLastErrorText()).find("64 MiB"), std::string::npos);
   EXPECT_TRUE(ReadFile(RootFile()) == full);
+  // A batch whose changes take the file past the bound writes nothing at its end.
+  ASSERT_EQ(RegBeginBatch(), 0);
+  EXPECT_EQ(RegSetValueEx(root, "v", REG_SZ, over.c_str(), static_cast<DWORD>(over.size() + 1)), 0);
+  EXPECT_EQ(RegEndBatch(), static_cast<LONG>(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_TRUE(ReadFile(RootFile()) == full);
 
   // The profile's keys are all there, and a change that fits is made.
   HKEY schemes = 0;
@@ -317,3 +329,64 @@ TEST_F(RegistryStoreTest, TenProcessesWritingOneRootLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes of a root's file, "<none>" when it does not exist.
+std::string RootFileText(const std::string& xdgConfig, const char* name) {
+  std::string data;
+  if (!ReadWholeFile(xdgConfig + "/emu63/registry/" + name, &data, 1u << 20)) return "<none>";
+  return data;
+}
+
+}  // namespace
+
+TEST_F(RegistryStoreTest, BatchWritesOnceAtItsEndAndSeesItsOwnChanges) {
+  HKEY root = Create("Software\\Firm\\Batch");
+  const std::string before = RootFileText(xdgConfig_, "firm%5Cbatch.reg");
+  ASSERT_NE(before, "<none>");
+  {
+    RegBatch batch;
+    ASSERT_TRUE(batch.Started());
+    HKEY a = Create("Software\\Firm\\Batch\\A\\Deep");
+    SetText(a, "v", "1");
+    SetText(a, "w", "2");
+    // Reads inside the batch see its changes; the file does not yet.
+    EXPECT_EQ(Text(a, "v"), "1");
+    EXPECT_EQ(SubKeys(root), std::vector<std::string>{"A"});
+    EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), before);
+    // A refused change inside a batch changes nothing.
+    EXPECT_EQ(RegDeleteValue(a, "missing"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RegDeleteTree(root, "A\\Missing"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    RegCloseKey(a);
+    EXPECT_EQ(batch.Commit(), 0);
+  }
+  HKEY a = 0;
+  ASSERT_EQ(RegOpenKeyEx(root, "A\\Deep", &a), 0);
+  EXPECT_EQ(ValueNames(a), (std::vector<std::string>{"v", "w"}));
+  RegCloseKey(a);
+
+  // Deleting a whole root in a batch removes its file at the end.
+  ASSERT_EQ(RegBeginBatch(), 0);
+  EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Firm\\Batch"), 0);
+  HKEY gone = 0;
+  EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Firm\\Batch\\A", &gone),
+            static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_NE(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), "<none>");
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cbatch.reg"), "<none>");
+  EXPECT_EQ(RegEndBatch(), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  RegCloseKey(root);
+}
+
+TEST_F(RegistryStoreTest, NestedBatchesWriteAtTheOutermostEnd) {
+  HKEY k = Create("Software\\Firm\\Nest\\K");
+  ASSERT_EQ(RegBeginBatch(), 0);
+  ASSERT_EQ(RegBeginBatch(), 0);
+  SetText(k, "x", "1");
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_EQ(RootFileText(xdgConfig_, "firm%5Cnest.reg").find(":x"), std::string::npos);
+  EXPECT_EQ(RegEndBatch(), 0);
+  EXPECT_NE(RootFileText(xdgConfig_, "firm%5Cnest.reg").find("S :x :1"), std::string::npos);
+  RegCloseKey(k);
+}

@@ -38,10 +38,19 @@ PlantResultValues RunSteps(const PlantCoupling& c, PlantDriveValues d, PlantMode
 TEST(PlantModel, TimeConstantsReproduceTuAndTg) {
   double t1 = 0, t2 = 0;
   ASSERT_TRUE(Pt2TimeConstants(5.0, 50.0, &t1, &t2));
-  EXPECT_NEAR(std::min(t1, t2), 14.11, 0.01);
-  EXPECT_NEAR(std::max(t1, t2), 23.04, 0.01);
+  EXPECT_NEAR(std::min(t1, t2), 14.09, 0.01);
+  EXPECT_NEAR(std::max(t1, t2), 23.06, 0.01);
   EXPECT_NEAR(Pt2TuTgRatio(t1, t2), 0.1, 0.0002);
   EXPECT_NEAR(Pt2BalanceTime(t1, t2), 50.0, 0.01);
+}
+
+// The quotient search stops at a part of the ratio, not at an absolute
+// bound that is as large as the ratio itself for a long balance time.
+TEST(PlantModel, TimeConstantsKeepSmallRatiosExact) {
+  double t1 = 0, t2 = 0;
+  ASSERT_TRUE(Pt2TimeConstants(1.0, 10000.0, &t1, &t2));
+  EXPECT_NEAR(Pt2TuTgRatio(t1, t2), 1e-4, 1e-9);
+  EXPECT_NEAR(Pt2BalanceTime(t1, t2), 10000.0, 1.0);
 }
 
 TEST(PlantModel, StepResponseReachesKpTimesFullDrive) {

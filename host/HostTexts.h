@@ -1,0 +1,54 @@
+// The shell's own texts in the three languages (0 German, 1 English,
+// 2 French), UTF-8.
+#pragma once
+
+#include <string>
+
+struct Tri {
+  const char* german;
+  const char* english;
+  const char* french;
+};
+
+// The text of the current language (SharedState.language; German when there
+// is no state or the value is out of range).
+const char* Lang(const Tri& text);
+const char* LangOf(const Tri& text, int language);
+
+inline constexpr Tri TXT_PRODUCT_TITLE{"Reglersimulation EMU/TQ63-1", "Controller Simulation EMU/TQ63-1",
+                                       "Simulation régulateur EMU/TQ63-1"};
+inline constexpr Tri TXT_NEW_PROJECT{"(NEU)", "(NEW)", "(NOUVEAU)"};
+inline constexpr Tri TXT_FILE_BOX_TITLE{"Reglersimulation EMU/TQ63", "Controller simulation EMU/TQ63",
+                                        "Simulation régulateur EMU/TQ63"};
+inline constexpr Tri TXT_READ_FAILED{"Die Datei konnte nicht gelesen werden!", "The file could not be read!",
+                                     "Le fichier ne pouvait pas être lu!"};
+inline constexpr Tri TXT_WRITE_FAILED{"Die Datei konnte nicht geschrieben werden!", "The file could not be written!",
+                                      "Ecriture fichier pas possible!"};
+inline constexpr Tri TXT_SAVE_QUESTION{"%s\nwurde geändert.\n\nMöchten Sie die Änderungen speichern?",
+                                       "%s\nwas changed.\n\nWould you like to save the changes?",
+                                       "%s\n été modifié.\n\nSauvegarder les données?"};
+inline constexpr char TXT_SAVE_QUESTION_TITLE[] = "Simulation EMU/TQ63";
+inline constexpr Tri TXT_OPEN_TITLE{"Datei öffnen", "Open File", "Ouvrir"};
+inline constexpr Tri TXT_SAVE_AS_TITLE{"Datei speichern unter", "Save As", "Enregistrer sous"};
+inline constexpr Tri TXT_FILE_FILTER{"EMU/TQ63 (*.sdg)|*.sdg|Alle Dateien (*.*)|*.*|",
+                                     "EMU/TQ63 (*.sdg)|*.sdg|All Files (*.*)|*.*|",
+                                     "EMU/TQ63 (*.sdg)|*.sdg|Tous les fichiers (*.*)|*.*|"};
+inline constexpr char TXT_TREND_BOX_TITLE[] = "EMU/TQ63-1 - Trend";
+inline constexpr Tri TXT_TREND_NEEDS_L1READ{
+    "Fehler beim Aufruf der Trendfunktion\r\nMindestens ein L1READ-Funktionsblock erforderlich",
+    "Error calling trend function\r\nAt least one L1READ function block is needed",
+    "Erreur appel fonction de tendance\r\nMin. un bloc fonctionn. L1READ. requis"};
+inline constexpr Tri TXT_NO_HELP{"Für die Hilfe gibt es unter Linux kein Anzeigeprogramm.",
+                                 "There is no help viewer for the help files on Linux.",
+                                 "Il n'y a pas de visionneuse pour l'aide sous Linux."};
+inline constexpr Tri TXT_BETA{"Vorabversion - nur zum Testen", "Beta version - for testing only",
+                              "Version bêta - pour tests uniquement"};
+inline constexpr Tri TXT_HELP_FILE{"emu63g.hlp", "emu63e.hlp", "emu63f.hlp"};
+
+// Menus: one row per item of the three menus, in menu order.
+struct MenuRow {
+  int command;  // 0 a separator, -1 a pop-up title
+  Tri text;
+};
+extern const MenuRow MAIN_MENU_ROWS[];
+extern const int MAIN_MENU_ROW_COUNT;

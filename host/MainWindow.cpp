@@ -1,0 +1,759 @@
+#include "host/MainWindow.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "host/FrontPanelHost.h"
+#include "host/HostTexts.h"
+#include "host/LanguageSelectDialog.h"
+#include "host/PlantPlugin.h"
+#include "host/ProjectFile.h"
+#include "host/ShellBox.h"
+#include "host/ShellHelpers.h"
+#include "host/ShellState.h"
+#include "host/SimCom.h"
+#include "host/StartShell.h"
+#include "host/TestScripts.h"
+#include "host/Trends.h"
+#include "host/ValueDialogs.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+
+namespace {
+
+CMainWindow* g_main = nullptr;
+int g_screenWidth = 0;
+bool g_dialogSizesTaken = false;
+QSize g_inputsSize, g_outputsSize, g_plantSize, g_commSize;
+
+QWidget* Dialog(WindowHandle h) { return reinterpret_cast<QWidget*>(h); }
+
+const char* Ini() { return Shell.iniFile.c_str(); }
+
+void WriteFlag(const char* key, int value) {
+  plat::WritePrivateProfileString("Settings", key, value ? "1" : "0", Ini());
+}
+
+// The background tile (picture 115) under the panel and the dialogs.
+class MainClient : public QWidget {
+ public:
+  explicit MainClient(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QPixmap tile = HostPicture(115);
+    if (tile.isNull()) {
+      painter.fillRect(rect(), QColor(192, 192, 192));
+    } else {
+      for (int y = 0; y < height(); y += tile.height())
+        for (int x = 0; x < width(); x += tile.width()) painter.drawPixmap(x, y, tile);
+    }
+    if (Shared != nullptr) {
+      if (!Shared->frontPanelCreated) CreateFrontPanel();
+      // A repaint sends the whole image at the next step.
+      std::memset(Shared->lcdRowChanged, 1, sizeof Shared->lcdRowChanged);
+    }
+  }
+  void focusInEvent(QFocusEvent*) override {
+    if (QWidget* panel = FrontPanelWidget()) {
+      panel->setFocus();
+      RepaintFrontPanel();
+    }
+  }
+};
+
+QString MenuText(const char* text) {
+  QString t = QString::fromUtf8(text);
+  const int tab = t.indexOf('\t');
+  return tab >= 0 ? t.left(tab) : t;
+}
+
+QKeySequence MenuShortcut(const char* text) {
+  const QString t = QString::fromUtf8(text);
+  const int tab = t.indexOf('\t');
+  if (tab < 0 || t.mid(tab + 1).startsWith('[')) return QKeySequence();
+  return QKeySequence(t.mid(tab + 1));
+}
+
+bool Checkable(int command) {
+  switch (command) {
+    case 30009:
+    case 30010:
+    case 30018:
+    case 30020:
+    case 30021:
+    case 30029:
+    case 30048:
+    case 30049:
+    case 30050:
+    case 30051: return true;
+    default: return false;
+  }
+}
+
+void FocusPanel() {
+  if (QWidget* panel = FrontPanelWidget()) panel->setFocus();
+}
+
+// Alt+letter without a menu mnemonic: focus to the panel or to an edit of a
+// dialog, its text selected.
+void FocusByLetter(char letter) {
+  if (letter == 'F') {
+    FocusPanel();
+    return;
+  }
+  struct Target {
+    char letter;
+    WindowHandle SharedState::*dialog;
+    const char* control;
+  };
+  static constexpr Target kTargets[] = {{'I', &SharedState::inputsDialog, "1015"},
+                                        {'K', &SharedState::plantDialog, "1060"},
+                                        {'R', &SharedState::commDialog, "1002"},
+                                        {'S', &SharedState::commDialog, "1001"}};
+  for (const Target& t : kTargets) {
+    if (t.letter != letter || Shared == nullptr) continue;
+    QWidget* dialog = Dialog(Shared->*t.dialog);
+    if (auto* edit = dialog != nullptr ? dialog->findChild<QLineEdit*>(t.control) : nullptr) {
+      edit->setFocus();
+      edit->selectAll();
+    }
+  }
+}
+
+void ShowDialogs() {
+  SharedState& s = *Shared;
+  for (WindowHandle h : {s.inputsDialog, s.outputsDialog, s.plantDialog, s.commDialog})
+    if (QWidget* d = Dialog(h)) d->hide();
+  if (s.viewIo)
+    for (WindowHandle h : {s.inputsDialog, s.outputsDialog, s.plantDialog})
+      if (QWidget* d = Dialog(h)) d->show();
+  if (s.viewIo && s.viewComm)
+    if (QWidget* d = Dialog(s.commDialog)) d->show();
+}
+
+void ApplyTopmost() {
+  if (g_main == nullptr) return;
+  const bool visible = g_main->isVisible();
+  g_main->setWindowFlag(Qt::WindowStaysOnTopHint, Shell.topmost != 0);
+  // Changing the flag hides the window: show it again.
+  if (visible) g_main->show();
+}
+
+int SaveTo(QWidget* owner, const std::string& file) {
+  SharedState& s = *Shared;
+  s.saveRequest = 1;
+  SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
+  bool ok = false;
+  if (s.saveFailed) {
+    // The device could not write its engineering: the file would hold an
+    // old image.
+    s.saveFailed = 0;
+  } else {
+    ok = SaveProject(file) != 0;
+  }
+  if (!ok) ShellMessageBox(owner, Lang(TXT_WRITE_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  return ok ? 1 : 0;
+}
+
+void ToggleView(bool comm) {
+  SharedState& s = *Shared;
+  if (comm)
+    s.viewComm = !s.viewComm;
+  else
+    s.viewIo = !s.viewIo;
+  if (g_main) g_main->RestoreCheckMarks();
+  ShowDialogs();
+  LayoutMainWindow();
+  WriteFlag(comm ? "ViewCOM" : "ViewIO", comm ? s.viewComm : s.viewIo);
+}
+
+void ChangeLanguage() {
+  SharedState& s = *Shared;
+  std::uint16_t language = s.language;
+  if (LanguageSelectDialog(s.instance, g_main, &language, 7)) {
+    s.language = language;
+    IniWriteInt("Settings", "Language", s.language, Ini());
+    if (g_main) g_main->BuildMenu();
+    UpdateRecentFiles(nullptr);
+    SetLanguageTexts();
+    OpenPlantPlugin(s.language);
+    s.newEngineering = 1;
+    s.optionsChanged = 1;
+    UpdateTrendLanguage();
+    UpdateTitle();
+  }
+  FocusPanel();
+}
+
+void ZoomCommand() {
+  if (!RunDialog(148, g_main, 0)) return;
+  IniWriteInt("Settings", "Zoom", Shell.zoom, Ini());
+  WriteFlag("Stretch", !Shell.noStretch);
+  RefreshFrontPanel();
+  if (QWidget* panel = FrontPanelWidget()) {
+    const int s = (315 * Shell.zoom + 50) / 100;
+    panel->resize(s, s);
+  }
+  Panel.setStretchMode(Shell.noStretch ? 0 : 1);
+  LayoutMainWindow();
+  RepaintFrontPanel();
+}
+
+void WriteSettingsOnDestroy() {
+  SaveWindowPlacement(g_main, "Settings", "WindowPos", Shell.iniFile);
+  WriteFlag("AutoLoad", Shell.autoLoad);
+  plat::WritePrivateProfileString("Settings", "LastFileName", Shell.projectFileName.c_str(), Ini());
+  plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
+  IniWriteInt("Settings", "Topmost", Shell.topmost, Ini());
+}
+
+void DestroyMainWindow() {
+  CloseTestScripts();
+  DestroyTrends();
+  FreeSharedBlocks();
+  WriteSettingsOnDestroy();
+  SetHostProc(HostTarget::Main, {});
+  SetRecentMenuHook({});
+  CMainWindow* window = g_main;
+  g_main = nullptr;
+  if (window != nullptr) window->deleteLater();
+  QCoreApplication::exit(0);
+}
+
+}  // namespace
+
+CMainWindow::CMainWindow() : client_(new MainClient(this)) {
+  setCentralWidget(client_);
+  setAcceptDrops(true);
+  setWindowIcon(QIcon(HostPicture(122)));
+}
+
+QAction* CMainWindow::Action(int command) const {
+  for (QAction* a : findChildren<QAction*>())
+    if (a->data().toInt() == command) return a;
+  return nullptr;
+}
+
+void CMainWindow::BuildMenu() {
+  QMenuBar* bar = menuBar();
+  bar->clear();
+  qDeleteAll(bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+  for (QObject* o : languageShortcuts_) delete o;
+  languageShortcuts_.clear();
+  for (QAction* a : actions()) {
+    removeAction(a);
+    delete a;
+  }
+  const int language = Shared != nullptr ? Shared->language : 0;
+  QMenu* menu = nullptr;
+  fileMenu_ = nullptr;
+  QString mnemonics;
+  for (int i = 0; i < MAIN_MENU_ROW_COUNT; ++i) {
+    const MenuRow& row = MAIN_MENU_ROWS[i];
+    const char* text = LangOf(row.text, language);
+    if (text == nullptr) continue;
+    if (row.command == -1) {
+      menu = bar->addMenu(QString::fromUtf8(text));
+      if (fileMenu_ == nullptr) fileMenu_ = menu;
+      const int amp = QString::fromUtf8(text).indexOf('&');
+      if (amp >= 0) mnemonics += QString::fromUtf8(text).mid(amp + 1, 1).toUpper();
+      continue;
+    }
+    if (row.command == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(MenuText(text));
+    action->setData(row.command);
+    action->setCheckable(Checkable(row.command));
+    action->setShortcut(MenuShortcut(text));
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    const int command = row.command;
+    QObject::connect(action, &QAction::triggered, this, [command] { MainWindowCommand(command, 0); });
+  }
+  // Keys without a menu item.
+  const std::pair<int, QKeySequence> keys[] = {{30030, QKeySequence(Qt::Key_F1)},
+                                               {30035, QKeySequence(Qt::CTRL | Qt::Key_G)},
+                                               {30036, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+                                               {30038, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G)}};
+  for (const auto& [command, key] : keys) {
+    auto* action = new QAction(this);
+    action->setData(command == 30030 ? -30030 : command);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::ApplicationShortcut);
+    const int c = command;
+    QObject::connect(action, &QAction::triggered, this, [c] { MainWindowCommand(c, 0); });
+    addAction(action);
+  }
+  for (char letter : {'F', 'I', 'K', 'R', 'S'}) {
+    if (mnemonics.contains(QChar(letter))) continue;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(letter)), this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, this, [letter] { FocusByLetter(letter); });
+    languageShortcuts_.push_back(shortcut);
+  }
+  RebuildRecentEntries();
+  RestoreCheckMarks();
+}
+
+void CMainWindow::RebuildRecentEntries() {
+  if (fileMenu_ == nullptr) return;
+  QList<QAction*> actions = fileMenu_->actions();
+  QString placeholder;
+  QAction* anchor = nullptr;  // the separator above Exit
+  for (QAction* a : actions) {
+    const int c = a->data().toInt();
+    if (c == 30012) placeholder = a->text();
+    if (c >= 30012 && c <= 30016) {
+      fileMenu_->removeAction(a);
+      delete a;
+    }
+  }
+  actions = fileMenu_->actions();
+  if (actions.size() >= 2) anchor = actions[actions.size() - 2];
+  if (placeholder.isEmpty())
+    placeholder = QString::fromUtf8(Lang({"Letzte Projekte", "Last Projects", "Fichier récent"}));
+  bool any = false;
+  for (int n = 1; n <= 4; ++n) {
+    const std::string text = RecentMenuText(n);
+    if (text.empty()) continue;
+    any = true;
+    auto* action = new QAction(QString::fromStdString(text), fileMenu_);
+    action->setData(30012 + n);
+    const int command = 30012 + n;
+    QObject::connect(action, &QAction::triggered, this, [command] { MainWindowCommand(command, 0); });
+    fileMenu_->insertAction(anchor, action);
+  }
+  if (!any) {
+    auto* action = new QAction(placeholder, fileMenu_);
+    action->setData(30012);
+    action->setEnabled(false);
+    fileMenu_->insertAction(anchor, action);
+  }
+}
+
+void CMainWindow::RestoreCheckMarks() {
+  if (Shared == nullptr) return;
+  const SharedState& s = *Shared;
+  const std::pair<int, bool> marks[] = {{30018, Shell.autoLoad != 0}, {30009, s.pauseCounter != 0},
+                                        {30010, s.turbo != 0},        {30020, s.viewIo != 0},
+                                        {30021, s.viewComm != 0},     {30029, Shell.topmost != 0}};
+  for (const auto& [command, on] : marks)
+    if (QAction* a = Action(command)) a->setChecked(on);
+  if (QAction* a = Action(30021)) a->setEnabled(s.viewIo != 0);
+  for (int i = 0; i < 4; ++i)
+    if (QAction* a = Action(30050 - i)) a->setChecked(IsTrendVisible(i) != 0);
+}
+
+void CMainWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  CloseMainWindow();
+}
+
+void CMainWindow::paintEvent(QPaintEvent* event) { QMainWindow::paintEvent(event); }
+
+void CMainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  LayoutMainWindow();
+}
+
+void CMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  const int width = screen() != nullptr ? screen()->geometry().width() : 0;
+  if (g_screenWidth != 0 && width != g_screenWidth && PrevState != nullptr) {
+    // A new screen: lit LEDs are sent again and the window laid out anew.
+    std::memset(PrevState->ledState, 0, sizeof PrevState->ledState);
+    RepaintFrontPanel();
+    LayoutMainWindow();
+  }
+  g_screenWidth = width;
+}
+
+void CMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainWindow::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  event->acceptProposedAction();
+  const std::string name = urls.front().toLocalFile().toStdString();
+  QTimer::singleShot(0, this, [name] { OpenDroppedFile(name); });
+}
+
+void CMainWindow::focusInEvent(QFocusEvent* event) {
+  QMainWindow::focusInEvent(event);
+  if (Shared != nullptr && FrontPanelWidget() != nullptr) {
+    FocusPanel();
+    RepaintFrontPanel();
+  }
+}
+
+CMainWindow* MainWindow() { return g_main; }
+
+CMainWindow* CreateMainWindow() {
+  g_dialogSizesTaken = false;
+  g_main = new CMainWindow();
+  SharedState& s = *Shared;
+  s.mainWindow = reinterpret_cast<WindowHandle>(g_main);
+  SetHostProc(HostTarget::Main, MainWindowProc);
+  SetRecentMenuHook([] {
+    if (g_main) g_main->RebuildRecentEntries();
+  });
+  g_main->BuildMenu();
+  UpdateTitle();
+  Shell.topmost = plat::GetPrivateProfileInt("Settings", "Topmost", 0, Ini()) != 0;
+  ApplyTopmost();
+  Shell.autoLoad = plat::GetPrivateProfileInt("Settings", "AutoLoad", 1, Ini()) != 0;
+  char last[4096];
+  plat::GetPrivateProfileString("Settings", "LastFileName", "", last, sizeof last, Ini());
+  if (Shell.autoLoad && last[0] != 0 && Shell.projectFileName.empty()) {
+    // The most recent project, opened without the save prompt once the
+    // window runs.
+    PostHostMessage(HostTarget::Main, plat::WM_USER, 30013, NO_SAVE_PROMPT);
+  }
+  g_main->RestoreCheckMarks();
+  g_screenWidth = g_main->screen() != nullptr ? g_main->screen()->geometry().width() : 0;
+  if (Shell.projectFileName.empty())
+    LoadProject(nullptr);
+  else
+    LoadProject(&Shell.projectFileName);
+  auto device = [](const char* key, int fallback) {
+    return static_cast<std::uint16_t>(plat::GetPrivateProfileInt("Device", key, fallback, Shell.iniFile.c_str()));
+  };
+  s.optTqx = device("Tqx", 2);
+  s.optRelais = device("Relais", 2);
+  s.optPower = device("Power", 0);
+  s.optModB = device("ModB", 2);
+  s.optModC = device("ModC", 2);
+  s.optSwMwk = device("SWmwk", 0);
+  s.optSwProg = device("SWprog", 0);
+  s.silSwitch = device("SilSwitch", 0) != 0 ? 1 : 0;
+  return g_main;
+}
+
+LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (Shared == nullptr) return 0;
+  SharedState& s = *Shared;
+  const LRESULT state = reinterpret_cast<LRESULT>(Shared);
+  switch (msg) {
+    case HM_GET_STATE: return state;
+    case HM_CYCLE_BEGIN: {
+      Shell.stepStarted = 1;
+      if (s.cycleCounter == 0) SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+      if (++s.cycleCounter == 100) plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
+      StepTestScript();
+      if (PollSimComRequest(s.requestTelegram, &s.requestLength)) s.telegramPending = 1;
+      SendHostMessage(HostTarget::Plant, HM_REFRESH_PLANT, 0, 0);
+      SendHostMessage(HostTarget::Inputs, HM_REFRESH_INPUTS, 0, 0);
+      return state;
+    }
+    case HM_CYCLE_END:
+      if (s.cycleCounter % 10 == 0 || s.turbo == 0) SendHostMessage(HostTarget::Outputs, HM_REFRESH_OUTPUTS, 0, 0);
+      RefreshPanelOutputs();
+      FeedControllerTrends();
+      if (s.answerReady) {
+        s.telegramPending = 0;
+        s.answerReady = 0;
+        SendSimComResponse(s.answerTelegram, s.answerLength);
+      }
+      if (s.deviceAddress != PrevState->deviceAddress) OpenSimCom(g_main, 10, s.deviceAddress, "Class::Tq63Main");
+      std::memcpy(PrevState, Shared, sizeof(SharedState));
+      s.answerReady = 0;
+      return state;
+    case HM_SHOW_INFO:
+      ShowInfoDialog(g_main);
+      FocusPanel();
+      return 0;
+    case HM_ENGINEERING_RECEIVED:
+      ShowTrend(-1);
+      Shell.projectFileName.clear();
+      UpdateTitle();
+      return 0;
+    case plat::WM_USER: return MainWindowCommand(static_cast<int>(wParam), lParam);
+    default: return 0;
+  }
+}
+
+LRESULT MainWindowCommand(int command, LPARAM lParam) {
+  if (Shared == nullptr) return 0;
+  SharedState& s = *Shared;
+  switch (command) {
+    case 30001:
+      if (ConfirmSaveChanges(g_main)) {
+        LoadProject(nullptr);
+        s.newEngineering = 1;
+        Shell.projectFileName.clear();
+        UpdateTitle();
+        SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+      }
+      return 0;
+    case 30002: {
+      if (!ConfirmSaveChanges(g_main)) return 0;
+      std::string file = "*.sdg";
+      if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
+      if (OpenFileDialog(g_main, Lang(TXT_OPEN_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
+        OpenProject(g_main, file);
+      return 0;
+    }
+    case 30003: QTimer::singleShot(0, [] { CloseMainWindow(); }); return 0;
+    case 30004:
+      if (Shell.projectFileName.empty()) return MainWindowCommand(30005, 0);
+      return SaveTo(g_main, Shell.projectFileName);
+    case 30005: {
+      std::string file = "*.sdg";
+      if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
+      if (!SaveFileDialog(g_main, Lang(TXT_SAVE_AS_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
+        return 0;
+      if (!SaveTo(g_main, file)) return 0;
+      Shell.projectFileName = file;
+      UpdateTitle();
+      UpdateRecentFiles(&file);
+      return 1;
+    }
+    case 30007:
+      if (RunDialog(DeviceDialogTemplate(), g_main, 0)) {
+        s.newEngineering = 1;
+        s.optionsChanged = 1;
+      }
+      FocusPanel();
+      return 0;
+    case 30008: ChangeLanguage(); return 0;
+    case 30009:
+      s.pauseCounter = s.pauseCounter != 0 ? 0 : 0x7FFFFFFF;
+      if (g_main) g_main->RestoreCheckMarks();
+      UpdateTitle();
+      return 0;
+    case 30010:
+      s.turbo = !s.turbo;
+      if (g_main) g_main->RestoreCheckMarks();
+      UpdateTitle();
+      return 0;
+    case 30011: PostHostMessage(HostTarget::Main, HM_SHOW_INFO, 0, 0); return 0;
+    case 30013:
+    case 30014:
+    case 30015:
+    case 30016: {
+      if (lParam != NO_SAVE_PROMPT && !ConfirmSaveChanges(g_main)) return 0;
+      const std::string path = GetRecentFile(command);
+      if (!OpenProject(g_main, path)) {
+        RemoveRecentFile(command);
+        UpdateRecentFiles(nullptr);
+      }
+      return 0;
+    }
+    case 30018:
+      Shell.autoLoad = !Shell.autoLoad;
+      if (g_main) g_main->RestoreCheckMarks();
+      return 0;
+    case 30020: ToggleView(false); return 0;
+    case 30021: ToggleView(true); return 0;
+    case 30029:
+      Shell.topmost = !Shell.topmost;
+      IniWriteInt("Settings", "Topmost", Shell.topmost, Ini());
+      ApplyTopmost();
+      if (g_main) g_main->RestoreCheckMarks();
+      return 0;
+    case 30030:
+      ShellMessageBox(g_main, Lang(TXT_NO_HELP), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    case 30035: CopyLcdScreenshot(1, 1); return 0;
+    case 30036: CopyLcdScreenshot(0, 0); return 0;
+    case 30038: CopyLcdScreenshot(1, 0); return 0;
+    case 30037: ZoomCommand(); return 0;
+    case 30040: StartInfoProgram(0xFFFFFFFFu); return 0;
+    case 30046: EditTrendChannelDefaults(g_main); return 0;
+    case 30048:
+    case 30049:
+    case 30050:
+      ShowTrend(30050 - command);
+      if (g_main) g_main->RestoreCheckMarks();
+      return 0;
+    case 30051:
+      if (L1ReadBlockCount() > 0)
+        ShowTrend(3);
+      else
+        ShellMessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE, MB_OK | MB_ICONEXCLAMATION);
+      return 0;
+    case 30052: return RunDialog(160, g_main, 0);
+    default: return 0;
+  }
+}
+
+void CreateFrontPanel() {
+  if (g_main == nullptr || Shared == nullptr || Shared->frontPanelCreated) return;
+  SharedState& s = *Shared;
+  const int size = (315 * Shell.zoom + 50) / 100;
+  const Emu6xRect rect{0, 0, size, size};
+  s.frontPanelWindow = reinterpret_cast<WindowHandle>(Panel.create(g_main->Client(), &rect, 2));
+  Panel.setColorMode(4);
+  Panel.setStretchMode(Shell.noStretch ? 0 : 1);
+  s.frontPanelCreated = 1;
+  LayoutMainWindow();
+  if (QWidget* panel = FrontPanelWidget()) panel->show();
+  ShowDialogs();
+  FocusPanel();
+}
+
+LayoutResult ComputeMainLayout(const LayoutInput& in) {
+  LayoutResult r;
+  const QSize f = in.panel;
+  if (!in.viewIo) {
+    r.panel = QRect(QPoint((in.client.width() - f.width()) / 2, (in.client.height() - f.height()) / 2), f);
+    r.windowClient = in.client;
+    return r;
+  }
+  const QSize c = in.viewComm ? in.comm : QSize(0, 0);
+  const QSize i = in.inputs, o = in.outputs, p = in.plant;
+  const int w = std::max(c.width(), i.width() + f.width() + o.width() + 20);
+  const int h1 = std::max({f.height(), i.height(), o.height() + p.height() + 10});
+  const int h = h1 + (in.viewComm ? 10 : 0) + c.height();
+  QSize client = in.client;
+  if ((client.width() < w + 20 || client.height() < h + 20) && client.width() <= in.screen.width()) {
+    r.resize = true;
+    client = QSize(std::max(client.width(), w + 20), std::max(client.height(), h + 20));
+  }
+  r.windowClient = client;
+  const int cw = client.width(), ch = client.height();
+  const int x0 = (cw - w) / 2, y0 = (ch - h) / 2;
+  r.inputs = QRect(x0, y0, i.width(), h1);
+  r.panel = QRect(QPoint((cw - f.width()) / 2, y0), f);
+  r.outputs = QRect(QPoint(cw - x0 - o.width(), y0), o);
+  r.plant = QRect(cw - x0 - p.width(), y0 + o.height() + 10, p.width(), h1 - o.height() - 10);
+  if (in.viewComm) r.comm = QRect(QPoint((cw - w) / 2, ch - (ch - h) / 2 - c.height()), QSize(w, c.height()));
+  return r;
+}
+
+void LayoutMainWindow() {
+  if (g_main == nullptr || Shared == nullptr || g_main->isMinimized()) return;
+  SharedState& s = *Shared;
+  if (Shell.tradeFair) {
+    if (QScreen* screen = g_main->screen()) g_main->setGeometry(screen->geometry());
+    return;
+  }
+  QWidget* panel = FrontPanelWidget();
+  if (panel == nullptr) return;
+  QWidget* inputs = Dialog(s.inputsDialog);
+  QWidget* outputs = Dialog(s.outputsDialog);
+  QWidget* plant = Dialog(s.plantDialog);
+  QWidget* comm = Dialog(s.commDialog);
+  if (s.viewIo && !g_dialogSizesTaken && inputs && outputs && plant && comm) {
+    g_inputsSize = inputs->size();
+    g_outputsSize = outputs->size();
+    g_plantSize = plant->size();
+    g_commSize = comm->size();
+    g_dialogSizesTaken = true;
+  }
+  LayoutInput in;
+  in.client = g_main->Client()->size();
+  in.screen = g_main->screen() != nullptr ? g_main->screen()->availableGeometry().size() : QSize(4096, 4096);
+  in.panel = panel->size();
+  in.inputs = g_inputsSize;
+  in.outputs = g_outputsSize;
+  in.plant = g_plantSize;
+  in.comm = g_commSize;
+  in.viewIo = s.viewIo != 0 && g_dialogSizesTaken;
+  in.viewComm = in.viewIo && s.viewComm != 0;
+  const LayoutResult r = ComputeMainLayout(in);
+  if (r.resize && !g_main->isMaximized()) {
+    const QSize extra = g_main->size() - g_main->Client()->size();
+    g_main->resize(r.windowClient + extra);
+  }
+  panel->setGeometry(r.panel);
+  if (in.viewIo) {
+    inputs->setGeometry(r.inputs);
+    outputs->setGeometry(r.outputs);
+    plant->setGeometry(r.plant);
+    if (in.viewComm) comm->setGeometry(r.comm);
+  }
+  g_main->Client()->update();
+  FocusPanel();
+}
+
+std::string TitleText() {
+  std::string title = ProductTitle();
+  if (title.size() >= 4 && title[title.size() - 4] == '_') title.resize(title.size() - 4);
+  if (Shared != nullptr && Shared->externalMode) title += "/EXT";
+  title += " - ";
+  if (Shell.projectFileName.empty()) {
+    title += Lang(TXT_NEW_PROJECT);
+  } else {
+    std::string dir, name;
+    SplitPath(&dir, &name, Shell.projectFileName);
+    if (!name.empty() && name.back() == '*') name.pop_back();
+    title += QString::fromStdString(name).toUpper().toStdString();
+  }
+  if (Shared != nullptr && Shared->pauseCounter != 0) title += "  [Pause]";
+  if (Shared != nullptr && Shared->turbo) title += "  [Turbo]";
+  return title;
+}
+
+void UpdateTitle() {
+  if (g_main != nullptr) g_main->setWindowTitle(QString::fromStdString(TitleText()));
+}
+
+int ConfirmSaveChanges(QWidget* owner) {
+  SharedState& s = *Shared;
+  s.saveRequest = 1;
+  SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
+  // A save the device could not make leaves the project unsaved.
+  const bool saveFailed = s.saveFailed != 0;
+  s.saveFailed = 0;
+  const bool changed = saveFailed ||
+                       std::memcmp(s.projectImage, s.savedProjectImage, PROJECT_DEVICE_IMAGE_BYTES) != 0 ||
+                       s.modified != 0 || TrendSettingsChanged() != 0;
+  if (!changed) return 1;
+  const std::string name = Shell.projectFileName.empty() ? Lang(TXT_NEW_PROJECT) : Shell.projectFileName;
+  const QString text = QString::fromUtf8(Lang(TXT_SAVE_QUESTION)).replace("%s", QString::fromStdString(name));
+  const int answer =
+      ShellMessageBox(owner, text.toStdString(), TXT_SAVE_QUESTION_TITLE, MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDYES) return MainWindowCommand(30004, 0) != 0 ? 1 : 0;
+  return answer == IDNO ? 1 : 0;
+}
+
+void OpenDroppedFile(const std::string& name) {
+  if (name.empty() || Shared == nullptr) return;
+  // The project that is open may hold changes: ask first.
+  if (!ConfirmSaveChanges(g_main)) return;
+  OpenProject(g_main, name);
+}
+
+int StartInfoProgram(unsigned flags) {
+  if ((flags & 0x1C) == 0) return 0;
+  std::string dir, name;
+  SplitPath(&dir, &name, Shell.programPath);
+  const std::string program = dir + "ZIVUVIDADA";
+  if (access(program.c_str(), X_OK) != 0) return 0;
+  std::vector<std::string> args;
+  if (flags < 65535) args.emplace_back("/first");
+  return plat::CreateProcess(program, args, plat::SW_SHOWNORMAL) != 0 ? 1 : 0;
+}
+
+int CloseMainWindow() {
+  if (g_main == nullptr || Shared == nullptr) return 1;
+  if (!ConfirmSaveChanges(g_main)) return 0;
+  Shared->quitRequest = 1;
+  SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
+  DestroyMainWindow();
+  return 1;
+}

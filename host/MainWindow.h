@@ -1,0 +1,81 @@
+// The main window: the menu, the front panel and the four dialogs beside
+// it, the title, the save prompt, dropped files and the orderly shutdown. It
+// is the partner of the simulation window for HM_GET_STATE, HM_CYCLE_BEGIN,
+// HM_CYCLE_END, HM_SHOW_INFO and HM_ENGINEERING_RECEIVED.
+//
+// Menu commands by number (MainWindowCommand):
+//   30001 New  30002 Open  30003 Exit  30004 Save  30005 Save As
+//   30007 Device  30008 Language  30009 Pause  30010 Turbo  30011 Info
+//   30012 recent-file placeholder, 30013..30016 recent projects
+//   30018 auto-load  30020 Input/Output  30021 Communication
+//   30029 Always on Top  30030 Help  30035/30036/30038 LCD screenshots
+//   30037 Zoom  30040 info program  30046 trend settings
+//   30048..30051 trend windows  30052 L1READ block selection
+#pragma once
+
+#include <QMainWindow>
+#include <QRect>
+#include <string>
+
+#include "host/HostMessages.h"
+
+class QMenu;
+
+// Lparam of command 30013 that opens the most recent project without the
+// save prompt.
+constexpr LPARAM NO_SAVE_PROMPT = 0xFEFEFEFE;
+
+class CMainWindow : public QMainWindow {
+ public:
+  CMainWindow();
+  QWidget* Client() const { return client_; }
+  void BuildMenu();
+  void RebuildRecentEntries();
+  QAction* Action(int command) const;
+  void RestoreCheckMarks();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  QWidget* client_;
+  QMenu* fileMenu_ = nullptr;
+  std::vector<QObject*> languageShortcuts_;
+};
+
+// Creates the main window and runs its creation steps. Not shown yet.
+CMainWindow* CreateMainWindow();
+CMainWindow* MainWindow();
+LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT MainWindowCommand(int command, LPARAM lParam);
+void CreateFrontPanel();
+void LayoutMainWindow();
+void UpdateTitle();
+// The title as UpdateTitle sets it.
+std::string TitleText();
+int ConfirmSaveChanges(QWidget* owner);
+void OpenDroppedFile(const std::string& name);
+int StartInfoProgram(unsigned flags);
+// Closes as the user's close does: save prompt, quit request, shutdown. 0
+// when the user cancelled.
+int CloseMainWindow();
+
+// The layout of the panel and the four dialogs, computed without widgets.
+struct LayoutInput {
+  QSize client;  // client area
+  QSize screen;
+  QSize panel, inputs, outputs, plant, comm;
+  bool viewIo = false, viewComm = false;
+};
+struct LayoutResult {
+  bool resize = false;  // the window must grow to `windowClient` first
+  QSize windowClient;   // client size the window asks for
+  QRect panel, inputs, outputs, plant, comm;
+};
+LayoutResult ComputeMainLayout(const LayoutInput& in);

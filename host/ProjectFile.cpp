@@ -1,0 +1,150 @@
+#include "host/ProjectFile.h"
+
+#include <QString>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "host/HostMessages.h"
+#include "host/HostTexts.h"
+#include "host/MainWindow.h"
+#include "host/ProjectFormat.h"
+#include "host/ShellBox.h"
+#include "host/ShellHelpers.h"
+#include "host/ShellState.h"
+#include "host/StartShell.h"
+#include "host/Trends.h"
+#include "interfaces/LeBytes.h"
+#include "platform/PlatformInternal.h"
+#include "runtime/DeviceIdentity.h"
+
+namespace {
+
+bool AcceptedLength(std::size_t n) {
+  return n == PROJECT_SHORT_BYTES || n == PROJECT_MEDIUM_BYTES || n == PROJECT_FILE_BYTES;
+}
+
+// The whole file, or false when it cannot be read or has a length no
+// project has.
+bool ReadProjectBytes(const std::string& path, std::vector<unsigned char>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in.tellg();
+  if (length < 0 || !AcceptedLength(static_cast<std::size_t>(length))) return false;
+  bytes->resize(static_cast<std::size_t>(length));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes->data()), length);
+  return in.gcount() == length;
+}
+
+void CommonEnd() {
+  Shared->modified = 0;
+  Shared->restartRequest = 1;
+}
+
+int LoadDefaults() {
+  SharedState& s = *Shared;
+  s.plantKp = 1.0f;
+  s.plantTu = 5.0f;
+  s.plantTg = 50.0f;
+  LoadDefaultImage();
+  std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_SHORT_BYTES);
+  std::strcpy(s.projectPath, "demo");
+  LoadTrendChannelDefaults();
+  CommonEnd();
+  return 1;
+}
+
+void SetProjectPathLabel(const std::string& path) {
+  const QByteArray upper = QString::fromStdString(path).toUpper().toUtf8();
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(upper.size()), sizeof Shared->projectPath - 1);
+  std::memcpy(Shared->projectPath, upper.constData(), n);
+  Shared->projectPath[n] = 0;
+}
+
+}  // namespace
+
+int CheckProjectHeader(const unsigned char* file, std::size_t length) {
+  if (length < 32) return 0;
+  SharedState& s = *Shared;
+  bool empty = true;
+  for (char c : s.softwareVersion)
+    if (c != 0) empty = false;
+  if (empty) std::memcpy(s.softwareVersion, DEVICE_IDENTIFICATION_FULL + 6, sizeof s.softwareVersion);
+  return std::memcmp(file + PROJECT_VERSION, s.softwareVersion, PROJECT_VERSION_BYTES) == 0 ? 1 : 0;
+}
+
+int LoadProject(const std::string* path) {
+  if (path == nullptr) return LoadDefaults();
+  if (path->empty()) return 0;
+  std::vector<unsigned char> file;
+  if (!ReadProjectBytes(*path, &file) || !CheckProjectHeader(file.data(), file.size())) return 0;
+
+  // The file is sound: take it over.
+  SharedState& s = *Shared;
+  std::memset(s.projectImage, 0, PROJECT_SHORT_BYTES);
+  std::memcpy(s.projectImage, file.data(), PROJECT_DEVICE_IMAGE_BYTES);
+  s.plantKp = le::LoadF32(file.data(), PROJECT_PLANT_KP);
+  s.plantTu = le::LoadF32(file.data(), PROJECT_PLANT_TU);
+  s.plantTg = le::LoadF32(file.data(), PROJECT_PLANT_TG);
+  s.silSwitch = 0;
+  if (file.size() >= PROJECT_MEDIUM_BYTES) {
+    const unsigned char* settings = file.data() + PROJECT_SETTINGS;
+    s.silSwitch = le::LoadU16(settings, SETTINGS_SIL_SWITCH) != 0 ? 1 : 0;
+    if (std::memcmp(settings + SETTINGS_TAG, SETTINGS_TAG_TEXT, sizeof SETTINGS_TAG_TEXT) == 0)
+      SetControllerTrendConfig(settings + SETTINGS_TREND_CONFIG);
+  }
+  if (file.size() == PROJECT_FILE_BYTES) SetL1ReadTrendBlock(file.data() + PROJECT_TREND_BLOCK);
+  LookupTrendDefinition(TrendDefinitionPath(*path));
+  std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_IMAGE_BYTES);
+  SetProjectPathLabel(*path);
+  CommonEnd();
+  return 1;
+}
+
+void BuildProjectFile(unsigned char file[PROJECT_FILE_BYTES]) {
+  const SharedState& s = *Shared;
+  unsigned char trendConfig[TREND_CHANNEL_CONFIG_BYTES];
+  unsigned char l1read[L1READ_TREND_BLOCK_BYTES];
+  GetControllerTrendConfig(trendConfig);
+  std::memset(l1read, 0, sizeof l1read);
+  GetL1ReadTrendBlock(l1read);
+  ProjectFileParts parts{s.projectImage, s.plantKp,      s.plantTu,   s.plantTg,
+                         s.silSwitch,    s.inputHash[0], trendConfig, l1read};
+  WriteProjectBytes(file, parts);
+}
+
+int SaveProject(const std::string& path) {
+  std::vector<unsigned char> file(PROJECT_FILE_BYTES);
+  BuildProjectFile(file.data());
+  const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+  if (path.empty() || !plat::detail::WriteFileAtomic(path, bytes, true)) return 0;
+  SharedState& s = *Shared;
+  std::memcpy(s.projectImage + PROJECT_PLANT_KP, file.data() + PROJECT_PLANT_KP, 12);
+  std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_SHORT_BYTES);
+  s.modified = 0;
+  MarkTrendSettingsSaved();
+  return 1;
+}
+
+int OpenProject(QWidget* owner, const std::string& path) {
+  if (LoadProject(&path)) {
+    Shell.projectFileName = path;
+    UpdateTitle();
+    Shared->newEngineering = 1;
+    UpdateRecentFiles(&path);
+    SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+    return 1;
+  }
+  ShellMessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  return 0;
+}
+
+std::string TrendDefinitionPath(const std::string& projectPath) {
+  const std::size_t slash = projectPath.rfind('/');
+  const std::size_t dot = projectPath.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return projectPath.substr(0, dot) + ".dat";
+  return projectPath + ".dat";
+}

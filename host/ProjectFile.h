@@ -1,0 +1,76 @@
+// Project files (".sdg"): the device image, the built-in plant's parameters
+// and the simulator settings of one project.
+//
+// ProjectFile, little-endian, written with 36300 bytes; files of 32780 and
+// 34816 bytes (the same layout cut short) are read too, every other length
+// is refused:
+//
+//   offset  size   content
+//   0       32768  device image (the device's NvImage is its first 32752
+//                  bytes); bytes 17..22 the device software version, which
+//                  must equal the running device's
+//   32768   4      f32 plant gain Kp
+//   32772   4      f32 plant delay time Tu (s)
+//   32776   4      f32 plant time constant Tg (s)
+//   32780   2036   ProjectSettingsBlock (files of 34816 and 36300 bytes)
+//   34816   1484   ProjectTrendBlock (files of 36300 bytes)
+//
+// ProjectSettingsBlock: +0 u16 S.I.L. switch; +2 4 bytes read as nothing
+// (written: the sensor-units flag word of input 1, then 0); +6 "Sbsu"; +10
+// the controller trends' 1420-byte channel record; +1430 606 zero bytes.
+// Without the tag the block's rest is ignored.
+// ProjectTrendBlock: the L1READ trend's record, taken over whole.
+//
+// A load checks the whole file before it takes anything: a refused file
+// changes nothing. A save writes the whole file to a temporary file, syncs
+// it and renames it over the old one, so a failed save leaves the old file
+// as it was.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+constexpr std::size_t PROJECT_DEVICE_IMAGE_BYTES = 32768;
+constexpr std::size_t PROJECT_SHORT_BYTES = 32780;
+constexpr std::size_t PROJECT_MEDIUM_BYTES = 34816;
+constexpr std::size_t PROJECT_FILE_BYTES = 36300;
+
+constexpr std::size_t PROJECT_PLANT_KP = 32768;
+constexpr std::size_t PROJECT_PLANT_TU = 32772;
+constexpr std::size_t PROJECT_PLANT_TG = 32776;
+constexpr std::size_t PROJECT_SETTINGS = 32780;
+constexpr std::size_t PROJECT_TREND_BLOCK = 34816;
+constexpr std::size_t PROJECT_VERSION = 17;
+constexpr std::size_t PROJECT_VERSION_BYTES = 6;
+
+constexpr std::size_t SETTINGS_SIL_SWITCH = 0;
+constexpr std::size_t SETTINGS_RESERVED = 2;
+constexpr std::size_t SETTINGS_TAG = 6;
+constexpr std::size_t SETTINGS_TREND_CONFIG = 10;
+constexpr std::size_t SETTINGS_BLOCK_BYTES = 2036;
+constexpr std::size_t TREND_BLOCK_BYTES = 1484;
+inline constexpr char SETTINGS_TAG_TEXT[4] = {'S', 'b', 's', 'u'};
+
+static_assert(PROJECT_SETTINGS + SETTINGS_BLOCK_BYTES == PROJECT_MEDIUM_BYTES);
+static_assert(PROJECT_TREND_BLOCK + TREND_BLOCK_BYTES == PROJECT_FILE_BYTES);
+static_assert(PROJECT_PLANT_TG + 4 == PROJECT_SHORT_BYTES);
+static_assert(SETTINGS_TREND_CONFIG + 1420 + 606 == SETTINGS_BLOCK_BYTES);
+
+// Loads the file (nullptr or "" with `defaults`: the default project) into
+// the project image and the shared state. 1 when loaded.
+int LoadProject(const std::string* path);
+// Writes the project to path. 1 when the whole file was written.
+int SaveProject(const std::string& path);
+// 1 when the file's device software version equals the device's.
+int CheckProjectHeader(const unsigned char* file, std::size_t length);
+// LoadProject with the follow-up of an open (title, recent list, restart,
+// plant dialog); a failure is reported with a box. 1 when loaded.
+int OpenProject(QWidget* owner, const std::string& path);
+// The trend definition file beside a project: ".dat" in place of the
+// extension of the file name (a '.' in a directory name is no extension).
+std::string TrendDefinitionPath(const std::string& projectPath);
+// The whole file SaveProject writes, for the default-project tool and tests.
+void BuildProjectFile(unsigned char file[PROJECT_FILE_BYTES]);

@@ -1,0 +1,67 @@
+#include "host/ShellHostServices.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "host/InstanceLink.h"
+#include "host/PlantPlugin.h"
+#include "host/RemoteIoControl.h"
+#include "host/Trends.h"
+#include "platform/Clock.h"
+#include "runtime/HostServices.h"
+
+namespace {
+
+class ShellHostServices final : public HostServices {
+ public:
+  int RunPlantPlugin(PlantDriveValues* drive, PlantResultValues* result, PlantCoupling* coupling) override {
+    return RunPlantPluginStep(drive, result, coupling);
+  }
+  void CollectTrendBlocks() override { CollectTrendBlockList(); }
+  void ReadTrendBlockValues(float analog[7], std::uint8_t digital[12]) override {
+    ReadTrendBlockSample(analog, digital);
+  }
+  void SendToPeers(const void* data, std::size_t size) override { SendPeerRecord(data, size); }
+  void StartOptionCSimulator(HostInstanceHandle instance) override { StartOptionCWindow(instance); }
+  void CloseOptionCSimulator() override { CloseOptionCWindow(); }
+  std::int32_t ReadOptionCChannel(int position, int channel) override {
+    return ReadOptionCWindowChannel(position, channel);
+  }
+  void WriteOptionCChannel(int position, int channel, std::int32_t value) override {
+    WriteOptionCWindowChannel(position, channel, value);
+  }
+  void StartRackSimulators(HostInstanceHandle instance) override { StartRackWindows(instance); }
+  void CloseRackSimulators() override { CloseRackWindows(); }
+  std::int32_t ReadRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel) override {
+    return ReadRackWindowChannel(coupler, slot, channel);
+  }
+  void WriteRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel, std::int32_t value) override {
+    WriteRackWindowChannel(coupler, slot, channel, value);
+  }
+  HostDateTime LocalDateTime() override {
+    const plat::LocalTime t = plat::LocalNow();
+    HostDateTime d{};
+    d.year = static_cast<std::uint16_t>(t.year);
+    d.month = static_cast<std::uint8_t>(t.month);
+    d.day = static_cast<std::uint8_t>(t.day);
+    d.hour = static_cast<std::uint8_t>(t.hour);
+    d.minute = static_cast<std::uint8_t>(t.minute);
+    d.second = static_cast<std::uint8_t>(t.second);
+    d.weekday = static_cast<std::uint8_t>(t.weekday);
+    d.millisecond = static_cast<std::uint16_t>(t.millisecond);
+    return d;
+  }
+  void FatalStop(const char* reason) override {
+    // The unit stopped for good: say why, beep, and end the program.
+    std::fprintf(stderr, "emu63: the simulated unit stopped: %s\n", reason != nullptr ? reason : "");
+    QApplication::beep();
+    QCoreApplication::exit(1);
+  }
+  std::uint32_t RandomSeed() override { return static_cast<std::uint32_t>(plat::TickMilliseconds()) | 1u; }
+};
+
+ShellHostServices g_services;
+
+}  // namespace
+
+void InstallShellHostServices() { SetHostServices(&g_services); }

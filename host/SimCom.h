@@ -1,0 +1,14 @@
+// The emulated serial link towards other programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+
+void ResetSimCom();
+void OpenSimCom(QWidget* owner, int maxClients, int address, const std::string& mainName);
+void SetSimComMonitors(QWidget* requestEdit, QWidget* answerEdit);
+// 1 when a request was taken into telegram and length.
+int PollSimComRequest(std::uint8_t* telegram, std::uint16_t* length);
+void SendSimComResponse(const std::uint8_t* telegram, std::uint16_t length);

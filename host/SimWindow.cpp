@@ -1,0 +1,275 @@
+#include "host/SimWindow.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "host/InstanceLink.h"
+#include "host/PlantPlugin.h"
+#include "host/ShellHostServices.h"
+#include "host/ShellState.h"
+#include "host/StartShell.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
+#include "platform/qt/QtLinkNotifier.h"
+#include "runtime/DeviceCycle.h"
+#include "runtime/DeviceState.h"
+
+int StopFlag = 0;
+int IdleRunFlag = 0;
+std::uint32_t TickSum = 0;
+
+namespace {
+
+TickSource g_tick = nullptr;
+std::uint32_t g_previousTick = 0;
+plat::HWND g_sim = 0;
+bool g_alive = false;
+bool g_inStep = false;
+UINT g_newMessage = 0;
+UINT g_notifyMessage = 0;
+std::string g_failure;
+
+// The Qt side: the step timer, the idle timer of turbo and the link notifier.
+struct SimTimers {
+  QTimer step;
+  QTimer idle;
+  std::unique_ptr<plat::QtLinkNotifier> link;
+};
+std::unique_ptr<SimTimers> g_timers;
+
+std::uint32_t Tick() { return g_tick ? g_tick() : plat::GetTickCount(); }
+
+void UpdateIdleTimer() {
+  if (!g_timers) return;
+  if (IdleRunFlag && !g_timers->idle.isActive())
+    g_timers->idle.start();
+  else if (!IdleRunFlag && g_timers->idle.isActive())
+    g_timers->idle.stop();
+}
+
+// Holds HM_RUN_CYCLE from other programs while the device is busy; what
+// arrived meanwhile runs at the next pump after the release.
+class RunCycleHold {
+ public:
+  RunCycleHold() {
+    if (g_sim != 0) plat::HoldMessage(g_sim, HM_RUN_CYCLE);
+  }
+  ~RunCycleHold() {
+    if (g_sim != 0) plat::ReleaseMessage(g_sim, HM_RUN_CYCLE);
+  }
+  RunCycleHold(const RunCycleHold&) = delete;
+  RunCycleHold& operator=(const RunCycleHold&) = delete;
+};
+
+void RunCycleMessage() {
+  if (Shared == nullptr || StopFlag || g_inStep) return;
+  RunCycleHold hold;
+  g_inStep = true;
+  RunDeviceCycle();
+  g_inStep = false;
+  if (Shared->quitRequest) {
+    StopFlag = 1;
+    DestroySimulationWindow();
+  }
+}
+
+// The main window's shared state; the window is forgotten when it has none.
+bool AttachSharedState() {
+  if (StartShell() == nullptr) {
+    if (g_failure.empty()) g_failure = "the main window could not be created";
+    return false;
+  }
+  if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0) {
+    g_failure = "the main window has no shared state";
+    return false;
+  }
+  return true;
+}
+
+void AnnounceInstance() {
+  if (g_sim == 0) return;
+  g_newMessage = plat::RegisterWindowMessage(WMR_EMU63_NEW);
+  g_notifyMessage = plat::RegisterWindowMessage(WMR_EMU63_NOTIFY);
+  if (g_newMessage != 0) plat::SendMessage(plat::HWND_BROADCAST, g_newMessage, 0, 0);
+}
+
+}  // namespace
+
+void SetTickSource(TickSource source) { g_tick = source; }
+
+plat::HWND SimWindowHandle() { return g_sim; }
+
+void SetStartFailure(const std::string& reason) { g_failure = reason; }
+
+int CreateSimulationWindow() {
+  ResetDevice();
+  StopFlag = 0;
+  IdleRunFlag = 0;
+  g_previousTick = Tick();
+  TickSum = 0;
+  g_failure.clear();
+  g_newMessage = g_notifyMessage = 0;
+  InstallShellHostServices();
+  SetHostProc(HostTarget::Simulation, [](UINT m, WPARAM w, LPARAM l) { return SimWindowProc(g_sim, m, w, l); });
+
+  g_sim = plat::RegisterWindow(SIM_WINDOW_CLASS, "", SimWindowProc);
+  if (g_sim == 0)
+    std::fprintf(stderr, "emu63: other programs cannot reach this instance: %s\n", plat::GetLastErrorText());
+  g_alive = true;
+  if (QCoreApplication::instance() != nullptr) {
+    g_timers = std::make_unique<SimTimers>();
+    g_timers->step.setTimerType(Qt::PreciseTimer);
+    g_timers->step.setInterval(50);
+    QObject::connect(&g_timers->step, &QTimer::timeout, [] { SimTimerMessage(); });
+    g_timers->idle.setInterval(0);
+    QObject::connect(&g_timers->idle, &QTimer::timeout, [] { SimulationStep(0); });
+    if (g_sim != 0) g_timers->link = std::make_unique<plat::QtLinkNotifier>();
+  }
+
+  {
+    RunCycleHold hold;
+    if (!AttachSharedState()) {
+      QApplication::beep();
+      DestroySimulationWindow();
+      return 0;
+    }
+    Shared->simWindow = g_sim;
+    g_inStep = true;
+    DeviceRestart();
+    g_inStep = false;
+    if (!Shared->externalMode && g_timers) g_timers->step.start();
+    // Peers learn of this instance only now, when it answers at once.
+    AnnounceInstance();
+  }
+  return 1;
+}
+
+LRESULT SimWindowProc(plat::HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == HM_RUN_CYCLE) {
+    RunCycleMessage();
+    return 0;
+  }
+  if (msg == plat::WM_COPYDATA) {
+    ReceivePeerRecord(wParam, lParam);
+    return 0;
+  }
+  if (g_newMessage != 0 && msg == g_newMessage) {
+    plat::SendMessage(plat::HWND_BROADCAST, g_notifyMessage, g_sim, 0);
+    return 0;
+  }
+  if (g_notifyMessage != 0 && msg == g_notifyMessage) {
+    if (static_cast<plat::HWND>(wParam) != g_sim) AddPeer(static_cast<plat::HWND>(wParam));
+    return 0;
+  }
+  if (msg == plat::WM_DESTROY) {
+    DestroySimulationWindow();
+    return 0;
+  }
+  return plat::DefWindowProc(window, msg, wParam, lParam);
+}
+
+void SimTimerMessage() {
+  const std::uint32_t now = Tick();
+  TickSum += now - g_previousTick;
+  g_previousTick = now;
+  if (TickSum < 100) return;
+  TickSum %= 100;
+  SimulationStep(1);
+}
+
+void SimulationStep(int forced) {
+  if (g_inStep) return;
+  if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0 || StopFlag) {
+    DestroySimulationWindow();
+    return;
+  }
+  SharedState& s = *Shared;
+  IdleRunFlag = s.turbo;
+  UpdateIdleTimer();
+  if (!forced && !IdleRunFlag) return;
+  if (s.pauseCounter > 0) {
+    --s.pauseCounter;
+    return;
+  }
+  RunCycleHold hold;
+  g_inStep = true;
+  SendHostMessage(HostTarget::Main, HM_CYCLE_BEGIN, 0, 0);
+  RunDeviceCycle();
+  if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) == 0) {
+    s.requestTelegram[4] = 0;
+    SendHostMessage(HostTarget::Main, HM_ENGINEERING_RECEIVED, 1, 2);
+  }
+  SendHostMessage(HostTarget::Main, HM_CYCLE_END, 0, 0);
+  g_inStep = false;
+}
+
+void DestroySimulationWindow() {
+  if (!g_alive) return;
+  g_alive = false;
+  if (g_timers) {
+    g_timers->step.stop();
+    g_timers->idle.stop();
+  }
+  IdleRunFlag = 0;
+  ClosePlantPlugin();
+  const plat::HWND window = g_sim;
+  g_sim = 0;
+  if (window != 0) plat::DestroyWindow(window);
+  SetHostProc(HostTarget::Simulation, {});
+  // The timers may be the caller: delete them from the event loop.
+  if (g_timers && QCoreApplication::instance() != nullptr) {
+    SimTimers* timers = g_timers.release();
+    QTimer::singleShot(0, QCoreApplication::instance(), [timers] { delete timers; });
+  } else {
+    g_timers.reset();
+  }
+  QCoreApplication::exit(0);
+}
+
+const std::string& StartFailure() { return g_failure; }
+
+namespace {
+// Qt aborts the program when its window system cannot be reached; say so
+// plainly instead.
+bool DisplayReachable() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
+  if (platform.startsWith("wayland")) return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
+std::string ProgramFile(const char* argv0) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 != nullptr ? argv0 : "emu63";
+}
+}  // namespace
+
+int WinMain(int argc, char** argv) {
+  if (!DisplayReachable()) {
+    std::fprintf(stderr, "emu63: no display to show the simulator on (DISPLAY is not set)\n");
+    return 1;
+  }
+  ResetShellValues();
+  Shell.programPath = ProgramFile(argc > 0 ? argv[0] : nullptr);
+  QApplication app(argc, argv);
+  // QApplication takes its own options out of argv.
+  for (int i = 1; i < argc; ++i) Shell.args.emplace_back(argv[i]);
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setQuitOnLastWindowClosed(false);
+  Shell.showCommand = plat::StartupShowCommand();
+  if (!CreateSimulationWindow()) {
+    std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
+    return 1;
+  }
+  return QApplication::exec();
+}

@@ -1,0 +1,298 @@
+#include "host/StartShell.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QThread>
+#include <cstring>
+
+#include "host/FrontPanelHost.h"
+#include "host/MainWindow.h"
+#include "host/ProjectFile.h"
+#include "host/HostTexts.h"
+#include "host/ShellHelpers.h"
+#include "host/ShellState.h"
+#include "host/SimCom.h"
+#include "host/SimWindow.h"
+#include "host/TestScripts.h"
+#include "host/Trends.h"
+#include "host/ValueDialogs.h"
+#include "platform/Clock.h"
+#include "platform/PlatformInternal.h"
+#include "platform/Profile.h"
+#include "runtime/SystemBlock.h"
+
+namespace {
+
+const char* Ini() { return Shell.iniFile.c_str(); }
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The option as the command line writes it (" /scale=") against one
+// argument: a switch with a trailing blank must match the whole argument,
+// one without it the argument's start; an option with '=' gives the rest.
+bool MatchArgument(const std::string& option, const std::string& argument, std::string* value) {
+  std::string core = option;
+  const bool whole = !core.empty() && core.back() == ' ';
+  while (!core.empty() && core.front() == ' ') core.erase(core.begin());
+  while (!core.empty() && core.back() == ' ') core.pop_back();
+  const std::string folded = plat::detail::FoldCase(argument);
+  if (folded.compare(0, core.size(), core) != 0) return false;
+  if (core.back() == '=') {
+    if (value) *value = argument.substr(core.size());
+    return true;
+  }
+  return whole ? folded.size() == core.size() : true;
+}
+
+std::vector<bool> g_taken;
+
+// Takes the first argument that matches; blanks it out of the command line
+// kept in SharedState for the scripts.
+bool TakeArgument(const char* option, std::string* value) {
+  for (std::size_t i = 0; i < Shell.args.size(); ++i) {
+    if (!MatchArgument(option, Shell.args[i], value)) continue;
+    g_taken[i] = true;
+    std::string ignored;
+    TakeOption(Shared->commandLine, option, std::strchr(option, '=') ? &ignored : nullptr);
+    return true;
+  }
+  return false;
+}
+
+void BuildCommandLine() {
+  std::string line = " ";
+  for (std::size_t i = 0; i < Shell.args.size(); ++i) line += (i ? " " : "") + Shell.args[i];
+  line += " ";
+  const QByteArray lower = QString::fromStdString(line).toLower().toUtf8();
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(lower.size()), sizeof Shared->commandLine - 2);
+  std::memcpy(Shared->commandLine, lower.constData(), n);
+  // A cut line still ends in a blank so that a whole-word option matches.
+  Shared->commandLine[n] = ' ';
+  Shared->commandLine[n + 1] = 0;
+  g_taken.assign(Shell.args.size(), false);
+}
+
+int ClampZoom(int zoom) { return zoom <= 70 ? 70 : zoom >= 400 ? 400 : zoom; }
+
+bool ReadOptions() {
+  SharedState& s = *Shared;
+  if (TakeArgument(" /external ", nullptr)) s.externalMode = 1;
+  Shell.noStretch =
+      TakeArgument(" /nostretch", nullptr) ? 1 : plat::GetPrivateProfileInt("Settings", "Stretch", 1, Ini()) == 0;
+  std::string scale;
+  int zoom = TakeArgument(" /scale=", &scale) ? std::atoi(scale.c_str()) : 0;
+  if (zoom == 0) zoom = plat::GetPrivateProfileInt("Settings", "Zoom", 100, Ini());
+  Shell.tradeFair = TakeArgument(" /messedemo ", nullptr) ? 1 : 0;
+  if (Shell.tradeFair) {
+    zoom = 100;
+    s.viewIo = s.viewComm = 0;
+  } else {
+    s.viewIo = plat::GetPrivateProfileInt("Settings", "ViewIO", 0, Ini()) != 0;
+    s.viewComm = plat::GetPrivateProfileInt("Settings", "ViewCOM", 0, Ini()) != 0;
+  }
+  Shell.zoom = ClampZoom(zoom);
+  if (!s.viewIo) s.viewComm = 0;
+  const int language = plat::GetPrivateProfileInt("Settings", "Language", 0, Ini());
+  s.language = static_cast<std::uint16_t>(language >= 0 && language <= 2 ? language : 0);
+  Shell.stepStarted = 0;
+  TakeArgument(" /inpfile=", &Shell.inputScript);
+  TakeArgument(" /outfile=", &Shell.outputScript);
+  LoadRecentFiles(Shell.iniFile);
+  if (TakeArgument(" /german ", nullptr)) s.language = 0;
+  if (TakeArgument(" /english ", nullptr)) s.language = 1;
+  if (TakeArgument(" /french ", nullptr)) s.language = 2;
+  return true;
+}
+
+void OpenCommandLineProject() {
+  std::string project;
+  for (std::size_t i = 0; i < Shell.args.size(); ++i)
+    if (!g_taken[i] && !Shell.args[i].empty()) {
+      project = Shell.args[i];
+      break;
+    }
+  if (!project.empty() && OpenProject(nullptr, project)) {
+    Shell.projectFileName = project;
+    return;
+  }
+  LoadProject(nullptr);
+  Shell.projectFileName.clear();
+  Shared->projectPath[0] = 0;
+}
+
+int SplashTime() {
+  const int t = plat::GetProfileInt("COMPATIBILITY", "QM2911", 5000);
+  // A negative time would wait for ever.
+  return t > 0 ? t : 0;
+}
+
+}  // namespace
+
+void InitIniFile() {
+  std::string name = QString::fromStdString(FileName(Shell.programPath)).toLower().toStdString();
+  if (name.empty()) name = "emu63.ini";
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  Shell.programNameSuffix = name.size() > 7 ? name.substr(7) : std::string();
+  Shell.iniFile = name + ".INI";
+  if (plat::GetPrivateProfileInt("Settings", "Valid", 0, Ini()) == 0) {
+    plat::WritePrivateProfileString("Settings", nullptr, nullptr, Ini());
+    plat::WritePrivateProfileString("Recent File List", nullptr, nullptr, Ini());
+  }
+  plat::WritePrivateProfileString("Settings", "Valid", "0", Ini());
+}
+
+int BusAddressFromProgramName(const std::string& programPath) {
+  std::string name = QString::fromStdString(FileName(programPath)).toUpper().toStdString();
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  const std::size_t n = name.size();
+  if (n < 3 || name[n - 3] != 'A' || !std::isdigit(static_cast<unsigned char>(name[n - 2])) ||
+      !std::isdigit(static_cast<unsigned char>(name[n - 1])))
+    return -1;
+  return (name[n - 2] - '0') * 10 + (name[n - 1] - '0');
+}
+
+QByteArray DefaultProjectBytes() {
+  QFile file(QStringLiteral(":/emu63/default.sdg"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPixmap HostPicture(int id) {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return QPixmap();
+  return QPixmap(QStringLiteral(":/emu63/%1.bmp").arg(id));
+}
+
+void LoadDefaultImage() {
+  const QByteArray bytes = DefaultProjectBytes();
+  if (bytes.size() < static_cast<qsizetype>(PROJECT_DEVICE_IMAGE_BYTES)) return;
+  SharedState& s = *Shared;
+  const bool shift = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+                     (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier);
+  if (shift)
+    std::memset(s.projectImage, 0, PROJECT_DEVICE_IMAGE_BYTES);
+  else
+    std::memcpy(s.projectImage, bytes.constData(), PROJECT_DEVICE_IMAGE_BYTES);
+  s.silSwitch = 0;
+  const int address = BusAddressFromProgramName(Shell.programPath);
+  if (address >= 0) {
+    s.projectImage[NV_BUS_ADDRESS] = static_cast<unsigned char>(address);
+    s.deviceAddress = static_cast<std::uint16_t>(address);
+  }
+}
+
+std::uint32_t GetFileVersionText(std::string* text) {
+  const unsigned v[4] = {EMU63_VERSION_MAJOR, EMU63_VERSION_MINOR, EMU63_VERSION_PATCH, EMU63_VERSION_TWEAK};
+  if (text != nullptr) {
+    char buf[64];
+    if (v[3] != 0)
+      std::snprintf(buf, sizeof buf, "%u.%u SR%u", v[0], v[1], v[3]);
+    else
+      std::snprintf(buf, sizeof buf, "%u.%u.%u Beta", v[0], v[1], v[2]);
+    *text = buf;
+  }
+  return (v[0] & 0xFF) << 24 | (v[1] & 0xFF) << 16 | (v[2] & 0xFF) << 8 | (v[3] & 0xFF);
+}
+
+int ShowSplash(int bitmapId, int milliseconds, const char* text) {
+  QPixmap picture = HostPicture(bitmapId);
+  if (picture.isNull() || picture.width() < 350 || picture.height() < 250) return 0;
+  if (text != nullptr) {
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Arial"));
+    font.setBold(true);
+    font.setPixelSize(30);
+    painter.setFont(font);
+    const QString t = QString::fromUtf8(text);
+    const QRect extent = painter.fontMetrics().boundingRect(t);
+    const int l = std::max(extent.width(), extent.height());
+    const int x = picture.width() - 44, y = (picture.height() + l) / 2;
+    for (int pass = 0; pass < 2; ++pass) {
+      painter.save();
+      painter.translate(x - 2 * pass, y - 2 * pass);
+      painter.rotate(-90);
+      painter.setPen(pass == 0 ? Qt::black : Qt::red);
+      painter.drawText(0, 0, t);
+      painter.restore();
+    }
+  }
+  QLabel splash(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  splash.setFrameStyle(QFrame::Box | QFrame::Plain);
+  splash.setLineWidth(1);
+  splash.setPixmap(picture);
+  splash.adjustSize();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    splash.move(screen->geometry().center() - splash.rect().center());
+  splash.show();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // Paint once; the wait itself handles no messages.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  const std::uint32_t start = plat::GetTickCount();
+  while (plat::GetTickCount() - start < static_cast<std::uint32_t>(milliseconds)) QThread::msleep(10);
+  QApplication::restoreOverrideCursor();
+  return 1;
+}
+
+std::string ScrollDemoText() {
+  static std::size_t position = 0;
+  if (Shared == nullptr || std::strstr(Shared->commandLine, " /textdemo ") == nullptr) return std::string();
+  const std::string text = std::string(18, ' ') + FormatDateTime(-1, 1, 1) + " ...";
+  if (position >= text.size()) position = 0;
+  char window[17];
+  std::snprintf(window, sizeof window, "%-16.16s", text.c_str() + position++);
+  return window;
+}
+
+QWidget* StartShell() {
+  InitIniFile();
+  char cwd[4096];
+  Shell.startDirectory = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+  if (Shell.startDirectory.size() > 1) Shell.startDirectory += '/';
+  AllocateSharedBlocks();
+  BuildCommandLine();
+  Shared->instance = static_cast<HostInstanceHandle>(getpid());
+  ReadOptions();
+  SetLanguageTexts();
+  CreateControllerTrends();
+  LoadDefaultImage();
+  OpenCommandLineProject();
+
+  const int splash = SplashTime();
+  if (splash != 0) {
+    std::uint32_t packed = GetFileVersionText(nullptr);
+    if (!ShowSplash(147, splash, (packed & 0xFF) == 0 ? Lang(TXT_BETA) : nullptr)) {
+      SetStartFailure("the splash picture could not be shown");
+      return nullptr;
+    }
+  }
+  CMainWindow* window = CreateMainWindow();
+  if (Shell.tradeFair) {
+    window->setWindowFlag(Qt::FramelessWindowHint, true);
+  } else {
+    const SharedState& s = *Shared;
+    QSize size = s.viewComm ? QSize(790, 640) : s.viewIo ? QSize(790, 520) : QSize(392, 391);
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().width() == 640)
+      size = QSize(322, 321);
+    window->resize(size);
+  }
+  CreateValueDialogs(window->Client());
+  SetLanguageTexts();
+  ResetSimCom();
+  OpenSimCom(window, 10, Shared->deviceAddress, "Class::Tq63Main");
+  SetSimComMonitors(nullptr, nullptr);
+  OpenTestScripts();
+  UpdateTitle();
+  RestoreWindowPlacement(window, Shell.showCommand, "Settings", "WindowPos", Shell.iniFile);
+  if (Shell.tradeFair) window->showFullScreen();
+  return window;
+}

@@ -1,0 +1,133 @@
+// The nine exported functions. Each checks its handle and channel number,
+// lets no exception out and reports failure as its null or 0 result.
+#include <dlfcn.h>
+
+#include <cmath>
+#include <new>
+
+#include "plantplugin/Plant.h"
+
+namespace kvx {
+
+namespace {
+
+std::string ModulePath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+  return info.dli_fname;
+}
+
+void EnsureTextDirectory() {
+  if (TextDirectory().empty()) SetTextDirectory(LibraryDirectory());
+}
+
+kvx::CPlantChannel* Channel(CPlant* plant, int channel) {
+  if (plant == nullptr || channel < 0 || channel >= plant->channelCount) return nullptr;
+  return plant->channels[channel].get();
+}
+
+}  // namespace
+
+PluginApp& App() {
+  static PluginApp app{"Norvik GmbH", LibraryName()};
+  return app;
+}
+
+std::string LibraryDirectory() {
+  const std::string path = ModulePath();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string LibraryName() {
+  std::string path = ModulePath();
+  const std::size_t slash = path.rfind('/');
+  if (slash != std::string::npos) path.erase(0, slash + 1);
+  const std::size_t dot = path.find('.');
+  if (dot != std::string::npos) path.erase(dot);
+  return path;
+}
+
+}  // namespace kvx
+
+extern "C" {
+
+KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
+  try {
+    kvx::PluginApp& app = kvx::App();
+    if (registryKey != nullptr) app.registryKey = registryKey;
+    if (profileName != nullptr) app.profileName = profileName;
+  } catch (...) {
+  }
+}
+
+KVX_API CPlant* KvxCreate(int channelCount, int mode) {
+  if (channelCount < 1 || channelCount > KVX_MAX_CHANNELS) return nullptr;
+  try {
+    kvx::EnsureTextDirectory();
+    auto plant = std::make_unique<CPlant>();
+    for (auto& channel : plant->channels) channel = std::make_unique<kvx::CPlantChannel>();
+    plant->channelCount = channelCount;
+    plant->mode = mode;
+    for (int c = 0; c < channelCount; ++c) plant->channels[c]->InitChannel(mode);
+    return plant.release();
+  } catch (...) {
+    return nullptr;  // out of memory: nothing kept
+  }
+}
+
+KVX_API void KvxDestroy(CPlant* plant) {
+  if (plant == nullptr) return;
+  if (plant->dialogOpen) {
+    // The dialog still shows the channels: it ends as Cancel and frees the
+    // plant when it returns.
+    plant->destroyRequested = 1;
+    return;
+  }
+  delete plant;
+}
+
+KVX_API void KvxSetLanguage(CPlant* plant, int language) {
+  if (plant == nullptr || plant->dialogOpen) return;
+  try {
+    kvx::EnsureTextDirectory();
+    for (int c = 0; c < plant->channelCount; ++c) {
+      plant->channels[c]->LoadLanguageLib(language);
+      plant->channels[c]->InitChannel(plant->mode);
+    }
+  } catch (...) {
+  }
+}
+
+KVX_API int KvxSettingsDialog(CPlant* plant, void* parent, int disturbMode) {
+  (void)parent;
+  if (plant == nullptr || plant->dialogOpen) return 0;
+  if (disturbMode != KVX_DIALOG_MODEL && disturbMode != KVX_DIALOG_DISTURB) return 0;
+  return 0;
+}
+
+KVX_API void KvxSetPara(CPlant* plant, int channel, const KvxPara* para) {
+  kvx::CPlantChannel* ch = kvx::Channel(plant, channel);
+  if (ch == nullptr || para == nullptr) return;
+  ch->para = *para;
+}
+
+KVX_API void KvxSetInput(CPlant* plant, int channel, const KvxInput* input) {
+  kvx::CPlantChannel* ch = kvx::Channel(plant, channel);
+  if (ch == nullptr || input == nullptr) return;
+  ch->input = *input;
+}
+
+KVX_API void KvxGetOutput(CPlant* plant, int channel, KvxOutput* output) {
+  kvx::CPlantChannel* ch = kvx::Channel(plant, channel);
+  if (ch == nullptr || output == nullptr) return;
+  *output = ch->output;
+}
+
+KVX_API int KvxCycle(CPlant* plant, int channel) {
+  kvx::CPlantChannel* ch = kvx::Channel(plant, channel);
+  if (ch == nullptr) return 0;
+  return ch->CycleChannel();
+}
+
+}  // extern "C"

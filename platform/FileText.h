@@ -1,0 +1,25 @@
+// Name and file helpers that the platform layer and the programs beside it
+// share: the one case fold for names compared without case, whole-file reads
+// and the atomic file replacement every saved file goes through.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Case folding for names compared without case: ASCII and the Latin-1
+// letters of UTF-8 text (enough for German and French names); other bytes
+// compare as they are.
+std::string FoldCase(std::string_view text);
+bool EqualNoCase(std::string_view a, std::string_view b);
+
+// Reads a whole file of at most `limit` bytes. False when missing, unreadable
+// or larger.
+bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit);
+// Writes `data` to a temporary file beside `path` and renames it over `path`,
+// so a reader sees the old or the new file, never half of one.
+bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable);
+
+}  // namespace plat

@@ -1,0 +1,113 @@
+#include "platform/widgets/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+namespace {
+
+MessageBoxHook g_hook = nullptr;
+int g_language = 0;
+
+// Button labels: OK, Cancel, Yes, No in German, English, French.
+const char* const kLabels[3][4] = {
+    {"OK", "Abbrechen", "&Ja", "&Nein"},
+    {"OK", "Cancel", "&Yes", "&No"},
+    {"OK", "Annuler", "&Oui", "&Non"},
+};
+
+bool Offers(UINT kind, int id) {
+  switch (kind & 0x0F) {
+    case MB_OKCANCEL: return id == IDOK || id == IDCANCEL;
+    case MB_YESNOCANCEL: return id == IDYES || id == IDNO || id == IDCANCEL;
+    case MB_YESNO: return id == IDYES || id == IDNO;
+    default: return id == IDOK;
+  }
+}
+
+int EnvAnswer(UINT kind) {
+  const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
+  if (!a || !*a) return 0;
+  int wanted = IDOK;
+  if (std::strcmp(a, "yes") == 0)
+    wanted = IDYES;
+  else if (std::strcmp(a, "no") == 0)
+    wanted = IDNO;
+  else if (std::strcmp(a, "cancel") == 0)
+    wanted = IDCANCEL;
+  return NearestAnswer(kind, wanted);
+}
+
+}  // namespace
+
+int NearestAnswer(UINT kind, int wanted) {
+  if (Offers(kind, wanted)) return wanted;
+  // Yes stands for OK and the reverse; No falls back to Cancel and the reverse.
+  const int order[4][3] = {{IDOK, IDYES, IDNO}, {IDCANCEL, IDNO, IDOK}, {IDYES, IDOK, IDNO}, {IDNO, IDCANCEL, IDOK}};
+  int row = wanted == IDOK ? 0 : wanted == IDCANCEL ? 1 : wanted == IDYES ? 2 : 3;
+  for (int id : order[row])
+    if (Offers(kind, id)) return id;
+  return IDOK;
+}
+
+void SetMessageBoxHook(MessageBoxHook hook) { g_hook = hook; }
+
+void SetMessageBoxLanguage(int language) { g_language = language >= 0 && language <= 2 ? language : 0; }
+
+int MessageBox(QWidget* owner, const std::string& text, const std::string& title, UINT kind) {
+  if (g_hook) return g_hook(owner, text, title, kind);
+  if (int answer = EnvAnswer(kind)) {
+    std::fprintf(stderr, "msgbox: %s: %s\n", title.c_str(), text.c_str());
+    return answer;
+  }
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    std::fprintf(stderr, "msgbox: %s: %s\n", title.c_str(), text.c_str());
+    return NearestAnswer(kind, IDCANCEL);
+  }
+  QMessageBox box(owner);
+  box.setWindowTitle(QString::fromStdString(title));
+  box.setText(QString::fromStdString(text));
+  switch (kind & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  const char* const* labels = kLabels[g_language];
+  struct Button {
+    int id;
+    const char* label;
+    QMessageBox::ButtonRole role;
+  };
+  std::vector<Button> buttons;
+  switch (kind & 0x0F) {
+    case MB_OKCANCEL:
+      buttons = {{IDOK, labels[0], QMessageBox::AcceptRole}, {IDCANCEL, labels[1], QMessageBox::RejectRole}};
+      break;
+    case MB_YESNOCANCEL:
+      buttons = {{IDYES, labels[2], QMessageBox::YesRole},
+                 {IDNO, labels[3], QMessageBox::NoRole},
+                 {IDCANCEL, labels[1], QMessageBox::RejectRole}};
+      break;
+    case MB_YESNO: buttons = {{IDYES, labels[2], QMessageBox::YesRole}, {IDNO, labels[3], QMessageBox::NoRole}}; break;
+    default: buttons = {{IDOK, labels[0], QMessageBox::AcceptRole}}; break;
+  }
+  std::vector<std::pair<QAbstractButton*, int>> map;
+  for (const Button& b : buttons) map.emplace_back(box.addButton(QString::fromUtf8(b.label), b.role), b.id);
+  box.exec();
+  for (auto& [button, id] : map)
+    if (box.clickedButton() == button) return id;
+  return NearestAnswer(kind, IDCANCEL);
+}
+
+void MessageBeep() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+}  // namespace plat

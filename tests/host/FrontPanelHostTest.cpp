@@ -1,0 +1,50 @@
+// The panel part of every step: image, colour switch and LEDs.
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+#include "host/FrontPanelHost.h"
+#include "host/MainWindow.h"
+#include "host/ShellState.h"
+#include "host/SimWindow.h"
+
+namespace {
+
+using PanelHosting = ShellTest;
+
+TEST_F(PanelHosting, ImageEveryStepColourAndLeds) {
+  ASSERT_TRUE(Start({"/english", "/external"}));
+  MainWindow()->show();
+  Spin(50);
+  ASSERT_NE(Shared->frontPanelWindow, 0u) << "the panel is made on the first paint";
+  EXPECT_EQ(Shared->frontPanelWindow, reinterpret_cast<WindowHandle>(Spy.panel));
+
+  // Steps with nothing changed still push the whole image.
+  Spy.pushes = 0;
+  for (int i = 0; i < 3; ++i) SimulationStep(1);
+  EXPECT_EQ(Spy.pushes, 3);
+
+  Spy.alarms.clear();
+  Shared->lcdColour = 1;
+  RefreshPanelStep(0);
+  Shared->lcdColour = 0;
+  RefreshPanelStep(0);
+  EXPECT_EQ(Spy.alarms, (std::vector<int>{1, 0}));
+  for (std::uint8_t f : Shared->lcdRowChanged) EXPECT_EQ(f, 0);
+
+  // LED states against the previous step; any non-zero state lights.
+  std::memset(PrevState->ledState, 0, sizeof PrevState->ledState);
+  const std::uint16_t states[][4] = {{5, 2, 4, 8}, {7, 2, 4, 8}, {0, 2, 4, 0}};
+  const std::vector<std::pair<int, int>> expected[] = {{{0, 1}, {1, 1}, {2, 1}, {3, 1}}, {{0, 1}}, {{0, 0}, {3, 0}}};
+  for (int i = 0; i < 3; ++i) {
+    Spy.leds.clear();
+    std::memcpy(Shared->ledState, states[i], sizeof states[i]);
+    UpdatePanelLed(0);
+    EXPECT_EQ(Spy.leds, expected[i]) << i;
+    std::memcpy(PrevState->ledState, states[i], sizeof states[i]);
+  }
+  Spy.leds.clear();
+  UpdatePanelLed(1);
+  EXPECT_EQ(Spy.leds.size(), 4u) << "a new recording sends all four";
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The main window: title, save prompt, commands, layout and menus.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "host/HostTexts.h"
+#include "host/LanguageSelectDialog.h"
+#include "host/MainWindow.h"
+#include "host/ShellHelpers.h"
+#include "host/ShellState.h"
+#include "host/StartShell.h"
+#include "host/ValueDialogs.h"
+#include "host/ProjectFile.h"
+
+namespace {
+
+using MainWindowTest = ShellTest;
+
+TEST_F(MainWindowTest, TitleByLanguageModeAndProject) {
+  ASSERT_TRUE(Start({"/english", "/external"}));
+  Shared->pauseCounter = 5;
+  EXPECT_EQ(TitleText(), "Controller Simulation EMU/TQ63-1/EXT - (NEW)  [Pause]");
+  Shared->pauseCounter = 0;
+  Shared->externalMode = 0;
+  Shared->turbo = 1;
+  Shell.projectFileName = "/home/u/Plant.sdg*";
+  EXPECT_EQ(TitleText(), "Controller Simulation EMU/TQ63-1 - PLANT.SDG  [Turbo]");
+  Shared->turbo = 0;
+  Shell.projectFileName.clear();
+  Shared->language = 0;
+  SetLanguageTexts();
+  EXPECT_EQ(TitleText(), "Reglersimulation EMU/TQ63-1 - (NEU)");
+  Shared->language = 2;
+  SetLanguageTexts();
+  EXPECT_EQ(TitleText(), "Simulation régulateur EMU/TQ63-1 - (NOUVEAU)");
+}
+
+TEST_F(MainWindowTest, SavePromptOnlyForAChangedProject) {
+  ASSERT_TRUE(Start({"/english"}));
+  Shell.projectFileName.clear();
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+  EXPECT_TRUE(boxes_.empty()) << "unchanged: no box";
+
+  Shared->modified = 1;
+  boxAnswer_ = 7;  // No
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Simulation EMU/TQ63|(NEW)\nwas changed.\n\nWould you like to save the changes?");
+  boxAnswer_ = 2;  // Cancel
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 0);
+
+  // Yes for a new project opens Save As; cancelling it cancels.
+  boxAnswer_ = 6;
+  int dialogs = 0;
+  SetFileDialogHook([&](bool save, const std::string&) {
+    ++dialogs;
+    EXPECT_TRUE(save);
+    return std::string();
+  });
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 0);
+  EXPECT_EQ(dialogs, 1);
+
+  // Yes with a name saves it.
+  Shell.projectFileName = Path("kept.sdg");
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+  std::ifstream saved(Shell.projectFileName, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(saved.tellg(), 36300);
+  EXPECT_EQ(Shared->modified, 0);
+}
+
+TEST_F(MainWindowTest, AFailedDeviceSaveWritesNoFileAndCountsAsChanged) {
+  ASSERT_TRUE(Start({"/english"}));
+  Shell.projectFileName = Path("never.sdg");
+  // The device reports its save as failed.
+  SetHostProc(HostTarget::Simulation, [](UINT, WPARAM, LPARAM) -> LRESULT {
+    if (Shared->saveRequest) {
+      Shared->saveRequest = 0;
+      Shared->saveFailed = 1;
+    }
+    return 0;
+  });
+  EXPECT_EQ(MainWindowCommand(30004, 0), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be written!");
+  EXPECT_EQ(Shared->saveFailed, 0);
+  EXPECT_NE(access(Shell.projectFileName.c_str(), F_OK), 0);
+  boxAnswer_ = 7;
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+  EXPECT_EQ(boxes_.size(), 2u) << "the prompt asks although the images are equal";
+  SetHostProc(HostTarget::Simulation, {});
+  running_ = false;
+  CloseMainWindow();
+}
+
+TEST_F(MainWindowTest, ADroppedFileAsksFirst) {
+  ASSERT_TRUE(Start({"/english"}));
+  const QByteArray project = DefaultProjectBytes();
+  const std::string path = Path("drop.sdg");
+  std::ofstream(path, std::ios::binary).write(project.constData(), project.size());
+  Shared->modified = 1;
+  boxAnswer_ = 2;  // Cancel
+  OpenDroppedFile(path);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(Shell.projectFileName.empty()) << "cancel keeps the open project";
+  boxAnswer_ = 7;
+  OpenDroppedFile(path);
+  EXPECT_EQ(Shell.projectFileName, path);
+}
+
+TEST_F(MainWindowTest, CloseWithNoEndsAndWritesTheSettings) {
+  ASSERT_TRUE(Start({"/english"}));
+  Shared->modified = 1;
+  boxAnswer_ = 7;
+  EXPECT_EQ(CloseMainWindow(), 1);
+  running_ = false;
+  EXPECT_EQ(Shared, nullptr);
+  EXPECT_EQ(ReadIni("Settings", "Valid"), "1");
+  EXPECT_EQ(ReadIni("Settings", "AutoLoad"), "1");
+  EXPECT_NE(ReadIni("Settings", "WindowPos"), "<none>");
+}
+
+TEST_F(MainWindowTest, EveryBoxInTheLanguage) {
+  const char* expected[3] = {"Die Datei konnte nicht gelesen werden!", "The file could not be read!",
+                             "Le fichier ne pouvait pas être lu!"};
+  const char* options[3] = {"/german", "/english", "/french"};
+  for (int language = 0; language < 3; ++language) {
+    ASSERT_TRUE(Start({options[language]}));
+    boxes_.clear();
+    OpenProject(MainWindow(), Path("missing.sdg"));
+    MainWindowCommand(30030, 0);
+    MainWindowCommand(30051, 0);
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_NE(boxes_[0].find(expected[language]), std::string::npos) << boxes_[0];
+    EXPECT_NE(boxes_[1].find(LangOf(TXT_NO_HELP, language)), std::string::npos);
+    EXPECT_NE(boxes_[2].find(LangOf(TXT_TREND_NEEDS_L1READ, language)), std::string::npos);
+    Stop();
+  }
+}
+
+TEST_F(MainWindowTest, ALanguageChangeKeepsTheCheckMarks) {
+  ASSERT_TRUE(Start({"/english"}));
+  MainWindowCommand(30009, 0);  // pause
+  MainWindowCommand(30029, 0);  // always on top
+  MainWindowCommand(30020, 0);  // input/output
+  SetLanguageSelectHook([](int current, int offered) {
+    EXPECT_EQ(current, 1);
+    EXPECT_EQ(offered, 7);
+    return 2;
+  });
+  MainWindowCommand(30008, 0);
+  EXPECT_EQ(Shared->language, 2);
+  EXPECT_EQ(ReadIni("Settings", "Language"), "2");
+  EXPECT_EQ(Shared->newEngineering, 1);
+  CMainWindow* w = MainWindow();
+  EXPECT_EQ(w->menuBar()->actions().front()->text(), "&Fichier");
+  for (int command : {30009, 30029, 30020}) EXPECT_TRUE(w->Action(command)->isChecked()) << command;
+  EXPECT_TRUE(w->Action(30021)->isEnabled());
+  EXPECT_FALSE(w->Action(30010)->isChecked());
+  QAction* placeholder = w->Action(30012);
+  ASSERT_NE(placeholder, nullptr);
+  EXPECT_FALSE(placeholder->isEnabled()) << "an empty recent list shows its greyed placeholder";
+  EXPECT_EQ(placeholder->text(), "Fichier récent");
+}
+
+TEST(MainLayout, PanelCentredAloneAndBetweenTheDialogs) {
+  LayoutInput in;
+  in.client = QSize(392, 360);
+  in.screen = QSize(1920, 1080);
+  in.panel = QSize(315, 315);
+  LayoutResult r = ComputeMainLayout(in);
+  EXPECT_EQ(r.panel, QRect(38, 22, 315, 315));
+  EXPECT_FALSE(r.resize);
+
+  in.viewIo = true;
+  in.inputs = QSize(190, 330);
+  in.outputs = QSize(190, 170);
+  in.plant = QSize(190, 150);
+  in.comm = QSize(720, 110);
+  r = ComputeMainLayout(in);
+  EXPECT_TRUE(r.resize);
+  EXPECT_EQ(r.windowClient, QSize(735, 360));
+  EXPECT_EQ(r.inputs, QRect(10, 15, 190, 330));
+  EXPECT_EQ(r.panel.topLeft(), QPoint(210, 15));
+  EXPECT_EQ(r.outputs.topLeft(), QPoint(535, 15));
+  EXPECT_EQ(r.plant, QRect(535, 195, 190, 150));
+
+  in.viewComm = true;
+  in.client = QSize(800, 600);
+  r = ComputeMainLayout(in);
+  EXPECT_FALSE(r.resize);
+  EXPECT_EQ(r.comm, QRect(40, 415, 720, 110));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// Number texts, options and the recent-file list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "ShellFixture.h"
+#include "host/ShellHelpers.h"
+#include "host/ShellState.h"
+
+namespace {
+
+TEST(FormatFloat, SignificantPlacesAndBoundedForEveryValue) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {{12.3456, "12.35"},
+               {-1.5, "-1.50"},
+               {0.5, "0.500"},
+               {12345.6, "12346."},
+               {0.0, "0.000"},
+               {99999.9, "100000."},
+               {std::numeric_limits<double>::infinity(), "inf"},
+               {-std::numeric_limits<double>::infinity(), "-inf"},
+               {std::nan(""), "nan"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value, 4), c.text) << c.value;
+  const std::string huge = FormatFloat(1e300, 4);
+  EXPECT_EQ(huge.size(), 302u);
+  EXPECT_EQ(huge.back(), '.');
+  EXPECT_EQ(FormatFloat(-1.7976931348623157e308, 4).size(), 311u);
+}
+
+TEST(FormatDateTime, ADurationFromZero) {
+  EXPECT_EQ(FormatDateTime(3725, 0, 1), "01:02:05");
+  EXPECT_EQ(FormatDateTime(86400, 1, 1), "02.01.1970 00:00:00");
+}
+
+TEST(TakeOption, SwitchesValuesAndNumbers) {
+  char line[] = " c:/plant.sdg /scale=150 /german ";
+  EXPECT_EQ(TakeOption(line, " /scale=", nullptr), 150);
+  EXPECT_STREQ(line, " c:/plant.sdg            /german ");
+  EXPECT_EQ(TakeOption(line, " /german ", nullptr), 1);
+  EXPECT_STREQ(line, " c:/plant.sdg                    ");
+  std::string value = "x";
+  EXPECT_EQ(TakeOption(line, " /inpfile=", &value), 0);
+  EXPECT_EQ(value, "");
+}
+
+class RecentList : public ShellTest {};
+
+TEST_F(RecentList, SecondToTopFullDropsLastEmptyIsAPlaceholder) {
+  WriteIni("Recent File List", "File1", "/p/a.sdg");
+  WriteIni("Recent File List", "File2", "/p/b.sdg");
+  WriteIni("Recent File List", "File3", "/p/c.sdg");
+  WriteIni("Recent File List", "File4", "/p/d.sdg");
+  LoadRecentFiles("emu63.INI");
+  const std::string b = "/p/b.sdg";
+  UpdateRecentFiles(&b);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{"/p/b.sdg", "/p/a.sdg", "/p/c.sdg", "/p/d.sdg"}));
+  const std::string e = "/p/e&f.sdg";
+  UpdateRecentFiles(&e);
+  EXPECT_EQ(RecentFiles(), (std::vector<std::string>{"/p/e&f.sdg", "/p/b.sdg", "/p/a.sdg", "/p/c.sdg"}));
+  EXPECT_EQ(ReadIni("Recent File List", "File4"), "/p/c.sdg");
+  EXPECT_EQ(RecentMenuText(1), "&1 /P/E&&F.SDG");
+  RemoveRecentFile(30013);
+  EXPECT_EQ(RecentFiles()[3], "");
+  for (int i = 0; i < 4; ++i) RemoveRecentFile(30013);
+  UpdateRecentFiles(nullptr);
+  EXPECT_EQ(ReadIni("Recent File List", "File1"), "<none>");
+  EXPECT_EQ(RecentMenuText(1), "");
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// Start-up: settings, options, the project argument, the program name.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "ShellFixture.h"
+#include "host/MainWindow.h"
+#include "host/ShellState.h"
+#include "host/StartShell.h"
+#include "runtime/SystemBlock.h"
+
+namespace {
+
+using StartUp = ShellTest;
+
+TEST_F(StartUp, AnUnfinishedRunDiscardsSettingsAndRecentFiles) {
+  WriteIni("Settings", "Valid", "0");
+  WriteIni("Settings", "Zoom", "150");
+  WriteIni("Recent File List", "File1", "/x/a.sdg");
+  WriteIni("Device", "Tqx", "3");
+  WriteIni("Trend1", "ScaleLeft", "4", "emu63.ini");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Shell.zoom, 100);
+  EXPECT_EQ(ReadIni("Recent File List", "File1"), "<none>");
+  EXPECT_EQ(ReadIni("Device", "Tqx"), "3");
+  EXPECT_EQ(ReadIni("Trend1", "ScaleLeft"), "4");
+  EXPECT_EQ(ReadIni("Settings", "Valid"), "0");
+  EXPECT_EQ(Shared->instance, static_cast<HostInstanceHandle>(getpid()));
+}
+
+TEST_F(StartUp, ZoomFromTheOptionClampedElseFromTheSettings) {
+  const struct {
+    const char* option;
+    int zoom;
+  } cases[] = {{"/scale=50", 70}, {"/SCALE=500", 400}, {"/scale=0", 150}, {"/scale=120", 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    WriteIni("Settings", "Valid", "1");
+    WriteIni("Settings", "Zoom", "150");
+    ASSERT_TRUE(Start({c.option}));
+    EXPECT_EQ(Shell.zoom, c.zoom);
+    Stop();
+  }
+}
+
+TEST_F(StartUp, OptionsWithoutCaseAndTheLastLanguageWins) {
+  WriteIni("Settings", "Valid", "1");
+  WriteIni("Settings", "Language", "7");
+  ASSERT_TRUE(Start({"/NOSTRETCH", "/german", "/French", "/inpfile=/Data/In Put.TXT"}));
+  EXPECT_EQ(Shell.noStretch, 1);
+  EXPECT_EQ(Shared->language, 2);
+  EXPECT_EQ(Shell.inputScript, "/Data/In Put.TXT");
+  const std::string line = Shared->commandLine;
+  EXPECT_EQ(line.find("/german"), std::string::npos);
+  EXPECT_EQ(line.find("/nostretch"), std::string::npos);
+  Stop();
+  WriteIni("Settings", "Language", "7");
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Shared->language, 0) << "a language outside 0..2 is German";
+}
+
+TEST_F(StartUp, AProjectPathWithABlankOpensAsGiven) {
+  const QByteArray project = DefaultProjectBytes();
+  ASSERT_EQ(mkdir(Path("My Plants").c_str(), 0700), 0);
+  const std::string path = Path("My Plants/Plant A.sdg");
+  std::ofstream(path, std::ios::binary).write(project.constData(), project.size());
+  ASSERT_TRUE(Start({"/english", path}));
+  EXPECT_EQ(Shell.projectFileName, path);
+  EXPECT_NE(TitleText().find("PLANT A.SDG"), std::string::npos) << TitleText();
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(StartUp, AnUnreadableProjectShowsTheReadErrorAndLoadsTheDefaults) {
+  std::ofstream(Path("bad.sdg")) << "not a project";
+  ASSERT_TRUE(Start({"/english", Path("bad.sdg")}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be read!");
+  EXPECT_STREQ(Shared->projectPath, "demo");
+  EXPECT_TRUE(Shell.projectFileName.empty());
+}
+
+TEST_F(StartUp, TheProgramNameGivesIniFileAndBusAddress) {
+  EXPECT_EQ(BusAddressFromProgramName("/opt/emu63a12"), 12);
+  EXPECT_EQ(BusAddressFromProgramName("/opt/EMU63A07.EXE"), 7);
+  EXPECT_EQ(BusAddressFromProgramName("/opt/emu63"), -1);
+  ASSERT_TRUE(Start({}, "/opt/bin/emu63a12"));
+  EXPECT_EQ(Shell.iniFile, "emu63a12.INI");
+  EXPECT_EQ(Shared->projectImage[NV_BUS_ADDRESS], 12);
+  EXPECT_EQ(Shared->deviceAddress, 12);
+}
+
+}  // namespace
