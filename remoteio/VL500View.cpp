@@ -1,6 +1,6 @@
 #include "remoteio/VL500View.h"
 
-#include "remoteio/NumberText.h"
+#include "toolkit/StringX.h"
 
 namespace vl500 {
 
@@ -71,7 +71,7 @@ std::uint32_t CVL500View::OnWriteOutput(std::uint64_t wParam, std::int64_t lPara
     case VlPanelKind::AnalogOutput: {
       const double value = static_cast<std::int32_t>(bits) * 0.001;
       SetWindowTextIfChanged(static_cast<CAnalogOutputPanel*>(panel)->Field(channel),
-                             QString::fromStdString(FormatNumber(value, 4, 2)));
+                             QString::fromStdString(toolkit::FormatNumber(value, 4, 2, '.')));
       break;
     }
     case VlPanelKind::Dido: {
