@@ -25,7 +25,7 @@
 
 namespace {
 constexpr int TYPE = 92;
-enum : std::uint32_t { STATE = 0, STEP = 1, LAST_TRIG = 2, COPIES = 4, RECORD = 16, PRIVATE_END = RECORD + 32 };
+constexpr std::uint32_t STATE = 0, STEP = 1, LAST_TRIG = 2, COPIES = 4, RECORD = 16, PRIVATE_END = RECORD + 32;
 
 constexpr float FloatDefaults[2] = {4096.0f, 0.0f};
 constexpr std::int16_t IntDefaults[4] = {0, 2, 4, 0};

@@ -1,8 +1,7 @@
 // C_TQ4x and TQ4x: the coupler of a TQ400/TQ416 unit and its channels.
 #include <cstring>
 
-#include "BlockFixture.h"
-#include "runtime/can/CanManager.h"
+#include "CanBlockFixture.h"
 #include "runtime/can/CouplerChannel.h"
 
 namespace {
@@ -10,18 +9,14 @@ namespace {
 constexpr int C_TQ4X = 58, TQ4X = 59;
 constexpr std::uint32_t SDO_STATE_BYTE = 290;  // the coupler's request record in its private words
 
-class CouplingBlocksTest : public BlockFixture {
+class CouplingBlocksTest : public CanBlockFixture {
  protected:
   void SetUp() override {
-    BlockFixture::SetUp();
-    NvImage[NV_BOARD_OPTIONS] = BOARD_CAN;
-    NvImage[NV_CAN_NODE] = 5;
-    CanManagerInit();
-    CanPendingRequests = 0;
+    CanBlockFixture::SetUp();
     Place(C_TQ4X, 21, 0);
     WriteInt(21, 3000, 3);
   }
-  static std::uint8_t State() { return PrivateWordsOf(21)[0]; }
+  static std::uint8_t State() { return CanBlockFixture::State(21); }
   static unsigned char* Channel(int k) { return CouplerChannelRecord(21, static_cast<std::int32_t>(ChannelWord(k))); }
   // Shows node 3 as a TQ400 and answers every configuration write.
   void BringToRunning() {

@@ -1,21 +1,15 @@
 // CSEND and CRCV: the cross-communication blocks.
 #include <cstring>
 
-#include "BlockFixture.h"
+#include "CanBlockFixture.h"
 #include "runtime/can/CrossComm.h"
 
 namespace {
 
 constexpr int CRCV = 56, CSEND = 57;
 
-class CrossCommBlocksTest : public BlockFixture {
+class CrossCommBlocksTest : public CanBlockFixture {
  protected:
-  void SetUp() override {
-    BlockFixture::SetUp();
-    NvImage[NV_BOARD_OPTIONS] = BOARD_CAN;
-    NvImage[NV_CAN_NODE] = 5;
-    CanManagerInit();
-  }
   static CanRef Ref(std::int16_t block, std::uint32_t offset) { return le::LoadU32(PrivateWordsOf(block), offset); }
   static float Sent(std::int16_t block, int j) {
     const std::uint32_t bits = CanLoadU32(Ref(block, XCOMM_VALUE_REFS + 4u * (j - 1)));
@@ -86,13 +80,13 @@ TEST_F(CrossCommBlocksTest, CsendWithoutCanOrObjectsIsOff) {
   NvImage[NV_BOARD_OPTIONS] = 0;
   Init(21);
   Calc(21, 3);
-  EXPECT_EQ(PrivateWordsOf(21)[XCOMM_STATE], 3);
+  EXPECT_EQ(State(21), 3);
   EXPECT_EQ(GetDigitalOutput(21, 1), 0);
 
   NvImage[NV_BOARD_OPTIONS] = BOARD_CAN;
   ASSERT_NE(RegisterCanTxObject(5 + 0x180), 0u);  // taken by someone else
   Init(21);
-  EXPECT_EQ(PrivateWordsOf(21)[XCOMM_STATE], 3);
+  EXPECT_EQ(State(21), 3);
 }
 
 TEST_F(CrossCommBlocksTest, CsendValidFollowsTheOwnRow) {
@@ -146,7 +140,7 @@ TEST_F(CrossCommBlocksTest, CrcvHandShakeAndReception) {
   // The partner leaves: handshake from the start, values kept.
   CanNodeTable[9].nmtState = 0;
   Calc(22);
-  EXPECT_EQ(PrivateWordsOf(22)[XCOMM_STATE], 1);
+  EXPECT_EQ(State(22), 1);
   EXPECT_EQ(GetAnalogOutput(22, 1), 2.5f);
 }
 
@@ -184,13 +178,15 @@ TEST_F(CrossCommBlocksTest, CrcvWithoutAPossiblePartnerIsOff) {
     SetNewIntConfig(22, 1, node);
     Init(22);
     Calc(22, 3);
-    EXPECT_EQ(PrivateWordsOf(22)[XCOMM_STATE], 3);
+    EXPECT_EQ(State(22), 3);
     EXPECT_EQ(GetDigitalOutput(22, 1), 1);
     CollectCrcvBlocks();
     ReceiveCrossComm();
     for (int n = 0; n < CAN_NODE_ROWS; ++n) EXPECT_EQ(CanNodeTable[n].claimState, 0u) << n;
-    for (int n = 0; n < CAN_NODE_ROWS; ++n)
-      if (n != 5) EXPECT_EQ(CanNodeTable[n].nodeState, 0u) << n;
+    for (int n = 0; n < CAN_NODE_ROWS; ++n) {
+      if (n == kOwnNode) continue;  // the own row is the manager's
+      EXPECT_EQ(CanNodeTable[n].nodeState, 0u) << n;
+    }
   }
 }
 

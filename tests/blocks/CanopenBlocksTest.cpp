@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BlockFixture.h"
+#include "CanBlockFixture.h"
 #include "blocks/CanopenFamily.h"
 #include "runtime/can/CanManager.h"
 #include "runtime/device/DeviceTexts.h"
@@ -13,17 +13,7 @@ namespace {
 
 constexpr int CPREAD = 88, CPWRIT = 89, CSDO = 92;
 
-class CanopenBlocksTest : public BlockFixture {
- protected:
-  void SetUp() override {
-    BlockFixture::SetUp();
-    NvImage[NV_BOARD_OPTIONS] = BOARD_CAN;
-    NvImage[NV_CAN_NODE] = 5;
-    CanManagerInit();
-    CanPendingRequests = 0;
-  }
-  static std::uint8_t State(std::int16_t b) { return PrivateWordsOf(b)[0]; }
-};
+using CanopenBlocksTest = CanBlockFixture;
 
 TEST_F(CanopenBlocksTest, CpwritSendsLowBytesOfTruncatedInputs) {
   Place(CPWRIT, 21, 0);

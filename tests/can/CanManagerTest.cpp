@@ -251,7 +251,9 @@ TEST(CanManagerStubs, ScriptedStartSendsStartAndOwnName) {
     EXPECT_EQ(std::vector<int>(m.begin() + 6, m.begin() + 11), (std::vector<int>{0x7D, 0, 0x7D, 0, 1}));
     const auto names = scripted.stack.Sent(15);
     EXPECT_EQ(names.size(), node == 1 ? 0u : 1u);
-    if (!names.empty()) EXPECT_EQ(std::string(names[0].begin() + 5, names[0].begin() + 10), "TQ63+");
+    if (!names.empty()) {
+      EXPECT_EQ(std::string(names[0].begin() + 5, names[0].begin() + 10), "TQ63+");
+    }
     EXPECT_EQ(CanMasterState, 1u);
   }
 }
