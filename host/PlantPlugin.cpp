@@ -1,5 +1,7 @@
 #include "host/PlantPlugin.h"
 
+#include "host/TestHooks.h"
+
 #include "platform/Process.h"
 
 PlantPluginEntries PlantPlugin{};
@@ -45,6 +47,7 @@ void ClosePlantPlugin() {
 
 int OpenPlantPlugin(int language) {
   ClosePlantPlugin();
+  if (Hooks().noPlugin) return 0;
   if (!LoadPlantPlugin(PlantPluginFile(language))) return 0;
   plantfwd::KvxSetRegistry("Norvik GmbH", "EMU63");
   PlantPlugin.plant = plantfwd::KvxCreate(1, 1);

@@ -15,6 +15,7 @@
 #include "host/ShellHostServices.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
+#include "host/TestHooks.h"
 #include "platform/Clock.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
@@ -73,6 +74,7 @@ void RunCycleMessage() {
   RunCycleHold hold;
   g_inStep = true;
   RunDeviceCycle();
+  CountDeviceCycle();
   g_inStep = false;
   if (Shared->quitRequest) {
     StopFlag = 1;
@@ -202,6 +204,7 @@ void SimulationStep(int forced) {
   g_inStep = true;
   SendHostMessage(HostTarget::Main, HM_CYCLE_BEGIN, 0, 0);
   RunDeviceCycle();
+  CountDeviceCycle();
   if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) == 0) {
     s.requestTelegram[4] = 0;
     SendHostMessage(HostTarget::Main, HM_ENGINEERING_RECEIVED, 1, 2);
@@ -271,5 +274,7 @@ int WinMain(int argc, char** argv) {
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
     return 1;
   }
-  return QApplication::exec();
+  InstallQuitSignals();
+  const int code = QApplication::exec();
+  return code != 0 ? code : ScriptExitCode();
 }
