@@ -20,9 +20,9 @@ namespace {
 
 constexpr Tri TXT_TITLE{"EMU/TQ63-1 - Geräteauswahl", "EMU/TQ63-1 - Device", "EMU/TQ63-1 - Sélection d'appareil"};
 constexpr Tri TXT_VERSION{"Bedienversion %d", "Operating vers. %d", "Version d'util. %d"};
-constexpr Tri TXT_RELAYS[] = {{"4 Relais", "4 relays", "4 relais"},
-                              {"2 Relais, 2 Strom / Logikausgang", "2 relays, 2 current/logic output",
-                               "2 relais, 2 sortie courant / logique"}};
+constexpr Tri TXT_RELAYS[] = {
+    {"4 Relais", "4 relays", "4 relais"},
+    {"2 Relais, 2 Strom / Logikausgang", "2 relays, 2 current/logic output", "2 relais, 2 sortie courant / logique"}};
 constexpr Tri TXT_SUPPLY[] = {{"90 .. 250V AC", "90 .. 250V AC", "90 .. 250V CA"}, {"24V UC", "24V UC", "24V CU"}};
 constexpr Tri TXT_INTERFACE[] = {
     {"keine Schnittstelle", "no interface", "sans interface"},
@@ -197,8 +197,8 @@ int CDeviceDialog::ParseOrderCode() {
 void CDeviceDialog::OnOk() {
   if (!ParseOrderCode()) return;
   SharedState& s = *Shared;
-  const DeviceOptions current{s.optTqx, s.optRelais, s.optPower, s.optModB,
-                              s.optModC, s.optSwMwk, s.optSwProg, s.silSwitch};
+  const DeviceOptions current{s.optTqx,  s.optRelais, s.optPower,  s.optModB,
+                              s.optModC, s.optSwMwk,  s.optSwProg, s.silSwitch};
   if (working_ == current) {
     done(0);
     return;

@@ -69,8 +69,7 @@ int FrameScriptTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_
   return FrameIso(buffer, capacity, length, "00", text);
 }
 
-int FrameAddressedTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length,
-                           const std::string& text) {
+int FrameAddressedTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::string& text) {
   // A recorded binary request holds its bytes as they were.
   if (!text.empty() && text[0] == '#') return Store(buffer, capacity, length, HexValues(text), true);
   if (text.size() < 2) return 0;

@@ -25,5 +25,4 @@ int FrameScriptTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_
 // address. "# hh hh ..." (a recorded binary request) gives those bytes as
 // they stand, length word = count with bit 15 set. 0 when it does not fit or
 // is too short.
-int FrameAddressedTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length,
-                           const std::string& text);
+int FrameAddressedTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::string& text);

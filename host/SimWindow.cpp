@@ -111,6 +111,7 @@ plat::HWND SimWindowHandle() { return g_sim; }
 void SetStartFailure(const std::string& reason) { g_failure = reason; }
 
 int CreateSimulationWindow() {
+  ReloadTestHooks();
   ResetDevice();
   StopFlag = 0;
   IdleRunFlag = 0;
@@ -187,7 +188,7 @@ void SimTimerMessage() {
 }
 
 void SimulationStep(int forced) {
-  if (g_inStep) return;
+  if (g_inStep || StepsHeld()) return;
   if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0 || StopFlag) {
     DestroySimulationWindow();
     return;

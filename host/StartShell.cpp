@@ -289,7 +289,7 @@ QWidget* StartShell() {
   SetLanguageTexts();
   ResetSimCom();
   OpenSimCom(window, 10, Shared->deviceAddress, "Class::Tq63Main");
-  SetSimComMonitors(nullptr, nullptr);
+  SetSimComMonitors(CommMonitor(1001), CommMonitor(1002));
   OpenTestScripts();
   UpdateTitle();
   RestoreWindowPlacement(window, Shell.showCommand, "Settings", "WindowPos", Shell.iniFile);

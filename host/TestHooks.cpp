@@ -20,6 +20,7 @@ bool g_read = false;
 std::int64_t g_cycles = 0;
 int g_exitCode = 0;
 int g_signalPipe[2] = {-1, -1};
+bool g_stepsHeld = false;
 
 bool Flag(const char* name) {
   const char* v = std::getenv(name);
@@ -68,8 +69,8 @@ bool ParseFakeClock(const char* text, std::int64_t* epochSeconds) {
   if (text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
   if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || !DaysInMonthOk(y, mo, d) || h > 23 || mi > 59 || s > 59)
     return false;
-  *epochSeconds = DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 +
-                  mi * 60 + s;
+  *epochSeconds =
+      DaysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) * 86400 + h * 3600 + mi * 60 + s;
   return true;
 }
 
@@ -85,6 +86,7 @@ void ReloadTestHooks() {
   g_hooks.noPlugin = Flag("EMU63_NO_PLUGIN");
   g_cycles = 0;
   g_exitCode = 0;
+  g_stepsHeld = false;
   g_read = true;
 }
 
@@ -145,3 +147,6 @@ void InstallQuitSignals() {
 
 void MarkScriptOpenFailure() { g_exitCode = 1; }
 int ScriptExitCode() { return g_exitCode; }
+
+void HoldSteps() { g_stepsHeld = true; }
+bool StepsHeld() { return g_stepsHeld; }

@@ -43,6 +43,11 @@ HostDateTime HostLocalNow();
 // save prompt then answers as EMU63_MSGBOX_ANSWER says).
 void InstallQuitSignals();
 
+// No further simulation step runs (the program is closing at the script's
+// end).
+void HoldSteps();
+bool StepsHeld();
+
 // The program's exit code: 1 once a script file or recording failed to open.
 void MarkScriptOpenFailure();
 int ScriptExitCode();

@@ -101,7 +101,9 @@ QLabel* Label(QWidget* parent, int id, const QString& text, int x, int y, int w,
   return label;
 }
 
-QLineEdit* Edit(QWidget* parent, int id, int x, int y, int w, int h = 20) { return Make<QLineEdit>(parent, id, x, y, w, h); }
+QLineEdit* Edit(QWidget* parent, int id, int x, int y, int w, int h = 20) {
+  return Make<QLineEdit>(parent, id, x, y, w, h);
+}
 
 QCheckBox* Box(QWidget* parent, int id, const QString& text, int x, int y, int w, int h = 20) {
   auto* box = Make<QCheckBox>(parent, id, x, y, w, h);
@@ -460,8 +462,7 @@ float ReadValueText(const char* text) {
   ConvertComma(t.data());
   double v = 0.0;
   std::uint32_t pos = 0;
-  if (!ReadIsoNumber(reinterpret_cast<const unsigned char*>(t.data()), static_cast<std::uint32_t>(t.size()), &pos,
-                     &v))
+  if (!ReadIsoNumber(reinterpret_cast<const unsigned char*>(t.data()), static_cast<std::uint32_t>(t.size()), &pos, &v))
     return 0.0f;
   if (!(std::fabs(v) <= std::numeric_limits<float>::max())) return 0.0f;
   return static_cast<float>(v);
@@ -600,6 +601,8 @@ void SetPlantFieldText(int which, const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_plant, ids[which])) e->setText(QString::fromStdString(text));
 }
 
+QWidget* CommMonitor(int id) { return Child<QLineEdit>(g_comm, id); }
+
 void ShowRequestText(const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_comm, 1001)) e->setText(QString::fromStdString(text));
 }
@@ -709,6 +712,6 @@ void CInfoDialog::showEvent(QShowEvent* event) {
   // Centred over the owner's client area, over the screen when it is minimised.
   QWidget* owner = parentWidget();
   QRect area = owner != nullptr && !owner->isMinimized() ? QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size())
-                                                        : (screen() ? screen()->geometry() : QRect());
+                                                         : (screen() ? screen()->geometry() : QRect());
   if (area.isValid()) move(area.center() - rect().center());
 }

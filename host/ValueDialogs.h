@@ -66,6 +66,8 @@ void SetInputFieldText(int index, const std::string& text);
 void SetDigitalInputBox(int index, bool checked);
 // 0 Kp, 1 Tu, 2 Tg.
 void SetPlantFieldText(int which, const std::string& text);
+// The communication dialog's request (1001) or answer (1002) field.
+QWidget* CommMonitor(int id);
 // Shows a request or answer in the communication dialog's monitors.
 void ShowRequestText(const std::string& text);
 
