@@ -464,7 +464,10 @@ LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (++s.cycleCounter == 100) plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
       StepTestScript();
       // A request the script placed goes first; the mailboxes wait a step.
-      if (!ScriptPlacedRequest() && PollSimComRequest(s.requestTelegram, &s.requestLength)) s.telegramPending = 1;
+      if (ScriptPlacedRequest())
+        TakeNoSimComRequest();
+      else if (PollSimComRequest(s.requestTelegram, &s.requestLength))
+        s.telegramPending = 1;
       SendHostMessage(HostTarget::Plant, HM_REFRESH_PLANT, 0, 0);
       SendHostMessage(HostTarget::Inputs, HM_REFRESH_INPUTS, 0, 0);
       return state;

@@ -10,11 +10,13 @@
 namespace {
 std::string g_queued;
 bool g_hasQueued = false;
+bool g_presented = false;  // the queued text is this step's request
 }  // namespace
 
 void ResetSimCom() {
   g_queued.clear();
   g_hasQueued = false;
+  g_presented = false;
 }
 void OpenSimCom(QWidget*, int, int, const std::string&) {}
 void SetSimComMonitors(QWidget*, QWidget*) {}
@@ -26,8 +28,13 @@ int QueueScriptTelegram(const std::string& text) {
 }
 
 int PollSimComRequest(std::uint8_t* telegram, std::uint16_t* length) {
-  if (!g_hasQueued) return 0;
-  return FrameScriptTelegram(telegram, 500, length, g_queued);
+  g_presented = g_hasQueued && FrameScriptTelegram(telegram, 500, length, g_queued);
+  return g_presented ? 1 : 0;
 }
 
-void SendSimComResponse(const std::uint8_t*, std::uint16_t) { g_hasQueued = false; }
+void TakeNoSimComRequest() { g_presented = false; }
+
+void SendSimComResponse(const std::uint8_t*, std::uint16_t) {
+  if (g_presented) g_hasQueued = false;
+  g_presented = false;
+}

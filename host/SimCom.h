@@ -14,4 +14,7 @@ void SetSimComMonitors(QWidget* requestEdit, QWidget* answerEdit);
 int QueueScriptTelegram(const std::string& text);
 // 1 when a request was taken into telegram and length.
 int PollSimComRequest(std::uint8_t* telegram, std::uint16_t* length);
+// The poll's take-nothing form: this step's request came from elsewhere (a
+// test script), so the answer goes to no mailbox.
+void TakeNoSimComRequest();
 void SendSimComResponse(const std::uint8_t* telegram, std::uint16_t length);

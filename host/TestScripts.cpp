@@ -445,6 +445,11 @@ void RecordDisplay() {
     const unsigned char* attrs = s.displayAttributes != nullptr ? s.displayAttributes[i] : nullptr;
     std::size_t n = 0;
     while (n < kCopyChars && text[n] != 0) ++n;
+    // A new page writes its non-empty lines; an empty one just takes its copy.
+    if (n == 0 && R.lines[i][0] == '~') {
+      R.lines[i][0] = 0;
+      continue;
+    }
     bool changed = std::strlen(R.lines[i]) != n || std::memcmp(R.lines[i], text, n) != 0;
     for (std::size_t k = 0; k < n && !changed && attrs != nullptr; ++k) changed = R.attributes[i][k] != attrs[k];
     if (!changed) continue;
