@@ -1,6 +1,7 @@
 #include "host/ShellBox.h"
 
 #include <QMessageBox>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -14,8 +15,12 @@ void SetShellBoxHook(std::function<int(const std::string&, const std::string&, u
 int ShellMessageBox(QWidget* owner, const std::string& text, const std::string& title, unsigned type) {
   if (g_hook) return g_hook(text, title, type);
   // A headless run answers every box with the button the environment names.
-  if (const char* answer = std::getenv("EMU63_MSGBOX_ANSWER"); answer != nullptr && *answer != 0)
-    return std::atoi(answer);
+  if (const char* answer = std::getenv("EMU63_MSGBOX_ANSWER"); answer != nullptr && *answer != 0) {
+    const std::string a = answer;
+    std::fprintf(stderr, "msgbox: %s: %s\n", title.c_str(), text.c_str());
+    if ((type & 0x0F) != MB_YESNOCANCEL) return IDOK;
+    return a == "yes" ? IDYES : a == "no" ? IDNO : IDCANCEL;
+  }
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(title));
   box.setText(QString::fromStdString(text));

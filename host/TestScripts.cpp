@@ -52,6 +52,7 @@ struct Recorder {
   std::uint32_t lastWaitCycle = 1;
   bool fullRefresh = true;
   int lastPage = 0;
+  std::string pauseLine;  // a PAUSE line, copied at the end of its step
   char lines[kDisplayLines][kCopyChars + 1] = {};
   unsigned char attributes[kDisplayLines][kCopyChars] = {};
 };
@@ -127,11 +128,14 @@ std::uint16_t KeyValue(std::uint16_t bits) {
 
 void KeyPoll() {
   SharedState& s = *Shared;
+  // Compared with the bits as they stand: a KEY line of this same step (the
+  // script's last) was already recorded.
+  const std::uint16_t before = s.keyBits;
   s.keyBits = 0;
   if (s.frontPanelWindow != 0)
     for (int i = 0; i < 4; ++i)
       if (Panel.getKey(i)) s.keyBits |= static_cast<std::uint16_t>(1u << i);
-  if (s.keyBits != PrevState->keyBits) Line(Format("key %04X", KeyValue(s.keyBits)));
+  if (s.keyBits != before) Line(Format("key %04X", KeyValue(s.keyBits)));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -348,7 +352,9 @@ void RunScriptLines() {
       s.pauseCounter = static_cast<std::uint32_t>(count);
       if (count != 0) {
         --s.pauseCounter;
-        Line(line);
+        // Written as the step's last line: a replay then reads the step's
+        // recorded inputs before the pause ends its step.
+        R.pauseLine = line;
         return;
       }
     } else if (SameWord(word, n, "TURBO")) {
@@ -595,7 +601,8 @@ void OpenTestScripts() {
 void CloseTestScripts() {
   if (R.file != nullptr && Shared != nullptr) {
     R.stepMark = true;
-    if (Shared->cycleCounter == R.lastWaitCycle) ++Shared->cycleCounter;
+    // The last wait line counts at least one step.
+    if (Shared->cycleCounter <= R.lastWaitCycle) Shared->cycleCounter = R.lastWaitCycle + 1;
     WriteWaitLine();
     if (P.current == nullptr) Emit("eeprom dump\n");
     Emit("outfile\n");
@@ -660,6 +667,12 @@ void RefreshPanelOutputs() {
   if (s.answerReady && R.file != nullptr) {
     WriteWaitLine();
     Emit(TelegramLines(false, s.answerTelegram, s.answerLength));
+  }
+  if (!R.pauseLine.empty()) {
+    Line(R.pauseLine);
+    R.pauseLine.clear();
+    // The replayed pause ends its step: the next wait counts from the step after.
+    R.lastWaitCycle = s.cycleCounter + 1;
   }
   R.fullRefresh = false;
   FlushRecording();
