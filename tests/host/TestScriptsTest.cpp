@@ -2,6 +2,8 @@
 // includes, the recorder's lines, and the telegram and EEPROM forms.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QLineEdit>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +276,42 @@ TEST_F(ScriptTest, InputsAndPlantValuesAreTakenAtOnceAndRecorded) {
   const std::string rec = Recording();
   for (const char* line : {"input inp1 12,5\n", "input di3 1\n", "input tu 2.000\n", "input inp1 \n"})
     EXPECT_NE(rec.find(line), std::string::npos) << line;
+}
+
+TEST_F(ScriptTest, OnIdleHandsTheUserSomeStepsThenResumes) {
+  ASSERT_TRUE(Begin("ONIDLE 3\n; back\n"));
+  Steps(1);
+  EXPECT_EQ(Shared->scriptRunning, 1);
+  for (int i = 0; i < 3; ++i) {
+    Steps(1);
+    EXPECT_EQ(Shared->scriptRunning, 0) << "idle step " << i + 1;
+  }
+  EXPECT_EQ(Recording().find("; back"), std::string::npos);
+  Steps(1);
+  EXPECT_NE(StepLines("(00:00:00.5").find("; back"), std::string::npos) << Recording();
+}
+
+TEST_F(ScriptTest, AppStartRunsAProgramWithoutAShellAndAppStopEndsIt) {
+  const std::string pidFile = Path("pid");
+  ASSERT_TRUE(Begin("APPSTART /bin/sh -c \"echo $$ > " + pidFile + "; exec sleep 30\"\nWAIT 20\nAPPSTOP\nWAIT 5\n"));
+  Steps(20);
+  for (int i = 0; i < 200 && Slurp(pidFile).empty(); ++i) Spin(10);
+  const std::string text = Slurp(pidFile);
+  ASSERT_FALSE(text.empty());
+  const int pid = std::atoi(text.c_str());
+  EXPECT_EQ(kill(pid, 0), 0) << "running";
+  Steps(1);
+  Spin(200);
+  Steps(2);
+  EXPECT_NE(kill(pid, 0), 0) << "ended and reaped";
+}
+
+TEST_F(ScriptTest, AWriteErrorClosesTheRecordingWithABox) {
+  ASSERT_TRUE(Start({"/outfile=/dev/full"}));
+  Steps(2);
+  ASSERT_EQ(boxes_.size(), 1u) << "one box, then nothing more is written";
+  EXPECT_NE(boxes_[0].find("/dev/full"), std::string::npos);
+  EXPECT_EQ(ScriptExitCode(), 1);
 }
 
 }  // namespace
