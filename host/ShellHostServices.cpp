@@ -9,7 +9,7 @@
 #include "host/TestHooks.h"
 #include "host/Trends.h"
 #include "platform/Clock.h"
-#include "runtime/HostServices.h"
+#include "runtime/device/HostServices.h"
 
 namespace {
 
