@@ -14,7 +14,7 @@
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/ValueDialogs.h"
-#include "runtime/DeviceIdentity.h"
+#include "runtime/device/DeviceIdentity.h"
 
 namespace {
 

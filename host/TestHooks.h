@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "runtime/HostServices.h"
+#include "runtime/device/HostServices.h"
 
 struct TestHooks {
   bool fakeClock = false;
