@@ -278,7 +278,10 @@ void InputComm(const char* rest, const char* line) {
       ScriptOver();
       return;
     }
-    if (!IsBlank(next[0]) || !QuotedPart(next, &text)) break;
+    // Past the request buffer's size the text is refused anyway: it grows no further.
+    std::string part;
+    if (!IsBlank(next[0]) || !QuotedPart(next, &part)) break;
+    if (text.size() <= 500) text += part.substr(0, 501 - text.size());
     continued = EndsWithBackslash(next);
   }
   if (PlaceScriptRequest(text)) ShowRequestText(text);

@@ -314,4 +314,12 @@ TEST_F(ScriptTest, AWriteErrorClosesTheRecordingWithABox) {
   EXPECT_EQ(ScriptExitCode(), 1);
 }
 
+TEST_F(ScriptTest, AContinuedTextTooLongForTheBufferIsRefusedWhole) {
+  const std::string part(200, 'A');
+  ASSERT_TRUE(Begin("INPUT COMM \"00" + part + "\"\\\n  \"" + part + "\"\\\n  \"" + part + "\"\nWAIT 2\n"));
+  Steps(1);
+  EXPECT_EQ(Shared->telegramPending, 0);
+  EXPECT_EQ(Recording().find("input comm"), std::string::npos);
+}
+
 }  // namespace
