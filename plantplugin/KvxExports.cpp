@@ -1,25 +1,14 @@
 // The nine exported functions. Each checks its handle and channel number,
 // lets no exception out and reports failure as its null or 0 result.
-#include <dlfcn.h>
-
 #include <cmath>
 #include <new>
 
 #include "plantplugin/Plant.h"
+#include "plantplugin/PluginApp.h"
 
 namespace kvx {
 
 namespace {
-
-std::string ModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
-
-void EnsureTextDirectory() {
-  if (TextDirectory().empty()) SetTextDirectory(LibraryDirectory());
-}
 
 kvx::CPlantChannel* Channel(CPlant* plant, int channel) {
   if (plant == nullptr || channel < 0 || channel >= plant->channelCount) return nullptr;
@@ -28,35 +17,13 @@ kvx::CPlantChannel* Channel(CPlant* plant, int channel) {
 
 }  // namespace
 
-PluginApp& App() {
-  static PluginApp app{"Norvik GmbH", LibraryName()};
-  return app;
-}
-
-std::string LibraryDirectory() {
-  const std::string path = ModulePath();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string LibraryName() {
-  std::string path = ModulePath();
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) path.erase(0, slash + 1);
-  const std::size_t dot = path.find('.');
-  if (dot != std::string::npos) path.erase(dot);
-  return path;
-}
-
 }  // namespace kvx
 
 extern "C" {
 
 KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
   try {
-    kvx::PluginApp& app = kvx::App();
-    if (registryKey != nullptr) app.registryKey = registryKey;
-    if (profileName != nullptr) app.profileName = profileName;
+    kvx::SetPluginRegistry(registryKey, profileName);
   } catch (...) {
   }
 }
@@ -64,7 +31,7 @@ KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
 KVX_API CPlant* KvxCreate(int channelCount, int mode) {
   if (channelCount < 1 || channelCount > KVX_MAX_CHANNELS) return nullptr;
   try {
-    kvx::EnsureTextDirectory();
+    kvx::StartPluginApp();
     auto plant = std::make_unique<CPlant>();
     for (auto& channel : plant->channels) channel = std::make_unique<kvx::CPlantChannel>();
     plant->channelCount = channelCount;
@@ -90,7 +57,7 @@ KVX_API void KvxDestroy(CPlant* plant) {
 KVX_API void KvxSetLanguage(CPlant* plant, int language) {
   if (plant == nullptr || plant->dialogOpen) return;
   try {
-    kvx::EnsureTextDirectory();
+    kvx::StartPluginApp();
     for (int c = 0; c < plant->channelCount; ++c) {
       plant->channels[c]->LoadLanguageLib(language);
       plant->channels[c]->InitChannel(plant->mode);
