@@ -36,7 +36,16 @@ KVX_API CPlant* KvxCreate(int channelCount, int mode) {
     for (auto& channel : plant->channels) channel = std::make_unique<kvx::CPlantChannel>();
     plant->channelCount = channelCount;
     plant->mode = mode;
-    for (int c = 0; c < channelCount; ++c) plant->channels[c]->InitChannel(mode);
+    // Each channel starts with the schemes chosen last; the model list goes
+    // first, as its type decides the rows of the disturbance list.
+    for (int c = 0; c < channelCount; ++c) {
+      kvx::CPlantChannel& ch = *plant->channels[c];
+      ch.InitChannel(mode);
+      for (int list : {kvx::LIST_MODEL, kvx::LIST_DISTURB}) {
+        ch.LoadChannelProfile(nullptr, c, list);
+        ch.ApplyChannel(list);
+      }
+    }
     return plant.release();
   } catch (...) {
     return nullptr;  // out of memory: nothing kept
