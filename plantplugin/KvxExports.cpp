@@ -3,7 +3,12 @@
 #include <cmath>
 #include <new>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "plantplugin/Plant.h"
+#include "plantplugin/PlantResources.h"
+#include "plantplugin/PlantSettingsDlg.h"
 #include "plantplugin/PluginApp.h"
 
 namespace kvx {
@@ -15,6 +20,12 @@ kvx::CPlantChannel* Channel(CPlant* plant, int channel) {
   return plant->channels[channel].get();
 }
 
+// The application's start-up: profile defaults, texts and resources.
+void StartApp() {
+  StartPluginApp();
+  StartPluginResources();
+}
+
 }  // namespace
 
 }  // namespace kvx
@@ -23,6 +34,7 @@ extern "C" {
 
 KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
   try {
+    kvx::StartApp();
     kvx::SetPluginRegistry(registryKey, profileName);
   } catch (...) {
   }
@@ -31,7 +43,7 @@ KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
 KVX_API CPlant* KvxCreate(int channelCount, int mode) {
   if (channelCount < 1 || channelCount > KVX_MAX_CHANNELS) return nullptr;
   try {
-    kvx::StartPluginApp();
+    kvx::StartApp();
     auto plant = std::make_unique<CPlant>();
     for (auto& channel : plant->channels) channel = std::make_unique<kvx::CPlantChannel>();
     plant->channelCount = channelCount;
@@ -55,9 +67,10 @@ KVX_API CPlant* KvxCreate(int channelCount, int mode) {
 KVX_API void KvxDestroy(CPlant* plant) {
   if (plant == nullptr) return;
   if (plant->dialogOpen) {
-    // The dialog still shows the channels: it ends as Cancel and frees the
-    // plant when it returns.
+    // The dialog still shows the channels: it ends as Cancel, and the plant
+    // is freed when it has returned.
     plant->destroyRequested = 1;
+    if (plant->dialog != nullptr) static_cast<kvx::CPlantSettingsDlg*>(plant->dialog)->reject();
     return;
   }
   delete plant;
@@ -66,7 +79,7 @@ KVX_API void KvxDestroy(CPlant* plant) {
 KVX_API void KvxSetLanguage(CPlant* plant, int language) {
   if (plant == nullptr || plant->dialogOpen) return;
   try {
-    kvx::StartPluginApp();
+    kvx::StartApp();
     for (int c = 0; c < plant->channelCount; ++c) {
       plant->channels[c]->LoadLanguageLib(language);
       plant->channels[c]->InitChannel(plant->mode);
@@ -76,10 +89,28 @@ KVX_API void KvxSetLanguage(CPlant* plant, int language) {
 }
 
 KVX_API int KvxSettingsDialog(CPlant* plant, void* parent, int disturbMode) {
-  (void)parent;
   if (plant == nullptr || plant->dialogOpen) return 0;
   if (disturbMode != KVX_DIALOG_MODEL && disturbMode != KVX_DIALOG_DISTURB) return 0;
-  return 0;
+  // The dialog runs on the host's application; the plug-in makes none.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+  int result = 0;
+  plant->dialogOpen = 1;
+  try {
+    kvx::StartApp();
+    kvx::CPlantSettingsDlg dlg(static_cast<QWidget*>(parent), disturbMode, plant->channelCount, plant->channels);
+    plant->dialog = &dlg;
+    dlg.OnInitDialog();
+    if (!plant->destroyRequested) result = dlg.exec() == QDialog::Accepted ? 1 : 0;
+  } catch (...) {
+    result = 0;
+  }
+  plant->dialog = nullptr;
+  plant->dialogOpen = 0;
+  if (plant->destroyRequested) {
+    delete plant;
+    return 0;
+  }
+  return result;
 }
 
 KVX_API void KvxSetPara(CPlant* plant, int channel, const KvxPara* para) {

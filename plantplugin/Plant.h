@@ -15,4 +15,5 @@ struct CPlant {
   // them meanwhile (KvxDestroy then only asks the dialog to end).
   int dialogOpen = 0;
   int destroyRequested = 0;
+  void* dialog = nullptr;  // the settings dialog while it runs
 };
