@@ -32,6 +32,12 @@ class Schemes : public plattest::PlatformTest {
     ch->InitChannel(1);
     return ch;
   }
+  // The model runs `type` with its defaults.
+  static void RunType(CPlantChannel& ch, int type) {
+    ch.current->type = type;
+    ch.ApplyParam(LIST_MODEL);
+    ch.ApplyChannel(LIST_MODEL);
+  }
   static std::string T(const CPlantChannel& ch, int id) { return ch.Texts()->Get(id); }
   // Every stored row of a list as "section path/label" -> value text.
   static std::map<std::string, std::string> Values(CPlantChannel& ch, int list) {
@@ -121,16 +127,12 @@ TEST_F(Schemes, EveryTypeAndTheDisturbanceReadBackAsStored) {
     toolkit::DeleteRegTree(plat::HKEY_CURRENT_USER, toolkit::ProfileSectionPath("Settings").c_str());
   }
   // The disturbance list of a type-9 channel, pulse rows included.
-  ch_->current->type = 9;
-  ch_->ApplyParam(LIST_MODEL);
-  ch_->ApplyChannel(LIST_MODEL);
+  RunType(*ch_, 9);
   *ch_->disturbParams = DisturbParams{1, 30.0, 2.5, 1, 2};
   *ch_->type9Params = Type9Params{55.0, 7.0, 1};
   ASSERT_EQ(ch_->SaveChannelProfile("D", 2, LIST_DISTURB), 1);
   auto fresh = NewChannel(1);
-  fresh->current->type = 9;
-  fresh->ApplyParam(LIST_MODEL);
-  fresh->ApplyChannel(LIST_MODEL);
+  RunType(*fresh, 9);
   ASSERT_EQ(fresh->LoadChannelProfile("D", 2, LIST_DISTURB), 1);
   EXPECT_EQ(Values(*fresh, LIST_DISTURB), Values(*ch_, LIST_DISTURB));
   EXPECT_EQ(fresh->type9Params->pulseHeight, 55.0);
@@ -206,24 +208,14 @@ TEST_F(Schemes, StoredValuesAreCheckedWhereTheyEnter) {
 }
 
 TEST_F(Schemes, CreateStartsFromTheLastSchemesTypeNineWithItsPulse) {
-  ch_->current->type = 9;
-  ch_->ApplyParam(LIST_MODEL);
-  ch_->ApplyChannel(LIST_MODEL);
-  ch_->type9Params->pulseHeight = 120.0;
-  ASSERT_EQ(ch_->SaveChannelProfile(kSchemePrevious, 1, LIST_MODEL), 1);
-  ASSERT_EQ(ch_->SaveChannelProfile("Pulse", 1, LIST_DISTURB), 1);
-  SetLastScheme(LIST_MODEL, kSchemePrevious);
-  SetLastScheme(LIST_DISTURB, "Pulse");
-
-  // Stored settings come in under the language the channel starts with (0):
-  // store them in German too.
+  // Channels start with the texts of language 0: the scheme is German.
   auto german = NewChannel(0);
-  german->current->type = 9;
-  german->ApplyParam(LIST_MODEL);
-  german->ApplyChannel(LIST_MODEL);
+  RunType(*german, 9);
   german->type9Params->pulseHeight = 120.0;
   ASSERT_EQ(german->SaveChannelProfile(kSchemePrevious, 1, LIST_MODEL), 1);
   ASSERT_EQ(german->SaveChannelProfile("Pulse", 1, LIST_DISTURB), 1);
+  SetLastScheme(LIST_MODEL, kSchemePrevious);
+  SetLastScheme(LIST_DISTURB, "Pulse");
 
   CPlant* plant = KvxCreate(2, 1);
   ASSERT_NE(plant, nullptr);
