@@ -2,6 +2,7 @@
 // contract of each function on good and bad handles and channels.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,7 +57,10 @@ TEST_P(Exports, OnlyTheNineAreExported) {
   char line[512];
   while (std::fgets(line, sizeof line, p) != nullptr) {
     char addr[64], kind[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", addr, kind, name) == 3) names.insert(name);
+    // Lower-case kinds are local entries of the table (a sanitizer build keeps
+    // some), not exports; 'u' is a unique global.
+    if (std::sscanf(line, "%63s %7s %399s", addr, kind, name) == 3 && (std::isupper(kind[0]) || kind[0] == 'u'))
+      names.insert(name);
   }
   pclose(p);
   const std::set<std::string> want(std::begin(KVX_ENTRY_NAMES), std::end(KVX_ENTRY_NAMES));
