@@ -277,5 +277,9 @@ int WinMain(int argc, char** argv) {
   }
   InstallQuitSignals();
   const int code = QApplication::exec();
+  // What the close left for the event loop (the timers, windows deleted
+  // later) goes before the application does.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return code != 0 ? code : ScriptExitCode();
 }
