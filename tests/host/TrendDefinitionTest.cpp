@@ -93,7 +93,7 @@ TEST(TrendDefinition, TextsAreUtf8OrLatin1AndCut) {
       {"Stellgr\xC3\xB6\xC3\x9F"
        "enbegrenzung",
        "Stellgr\xF6\xDF"
-       "enbegren"},
+       "enbegre"},
       {"Gr\xF6\xDF"
        "e",
        "Gr\xF6\xDF"

@@ -35,6 +35,10 @@ class TrendsTest : public plattest::PlatformTest {
  protected:
   void SetUp() override {
     plattest::PlatformTest::SetUp();
+    // A shell closed by an earlier test ended the application's loop, which
+    // makes every modal loop return at once; one round of the loop undoes it.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     AllocateSharedBlocks();
     Shared->language = 1;
     Shared->instance = 0x1234;
