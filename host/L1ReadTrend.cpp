@@ -26,12 +26,6 @@ constexpr std::size_t kBlockInterval = 1420, kBlockSamples = 1424, kBlockFlag = 
                       kBlockTitle = 1434, kTitleBytes = 50;
 static_assert(kBlockTitle + kTitleBytes == L1READ_TREND_BLOCK_BYTES);
 
-std::string Key(const char* form, int n) {
-  char key[32];
-  std::snprintf(key, sizeof key, form, n);
-  return key;
-}
-
 std::string Numbered(char letter, int n) { return std::string(1, letter) + std::to_string(n); }
 
 // Texts X1..X7 and D1..D12, analog maxima 100.
@@ -46,19 +40,7 @@ void SetL1ReadTexts(TrendChannelConfig* c) {
 // Device characters as UTF-8 for a window title.
 std::string DeviceTextUtf8(const unsigned char* text) {
   std::string out;
-  for (; *text != 0; ++text) {
-    const char32_t c = UnitCharToUnicode[*text] != 0 ? UnitCharToUnicode[*text] : U'?';
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (; *text != 0; ++text) AppendUtf8(&out, UnitCharToUnicode[*text] != 0 ? UnitCharToUnicode[*text] : U'?');
   return out;
 }
 
@@ -141,15 +123,15 @@ void InitL1ReadTrendConfig() {
   c.SetChangeTime(0);
   for (int k = 0; k < kAnalog; ++k) {
     TrendAnalogChannel& ch = c.analog[k];
-    ch.SetColour(TrendIniColour(Key("ColorAnalogL1%d", k + 1).c_str(), k < 3 ? kAnalogColours[k] : 0));
-    ch.SetName(TrendIniName(Key("NameAnalogL1%d", k + 1).c_str(), Numbered('X', k + 1)));
-    ch.SetVisible(TrendIniInt(Key("VisibleAnalogL1%d", k + 1).c_str(), 1) != 0 ? 1 : 0);
+    ch.SetColour(TrendIniColour(TrendKey("ColorAnalogL1%d", k + 1).c_str(), k < 3 ? kAnalogColours[k] : 0));
+    ch.SetName(TrendIniName(TrendKey("NameAnalogL1%d", k + 1).c_str(), Numbered('X', k + 1)));
+    ch.SetVisible(TrendIniInt(TrendKey("VisibleAnalogL1%d", k + 1).c_str(), 1) != 0 ? 1 : 0);
   }
   for (int k = 0; k < kDigital; ++k) {
     TrendDigitalChannel& ch = c.digital[k];
-    ch.SetColour(TrendIniColour(Key("ColorDigitalL1%d", k + 1).c_str(), 0));
-    ch.SetName(TrendIniName(Key("NameDigitalL1%d", k + 1).c_str(), Numbered('D', k + 1)));
-    ch.SetVisible(TrendIniInt(Key("VisibleDigitalL1%d", k + 1).c_str(), 1) != 0 ? 1 : 0);
+    ch.SetColour(TrendIniColour(TrendKey("ColorDigitalL1%d", k + 1).c_str(), 0));
+    ch.SetName(TrendIniName(TrendKey("NameDigitalL1%d", k + 1).c_str(), Numbered('D', k + 1)));
+    ch.SetVisible(TrendIniInt(TrendKey("VisibleDigitalL1%d", k + 1).c_str(), 1) != 0 ? 1 : 0);
   }
   SetL1ReadTexts(&c);
   // The defaults are nothing the user changed.

@@ -162,16 +162,6 @@ void ReadDefinedFlags(std::string_view line, TrendDefinitionFile* f) {
   }
 }
 
-// Appends one code point as UTF-8.
-void PutUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // Decodes valid UTF-8 into code points; false for any invalid sequence.
 bool DecodeUtf8(std::string_view s, std::u32string* out) {
   for (std::size_t i = 0; i < s.size();) {
@@ -220,9 +210,28 @@ std::string TrendTextToLatin1(std::string_view bytes, std::size_t maxChars) {
   return out;
 }
 
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+    return;
+  }
+  if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+  } else {
+    if (c < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    }
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+  }
+  out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
 std::string Latin1ToUtf8(std::string_view latin1) {
   std::string out;
-  for (char c : latin1) PutUtf8(&out, static_cast<unsigned char>(c));
+  for (char c : latin1) AppendUtf8(&out, static_cast<unsigned char>(c));
   return out;
 }
 

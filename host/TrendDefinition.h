@@ -67,3 +67,5 @@ int ReadTrendDefinitionText(std::string_view text, TrendDefinitionFile* definiti
 // characters beyond Latin-1 become '?'; cut to maxChars characters.
 std::string TrendTextToLatin1(std::string_view bytes, std::size_t maxChars);
 std::string Latin1ToUtf8(std::string_view latin1);
+// Appends one Unicode character as UTF-8.
+void AppendUtf8(std::string* out, char32_t c);

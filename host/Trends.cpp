@@ -58,12 +58,6 @@ void SetChannelTexts(TrendChannelConfig* c) {
   for (int k = 0; k < kDigital; ++k) c->digital[k].SetText(RowText(kDigitalRows[k]));
 }
 
-std::string Key(const char* form, int n) {
-  char key[32];
-  std::snprintf(key, sizeof key, form, n);
-  return key;
-}
-
 // Scales, time flags and channels from the "Trend1" defaults.
 void LoadChannelDefaults(TrendChannelConfig* c) {
   c->SetLeftScale(static_cast<std::uint16_t>(TrendIniInt("ScaleLeft", 2)));
@@ -72,15 +66,15 @@ void LoadChannelDefaults(TrendChannelConfig* c) {
   c->SetChangeTime(0);
   for (int k = 0; k < kAnalog; ++k) {
     TrendAnalogChannel& ch = c->analog[k];
-    ch.SetColour(TrendIniColour(Key("ColorAnalog%d", k + 1).c_str(), kAnalogRows[k].colour));
-    ch.SetName(TrendIniName(Key("NameAnalog%d", k + 1).c_str(), RowText(kAnalogRows[k])));
-    ch.SetVisible(TrendIniInt(Key("VisibleAnalog%d", k + 1).c_str(), kAnalogRows[k].visible) != 0 ? 1 : 0);
+    ch.SetColour(TrendIniColour(TrendKey("ColorAnalog%d", k + 1).c_str(), kAnalogRows[k].colour));
+    ch.SetName(TrendIniName(TrendKey("NameAnalog%d", k + 1).c_str(), RowText(kAnalogRows[k])));
+    ch.SetVisible(TrendIniInt(TrendKey("VisibleAnalog%d", k + 1).c_str(), kAnalogRows[k].visible) != 0 ? 1 : 0);
   }
   for (int k = 0; k < kDigital; ++k) {
     TrendDigitalChannel& ch = c->digital[k];
-    ch.SetColour(TrendIniColour(Key("ColorDigital%d", k + 1).c_str(), kDigitalRows[k].colour));
-    ch.SetName(TrendIniName(Key("NameDigital%d", k + 1).c_str(), RowText(kDigitalRows[k])));
-    ch.SetVisible(TrendIniInt(Key("VisibleDigital%d", k + 1).c_str(), kDigitalRows[k].visible) != 0 ? 1 : 0);
+    ch.SetColour(TrendIniColour(TrendKey("ColorDigital%d", k + 1).c_str(), kDigitalRows[k].colour));
+    ch.SetName(TrendIniName(TrendKey("NameDigital%d", k + 1).c_str(), RowText(kDigitalRows[k])));
+    ch.SetVisible(TrendIniInt(TrendKey("VisibleDigital%d", k + 1).c_str(), kDigitalRows[k].visible) != 0 ? 1 : 0);
   }
   SetChannelTexts(c);
 }
@@ -91,9 +85,9 @@ template <class Channel>
 void WriteChannel(const Channel& ch, const char* colourKey, const char* nameKey, const char* visibleKey, int n) {
   char colour[16];
   std::snprintf(colour, sizeof colour, "%lu", static_cast<unsigned long>(ch.Colour()));
-  if (!WriteTrendIni(Key(colourKey, n).c_str(), colour)) return;
-  if (!WriteTrendIni(Key(nameKey, n).c_str(), Latin1ToUtf8(ch.Name()))) return;
-  WriteTrendIni(Key(visibleKey, n).c_str(), ch.Visible() != 0 ? "1" : "0");
+  if (!WriteTrendIni(TrendKey(colourKey, n).c_str(), colour)) return;
+  if (!WriteTrendIni(TrendKey(nameKey, n).c_str(), Latin1ToUtf8(ch.Name()))) return;
+  WriteTrendIni(TrendKey(visibleKey, n).c_str(), ch.Visible() != 0 ? "1" : "0");
 }
 
 void ApplyToControllerTrends() {
@@ -130,6 +124,12 @@ const TrendRecorderApi& Rec() { return g_api != nullptr ? *g_api : TrendRecorder
 void SetTrendRecorderApi(const TrendRecorderApi* api) { g_api = api; }
 void SetTrendProfileWriter(TrendProfileWriter writer) { g_writer = writer; }
 TrendHandle TrendHandleOf(int which) { return which >= 0 && which <= TREND_L1READ ? Trends.handles[which] : 0; }
+
+std::string TrendKey(const char* form, int n) {
+  char key[32];
+  std::snprintf(key, sizeof key, form, n);
+  return key;
+}
 
 int TrendLanguage() {
   const int language = Shared != nullptr ? Shared->language : 0;
