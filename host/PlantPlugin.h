@@ -24,7 +24,7 @@
 #pragma once
 
 #include "interfaces/KvxPlugin.h"
-#include "runtime/PlantModel.h"
+#include "runtime/device/PlantModel.h"
 
 class QWidget;
 

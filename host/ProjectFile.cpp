@@ -16,7 +16,7 @@
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "platform/PlatformInternal.h"
-#include "runtime/DeviceIdentity.h"
+#include "runtime/device/DeviceIdentity.h"
 
 namespace {
 

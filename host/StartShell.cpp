@@ -26,7 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/PlatformInternal.h"
 #include "platform/Profile.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 
