@@ -9,9 +9,9 @@
 #include "host/MainWindow.h"
 #include "host/TrendHost.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/CharacterSet.h"
-#include "runtime/L1ReadValues.h"
-#include "runtime/SharedState.h"
+#include "runtime/device/CharacterSet.h"
+#include "runtime/device/L1ReadValues.h"
+#include "runtime/device/SharedState.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "platform/Profile.h"
-#include "runtime/BlockContract.h"
-#include "runtime/DeviceState.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceState.h"
 #include "support/EngineHarness.h"
 #include "support/ProbeTypes.h"
 

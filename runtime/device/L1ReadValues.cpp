@@ -1,8 +1,8 @@
-#include "runtime/L1ReadValues.h"
+#include "runtime/device/L1ReadValues.h"
 
 #include <cstring>
 
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockTypes.h"
 
 bool ReadL1ReadValues(std::int32_t block, L1ReadValues* out) {
   std::memset(out, 0, sizeof *out);
