@@ -949,7 +949,6 @@ std::uint16_t DataChanged(Gen& g) {
 
 // ---- selector, text and master links ----------------------------------------------------
 
-std::int16_t SlotI16(const Gen& g, int area, int i) { return le::LoadI16(g.priv, area + 2 * i); }
 void SetSlotI16(const Gen& g, int area, int i, std::int16_t v) { le::StoreI16(g.priv, area + 2 * i, v); }
 
 void CollectLinks(Gen& g) {
