@@ -171,6 +171,8 @@ struct Gen {
   bool AiWired(std::uint8_t n) const { return n && AnalogInputConnected(block, n); }
   std::uint16_t Di(std::uint8_t n) const { return n ? (ReadDigitalInput(block, n) ? 1 : 0) : 0; }
   bool DiWired(std::uint8_t n) const { return n && DigitalInputConnected(block, n); }
+  // A process value for the search: "XVal" wired and a number.
+  bool XValGiven() const { return AiWired(k.aiXVal) && !std::isnan(Ai(k.aiXVal)); }
   float Ao(std::uint8_t n) const { return n ? GetAnalogOutput(block, n) : 0.0f; }
   void SetAo(std::uint8_t n, float x) const {
     if (n) SetAnalogOutput(block, n, x);
@@ -579,7 +581,7 @@ bool SearchInSegment(Gen& g, int n, float elapsed) {
   g.SetAo(g.k.aoWEnd, end);
   const float s = SegStartValue(g, l, n);
   const float duration = SegDuration(g, l, n);
-  const bool wired = g.AiWired(g.k.aiXVal) && !std::isnan(g.Ai(g.k.aiXVal));
+  const bool wired = g.XValGiven();
   const float x = g.Ai(g.k.aiXVal);
   const bool outside = !wired || x < std::fmin(s, end) || x > std::fmax(s, end);
   bool found = true;
@@ -639,7 +641,9 @@ void EndSearch(Gen& g) {
 void Search(Gen& g) {
   const int n = g.w.segment;
   const std::int16_t mode = g.SMode();
-  if (mode == 0 || (mode == 1 && g.TPrio() == 1)) {
+  // Without a process value there is nothing to look for in other segments:
+  // the search stays in its own (a start never skips segments).
+  if (mode == 0 || (mode == 1 && (g.TPrio() == 1 || !g.XValGiven()))) {
     SearchInSegment(g, n, g.w.segElapsed);
     return EndSearch(g);
   }
