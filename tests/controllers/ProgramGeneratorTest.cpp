@@ -832,4 +832,70 @@ TEST_F(DprogTest, ManualPatternFreezesWhileTheProgramTimeGoesOn) {
   EXPECT_EQ(Pattern(), 0x02);
 }
 
+// ---- segment lookups under both types' names ---------------------------------------------
+
+TEST_F(GeneratorRig, SegmentLookupsAcrossTwoBlocks) {
+  struct Kind {
+    int generator, data;
+    float (*startTime)(std::int16_t, int);
+    int (*atTime)(std::int16_t, float);
+    std::int16_t (*select)(std::int16_t, int);
+  };
+  for (const Kind& k : {Kind{APROG_TYPE, APROGD_TYPE, AprogSegmentStartTime, AprogSegmentAtTime, AprogSelectBlock},
+                        Kind{DPROG_TYPE, DPROGD_TYPE, DprogSegmentStartTime, DprogSegmentAtTime, DprogSelectBlock}}) {
+    SetUp();
+    // Block 100: segments of 1..10 minutes ending at 10..100; block 101: two of 5.
+    Chain(k.data, {100, 101});
+    for (int i = 0; i < 10; ++i) {
+      SetFloatParam(100, static_cast<std::uint8_t>(2 * i + 1), static_cast<float>(i + 1));
+      SetFloatParam(100, static_cast<std::uint8_t>(2 * i + 2), 10.0f * static_cast<float>(i + 1));
+    }
+    Segments(101, {{5.0f, 1.0f}, {5.0f, 10.0f}});
+    data_ = {100, 101};
+    Generator(k.generator, 100);
+    InitAll();
+    Cycle(10);  // the start delay counts the program
+    ASSERT_EQ(Work().lastSegment, 11) << k.generator;
+    ASSERT_EQ(Work().netTotal, 65.0f) << k.generator;
+    struct Start {
+      int n;
+      float t;
+    };
+    for (const Start& c : {Start{0, 0.0f}, Start{2, 3.0f}, Start{10, 55.0f}, Start{11, 60.0f}, Start{50, 60.0f}})
+      EXPECT_EQ(k.startTime(G, c.n), c.t) << k.generator << " " << c.n;
+    struct At {
+      float t;
+      int n;
+    };
+    for (const At& c : {At{-1.0f, 0}, At{kProgNaN, 0}, At{3.5f, 2}, At{55.5f, 10}, At{1000.0f, 11}})
+      EXPECT_EQ(k.atTime(G, c.t), c.n) << k.generator << " " << c.t;
+    for (const Start& c : {Start{3, 100}, Start{10, 101}, Start{11, 101}})
+      EXPECT_EQ(k.select(G, c.n), static_cast<std::int16_t>(c.t)) << k.generator << " " << c.n;
+  }
+  // Another kind (G is a DPROG now), or a block that is no generator:
+  // nothing runs.
+  EXPECT_EQ(AprogSelectBlock(G, 10), 0);
+  EXPECT_EQ(AprogSegmentStartTime(G, 10), 0.0f);
+  EXPECT_EQ(DprogSegmentStartTime(101, 10), 0.0f);
+}
+
+// The start value of the first segment of a later block is the end of the
+// block before it, reached through the walk's prevBlock.
+TEST_F(AprogTest, StartValueAcrossABlockBoundary) {
+  Chain(APROGD_TYPE, {100, 101});
+  FullBlock(100, 1.0f, 42.0f);
+  Segments(101, {{1.0f, 50.0f}});
+  data_ = {100, 101};
+  Generator(APROG_TYPE, 100);
+  SetFloatParam(G, 1, 7.0f);
+  InitAll();
+  Cycle(10);
+  EXPECT_EQ(AprogSegmentStartValue(G, 0), 7.0f);
+  EXPECT_EQ(AprogSegmentDuration(G, 3), 1.0f);
+  ASSERT_EQ(AprogSelectBlock(G, 10), 101);
+  EXPECT_EQ(AprogSegmentStartValue(G, 10), 42.0f);
+  EXPECT_EQ(AprogSegmentSlope(G, 10), 0);
+  EXPECT_EQ(AprogSegmentSlope(G, 3), 2);
+}
+
 }  // namespace
