@@ -7,6 +7,7 @@
 #include "host/FrontPanelHost.h"
 #include "host/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
+#include "host/PlantPlugin.h"
 #include "host/ShellBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
@@ -52,6 +53,7 @@ void ShellTest::SetUp() {
   plattest::PlatformTest::SetUp();
   plat::WritePrivateProfileString("COMPATIBILITY", "QM2911", "0", "win.ini");
   ResetShellValues();
+  SetPlantPluginDirectory(FAKE_PLUGIN_DIR);
   if (!realPanel_) InstallPanelSpy();
   SetShellBoxHook([this](const std::string& text, const std::string& title, unsigned) {
     boxes_.push_back(title + "|" + text);
@@ -65,6 +67,7 @@ void ShellTest::TearDown() {
   SetFileDialogHook({});
   SetLanguageSelectHook({});
   SetTickSource(nullptr);
+  SetPlantPluginDirectory("");
   RestorePanelCalls();
   Spin(20);
   plattest::PlatformTest::TearDown();
