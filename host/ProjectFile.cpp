@@ -9,7 +9,7 @@
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
 #include "host/ProjectFormat.h"
-#include "host/ShellBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
@@ -137,7 +137,7 @@ int OpenProject(QWidget* owner, const std::string& path) {
     SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
     return 1;
   }
-  ShellMessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  plat::MessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return 0;
 }
 

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/PlatformInternal.h"
 #include "platform/Profile.h"
+#include "platform/widgets/MessageBox.h"
 #include "runtime/SystemBlock.h"
 
 namespace {
@@ -111,6 +112,7 @@ bool ReadOptions() {
   if (TakeArgument(" /german ", nullptr)) s.language = 0;
   if (TakeArgument(" /english ", nullptr)) s.language = 1;
   if (TakeArgument(" /french ", nullptr)) s.language = 2;
+  plat::SetMessageBoxLanguage(s.language);
   return true;
 }
 

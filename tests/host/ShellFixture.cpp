@@ -8,13 +8,19 @@
 #include "host/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
 #include "host/PlantPlugin.h"
-#include "host/ShellBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
 #include "platform/Profile.h"
 
 PanelSpy Spy;
+
+namespace {
+// The test whose hook answers the boxes (the platform's hook is a plain
+// function).
+ShellTest* g_boxTest = nullptr;
+}  // namespace
 
 void InstallPanelSpy() {
   Spy = PanelSpy{};
@@ -55,15 +61,17 @@ void ShellTest::SetUp() {
   ResetShellValues();
   SetPlantPluginDirectory(FAKE_PLUGIN_DIR);
   if (!realPanel_) InstallPanelSpy();
-  SetShellBoxHook([this](const std::string& text, const std::string& title, unsigned) {
-    boxes_.push_back(title + "|" + text);
-    return boxAnswer_;
+  g_boxTest = this;
+  plat::SetMessageBoxHook([](QWidget*, const std::string& text, const std::string& title, plat::UINT) {
+    g_boxTest->boxes_.push_back(title + "|" + text);
+    return g_boxTest->boxAnswer_;
   });
 }
 
 void ShellTest::TearDown() {
   if (running_) Stop();
-  SetShellBoxHook({});
+  plat::SetMessageBoxHook(nullptr);
+  g_boxTest = nullptr;
   SetFileDialogHook({});
   SetLanguageSelectHook({});
   SetTickSource(nullptr);
