@@ -23,7 +23,7 @@
 
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
-#include "host/LanguageSelectDialog.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/PlantPlugin.h"
 #include "host/ProjectFile.h"
 #include "platform/widgets/MessageBox.h"

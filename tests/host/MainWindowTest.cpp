@@ -10,7 +10,7 @@
 
 #include "ShellFixture.h"
 #include "host/HostTexts.h"
-#include "host/LanguageSelectDialog.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"

@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "host/FrontPanelHost.h"
-#include "host/LanguageSelectDialog.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
 #include "host/PlantPlugin.h"
 #include "platform/widgets/MessageBox.h"

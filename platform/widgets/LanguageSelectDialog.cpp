@@ -1,4 +1,4 @@
-#include "host/LanguageSelectDialog.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
