@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, ALanguageChangeKeepsTheCheckMarks) {
   MainWindowCommand(30009, 0);  // pause
   MainWindowCommand(30029, 0);  // always on top
   MainWindowCommand(30020, 0);  // input/output
-  SetLanguageSelectHook([](int current, int offered) {
+  SetLanguageSelectHook([](QWidget*, int current, int offered) {
     EXPECT_EQ(current, 1);
     EXPECT_EQ(offered, 7);
     return 2;

@@ -73,7 +73,7 @@ void ShellTest::TearDown() {
   plat::SetMessageBoxHook(nullptr);
   g_boxTest = nullptr;
   SetFileDialogHook({});
-  SetLanguageSelectHook({});
+  SetLanguageSelectHook(nullptr);
   SetTickSource(nullptr);
   SetPlantPluginDirectory("");
   RestorePanelCalls();
