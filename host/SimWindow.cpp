@@ -16,6 +16,7 @@
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "platform/Clock.h"
+#include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "runtime/DeviceCycle.h"
@@ -247,9 +248,8 @@ bool DisplayReachable() {
 }
 
 std::string ProgramFile(const char* argv0) {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  std::string path;
+  if (plat::GetProgramFileName(path)) return path;
   return argv0 != nullptr ? argv0 : "emu63";
 }
 }  // namespace

@@ -156,15 +156,6 @@ std::string LinkDirectory() {
 
 std::string NamePrefix() { return Env("EMU63_NAME_PREFIX"); }
 
-std::string ProgramDirectory() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  std::string path(buf, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 std::string ConfigDirectory() {
   std::string over = Env("EMU63_CONFIG_DIR");
   if (!over.empty()) return over;
