@@ -41,7 +41,10 @@ void InstallPanelSpy() {
     Spy.leds.emplace_back(i, s);
     return 1;
   };
-  Panel.screenshot = [](int, int) { return 1; };
+  Panel.screenshot = [](int scaled, int framed) {
+    Spy.screenshots.emplace_back(scaled, framed);
+    return 1;
+  };
   Panel.setColorMode = [](int) { return 1; };
   Panel.setStretchMode = [](int) { return 1; };
 }
