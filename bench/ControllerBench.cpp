@@ -4,12 +4,12 @@
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 
@@ -78,9 +78,7 @@ void RunCalc(benchmark::State& state, int type, BlockCalcFn calc, bool tuning) {
 
 void BM_FbContrCalcAutomatic(benchmark::State& state) { RunCalc(state, CONTR_TYPE, &FbContrCalc, false); }
 void BM_FbContrCalcTuning(benchmark::State& state) { RunCalc(state, CONTR_TYPE, &FbContrCalc, true); }
-void BM_FbContrPlusCalcAutomatic(benchmark::State& state) {
-  RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, false);
-}
+void BM_FbContrPlusCalcAutomatic(benchmark::State& state) { RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, false); }
 void BM_FbContrPlusCalcTuning(benchmark::State& state) { RunCalc(state, CONTR_PLUS_TYPE, &FbContrPlusCalc, true); }
 
 }  // namespace

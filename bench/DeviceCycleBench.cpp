@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/DeviceCycle.h"
-#include "runtime/RunStates.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/RunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/ProbeTypes.h"
 

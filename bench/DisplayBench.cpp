@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/DeviceState.h"
-#include "runtime/SharedState.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/SharedState.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Lcd.h"
 

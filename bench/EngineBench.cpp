@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 

@@ -7,16 +7,17 @@
 #include <sstream>
 #include <string>
 
-#include "runtime/BlockTypes.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 
 namespace {
 
 std::string GeneralEngineering() {
-  static const char* const kTypes[] = {"LINEAR", "SIN", "LAG1", "ALLP", "COUN", "AND", "BOUNCE", "TIMER", "ARCTAN", "GAP"};
+  static const char* const kTypes[] = {"LINEAR", "SIN",    "LAG1",  "ALLP",   "COUN",
+                                       "AND",    "BOUNCE", "TIMER", "ARCTAN", "GAP"};
   int lastInGroup[16] = {};
   int lastAnalog = 0;
   std::ostringstream d;

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/CellSpace.h"
-#include "runtime/DeviceState.h"
+#include "runtime/engine/CellSpace.h"
+#include "runtime/engine/DeviceState.h"
 
 // Input reads through the cell space: every block input goes this way.
 static void BM_ReadAnalogCell(benchmark::State& state) {

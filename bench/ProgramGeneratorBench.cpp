@@ -4,12 +4,12 @@
 #include "controllers/ProgramData.h"
 #include "controllers/ProgramGenerator.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 

@@ -8,23 +8,31 @@
 namespace {
 constexpr int TYPE = 10;
 constexpr char Texts[] = "10EXP           ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 28,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Exp10StartHelper(std::int16_t block) {
-  StandardStartHelper(block);
-}
-void Exp10DeriveHelper(std::int16_t) {}
+void Exp10StartHelper(std::int16_t block) { StandardStartHelper(block); }
 }  // namespace
 
-void Fb10ExpInit() {
-  Exp10StartHelper(CurrentBlock);
-  Exp10DeriveHelper(CurrentBlock);
-}
+void Fb10ExpInit() { Exp10StartHelper(CurrentBlock); }
 
 std::uint8_t Fb10ExpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -34,6 +42,7 @@ void Fb10ExpCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, Fb10ExpCalc, Fb10ExpInit, Fb10ExpPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 20, 2));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = Fb10ExpCalc, .init = Fb10ExpInit, .para = Fb10ExpPara, .cost = 20, .group = 2}));
 }  // namespace

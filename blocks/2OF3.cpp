@@ -17,13 +17,27 @@ namespace {
 constexpr int TYPE = 38;
 constexpr float FloatDefaults[1] = {1.0f};
 constexpr char Texts[] = "2OF3            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 55, .type = TYPE, .A = 2, .D = 2, .I = 6, .J = 4,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 55,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 2,
+                                 .I = 6,
+                                 .J = 4,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t MASK = 0;
 
@@ -42,13 +56,9 @@ void TwoOfThreeStartHelper(std::int16_t block) {
   }
   if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, MASK, mask);
 }
-void TwoOfThreeDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void Fb2Of3Init() {
-  TwoOfThreeStartHelper(CurrentBlock);
-  TwoOfThreeDeriveHelper(CurrentBlock);
-}
+void Fb2Of3Init() { TwoOfThreeStartHelper(CurrentBlock); }
 
 std::uint8_t Fb2Of3Para(ParamRequest* request, std::uint16_t* out) { return NonNegativeFloatPara(TYPE, request, out); }
 
@@ -70,10 +80,14 @@ void Fb2Of3Calc() {
     SetDigitalOutput(b, 1, r.err1);
     SetDigitalOutput(b, 2, r.err2);
   }
-  CommitStagedParams(b, TwoOfThreeDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, Fb2Of3Calc, Fb2Of3Init, Fb2Of3Para, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 7, 14));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = Fb2Of3Calc,
+                                                                    .init = Fb2Of3Init,
+                                                                    .para = Fb2Of3Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 7,
+                                                                    .group = 14}));
 }  // namespace

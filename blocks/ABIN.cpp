@@ -10,13 +10,27 @@ namespace {
 constexpr int TYPE = 71;
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ABIN            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 54, .type = TYPE, .A = 1, .D = 8, .I = 1, .J = 8,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 54,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 8,
+                                 .I = 1,
+                                 .J = 8,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void AbinStartHelper(std::int16_t block) {
@@ -24,15 +38,9 @@ void AbinStartHelper(std::int16_t block) {
   if (WarmStart != 1)
     for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
 }
-void AbinDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAbinInit() {
-  AbinStartHelper(CurrentBlock);
-  AbinDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAbinPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAbinInit() { AbinStartHelper(CurrentBlock); }
 
 void FbAbinCalc() {
   const std::int16_t b = CurrentBlock;
@@ -45,6 +53,8 @@ void FbAbinCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAbinCalc, FbAbinInit, FbAbinPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 9));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAbinCalc, .init = FbAbinInit, .descriptors = &Descriptors, .cost = 4, .group = 9}));
 }  // namespace

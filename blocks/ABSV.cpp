@@ -6,35 +6,38 @@
 // one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int ABSV_TYPE = 1;
+constexpr int TYPE = 1;
 
 constexpr float FloatDefaults[] = {1.0f, 0.0f};
 constexpr char Texts[] = "ABSV            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 36, .type = ABSV_TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 36,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void AbsvStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void AbsvDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbAbsvInit() {
-  AbsvStartHelper(CurrentBlock);
-  AbsvDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAbsvPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(ABSV_TYPE, request, out);
-}
 
 void FbAbsvCalc() {
   const std::int16_t b = CurrentBlock;
@@ -45,10 +48,10 @@ void FbAbsvCalc() {
   else
     y = static_cast<float>(std::fabs(v));
   SetAnalogOutput(b, 1, y);
-  CommitStagedParams(b, AbsvDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(ABSV_TYPE, RowFromTemplate(Template, FbAbsvCalc, FbAbsvInit, FbAbsvPara, &Descriptors,
-                                                              GENERAL_BLOCK_NUMBERS, 0, 2, 1));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbAbsvCalc, .descriptors = &Descriptors, .cost = 2, .group = 1}));
 }  // namespace

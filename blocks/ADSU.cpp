@@ -5,36 +5,39 @@
 //
 // Four analog inputs, one analog output, float parameters a, b, c, d (1.0)
 // and y0 (0.0), one text; block numbers 100..450.
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int ADSU_TYPE = 3;
+constexpr int TYPE = 3;
 
 constexpr float FloatDefaults[] = {1.0f, 1.0f, 1.0f, 1.0f, 0.0f};
 constexpr char Texts[] = "ADSU            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                        USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 54, .type = ADSU_TYPE, .A = 1, .D = 0, .I = 4, .J = 0,
-                                 .F = 5, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 54,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 4,
+                                 .J = 0,
+                                 .F = 5,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void AdsuStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void AdsuDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbAdsuInit() {
-  AdsuStartHelper(CurrentBlock);
-  AdsuDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAdsuPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(ADSU_TYPE, request, out);
-}
 
 void FbAdsuCalc() {
   const std::int16_t b = CurrentBlock;
@@ -44,10 +47,10 @@ void FbAdsuCalc() {
                     a * ReadAnalogInput(b, 1)) +
                    y0;
   SetAnalogOutput(b, 1, ClampToOverflow(v));
-  CommitStagedParams(b, AdsuDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(ADSU_TYPE, RowFromTemplate(Template, FbAdsuCalc, FbAdsuInit, FbAdsuPara, &Descriptors,
-                                                              GENERAL_BLOCK_NUMBERS, 0, 5, 1));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbAdsuCalc, .descriptors = &Descriptors, .cost = 5, .group = 1}));
 }  // namespace

@@ -18,7 +18,7 @@
 #include "blocks/AinpCommon.h"
 
 namespace {
-constexpr int AINP1_TYPE = 110;
+constexpr int TYPE = 110;
 
 constexpr std::int16_t InputTypes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 20, 21, 25, 26, 30, 31, 32, 33, 40, 45, 46};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
@@ -50,9 +50,8 @@ constexpr IntParamRow IntConfigRows[] = {{ENUM_LIMITS, 0, nullptr, nullptr, Inpu
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP1           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 153,
-                                 .type = AINP1_TYPE,
+                                 .type = TYPE,
                                  .A = 1,
                                  .D = 4,
                                  .I = 1,
@@ -74,7 +73,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{61, 61}, {0, 0}};
 
 void Ainp1Derive(std::int16_t block);
-constexpr AinpType Ainp1{.type = AINP1_TYPE,
+constexpr AinpType Ainp1{.type = TYPE,
                          .input = 1,
                          .withPage = true,
                          .isAinp1 = true,
@@ -90,6 +89,12 @@ void FbAinp1Calc() { AinpCalc(Ainp1); }
 std::uint8_t FbAinp1Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp1, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(AINP1_TYPE, RowFromTemplate(Template, FbAinp1Calc, FbAinp1Init, FbAinp1Para,
-                                                               &Descriptors, Numbers, 1, 8, 101));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp1Calc,
+                                                                    .init = FbAinp1Init,
+                                                                    .para = FbAinp1Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 1,
+                                                                    .cost = 8,
+                                                                    .group = 101}));
 }  // namespace

@@ -12,14 +12,14 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
-constexpr int AINP3_TYPE = 112;
+constexpr int TYPE = 112;
 
 // A unit whose option code has "2" as its fourth character measures input 3
 // with a fixed transmitter: only type 50 is offered there.
-bool TransmitterUnit() { return NvImage[NV_OPTION_CODE + 3] == '2'; }
+bool TransmitterUnit() { return NvImage[NV_OPTION_MODULE_C] == '2'; }
 constexpr std::int16_t NormalTypes[] = {30, 31};
 constexpr std::int16_t TransmitterTypes[] = {50};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
@@ -36,9 +36,8 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP3           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = AINP3_TYPE,
+                                 .type = TYPE,
                                  .A = 1,
                                  .D = 1,
                                  .I = 0,
@@ -60,7 +59,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{63, 63}, {0, 0}};
 
 void Ainp3Derive(std::int16_t block);
-constexpr AinpType Ainp3{.type = AINP3_TYPE,
+constexpr AinpType Ainp3{.type = TYPE,
                          .input = 3,
                          .withPage = false,
                          .isAinp1 = false,
@@ -76,6 +75,12 @@ void FbAinp3Calc() { AinpCalc(Ainp3); }
 std::uint8_t FbAinp3Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp3, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(AINP3_TYPE, RowFromTemplate(Template, FbAinp3Calc, FbAinp3Init, FbAinp3Para,
-                                                               &Descriptors, Numbers, 2, 4, 101));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp3Calc,
+                                                                    .init = FbAinp3Init,
+                                                                    .para = FbAinp3Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 2,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

@@ -13,7 +13,7 @@
 #include "blocks/AinpCommon.h"
 
 namespace {
-constexpr int AINP4_TYPE = 113;
+constexpr int TYPE = 113;
 
 constexpr std::int16_t InputTypes[] = {30, 31};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
@@ -28,9 +28,8 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP4           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = AINP4_TYPE,
+                                 .type = TYPE,
                                  .A = 1,
                                  .D = 1,
                                  .I = 0,
@@ -52,7 +51,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{64, 64}, {0, 0}};
 
 void Ainp4Derive(std::int16_t block);
-constexpr AinpType Ainp4{.type = AINP4_TYPE,
+constexpr AinpType Ainp4{.type = TYPE,
                          .input = 4,
                          .withPage = false,
                          .isAinp1 = false,
@@ -68,6 +67,12 @@ void FbAinp4Calc() { AinpCalc(Ainp4); }
 std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(AINP4_TYPE, RowFromTemplate(Template, FbAinp4Calc, FbAinp4Init, FbAinp4Para,
-                                                               &Descriptors, Numbers, 3, 4, 101));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp4Calc,
+                                                                    .init = FbAinp4Init,
+                                                                    .para = FbAinp4Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 3,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

@@ -13,7 +13,7 @@
 #include "blocks/AinpCommon.h"
 
 namespace {
-constexpr int AINP5_TYPE = 114;
+constexpr int TYPE = 114;
 
 constexpr std::int16_t InputTypes[] = {30, 31, 32, 33};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
@@ -28,9 +28,8 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP5           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = AINP5_TYPE,
+                                 .type = TYPE,
                                  .A = 1,
                                  .D = 1,
                                  .I = 0,
@@ -52,7 +51,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{65, 65}, {0, 0}};
 
 void Ainp5Derive(std::int16_t block);
-constexpr AinpType Ainp5{.type = AINP5_TYPE,
+constexpr AinpType Ainp5{.type = TYPE,
                          .input = 5,
                          .withPage = false,
                          .isAinp1 = false,
@@ -68,6 +67,12 @@ void FbAinp5Calc() { AinpCalc(Ainp5); }
 std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(AINP5_TYPE, RowFromTemplate(Template, FbAinp5Calc, FbAinp5Init, FbAinp5Para,
-                                                               &Descriptors, Numbers, 4, 4, 101));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp5Calc,
+                                                                    .init = FbAinp5Init,
+                                                                    .para = FbAinp5Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 4,
+                                                                    .cost = 4,
+                                                                    .group = 101}));
 }  // namespace

@@ -13,7 +13,7 @@
 #include "blocks/AinpCommon.h"
 
 namespace {
-constexpr int AINP6_TYPE = 115;
+constexpr int TYPE = 115;
 
 constexpr std::int16_t InputTypes[] = {30, 31, 40};
 std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
@@ -37,9 +37,8 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP6           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 145,
-                                 .type = AINP6_TYPE,
+                                 .type = TYPE,
                                  .A = 1,
                                  .D = 4,
                                  .I = 1,
@@ -61,7 +60,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{66, 66}, {0, 0}};
 
 void Ainp6Derive(std::int16_t block);
-constexpr AinpType Ainp6{.type = AINP6_TYPE,
+constexpr AinpType Ainp6{.type = TYPE,
                          .input = 6,
                          .withPage = true,
                          .isAinp1 = false,
@@ -77,6 +76,12 @@ void FbAinp6Calc() { AinpCalc(Ainp6); }
 std::uint8_t FbAinp6Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp6, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(AINP6_TYPE, RowFromTemplate(Template, FbAinp6Calc, FbAinp6Init, FbAinp6Para,
-                                                               &Descriptors, Numbers, 5, 8, 101));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp6Calc,
+                                                                    .init = FbAinp6Init,
+                                                                    .para = FbAinp6Para,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 5,
+                                                                    .cost = 8,
+                                                                    .group = 101}));
 }  // namespace

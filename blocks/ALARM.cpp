@@ -18,14 +18,28 @@ constexpr int TYPE = 45;
 constexpr float FloatDefaults[3] = {-10.0f, 10.0f, 0.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALARM           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[3] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 49, .type = TYPE, .A = 0, .D = 1, .I = 1, .J = 2,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 49,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t SUPPRESSION = 0, HOLD = 2, STATE = 4, PREV_STATE = 6;
 
@@ -38,33 +52,29 @@ void AlarmStartHelper(std::int16_t block) {
   le::StoreU16(w, HOLD, 0);
   le::StoreU16(w, STATE, 0);
 }
-void AlarmDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAlarmInit() {
-  AlarmStartHelper(CurrentBlock);
-  AlarmDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAlarmPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAlarmInit() { AlarmStartHelper(CurrentBlock); }
 
 void FbAlarmCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     AlarmState s{le::LoadU16(w, SUPPRESSION), le::LoadU16(w, HOLD), le::LoadU16(w, STATE), le::LoadU16(w, PREV_STATE)};
-    const std::uint16_t out = AlarmStep(s, GetIntConfig(b, 1), ReadAnalogInput(b, 1), GetFloatParam(b, 1),
-                                        GetFloatParam(b, 2), GetFloatParam(b, 3), ReadDigitalInput(b, 1),
-                                        ReadDigitalInput(b, 2));
+    const std::uint16_t out =
+        AlarmStep(s, GetIntConfig(b, 1), ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2),
+                  GetFloatParam(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2));
     SetDigitalOutput(b, 1, out);
     le::StoreU16(w, SUPPRESSION, s.suppression);
     le::StoreU16(w, HOLD, s.hold);
     le::StoreU16(w, STATE, s.state);
     le::StoreU16(w, PREV_STATE, s.prevState);
   }
-  CommitStagedParams(b, AlarmDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAlarmCalc, FbAlarmInit, FbAlarmPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 15));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAlarmCalc, .init = FbAlarmInit, .descriptors = &Descriptors, .cost = 4, .group = 15}));
 }  // namespace

@@ -7,8 +7,8 @@
 // from the reference (a stored value outside 0..2 acts as the nearest).
 // "Y 1" is the checked value held within lower limit 1 .. upper limit 1;
 // outputs 1..4 are the maximum alarms on the upper limits and the minimum
-// alarms on the lower limits. The order of the float parameters is read by
-// FindAllpSource (upper limit 1 first, lower limit 1 third).
+// alarms on the lower limits. FindAllpSource hands a block fed by ALLP its
+// limits 1.
 //
 // Private words (byte offsets): 0 f32 previous input, 4 f32 rate factor
 // (1 / sampling time).
@@ -21,17 +21,35 @@ constexpr int TYPE = 40;
 constexpr float FloatDefaults[6] = {9999.0f, 9999.0f, -9999.0f, -9999.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALLP            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[6] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                         USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 62, .type = TYPE, .A = 1, .D = 4, .I = 1, .J = 0,
-                                 .F = 6, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 62,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 6,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_INPUT = 0, RATE = 4;
+// Float parameter and integer configuration numbers.
+constexpr std::int16_t FP_UPPER_1 = 1, FP_LOWER_1 = 3;
+constexpr std::int16_t IC_MODE = 1;
+constexpr std::int16_t MODE_INPUT = 0;
 
 void AllpStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
@@ -43,35 +61,47 @@ void AllpStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, 0.0f);
   for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
 }
-void AllpDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAllpInit() {
-  AllpStartHelper(CurrentBlock);
-  AllpDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAllpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAllpInit() { AllpStartHelper(CurrentBlock); }
 
 void FbAllpCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     float prev = le::LoadF32(w, PREV_INPUT);
-    const float x = AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE),
-                                     GetFloatParam(b, 5));
+    const float x =
+        AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE), GetFloatParam(b, 5));
     le::StoreF32(w, PREV_INPUT, prev);
-    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3),
-                l2 = GetFloatParam(b, 4), h = GetFloatParam(b, 6);
+    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3), l2 = GetFloatParam(b, 4),
+                h = GetFloatParam(b, 6);
     SetAnalogOutput(b, 1, AllpLimited(x, u1, l1));
     SetDigitalOutput(b, 1, MaxAlarm(GetDigitalOutput(b, 1), x, u1, h));
     SetDigitalOutput(b, 2, MaxAlarm(GetDigitalOutput(b, 2), x, u2, h));
     SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
     SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
   }
-  CommitStagedParams(b, AllpDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllpCalc, FbAllpInit, FbAllpPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 6, 15));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAllpCalc, .init = FbAllpInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
 }  // namespace
+
+bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b) {
+  *a = nullptr;
+  *b = nullptr;
+  std::uint16_t src = 0, out = 0;
+  if (FindInputSource(block, n, &src, &out) != TYPE) return false;
+  const std::int16_t s = static_cast<std::int16_t>(src);
+  unsigned char* config = nullptr;
+  unsigned char* pa = nullptr;
+  unsigned char* pb = nullptr;
+  if (!GetIntConfigPtr(s, IC_MODE, &config) || le::LoadI16(config, 0) != MODE_INPUT) return false;
+  if (!GetFloatParamPtr(s, FP_UPPER_1, &pa) || !GetFloatParamPtr(s, FP_LOWER_1, &pb)) return false;
+  *a = pa;
+  *b = pb;
+  return true;
+}

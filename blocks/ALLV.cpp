@@ -15,14 +15,29 @@ constexpr int TYPE = 41;
 constexpr float FloatDefaults[4] = {9999.0f, -9999.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "ALLV            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr FloatParamRow FloatRows[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
+constexpr FloatParamRow FloatRows[4] = {
+    USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 58, .type = TYPE, .A = 1, .D = 4, .I = 3, .J = 0,
-                                 .F = 4, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 58,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 4,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 4,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_INPUT = 0, RATE = 4;
 
@@ -38,22 +53,16 @@ void AllvStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, 0.0f);
   for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
 }
-void AllvDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAllvInit() {
-  AllvStartHelper(CurrentBlock);
-  AllvDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAllvPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAllvInit() { AllvStartHelper(CurrentBlock); }
 
 void FbAllvCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     float prev = le::LoadF32(w, PREV_INPUT);
-    const float x = AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE),
-                                     GetFloatParam(b, 3));
+    const float x =
+        AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE), GetFloatParam(b, 3));
     le::StoreF32(w, PREV_INPUT, prev);
     const float u1 = ReadAnalogInput(b, 2), l1 = ReadAnalogInput(b, 3), u2 = GetFloatParam(b, 1),
                 l2 = GetFloatParam(b, 2), h = GetFloatParam(b, 4);
@@ -63,10 +72,12 @@ void FbAllvCalc() {
     SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
     SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
   }
-  CommitStagedParams(b, AllvDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAllvCalc, FbAllvInit, FbAllvPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 6, 15));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAllvCalc, .init = FbAllvInit, .descriptors = &Descriptors, .cost = 6, .group = 15}));
 }  // namespace

@@ -7,11 +7,25 @@
 namespace {
 constexpr int TYPE = 60;
 constexpr char Texts[] = "AND             ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 34, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 4,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 34,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 4,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // Unconnected inputs read 1, so that they do not force the result to 0.
@@ -22,13 +36,9 @@ void AndStartHelper(std::int16_t block) {
     SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
-void AndDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAndInit() {
-  AndStartHelper(CurrentBlock);
-  AndDeriveHelper(CurrentBlock);
-}
+void FbAndInit() { AndStartHelper(CurrentBlock); }
 
 std::uint8_t FbAndPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -41,6 +51,6 @@ void FbAndCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAndCalc, FbAndInit, FbAndPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 6));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbAndCalc, .init = FbAndInit, .para = FbAndPara, .cost = 1, .group = 6}));
 }  // namespace

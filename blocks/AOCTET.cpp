@@ -12,26 +12,34 @@ namespace {
 constexpr int TYPE = 2;
 constexpr std::int16_t IntConfigDefaults[2] = {0, 0};
 constexpr char Texts[] = "AOCTET          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr IntParamRow IntConfigRows[2] = {{0, 6, nullptr, nullptr, nullptr, nullptr},
                                           {0, 6, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 48, .type = TYPE, .A = 5, .D = 0, .I = 5, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 2, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 48,
+                                 .type = TYPE,
+                                 .A = 5,
+                                 .D = 0,
+                                 .I = 5,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void AoctetStartHelper(std::int16_t block) { TakeOverNewConfig(block); }
-void AoctetDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbAoctetInit() {
-  AoctetStartHelper(CurrentBlock);
-  AoctetDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbAoctetPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbAoctetInit() { AoctetStartHelper(CurrentBlock); }
 
 void FbAoctetCalc() {
   const std::int16_t b = CurrentBlock;
@@ -43,6 +51,8 @@ void FbAoctetCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbAoctetCalc, FbAoctetInit, FbAoctetPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 10, 9));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbAoctetCalc, .init = FbAoctetInit, .descriptors = &Descriptors, .cost = 10, .group = 9}));
 }  // namespace

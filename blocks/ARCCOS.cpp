@@ -9,24 +9,19 @@
 namespace {
 constexpr int TYPE = 85;
 constexpr char Texts[] = "ARCCOS          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void ArccosStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void ArccosDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbArccosInit() {
-  ArccosStartHelper(CurrentBlock);
-  ArccosDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbArccosPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArccosCalc() { TrigBlockCalc(TRIG_ARCCOS, ArccosDeriveHelper); }
+void FbArccosCalc() { TrigBlockCalc(TRIG_ARCCOS, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArccosCalc, FbArccosInit, FbArccosPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 5));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccosCalc,
+                                                                    .para = FbArccosPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

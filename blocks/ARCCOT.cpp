@@ -9,24 +9,19 @@
 namespace {
 constexpr int TYPE = 87;
 constexpr char Texts[] = "ARCCOT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void ArccotStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void ArccotDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbArccotInit() {
-  ArccotStartHelper(CurrentBlock);
-  ArccotDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbArccotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArccotCalc() { TrigBlockCalc(TRIG_ARCCOT, ArccotDeriveHelper); }
+void FbArccotCalc() { TrigBlockCalc(TRIG_ARCCOT, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArccotCalc, FbArccotInit, FbArccotPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 12, 5));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccotCalc,
+                                                                    .para = FbArccotPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 12,
+                                                                    .group = 5}));
 }  // namespace

@@ -9,24 +9,19 @@
 namespace {
 constexpr int TYPE = 84;
 constexpr char Texts[] = "ARCSIN          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void ArcsinStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void ArcsinDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbArcsinInit() {
-  ArcsinStartHelper(CurrentBlock);
-  ArcsinDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbArcsinPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArcsinCalc() { TrigBlockCalc(TRIG_ARCSIN, ArcsinDeriveHelper); }
+void FbArcsinCalc() { TrigBlockCalc(TRIG_ARCSIN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArcsinCalc, FbArcsinInit, FbArcsinPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 5));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArcsinCalc,
+                                                                    .para = FbArcsinPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

@@ -9,24 +9,19 @@
 namespace {
 constexpr int TYPE = 86;
 constexpr char Texts[] = "ARCTAN          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void ArctanStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void ArctanDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbArctanInit() {
-  ArctanStartHelper(CurrentBlock);
-  ArctanDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbArctanPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArctanCalc() { TrigBlockCalc(TRIG_ARCTAN, ArctanDeriveHelper); }
+void FbArctanCalc() { TrigBlockCalc(TRIG_ARCTAN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbArctanCalc, FbArctanInit, FbArctanPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 5));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArctanCalc,
+                                                                    .para = FbArctanPara,
+                                                                    .descriptors = &TRIG_DESCRIPTORS,
+                                                                    .cost = 11,
+                                                                    .group = 5}));
 }  // namespace

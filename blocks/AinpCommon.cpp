@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/AnalogInputs.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
 

@@ -37,8 +37,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/AnalogInputDisplayArea.h"
-#include "runtime/BlockContract.h"
+#include "runtime/display/AnalogInputDisplayArea.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace ainp {
 constexpr std::size_t kGain = 0;
@@ -70,8 +71,9 @@ constexpr std::int16_t CODE_SIMULATION = 4101;
 constexpr std::int16_t CODE_START_REQUEST = 500;
 constexpr std::int16_t CODE_END_REQUEST = 501;
 
-constexpr std::uint32_t NV_EQUIPMENT = 23;   // analog inputs fitted
-constexpr std::uint32_t NV_SIMULATION = 34;  // input simulation mask
+// The image bytes the analog inputs read (the image names them).
+constexpr std::uint32_t NV_EQUIPMENT = NV_ANALOG_INPUT_EQUIPMENT;
+constexpr std::uint32_t NV_SIMULATION = NV_INPUT_SIMULATION;
 
 // The potentiometer input type, scaled to percent of the range.
 constexpr std::uint16_t kPotentiometer = 40;

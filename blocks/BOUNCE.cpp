@@ -17,13 +17,27 @@ namespace {
 constexpr int TYPE = 63;
 constexpr float FloatDefaults[] = {0.0f};
 constexpr char Texts[] = "BOUNCE          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 36, .type = TYPE, .A = 0, .D = 1, .I = 0, .J = 1,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 5};
+constexpr BlockTemplate Template{.size = 36,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 5};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t DELAY_CYCLES = 0, COUNTER = 4, PREV_INPUT = 8;
 
@@ -65,6 +79,10 @@ void FbBounceCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbBounceCalc, FbBounceInit, FbBouncePara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbBounceCalc,
+                                                                    .init = FbBounceInit,
+                                                                    .para = FbBouncePara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 1,
+                                                                    .group = 7}));
 }  // namespace

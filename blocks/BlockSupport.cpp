@@ -1,7 +1,7 @@
 #include "blocks/BlockSupport.h"
 
 #include "interfaces/LeBytes.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 unsigned char* ActiveFloat(std::int16_t b, std::uint8_t n) {
@@ -187,7 +187,8 @@ std::uint8_t WriteThenCheckIntParams(int type, ParamRequest* req, std::uint16_t*
   }
   bool differs = false;
   for (std::uint32_t i = 0; i < P && !differs; ++i) {
-    const std::int16_t before = PendingParamFlags.intFlag[b] ? saved[i] : GetIntParam(b, static_cast<std::uint8_t>(i + 1));
+    const std::int16_t before =
+        PendingParamFlags.intFlag[b] ? saved[i] : GetIntParam(b, static_cast<std::uint8_t>(i + 1));
     differs = le::LoadI16(req->data, MultiWordOffset(1 + i)) != before;
   }
   if (!differs) {

@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "runtime/BlockContract.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/device/DeviceStatus.h"
 
 // ---- copies ---------------------------------------------------------------------
 float GetPendingFloatParam(std::int16_t block, std::uint8_t n);

@@ -18,7 +18,6 @@ constexpr int TYPE = 21;
 constexpr float FloatConfigDefaults[22] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10};
 constexpr std::int16_t IntConfigDefaults[1] = {2};
 constexpr char Texts[] = "CHAR            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 float NewX(std::int16_t block, int k) { return GetNewFloatConfig(block, static_cast<std::uint8_t>(2 * k - 1)); }
 int NewSeg(std::int16_t block) { return GetNewIntConfig(block, 1); }
@@ -38,19 +37,34 @@ constexpr FloatParamRow XRow(FloatLimitFn minFn, FloatLimitFn maxFn) {
   return FloatParamRow{-29999.0f, 999999.0f, minFn, maxFn, 3};
 }
 constexpr FloatParamRow FloatConfigRows[22] = {
-    XRow(nullptr, CharMaxX<1>),         USUAL_FLOAT_ROW, XRow(CharMinX<2>, CharMaxX<2>),   USUAL_FLOAT_ROW,
-    XRow(CharMinX<3>, CharMaxX<3>),     USUAL_FLOAT_ROW, XRow(CharMinX<4>, CharMaxX<4>),   USUAL_FLOAT_ROW,
-    XRow(CharMinX<5>, CharMaxX<5>),     USUAL_FLOAT_ROW, XRow(CharMinX<6>, CharMaxX<6>),   USUAL_FLOAT_ROW,
-    XRow(CharMinX<7>, CharMaxX<7>),     USUAL_FLOAT_ROW, XRow(CharMinX<8>, CharMaxX<8>),   USUAL_FLOAT_ROW,
-    XRow(CharMinX<9>, CharMaxX<9>),     USUAL_FLOAT_ROW, XRow(CharMinX<10>, CharMaxX<10>), USUAL_FLOAT_ROW,
-    XRow(CharMinX<11>, nullptr),        USUAL_FLOAT_ROW,
+    XRow(nullptr, CharMaxX<1>),     USUAL_FLOAT_ROW, XRow(CharMinX<2>, CharMaxX<2>),   USUAL_FLOAT_ROW,
+    XRow(CharMinX<3>, CharMaxX<3>), USUAL_FLOAT_ROW, XRow(CharMinX<4>, CharMaxX<4>),   USUAL_FLOAT_ROW,
+    XRow(CharMinX<5>, CharMaxX<5>), USUAL_FLOAT_ROW, XRow(CharMinX<6>, CharMaxX<6>),   USUAL_FLOAT_ROW,
+    XRow(CharMinX<7>, CharMaxX<7>), USUAL_FLOAT_ROW, XRow(CharMinX<8>, CharMaxX<8>),   USUAL_FLOAT_ROW,
+    XRow(CharMinX<9>, CharMaxX<9>), USUAL_FLOAT_ROW, XRow(CharMinX<10>, CharMaxX<10>), USUAL_FLOAT_ROW,
+    XRow(CharMinX<11>, nullptr),    USUAL_FLOAT_ROW,
 };
 constexpr IntParamRow IntConfigRows[1] = {{1, 10, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, FloatConfigRows};
-constexpr BlockTemplate Template{.size = 138, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 22, .floatConfig = FloatConfigDefaults, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 20};
+constexpr BlockTemplate Template{.size = 138,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 22,
+                                 .floatConfig = FloatConfigDefaults,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 20};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LoadActiveCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
@@ -71,7 +85,6 @@ void CharStartHelper(std::int16_t block) {
   }
   if (WarmStart != 1) SetAnalogOutput(block, 1, ReadAnalogCell(UnconnectedAnalog));
 }
-void CharDeriveHelper(std::int16_t) {}
 
 // 3000: the new "Seg", then the new x points put back into order for it.
 std::uint8_t WriteSeg(ParamRequest* request, std::uint16_t* out) {
@@ -89,10 +102,7 @@ std::uint8_t WriteSeg(ParamRequest* request, std::uint16_t* out) {
 }
 }  // namespace
 
-void FbCharInit() {
-  CharStartHelper(CurrentBlock);
-  CharDeriveHelper(CurrentBlock);
-}
+void FbCharInit() { CharStartHelper(CurrentBlock); }
 
 std::uint8_t FbCharPara(ParamRequest* request, std::uint16_t* out) {
   if (request->code == CODE_INT_CONFIG) return WriteSeg(request, out);
@@ -114,6 +124,10 @@ void FbCharCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCharCalc, FbCharInit, FbCharPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 3));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCharCalc,
+                                                                    .init = FbCharInit,
+                                                                    .para = FbCharPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 5,
+                                                                    .group = 3}));
 }  // namespace

@@ -9,24 +9,18 @@
 namespace {
 constexpr int TYPE = 81;
 constexpr char Texts[] = "COS             ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void CosStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void CosDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbCosInit() {
-  CosStartHelper(CurrentBlock);
-  CosDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbCosPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbCosCalc() { TrigBlockCalc(TRIG_COS, CosDeriveHelper); }
+void FbCosCalc() { TrigBlockCalc(TRIG_COS, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCosCalc, FbCosInit, FbCosPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 12, 4));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbCosCalc, .para = FbCosPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 12, .group = 4}));
 }  // namespace

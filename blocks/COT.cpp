@@ -9,24 +9,18 @@
 namespace {
 constexpr int TYPE = 83;
 constexpr char Texts[] = "COT             ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void CotStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void CotDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbCotInit() {
-  CotStartHelper(CurrentBlock);
-  CotDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbCotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbCotCalc() { TrigBlockCalc(TRIG_COT, CotDeriveHelper); }
+void FbCotCalc() { TrigBlockCalc(TRIG_COT, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCotCalc, FbCotInit, FbCotPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 20, 4));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbCotCalc, .para = FbCotPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 20, .group = 4}));
 }  // namespace

@@ -17,7 +17,6 @@ constexpr int TYPE = 74;
 constexpr float FloatDefaults[3] = {0.0f, 9999.0f, 0.0f};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "COUN            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 float CounPendingMax(std::int16_t block) { return GetPendingFloatParam(block, 2); }
 float CounPendingMin(std::int16_t block) { return GetPendingFloatParam(block, 3); }
@@ -27,10 +26,25 @@ constexpr FloatParamRow FloatRows[3] = {{-29999.0f, 999999.0f, CounPendingMin, C
                                         {-29999.0f, 999999.0f, nullptr, CounPendingMax, 0}};
 constexpr IntParamRow IntRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 54, .type = TYPE, .A = 1, .D = 2, .I = 1, .J = 4,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+constexpr BlockTemplate Template{.size = 54,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 2,
+                                 .I = 1,
+                                 .J = 4,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_UP = 0, PREV_DOWN = 2;
 
@@ -46,7 +60,6 @@ void CounStartHelper(std::int16_t block) {
     le::StoreU16(w, PREV_DOWN, 1);
   }
 }
-void CounDeriveHelper(std::int16_t) {}
 
 // The pending "y 0" pulled into the pending range.
 void PullPreset(std::int16_t b) {
@@ -114,10 +127,7 @@ std::uint8_t WriteAllCoun(ParamRequest* request, std::uint16_t* out) {
 }
 }  // namespace
 
-void FbCounInit() {
-  CounStartHelper(CurrentBlock);
-  CounDeriveHelper(CurrentBlock);
-}
+void FbCounInit() { CounStartHelper(CurrentBlock); }
 
 std::uint8_t FbCounPara(ParamRequest* request, std::uint16_t* out) {
   *out = 0;
@@ -135,9 +145,10 @@ void FbCounCalc() {
   if (unsigned char* w = PrivateWordBytes(b)) {
     CounState s{GetAnalogOutput(b, 1), GetDigitalOutput(b, 1), GetDigitalOutput(b, 2), le::LoadU16(w, PREV_UP),
                 le::LoadU16(w, PREV_DOWN)};
-    const CounInputs in{ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3),
-                        ReadDigitalInput(b, 4), ReadAnalogInput(b, 1)};
-    const CounParams p{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), NearestInRow(GetIntParam(b, 1), 0, 1)};
+    const CounInputs in{ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3), ReadDigitalInput(b, 4),
+                        ReadAnalogInput(b, 1)};
+    const CounParams p{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3),
+                       NearestInRow(GetIntParam(b, 1), 0, 1)};
     CounStep(s, in, p);
     SetAnalogOutput(b, 1, s.count);
     SetDigitalOutput(b, 1, s.carry);
@@ -145,10 +156,14 @@ void FbCounCalc() {
     le::StoreU16(w, PREV_UP, s.prevUp);
     le::StoreU16(w, PREV_DOWN, s.prevDown);
   }
-  CommitStagedParams(b, CounDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbCounCalc, FbCounInit, FbCounPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 9));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbCounCalc,
+                                                                    .init = FbCounInit,
+                                                                    .para = FbCounPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 3,
+                                                                    .group = 9}));
 }  // namespace

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
-std::int32_t Int8Of(float v) { return static_cast<std::int8_t>(static_cast<std::uint8_t>(fconv::TruncToInt32(v) & 0xFF)); }
+std::int32_t Int8Of(float v) {
+  return static_cast<std::int8_t>(static_cast<std::uint8_t>(fconv::TruncToInt32(v) & 0xFF));
+}
 }  // namespace
 
 float AoctetPack(std::int16_t format, const float o[4], float previous) {
@@ -91,8 +93,7 @@ void AbinConvert(std::int16_t select, float x, const std::uint16_t in[8], std::u
       value = ones == 1 ? last : 0;
       break;
     }
-    default:
-      break;
+    default: break;
   }
   *y = static_cast<float>(value);
 }
@@ -227,8 +228,8 @@ void MeanTakeSample(MeanState& s, MeanOutputs& o, float x, int valNo) {
 }
 }  // namespace
 
-void MeanStep(MeanState& s, MeanOutputs& o, float x, std::uint16_t disabl, std::uint16_t reset,
-              std::uint16_t sample, bool sampleConnected, std::int16_t valNo) {
+void MeanStep(MeanState& s, MeanOutputs& o, float x, std::uint16_t disabl, std::uint16_t reset, std::uint16_t sample,
+              bool sampleConnected, std::int16_t valNo) {
   const int n = valNo < 1 ? 1 : (valNo > MEAN_RING ? MEAN_RING : valNo);
   if (reset != 0) {
     if (reset != s.prevReset) MeanClear(s, o);

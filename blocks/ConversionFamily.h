@@ -82,5 +82,5 @@ float MeanInterval(float sample, std::int16_t unit);
 void MeanClear(MeanState& s, MeanOutputs& o);
 // One cycle. valNo is the number of samples per round (bounded to 1..100
 // here); sampleConnected tells whether "sample" is wired.
-void MeanStep(MeanState& s, MeanOutputs& o, float x, std::uint16_t disabl, std::uint16_t reset,
-              std::uint16_t sample, bool sampleConnected, std::int16_t valNo);
+void MeanStep(MeanState& s, MeanOutputs& o, float x, std::uint16_t disabl, std::uint16_t reset, std::uint16_t sample,
+              bool sampleConnected, std::int16_t valNo);

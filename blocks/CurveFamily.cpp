@@ -58,8 +58,7 @@ float LinearValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], std:
   return static_cast<float>(v);
 }
 
-void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg,
-                float slopes[CURVE_MAX_SEGMENTS]) {
+void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg, float slopes[CURVE_MAX_SEGMENTS]) {
   const int s = Bounded(seg, 1, CURVE_MAX_SEGMENTS);
   for (int k = 1; k <= s; ++k)
     slopes[k - 1] = static_cast<float>((static_cast<double>(y[k]) - y[k - 1]) / SegmentWidth(x[k - 1], x[k]));

@@ -29,8 +29,7 @@ float LinearValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], std:
 
 // CHAR: the slope of each segment s = 1..seg into slopes[s-1]; a segment of
 // zero width counts as 0.001 wide.
-void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg,
-                float slopes[CURVE_MAX_SEGMENTS]);
+void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg, float slopes[CURVE_MAX_SEGMENTS]);
 // CHAR output over seg segments (bounded to 1..10 here).
 float CharValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], const float slopes[CURVE_MAX_SEGMENTS],
                 int seg, float x1);

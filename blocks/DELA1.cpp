@@ -17,13 +17,27 @@ namespace {
 constexpr int TYPE = 53;
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "DELA1           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr IntParamRow IntRows[1] = {{0, 255, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, nullptr, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 555, .type = TYPE, .A = 1, .D = 0, .I = 2, .J = 3,
-                                 .F = 0, .floatParams = nullptr, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 517};
+constexpr BlockTemplate Template{.size = 555,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 2,
+                                 .J = 3,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 517};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t LAST_CLOCK = 0, WRITE = 2, READ = 4, LAST_RESET = 6, LAST_PRESET = 8, RING = 10;
 static_assert(RING + 4 * DELAY_RING == 2 * 517);
@@ -49,8 +63,6 @@ void FbDela1Init() {
   Dela1DeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbDela1Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbDela1Calc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
@@ -72,6 +84,8 @@ void FbDela1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbDela1Calc, FbDela1Init, FbDela1Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 10));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbDela1Calc, .init = FbDela1Init, .descriptors = &Descriptors, .cost = 4, .group = 10}));
 }  // namespace

@@ -17,13 +17,27 @@ namespace {
 constexpr int TYPE = 54;
 constexpr float FloatDefaults[1] = {0.0f};
 constexpr char Texts[] = "DELA2           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 204.0f, nullptr, nullptr, 1}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 554, .type = TYPE, .A = 1, .D = 0, .I = 2, .J = 2,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 516};
+constexpr BlockTemplate Template{.size = 554,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 2,
+                                 .J = 2,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 516};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t WRITE = 0, READ = 2, LAST_RESET = 4, LAST_PRESET = 6, RING = 8;
 static_assert(RING + 4 * DELAY_RING == 2 * 516);
@@ -48,8 +62,6 @@ void FbDela2Init() {
   Dela2DeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbDela2Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbDela2Calc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
@@ -68,6 +80,8 @@ void FbDela2Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbDela2Calc, FbDela2Init, FbDela2Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 11));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbDela2Calc, .init = FbDela2Init, .descriptors = &Descriptors, .cost = 4, .group = 11}));
 }  // namespace

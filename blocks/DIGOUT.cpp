@@ -4,14 +4,13 @@
 // n, or 1 minus it when inversion n (integer configuration n) is non-zero. Only
 // fitted outputs are driven (NvImage byte 27 bits 0..5); init clears the bytes
 // of the others, and calc leaves them alone.
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
-constexpr int DIGOUT_TYPE = 122;
+constexpr int TYPE = 122;
 constexpr std::uint8_t kOutputs = 6;
-constexpr std::uint32_t NV_OUTPUTS = 27;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
 constexpr IntParamRow IntConfigRows[kOutputs] = {kInversionRow, kInversionRow, kInversionRow,
@@ -20,9 +19,8 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
 constexpr std::int16_t IntConfigDefaults[kOutputs] = {};
 
 constexpr char Texts[] = "DIGOUT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 48,
-                                 .type = DIGOUT_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 0,
@@ -43,20 +41,16 @@ constexpr BlockTemplate Template{.size = 48,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{95, 95}, {0, 0}};
 
-bool Fitted(std::uint8_t n) { return (NvImage[NV_OUTPUTS] >> (n - 1)) & 1u; }
+bool Fitted(std::uint8_t n) { return (NvImage[NV_FURTHER_EQUIPMENT] >> (n - 1)) & 1u; }
 
 void DigoutStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   for (std::uint8_t n = 1; n <= kOutputs; ++n)
     if (!Fitted(n)) DeviceIoImage.digitalOutput[n - 1] = 0;
 }
-void DigoutDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDigoutInit() {
-  DigoutStartHelper(CurrentBlock);
-  DigoutDeriveHelper(CurrentBlock);
-}
+void FbDigoutInit() { DigoutStartHelper(CurrentBlock); }
 
 void FbDigoutCalc() {
   const std::int16_t block = CurrentBlock;
@@ -68,11 +62,12 @@ void FbDigoutCalc() {
   }
 }
 
-std::uint8_t FbDigoutPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(DIGOUT_TYPE, request, out);
-}
-
 namespace {
-const BlockTypeRegistrar Registrar(DIGOUT_TYPE, RowFromTemplate(Template, FbDigoutCalc, FbDigoutInit, FbDigoutPara,
-                                                                &Descriptors, Numbers, 108, 3, 103));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDigoutCalc,
+                                                                    .init = FbDigoutInit,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 108,
+                                                                    .cost = 3,
+                                                                    .group = 103}));
 }  // namespace

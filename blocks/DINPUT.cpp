@@ -11,17 +11,14 @@
 // 4101 (W 13 / R 0, each value 0 or 1; 'l' with the index of the first other
 // value, nothing written).
 #include "interfaces/LeBytes.h"
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
-constexpr int DINPUT_TYPE = 121;
+constexpr int TYPE = 121;
 constexpr std::uint8_t kInputs = 12;
 constexpr std::int16_t CODE_SUBSTITUTES = 4101;
-constexpr std::uint32_t NV_INPUTS_1_TO_6 = 24;
-constexpr std::uint32_t NV_INPUTS_7_TO_12 = 25;
-constexpr std::uint32_t NV_SIMULATION = 34;
 constexpr std::uint8_t kSimulationBit = 0x40;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
@@ -32,9 +29,8 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, nullptr};
 constexpr std::int16_t IntConfigDefaults[kInputs] = {};
 
 constexpr char Texts[] = "DINPUT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = DINPUT_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = kInputs,
                                  .I = 0,
@@ -56,7 +52,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
 
 bool Fitted(std::uint8_t n) {
-  return n <= 6 ? (NvImage[NV_INPUTS_1_TO_6] >> (n - 1)) & 1u : (NvImage[NV_INPUTS_7_TO_12] >> (n - 7)) & 1u;
+  return n <= 6 ? (NvImage[NV_DIGITAL_INPUTS_1_TO_6] >> (n - 1)) & 1u
+                : (NvImage[NV_DIGITAL_INPUTS_7_TO_12] >> (n - 7)) & 1u;
 }
 
 unsigned char* Substitutes(std::int16_t block) {
@@ -70,19 +67,15 @@ void DinputStartHelper(std::int16_t block) {
   for (std::uint8_t n = 1; n <= kInputs; ++n)
     if (!Fitted(n)) SetDigitalOutput(block, n, 0);
 }
-void DinputDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDinputInit() {
-  DinputStartHelper(CurrentBlock);
-  DinputDeriveHelper(CurrentBlock);
-}
+void FbDinputInit() { DinputStartHelper(CurrentBlock); }
 
 void FbDinputCalc() {
   const std::int16_t block = CurrentBlock;
   const unsigned char* substitutes = Substitutes(block);
   if (substitutes == nullptr) return;
-  const bool simulated = (NvImage[NV_SIMULATION] & kSimulationBit) != 0;
+  const bool simulated = (NvImage[NV_INPUT_SIMULATION] & kSimulationBit) != 0;
   for (std::uint8_t n = 1; n <= kInputs; ++n) {
     if (!Fitted(n)) continue;
     if (simulated) {
@@ -96,9 +89,9 @@ void FbDinputCalc() {
 }
 
 std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
-  if (request->code != CODE_SUBSTITUTES) return StandardBlockPara(DINPUT_TYPE, request, out);
+  if (request->code != CODE_SUBSTITUTES) return StandardBlockPara(TYPE, request, out);
   *out = 0;
-  if (!LiveBlockOfType(request->block, DINPUT_TYPE)) return PARAM_NO_BLOCK;
+  if (!LiveBlockOfType(request->block, TYPE)) return PARAM_NO_BLOCK;
   unsigned char* substitutes = Substitutes(request->block);
   if (substitutes == nullptr) return PARAM_NO_BLOCK;
   const std::uint8_t shape = CheckRequestShape(request, kInputs + 1, 0);
@@ -115,6 +108,12 @@ std::uint8_t FbDinputPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DINPUT_TYPE, RowFromTemplate(Template, FbDinputCalc, FbDinputInit, FbDinputPara,
-                                                                &Descriptors, Numbers, 6, 6, 103));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDinputCalc,
+                                                                    .init = FbDinputInit,
+                                                                    .para = FbDinputPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 6,
+                                                                    .cost = 6,
+                                                                    .group = 103}));
 }  // namespace

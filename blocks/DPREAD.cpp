@@ -6,20 +6,19 @@
 // error bits 0..3 of diagnostic byte 1. No codes of its own. Block numbers
 // 1..4.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/FieldbusRecords.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
-constexpr int DPREAD_TYPE = 102;
+constexpr int TYPE = 102;
 
 constexpr char Texts[] = "DPREAD          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 4}, {0, 0}};
 
 constexpr BlockTemplate Template{.size = 72,
-                                 .type = DPREAD_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 4,
                                  .I = 6,
@@ -43,13 +42,9 @@ void DpreadStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
   for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
 }
-void DpreadDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDpreadInit() {
-  DpreadStartHelper(CurrentBlock);
-  DpreadDeriveHelper(CurrentBlock);
-}
+void FbDpreadInit() { DpreadStartHelper(CurrentBlock); }
 
 std::uint8_t FbDpreadPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -71,6 +66,11 @@ void FbDpreadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPREAD_TYPE, RowFromTemplate(Template, FbDpreadCalc, FbDpreadInit, FbDpreadPara,
-                                                                &Descriptors, Numbers, 0, 2, 18));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpreadCalc,
+                                                                    .init = FbDpreadInit,
+                                                                    .para = FbDpreadPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

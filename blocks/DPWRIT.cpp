@@ -7,22 +7,21 @@
 // "b-err", "p-err", "c-err", "d-err" (digital outputs 17..20): the bus error
 // bits. No codes of its own. Block numbers 11..14.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/FieldbusRecords.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
-constexpr int DPWRIT_TYPE = 103;
+constexpr int TYPE = 103;
 constexpr std::uint8_t OUT_BUS_ERRORS = 17;
 constexpr std::uint8_t OUT_VALID = 21;
 
 constexpr char Texts[] = "DPWRIT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{11, 14}, {0, 0}};
 
 constexpr BlockTemplate Template{.size = 57,
-                                 .type = DPWRIT_TYPE,
+                                 .type = TYPE,
                                  .A = 6,
                                  .D = 21,
                                  .I = 0,
@@ -48,13 +47,9 @@ void DpwritStartHelper(std::int16_t block) {
   for (std::uint8_t n = 1; n <= 6; ++n) SetAnalogOutput(block, n, 0.0f);
   if (unsigned char* flag = DpWriteInvalidFlag(block)) *flag = 0;
 }
-void DpwritDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbDpwritInit() {
-  DpwritStartHelper(CurrentBlock);
-  DpwritDeriveHelper(CurrentBlock);
-}
+void FbDpwritInit() { DpwritStartHelper(CurrentBlock); }
 
 std::uint8_t FbDpwritPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -81,6 +76,11 @@ void FbDpwritCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPWRIT_TYPE, RowFromTemplate(Template, FbDpwritCalc, FbDpwritInit, FbDpwritPara,
-                                                                &Descriptors, Numbers, 0, 4, 18));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbDpwritCalc,
+                                                                    .init = FbDpwritInit,
+                                                                    .para = FbDpwritPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 4,
+                                                                    .group = 18}));
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double BOUND = static_cast<double>(OverflowValue);
@@ -127,8 +127,7 @@ void InteStep(InteState& s, const InteParams& p, float x, float preset, bool sto
 
 std::uint16_t Dela2Cycles(float td, float dt) {
   if (!(td > 0.0f)) return 0;
-  const std::uint32_t n =
-      fconv::SatToUInt32(std::ceil(static_cast<double>(td) / static_cast<double>(dt) * 0.99999));
+  const std::uint32_t n = fconv::SatToUInt32(std::ceil(static_cast<double>(td) / static_cast<double>(dt) * 0.99999));
   return static_cast<std::uint16_t>(n > 255 ? 255 : n);
 }
 

@@ -8,23 +8,31 @@
 namespace {
 constexpr int TYPE = 11;
 constexpr char Texts[] = "EEXP            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 28,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void EexpStartHelper(std::int16_t block) {
-  StandardStartHelper(block);
-}
-void EexpDeriveHelper(std::int16_t) {}
+void EexpStartHelper(std::int16_t block) { StandardStartHelper(block); }
 }  // namespace
 
-void FbEexpInit() {
-  EexpStartHelper(CurrentBlock);
-  EexpDeriveHelper(CurrentBlock);
-}
+void FbEexpInit() { EexpStartHelper(CurrentBlock); }
 
 std::uint8_t FbEexpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -34,6 +42,7 @@ void FbEexpCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbEexpCalc, FbEexpInit, FbEexpPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbEexpCalc, .init = FbEexpInit, .para = FbEexpPara, .cost = 10, .group = 2}));
 }  // namespace

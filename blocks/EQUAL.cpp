@@ -12,14 +12,28 @@ constexpr int TYPE = 42;
 constexpr float FloatDefaults[1] = {0.0f};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "EQUAL           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 0, .D = 6, .I = 3, .J = 0,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 6,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void EqualStartHelper(std::int16_t block) {
@@ -27,15 +41,9 @@ void EqualStartHelper(std::int16_t block) {
   static constexpr std::uint16_t Cold[6] = {0, 0, 0, 1, 1, 1};
   for (std::uint8_t n = 1; n <= 6; ++n) SetDigitalOutput(block, n, Cold[n - 1]);
 }
-void EqualDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbEqualInit() {
-  EqualStartHelper(CurrentBlock);
-  EqualDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbEqualPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbEqualInit() { EqualStartHelper(CurrentBlock); }
 
 void FbEqualCalc() {
   const std::int16_t b = CurrentBlock;
@@ -43,10 +51,12 @@ void FbEqualCalc() {
   std::uint16_t out[6];
   EqualOutputs(ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), t, out);
   for (std::uint8_t n = 1; n <= 6; ++n) SetDigitalOutput(b, n, out[n - 1]);
-  CommitStagedParams(b, EqualDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbEqualCalc, FbEqualInit, FbEqualPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 15));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbEqualCalc, .init = FbEqualInit, .descriptors = &Descriptors, .cost = 3, .group = 15}));
 }  // namespace

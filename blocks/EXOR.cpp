@@ -7,11 +7,25 @@
 namespace {
 constexpr int TYPE = 64;
 constexpr char Texts[] = "EXOR            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 30, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 30,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void ExorStartHelper(std::int16_t block) {
@@ -20,13 +34,9 @@ void ExorStartHelper(std::int16_t block) {
     SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
-void ExorDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbExorInit() {
-  ExorStartHelper(CurrentBlock);
-  ExorDeriveHelper(CurrentBlock);
-}
+void FbExorInit() { ExorStartHelper(CurrentBlock); }
 
 std::uint8_t FbExorPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -38,6 +48,7 @@ void FbExorCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbExorCalc, FbExorInit, FbExorPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbExorCalc, .init = FbExorInit, .para = FbExorPara, .cost = 1, .group = 7}));
 }  // namespace

@@ -9,11 +9,25 @@
 namespace {
 constexpr int TYPE = 30;
 constexpr char Texts[] = "EXTR            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 6, .D = 0, .I = 3, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 6,
+                                 .D = 0,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void ExtrStartHelper(std::int16_t block) {
@@ -23,17 +37,13 @@ void ExtrStartHelper(std::int16_t block) {
     SetAnalogOutput(block, static_cast<std::uint8_t>(n + 3), ReadAnalogCell(UnconnectedOne));
   }
 }
-void ExtrDeriveHelper(std::int16_t) {}
 
 float InputOrTop(std::int16_t block, std::uint8_t n) {
   return AnalogInputConnected(block, n) ? ReadAnalogInput(block, n) : OverflowValue;
 }
 }  // namespace
 
-void FbExtrInit() {
-  ExtrStartHelper(CurrentBlock);
-  ExtrDeriveHelper(CurrentBlock);
-}
+void FbExtrInit() { ExtrStartHelper(CurrentBlock); }
 
 std::uint8_t FbExtrPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -47,6 +57,7 @@ void FbExtrCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbExtrCalc, FbExtrInit, FbExtrPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 12));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbExtrCalc, .init = FbExtrInit, .para = FbExtrPara, .cost = 3, .group = 12}));
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 // The unit compares with its 32-bit constants widened to double.

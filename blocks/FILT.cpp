@@ -11,17 +11,30 @@ namespace {
 constexpr int TYPE = 55;
 constexpr float FloatDefaults[2] = {1.0f, 1.0f};
 constexpr char Texts[] = "FILT            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 199999.0f, nullptr, nullptr, 1}, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 42, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 42,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
-void FiltStartHelper(std::int16_t block) { StandardStartHelper(block); }
 void FiltDeriveHelper(std::int16_t block) {
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
@@ -32,23 +45,24 @@ void FiltDeriveHelper(std::int16_t block) {
 }  // namespace
 
 void FbFiltInit() {
-  FiltStartHelper(CurrentBlock);
+  StandardStartHelper(CurrentBlock);
   FiltDeriveHelper(CurrentBlock);
 }
-
-std::uint8_t FbFiltPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 
 void FbFiltCalc() {
   const std::int16_t b = CurrentBlock;
   if (const unsigned char* w = PrivateWordBytes(b)) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
-    SetAnalogOutput(b, 1, FiltValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, GetFloatParam(b, 2),
-                                    ReadDigitalInput(b, 1) != 0));
+    SetAnalogOutput(
+        b, 1,
+        FiltValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, GetFloatParam(b, 2), ReadDigitalInput(b, 1) != 0));
   }
   CommitStagedParams(b, FiltDeriveHelper);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbFiltCalc, FbFiltInit, FbFiltPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 11));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbFiltCalc, .init = FbFiltInit, .descriptors = &Descriptors, .cost = 3, .group = 11}));
 }  // namespace

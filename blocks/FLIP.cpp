@@ -11,11 +11,25 @@
 namespace {
 constexpr int TYPE = 65;
 constexpr char Texts[] = "FLIP            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 33, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 3,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 33,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 3,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_CLOCK = 0;
 
@@ -25,13 +39,9 @@ void FlipStartHelper(std::int16_t block) {
   SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
   SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
 }
-void FlipDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbFlipInit() {
-  FlipStartHelper(CurrentBlock);
-  FlipDeriveHelper(CurrentBlock);
-}
+void FbFlipInit() { FlipStartHelper(CurrentBlock); }
 
 std::uint8_t FbFlipPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -47,6 +57,7 @@ void FbFlipCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbFlipCalc, FbFlipInit, FbFlipPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 7));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbFlipCalc, .init = FbFlipInit, .para = FbFlipPara, .cost = 1, .group = 7}));
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 constexpr int TYPE = 20;
 constexpr float FloatDefaults[2] = {0.0f, 0.0f};
 constexpr char Texts[] = "GAP             ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 float GapMaxLow(std::int16_t block) { return GetPendingFloatParam(block, 2); }
 float GapMinHigh(std::int16_t block) { return GetPendingFloatParam(block, 1); }
@@ -18,20 +17,28 @@ float GapMinHigh(std::int16_t block) { return GetPendingFloatParam(block, 1); }
 constexpr FloatParamRow FloatRows[2] = {{-29999.0f, 999999.0f, nullptr, GapMaxLow, 3},
                                         {-29999.0f, 999999.0f, GapMinHigh, nullptr, 3}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 36, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 36,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void GapStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void GapDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbGapInit() {
-  GapStartHelper(CurrentBlock);
-  GapDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbGapPara(ParamRequest* request, std::uint16_t* out) {
   if (request->code == CODE_ALL_PARAMS) return WriteThenCheckFloatParams(TYPE, request, out);
@@ -41,10 +48,11 @@ std::uint8_t FbGapPara(ParamRequest* request, std::uint16_t* out) {
 void FbGapCalc() {
   const std::int16_t b = CurrentBlock;
   SetAnalogOutput(b, 1, GapValue(ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2)));
-  CommitStagedParams(b, GapDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbGapCalc, FbGapInit, FbGapPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 2, 3));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template,
+                          {.calc = FbGapCalc, .para = FbGapPara, .descriptors = &Descriptors, .cost = 2, .group = 3}));
 }  // namespace

@@ -17,7 +17,6 @@ constexpr int TYPE = 51;
 constexpr float FloatDefaults[5] = {60.0f, 0.0f, 0.0f, 1.0f, 0.0f};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr char Texts[] = "INTE            ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 // "Max" at least the pending "Min", "Min" at most the pending "Max".
 float InteMinOfMax(std::int16_t block) { return GetPendingFloatParam(block, 5); }
@@ -30,16 +29,31 @@ constexpr FloatParamRow FloatRows[5] = {{0.1f, 999999.0f, nullptr, nullptr, 1},
                                         {-29999.0f, 999999.0f, nullptr, InteMaxOfMin, 3}};
 constexpr IntParamRow IntRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 66, .type = TYPE, .A = 1, .D = 2, .I = 2, .J = 3,
-                                 .F = 5, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 6};
+constexpr BlockTemplate Template{.size = 66,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 2,
+                                 .I = 2,
+                                 .J = 3,
+                                 .F = 5,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 6};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t K_COEFF = 0, HYST = 4, REMAINDER = 8;
 
 InteParams ParamsOf(std::int16_t b) {
-  return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3), GetFloatParam(b, 4),
-                    GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
+  return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3),
+                    GetFloatParam(b, 4), GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
 }
 
 void InteStartHelper(std::int16_t block) {
@@ -65,12 +79,10 @@ void FbInteInit() {
   InteDeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbIntePara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbInteCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
-    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),  le::LoadF32(w, REMAINDER),
+    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),   le::LoadF32(w, REMAINDER),
                 GetAnalogOutput(b, 1),   GetDigitalOutput(b, 1), GetDigitalOutput(b, 2)};
     InteStep(s, ParamsOf(b), ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), ReadDigitalInput(b, 1) != 0,
              ReadDigitalInput(b, 2) != 0, ReadDigitalInput(b, 3) != 0);
@@ -83,6 +95,8 @@ void FbInteCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbInteCalc, FbInteInit, FbIntePara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 10));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbInteCalc, .init = FbInteInit, .descriptors = &Descriptors, .cost = 5, .group = 10}));
 }  // namespace

@@ -15,18 +15,17 @@
 #include <cmath>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int L1READ_TYPE = 100;
+constexpr int TYPE = 100;
 
 constexpr char Texts[] = "L1READ          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 20}, {0, 0}};
 
 constexpr BlockTemplate Template{.size = 63,
-                                 .type = L1READ_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 7,
@@ -64,19 +63,15 @@ std::uint8_t PackSix(std::int16_t block, std::uint8_t first) {
 void L1ReadStartHelper(std::int16_t block) {
   if (unsigned char* p = PackedInputs(block)) le::StoreU16(p, 0, 0);
 }
-void L1ReadDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbL1ReadInit() {
-  L1ReadStartHelper(CurrentBlock);
-  L1ReadDeriveHelper(CurrentBlock);
-}
+void FbL1ReadInit() { L1ReadStartHelper(CurrentBlock); }
 
 std::uint8_t FbL1ReadPara(ParamRequest* request, std::uint16_t* out) {
   *out = 0;
   const std::int16_t block = request->block;
   const std::int32_t code = request->code;
-  if (!LiveBlockOfType(block, L1READ_TYPE)) return PARAM_NO_BLOCK;
+  if (!LiveBlockOfType(block, TYPE)) return PARAM_NO_BLOCK;
   if (code == 0 || code == -1) {
     const unsigned char* p = PackedInputs(block);
     request->data[0] = p ? le::LoadU8(p, code == 0 ? 0 : 1) : 0;
@@ -101,6 +96,11 @@ void FbL1ReadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(L1READ_TYPE, RowFromTemplate(Template, FbL1ReadCalc, FbL1ReadInit, FbL1ReadPara,
-                                                                &Descriptors, Numbers, 0, 1, 18));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1ReadCalc,
+                                                                    .init = FbL1ReadInit,
+                                                                    .para = FbL1ReadPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 1,
+                                                                    .group = 18}));
 }  // namespace

@@ -21,20 +21,19 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
-constexpr int L1WRIT_TYPE = 101;
+constexpr int TYPE = 101;
 
 constexpr char Texts[] = "L1WRIT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr std::uint16_t DataDefaults[17] = {};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, nullptr, nullptr};
 constexpr BlockNumberRange Numbers[] = {{1, 20}, {0, 0}};
 
 constexpr BlockTemplate Template{.size = 104,
-                                 .type = L1WRIT_TYPE,
+                                 .type = TYPE,
                                  .A = 8,
                                  .D = 15,
                                  .I = 0,
@@ -68,7 +67,7 @@ struct Areas {
 
 bool GetAreas(std::int16_t block, Areas* a) {
   std::uint16_t m = 0;
-  return LiveBlockOfType(block, L1WRIT_TYPE) && GetPersistentWordPtr(block, 1, &a->stored) &&
+  return LiveBlockOfType(block, TYPE) && GetPersistentWordPtr(block, 1, &a->stored) &&
          GetPrivateWords(block, &a->force, &m) && m >= 32;
 }
 
@@ -154,6 +153,11 @@ void FbL1WritCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(L1WRIT_TYPE, RowFromTemplate(Template, FbL1WritCalc, FbL1WritInit, FbL1WritPara,
-                                                                &Descriptors, Numbers, 0, 2, 18));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1WritCalc,
+                                                                    .init = FbL1WritInit,
+                                                                    .para = FbL1WritPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

@@ -10,17 +10,30 @@ namespace {
 constexpr int TYPE = 52;
 constexpr float FloatDefaults[1] = {1.0f};
 constexpr char Texts[] = "LAG1            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[1] = {{0.0f, 199999.0f, nullptr, nullptr, 1}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 1, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 1,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
-void Lag1StartHelper(std::int16_t block) { StandardStartHelper(block); }
 void Lag1DeriveHelper(std::int16_t block) {
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
@@ -31,11 +44,9 @@ void Lag1DeriveHelper(std::int16_t block) {
 }  // namespace
 
 void FbLag1Init() {
-  Lag1StartHelper(CurrentBlock);
+  StandardStartHelper(CurrentBlock);
   Lag1DeriveHelper(CurrentBlock);
 }
-
-std::uint8_t FbLag1Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 
 void FbLag1Calc() {
   const std::int16_t b = CurrentBlock;
@@ -47,6 +58,8 @@ void FbLag1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLag1Calc, FbLag1Init, FbLag1Para, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 3, 10));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbLag1Calc, .init = FbLag1Init, .descriptors = &Descriptors, .cost = 3, .group = 10}));
 }  // namespace

@@ -17,14 +17,28 @@ constexpr int TYPE = 50;
 constexpr float FloatDefaults[3] = {1.0f, 0.0f, 1.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "LEAD            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[3] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 199999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 52, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 1,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 8};
+constexpr BlockTemplate Template{.size = 52,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 1,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t LAST = 0, STATE = 4, COEFF = 8, REMAINDER = 12;
 
@@ -48,14 +62,12 @@ void FbLeadInit() {
   LeadDeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbLeadPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbLeadCalc() {
   const std::int16_t b = CurrentBlock;
   if (unsigned char* w = PrivateWordBytes(b)) {
     LeadState s{le::LoadF32(w, LAST), le::LoadF32(w, STATE), le::LoadF32(w, COEFF), le::LoadF32(w, REMAINDER)};
-    const float y = LeadStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2), NearestInRow(GetIntConfig(b, 1), 0, 2),
-                             ReadDigitalInput(b, 1) != 0);
+    const float y = LeadStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2),
+                             NearestInRow(GetIntConfig(b, 1), 0, 2), ReadDigitalInput(b, 1) != 0);
     SetAnalogOutput(b, 1, y);
     le::StoreF32(w, LAST, s.last);
     le::StoreF32(w, STATE, s.d);
@@ -65,6 +77,8 @@ void FbLeadCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLeadCalc, FbLeadInit, FbLeadPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 10));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbLeadCalc, .init = FbLeadInit, .descriptors = &Descriptors, .cost = 4, .group = 10}));
 }  // namespace

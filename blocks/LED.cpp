@@ -5,11 +5,11 @@
 // equipment check: every unit has the four LEDs. The inversions are
 // parameters: a write takes effect at once while the engineering is stopped
 // and after the block's next calc while it runs.
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int LED_TYPE = 123;
+constexpr int TYPE = 123;
 constexpr std::uint8_t kLeds = 4;
 
 constexpr IntParamRow kInversionRow{0, 1, nullptr, nullptr, nullptr, nullptr};
@@ -18,9 +18,8 @@ constexpr ParamDescriptor Descriptors{IntParamRows, nullptr, nullptr, nullptr};
 constexpr std::int16_t IntParamDefaults[kLeds] = {};
 
 constexpr char Texts[] = "LED             ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 40,
-                                 .type = LED_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 0,
@@ -43,13 +42,9 @@ constexpr BlockNumberRange Numbers[] = {{96, 96}, {0, 0}};
 
 // The LEDs keep their last state over a start pass.
 void LedStartHelper(std::int16_t) {}
-void LedDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbLedInit() {
-  LedStartHelper(CurrentBlock);
-  LedDeriveHelper(CurrentBlock);
-}
+void FbLedInit() { LedStartHelper(CurrentBlock); }
 
 void FbLedCalc() {
   const std::int16_t block = CurrentBlock;
@@ -61,12 +56,15 @@ void FbLedCalc() {
     leds = on != inverted ? static_cast<std::uint8_t>(leds | bit) : static_cast<std::uint8_t>(leds & ~bit);
   }
   DeviceIoImage.ledByte = leds;
-  CommitStagedParams(block, LedDeriveHelper);
+  CommitStagedParams(block);
 }
 
-std::uint8_t FbLedPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(LED_TYPE, request, out); }
-
 namespace {
-const BlockTypeRegistrar Registrar(LED_TYPE, RowFromTemplate(Template, FbLedCalc, FbLedInit, FbLedPara, &Descriptors,
-                                                             Numbers, 101, 2, 103));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLedCalc,
+                                                                    .init = FbLedInit,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 101,
+                                                                    .cost = 2,
+                                                                    .group = 103}));
 }  // namespace

@@ -8,11 +8,25 @@
 namespace {
 constexpr int TYPE = 13;
 constexpr char Texts[] = "LG10            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 28,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void Lg10StartHelper(std::int16_t block) {
@@ -21,13 +35,9 @@ void Lg10StartHelper(std::int16_t block) {
   // the domain error; independent of WarmStart.
   RepointUnconnectedAnalog(block, 1, UnconnectedOne);
 }
-void Lg10DeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbLg10Init() {
-  Lg10StartHelper(CurrentBlock);
-  Lg10DeriveHelper(CurrentBlock);
-}
+void FbLg10Init() { Lg10StartHelper(CurrentBlock); }
 
 std::uint8_t FbLg10Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -37,6 +47,7 @@ void FbLg10Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLg10Calc, FbLg10Init, FbLg10Para, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbLg10Calc, .init = FbLg10Init, .para = FbLg10Para, .cost = 10, .group = 2}));
 }  // namespace

@@ -11,17 +11,32 @@ constexpr int TYPE = 44;
 constexpr float FloatDefaults[9] = {};
 constexpr std::int16_t IntConfigDefaults[8] = {};
 constexpr char Texts[] = "LIMIT           ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr FloatParamRow FloatRows[9] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
-                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
+constexpr FloatParamRow FloatRows[9] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, {0.0f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow KIND_ROW{0, 1, nullptr, nullptr, nullptr, nullptr};
 constexpr IntParamRow IntConfigRows[8] = {KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW,
                                           KIND_ROW, KIND_ROW, KIND_ROW, KIND_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 86, .type = TYPE, .A = 0, .D = 8, .I = 1, .J = 0,
-                                 .F = 9, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 8, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 86,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 8,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 9,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 8,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LimitStartHelper(std::int16_t block) {
@@ -29,15 +44,9 @@ void LimitStartHelper(std::int16_t block) {
   if (WarmStart != 1)
     for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
 }
-void LimitDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbLimitInit() {
-  LimitStartHelper(CurrentBlock);
-  LimitDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbLimitPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbLimitInit() { LimitStartHelper(CurrentBlock); }
 
 void FbLimitCalc() {
   const std::int16_t b = CurrentBlock;
@@ -47,10 +56,12 @@ void FbLimitCalc() {
     const float limit = GetFloatParam(b, n);
     SetDigitalOutput(b, n, GetIntConfig(b, n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
   }
-  CommitStagedParams(b, LimitDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLimitCalc, FbLimitInit, FbLimitPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 8, 15));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbLimitCalc, .init = FbLimitInit, .descriptors = &Descriptors, .cost = 8, .group = 15}));
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 constexpr int TYPE = 7;
 constexpr float FloatDefaults[22] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10};
 constexpr char Texts[] = "LINEAR          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr std::size_t SEGMENTS = 0;
 
 // x(k) is float parameter 2k - 1.
@@ -42,23 +41,38 @@ constexpr FloatParamRow XRow(FloatLimitFn minFn, FloatLimitFn maxFn, float min) 
   return FloatParamRow{min, 999999.0f, minFn, maxFn, 3};
 }
 constexpr FloatParamRow FloatRows[22] = {
-    XRow(nullptr, LinearMaxX<1>, -29999.0f),        USUAL_FLOAT_ROW,
-    XRow(LinearMinX<2>, LinearMaxX<2>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<3>, LinearMaxX<3>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<4>, LinearMaxX<4>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<5>, LinearMaxX<5>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<6>, LinearMaxX<6>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<7>, LinearMaxX<7>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<8>, LinearMaxX<8>, -32000.0f),  USUAL_FLOAT_ROW,
-    XRow(LinearMinX<9>, LinearMaxX<9>, -32000.0f),  USUAL_FLOAT_ROW,
+    XRow(nullptr, LinearMaxX<1>, -29999.0f),         USUAL_FLOAT_ROW,
+    XRow(LinearMinX<2>, LinearMaxX<2>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<3>, LinearMaxX<3>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<4>, LinearMaxX<4>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<5>, LinearMaxX<5>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<6>, LinearMaxX<6>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<7>, LinearMaxX<7>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<8>, LinearMaxX<8>, -32000.0f),   USUAL_FLOAT_ROW,
+    XRow(LinearMinX<9>, LinearMaxX<9>, -32000.0f),   USUAL_FLOAT_ROW,
     XRow(LinearMinX<10>, LinearMaxX<10>, -32000.0f), USUAL_FLOAT_ROW,
-    XRow(LinearMinX<11>, nullptr, -32000.0f),       USUAL_FLOAT_ROW,
+    XRow(LinearMinX<11>, nullptr, -32000.0f),        USUAL_FLOAT_ROW,
 };
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 119, .type = TYPE, .A = 1, .D = 0, .I = 2, .J = 0,
-                                 .F = 22, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 119,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 2,
+                                 .J = 0,
+                                 .F = 22,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LoadCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
@@ -67,8 +81,6 @@ void LoadCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS])
     y[k - 1] = GetFloatParam(block, static_cast<std::uint8_t>(2 * k));
   }
 }
-
-void LinearStartHelper(std::int16_t block) { StandardStartHelper(block); }
 
 // Counts the segments in use.
 void LinearDeriveHelper(std::int16_t block) {
@@ -79,7 +91,7 @@ void LinearDeriveHelper(std::int16_t block) {
 }  // namespace
 
 void FbLinearInit() {
-  LinearStartHelper(CurrentBlock);
+  StandardStartHelper(CurrentBlock);
   LinearDeriveHelper(CurrentBlock);
 }
 
@@ -94,13 +106,18 @@ void FbLinearCalc() {
   if (PendingParamFlags.floatFlag[b] == 0 && w != nullptr) {
     float x[CURVE_POINTS], y[CURVE_POINTS];
     LoadCurve(b, x, y);
-    SetAnalogOutput(b, 1, LinearValue(x, y, le::LoadU16(w, SEGMENTS), ReadAnalogInput(b, 1),
-                                      AnalogInputConnected(b, 2), ReadAnalogInput(b, 2)));
+    SetAnalogOutput(b, 1,
+                    LinearValue(x, y, le::LoadU16(w, SEGMENTS), ReadAnalogInput(b, 1), AnalogInputConnected(b, 2),
+                                ReadAnalogInput(b, 2)));
   }
   CommitStagedParams(b, LinearDeriveHelper);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLinearCalc, FbLinearInit, FbLinearPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 5, 3));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbLinearCalc,
+                                                                    .init = FbLinearInit,
+                                                                    .para = FbLinearPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 5,
+                                                                    .group = 3}));
 }  // namespace

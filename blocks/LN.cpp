@@ -8,11 +8,25 @@
 namespace {
 constexpr int TYPE = 12;
 constexpr char Texts[] = "LN              ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 28, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 28,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LnStartHelper(std::int16_t block) {
@@ -21,13 +35,9 @@ void LnStartHelper(std::int16_t block) {
   // the domain error; independent of WarmStart.
   RepointUnconnectedAnalog(block, 1, UnconnectedOne);
 }
-void LnDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbLnInit() {
-  LnStartHelper(CurrentBlock);
-  LnDeriveHelper(CurrentBlock);
-}
+void FbLnInit() { LnStartHelper(CurrentBlock); }
 
 std::uint8_t FbLnPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -37,6 +47,6 @@ void FbLnCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbLnCalc, FbLnInit, FbLnPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 10, 2));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbLnCalc, .init = FbLnInit, .para = FbLnPara, .cost = 10, .group = 2}));
 }  // namespace

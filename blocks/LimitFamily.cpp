@@ -1,6 +1,6 @@
 #include "blocks/LimitFamily.h"
 
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 std::uint16_t MaxAlarm(std::uint16_t state, float x, float limit, float hyst) {
   if (x > limit) return 1;

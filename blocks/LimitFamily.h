@@ -17,6 +17,10 @@ std::uint16_t MinAlarm(std::uint16_t state, float x, float limit, float hyst);
 float AllpCheckedValue(std::int16_t mode, float x, float& prev, float rateFactor, float reference);
 // Output 1: x held within lower .. upper (upper wins when the limits cross).
 float AllpLimited(float x, float upper, float lower);
+// True when analog input n of block is fed by an ALLP block checking its
+// input itself (mode 0): a designates its upper limit 1, b its lower limit
+// 1. Outs cleared first.
+bool FindAllpSource(std::int16_t block, std::int16_t n, unsigned char** a, unsigned char** b);
 
 // EQUAL: the six outputs "X1>X2", "X1=X2", "X1<X2", "X1=<X2", "X1<>X2",
 // "X1>=X2" for tolerance t.
@@ -27,9 +31,9 @@ float EqualTolerance(std::int16_t fromInput, float param, float input);
 
 // VELO: the next output for input x after output y at sampling time dt.
 struct VeloSettings {
-  float riseParam, fallParam;      // gradients per second
-  std::int16_t riseFromInput;      // 1: rising gradient from input 2
-  std::int16_t fallFromInput;      // 1: falling gradient from input 3
+  float riseParam, fallParam;  // gradients per second
+  std::int16_t riseFromInput;  // 1: rising gradient from input 2
+  std::int16_t fallFromInput;  // 1: falling gradient from input 3
 };
 float VeloValue(float x, float y, float dt, float riseInput, float fallInput, std::uint16_t releaseRise,
                 std::uint16_t releaseFall, const VeloSettings& s);
@@ -38,7 +42,7 @@ float VeloValue(float x, float y, float dt, float riseInput, float fallInput, st
 struct AlarmState {
   std::uint16_t suppression;
   std::uint16_t hold;
-  std::uint16_t state;      // 0 inside, 1 below, 2 above
+  std::uint16_t state;  // 0 inside, 1 below, 2 above
   std::uint16_t prevState;
 };
 std::uint16_t AlarmStep(AlarmState& s, std::int16_t mode, float x, float lo, float hi, float hyst,

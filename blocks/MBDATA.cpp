@@ -25,14 +25,13 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int MBDATA_TYPE = 104;
+constexpr int TYPE = 104;
 constexpr int CHANNELS = 16;
 
 constexpr char Texts[] = "MBDATA          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr std::int16_t ConfigDefaults[32] = {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
                                              0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1};
 constexpr IntParamRow BlockRowLimits{0, 450, nullptr, nullptr, nullptr, nullptr};
@@ -48,7 +47,7 @@ constexpr ParamDescriptor Descriptors{nullptr, nullptr, ConfigRows, nullptr};
 constexpr BlockNumberRange Numbers[] = {{56, 60}, {0, 0}};
 
 constexpr BlockTemplate Template{.size = 248,
-                                 .type = MBDATA_TYPE,
+                                 .type = TYPE,
                                  .A = 16,
                                  .D = 0,
                                  .I = 0,
@@ -78,7 +77,7 @@ static_assert(FloatParamRef(16) + 4 == 2 * 128);
 unsigned char* Channels(std::int16_t block) {
   unsigned char* p = nullptr;
   std::uint16_t m = 0;
-  if (!LiveBlockOfType(block, MBDATA_TYPE) || !GetPrivateWords(block, &p, &m) || m < 128) return nullptr;
+  if (!LiveBlockOfType(block, TYPE) || !GetPrivateWords(block, &p, &m) || m < 128) return nullptr;
   return p;
 }
 
@@ -127,7 +126,6 @@ void MbdataStartHelper(std::int16_t block) {
     }
   }
 }
-void MbdataDeriveHelper(std::int16_t) {}
 
 std::uint8_t ChannelWrite(ParamRequest* request, std::uint16_t* out, const unsigned char* ch, std::uint32_t i) {
   const std::int16_t block = request->block;
@@ -157,15 +155,12 @@ std::uint8_t ChannelWrite(ParamRequest* request, std::uint16_t* out, const unsig
 }
 }  // namespace
 
-void FbMbdataInit() {
-  MbdataStartHelper(CurrentBlock);
-  MbdataDeriveHelper(CurrentBlock);
-}
+void FbMbdataInit() { MbdataStartHelper(CurrentBlock); }
 
 std::uint8_t FbMbdataPara(ParamRequest* request, std::uint16_t* out) {
   *out = 0;
   const std::int32_t code = request->code;
-  if ((code >= 3000 && code <= 3031) || code == 4010) return StandardBlockPara(MBDATA_TYPE, request, out);
+  if ((code >= 3000 && code <= 3031) || code == 4010) return StandardBlockPara(TYPE, request, out);
   const unsigned char* ch = Channels(request->block);
   if (ch == nullptr) return PARAM_NO_BLOCK;
   if (code >= 300 && code <= 315) return ChannelWrite(request, out, ch, static_cast<std::uint32_t>(code - 299));
@@ -186,6 +181,11 @@ void FbMbdataCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(MBDATA_TYPE, RowFromTemplate(Template, FbMbdataCalc, FbMbdataInit, FbMbdataPara,
-                                                                &Descriptors, Numbers, 0, 2, 18));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbMbdataCalc,
+                                                                    .init = FbMbdataInit,
+                                                                    .para = FbMbdataPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .cost = 2,
+                                                                    .group = 18}));
 }  // namespace

@@ -22,15 +22,29 @@ constexpr int TYPE = 75;
 constexpr float FloatConfigDefaults[1] = {1.0f};
 constexpr std::int16_t IntConfigDefaults[2] = {100, 0};
 constexpr char Texts[] = "MEAN            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatConfigRows[1] = {{0.1f, 999999.0f, nullptr, nullptr, 3}};
 constexpr IntParamRow IntConfigRows[2] = {{1, 100, nullptr, nullptr, nullptr, nullptr},
                                           {0, 2, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, IntConfigRows, FloatConfigRows};
-constexpr BlockTemplate Template{.size = 256, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 3,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 1, .floatConfig = FloatConfigDefaults, .K = 2, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 213};
+constexpr BlockTemplate Template{.size = 256,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 3,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 1,
+                                 .floatConfig = FloatConfigDefaults,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 213};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_SAMPLE = 0, PREV_RESET = 2, TIME_ACC = 4, INTERVAL = 8, SAMPLE_TIME = 12, HOLD = 16,
                       INDEX = 18, FILLING = 20, SUM = 22, RING = 26;
@@ -75,15 +89,9 @@ void MeanStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, o.mean);
   SetDigitalOutput(block, 1, o.ready);
 }
-void MeanDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbMeanInit() {
-  MeanStartHelper(CurrentBlock);
-  MeanDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbMeanPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbMeanInit() { MeanStartHelper(CurrentBlock); }
 
 void FbMeanCalc() {
   const std::int16_t b = CurrentBlock;
@@ -100,6 +108,8 @@ void FbMeanCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbMeanCalc, FbMeanInit, FbMeanPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 9));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbMeanCalc, .init = FbMeanInit, .descriptors = &Descriptors, .cost = 5, .group = 9}));
 }  // namespace

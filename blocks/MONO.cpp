@@ -20,15 +20,29 @@ constexpr int TYPE = 66;
 constexpr float FloatDefaults[2] = {1.0f, 1.0f};
 constexpr std::int16_t IntDefaults[2] = {0, 0};
 constexpr char Texts[] = "MONO            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.1f, 999999.0f, nullptr, nullptr, 1}, {0.1f, 999999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntRows[2] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
                                     {0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 60, .type = TYPE, .A = 0, .D = 4, .I = 2, .J = 2,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 2, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 12};
+constexpr BlockTemplate Template{.size = 60,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 4,
+                                 .I = 2,
+                                 .J = 2,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 2,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 12};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t N1 = 0, COUNTER1 = 4, N2 = 8, COUNTER2 = 12, PER_SECOND = 16, PREV_D1 = 20, PREV_D2 = 22;
 
@@ -149,6 +163,10 @@ void FbMonoCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbMonoCalc, FbMonoInit, FbMonoPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 8));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbMonoCalc,
+                                                                    .init = FbMonoInit,
+                                                                    .para = FbMonoPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 5,
+                                                                    .group = 8}));
 }  // namespace

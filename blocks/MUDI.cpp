@@ -11,27 +11,39 @@
 // Three analog inputs, one analog output, float parameters a, b, c (1.0) and
 // a0, b0, c0 (0.0), one text; block numbers 100..450.
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int MUDI_TYPE = 5;
+constexpr int TYPE = 5;
 
 constexpr float FloatDefaults[] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
 constexpr char Texts[] = "MUDI            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                        USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 56, .type = MUDI_TYPE, .A = 1, .D = 0, .I = 3, .J = 0,
-                                 .F = 6, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 56,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 6,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 constexpr double DIVISOR_EPSILON = 1e-37;
-
-void MudiStartHelper(std::int16_t block) { StandardStartHelper(block); }
 
 void MudiDeriveHelper(std::int16_t block) {
   for (std::uint8_t k = 1; k <= 3; ++k) {
@@ -45,12 +57,8 @@ void MudiDeriveHelper(std::int16_t block) {
 }  // namespace
 
 void FbMudiInit() {
-  MudiStartHelper(CurrentBlock);
+  StandardStartHelper(CurrentBlock);
   MudiDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbMudiPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(MUDI_TYPE, request, out);
 }
 
 void FbMudiCalc() {
@@ -69,6 +77,8 @@ void FbMudiCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(MUDI_TYPE, RowFromTemplate(Template, FbMudiCalc, FbMudiInit, FbMudiPara, &Descriptors,
-                                                              GENERAL_BLOCK_NUMBERS, 0, 5, 1));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbMudiCalc, .init = FbMudiInit, .descriptors = &Descriptors, .cost = 5, .group = 1}));
 }  // namespace

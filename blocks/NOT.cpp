@@ -7,24 +7,34 @@
 namespace {
 constexpr int TYPE = 61;
 constexpr char Texts[] = "NOT             ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 27, .type = TYPE, .A = 0, .D = 1, .I = 0, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 27,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 // The first calc corrects the cold-start output.
 void NotStartHelper(std::int16_t block) {
   if (WarmStart != 1) SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
 }
-void NotDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbNotInit() {
-  NotStartHelper(CurrentBlock);
-  NotDeriveHelper(CurrentBlock);
-}
+void FbNotInit() { NotStartHelper(CurrentBlock); }
 
 std::uint8_t FbNotPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -34,6 +44,6 @@ void FbNotCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbNotCalc, FbNotInit, FbNotPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 6));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbNotCalc, .init = FbNotInit, .para = FbNotPara, .cost = 1, .group = 6}));
 }  // namespace

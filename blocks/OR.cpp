@@ -7,11 +7,25 @@
 namespace {
 constexpr int TYPE = 62;
 constexpr char Texts[] = "OR              ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 34, .type = TYPE, .A = 0, .D = 2, .I = 0, .J = 4,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 34,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 4,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void OrStartHelper(std::int16_t block) {
@@ -20,13 +34,9 @@ void OrStartHelper(std::int16_t block) {
     SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
-void OrDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbOrInit() {
-  OrStartHelper(CurrentBlock);
-  OrDeriveHelper(CurrentBlock);
-}
+void FbOrInit() { OrStartHelper(CurrentBlock); }
 
 std::uint8_t FbOrPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -39,6 +49,6 @@ void FbOrCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbOrCalc, FbOrInit, FbOrPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 6));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbOrCalc, .init = FbOrInit, .para = FbOrPara, .cost = 1, .group = 6}));
 }  // namespace

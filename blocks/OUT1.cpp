@@ -6,15 +6,14 @@
 #include "blocks/OutCommon.h"
 
 namespace {
-constexpr int OUT1_TYPE = 116;
+constexpr int TYPE = 116;
 
 constexpr std::int16_t IntConfigDefaults[] = {0, 0, 1};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT1            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 44,
-                                 .type = OUT1_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 1,
@@ -35,16 +34,18 @@ constexpr BlockTemplate Template{.size = 44,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 
-constexpr OutType Out1{.type = OUT1_TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = 192};
+constexpr OutType Out1{.type = TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = NV_OUT1_CALIBRATION};
 }  // namespace
 
 void FbOut1Init() { OutInit(Out1); }
 void FbOut1Calc() { OutCalc(Out1); }
-std::uint8_t FbOut1Para(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(OUT1_TYPE, request, out);
-}
 
 namespace {
-const BlockTypeRegistrar Registrar(OUT1_TYPE, RowFromTemplate(Template, FbOut1Calc, FbOut1Init, FbOut1Para,
-                                                              &Descriptors, Numbers, 103, 5, 102));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc,
+                                                                    .init = FbOut1Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 103,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

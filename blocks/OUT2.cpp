@@ -6,15 +6,14 @@
 #include "blocks/OutCommon.h"
 
 namespace {
-constexpr int OUT2_TYPE = 117;
+constexpr int TYPE = 117;
 
 constexpr std::int16_t IntConfigDefaults[] = {0, 0, 1};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT2            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 44,
-                                 .type = OUT2_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 1,
@@ -35,16 +34,18 @@ constexpr BlockTemplate Template{.size = 44,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 
-constexpr OutType Out2{.type = OUT2_TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = 200};
+constexpr OutType Out2{.type = TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = NV_OUT2_CALIBRATION};
 }  // namespace
 
 void FbOut2Init() { OutInit(Out2); }
 void FbOut2Calc() { OutCalc(Out2); }
-std::uint8_t FbOut2Para(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(OUT2_TYPE, request, out);
-}
 
 namespace {
-const BlockTypeRegistrar Registrar(OUT2_TYPE, RowFromTemplate(Template, FbOut2Calc, FbOut2Init, FbOut2Para,
-                                                              &Descriptors, Numbers, 104, 5, 102));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc,
+                                                                    .init = FbOut2Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 104,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

@@ -7,15 +7,14 @@
 #include "blocks/OutCommon.h"
 
 namespace {
-constexpr int OUT3_TYPE = 118;
+constexpr int TYPE = 118;
 
 constexpr std::int16_t IntConfigDefaults[] = {1, 0, 1};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT3            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 45,
-                                 .type = OUT3_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 1,
@@ -36,16 +35,19 @@ constexpr BlockTemplate Template{.size = 45,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
-constexpr OutType Out3{.type = OUT3_TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = 184};
+constexpr OutType Out3{
+    .type = TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
 }  // namespace
 
 void FbOut3Init() { OutInit(Out3); }
 void FbOut3Calc() { OutCalc(Out3); }
-std::uint8_t FbOut3Para(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(OUT3_TYPE, request, out);
-}
 
 namespace {
-const BlockTypeRegistrar Registrar(OUT3_TYPE, RowFromTemplate(Template, FbOut3Calc, FbOut3Init, FbOut3Para,
-                                                              &Descriptors, Numbers, 105, 5, 102));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc,
+                                                                    .init = FbOut3Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 105,
+                                                                    .cost = 5,
+                                                                    .group = 102}));
 }  // namespace

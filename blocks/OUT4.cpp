@@ -4,15 +4,14 @@
 #include "blocks/OutCommon.h"
 
 namespace {
-constexpr int OUT4_TYPE = 119;
+constexpr int TYPE = 119;
 
 constexpr std::int16_t IntConfigDefaults[] = {0, 0};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT4            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 42,
-                                 .type = OUT4_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 1,
@@ -33,16 +32,18 @@ constexpr BlockTemplate Template{.size = 42,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 
-constexpr OutType Out4{.type = OUT4_TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
+constexpr OutType Out4{.type = TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
 }  // namespace
 
 void FbOut4Init() { OutInit(Out4); }
 void FbOut4Calc() { OutCalc(Out4); }
-std::uint8_t FbOut4Para(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(OUT4_TYPE, request, out);
-}
 
 namespace {
-const BlockTypeRegistrar Registrar(OUT4_TYPE, RowFromTemplate(Template, FbOut4Calc, FbOut4Init, FbOut4Para,
-                                                              &Descriptors, Numbers, 106, 3, 102));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc,
+                                                                    .init = FbOut4Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 106,
+                                                                    .cost = 3,
+                                                                    .group = 102}));
 }  // namespace

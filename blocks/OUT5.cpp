@@ -4,15 +4,14 @@
 #include "blocks/OutCommon.h"
 
 namespace {
-constexpr int OUT5_TYPE = 120;
+constexpr int TYPE = 120;
 
 constexpr std::int16_t IntConfigDefaults[] = {0, 0};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT5            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template{.size = 42,
-                                 .type = OUT5_TYPE,
+                                 .type = TYPE,
                                  .A = 0,
                                  .D = 0,
                                  .I = 1,
@@ -33,16 +32,18 @@ constexpr BlockTemplate Template{.size = 42,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{85, 85}, {0, 0}};
 
-constexpr OutType Out5{.type = OUT5_TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
+constexpr OutType Out5{.type = TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
 }  // namespace
 
 void FbOut5Init() { OutInit(Out5); }
 void FbOut5Calc() { OutCalc(Out5); }
-std::uint8_t FbOut5Para(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(OUT5_TYPE, request, out);
-}
 
 namespace {
-const BlockTypeRegistrar Registrar(OUT5_TYPE, RowFromTemplate(Template, FbOut5Calc, FbOut5Init, FbOut5Para,
-                                                              &Descriptors, Numbers, 107, 3, 102));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc,
+                                                                    .init = FbOut5Init,
+                                                                    .descriptors = &Descriptors,
+                                                                    .allowed = Numbers,
+                                                                    .key = 107,
+                                                                    .cost = 3,
+                                                                    .group = 102}));
 }  // namespace

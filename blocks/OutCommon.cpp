@@ -4,8 +4,8 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/AnalogInputs.h"
-#include "runtime/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
 

@@ -33,12 +33,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
 
 namespace out_block {
 constexpr std::size_t kScale = 0;
-constexpr std::size_t kState = 4;  // OUT3
-constexpr std::uint32_t NV_EQUIPMENT = 26;
+constexpr std::size_t kState = 4;                            // OUT3
+constexpr std::uint32_t NV_EQUIPMENT = NV_OUTPUT_EQUIPMENT;  // the image names it
 }  // namespace out_block
 
 struct OutType {

@@ -11,11 +11,25 @@
 namespace {
 constexpr int TYPE = 31;
 constexpr char Texts[] = "PEAK            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 1, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t HELD_MAX = 0, HELD_MIN = 4;
 
@@ -30,13 +44,9 @@ void PeakStartHelper(std::int16_t block) {
   SetAnalogOutput(block, 1, le::LoadF32(w, HELD_MAX));
   SetAnalogOutput(block, 2, le::LoadF32(w, HELD_MIN));
 }
-void PeakDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbPeakInit() {
-  PeakStartHelper(CurrentBlock);
-  PeakDeriveHelper(CurrentBlock);
-}
+void FbPeakInit() { PeakStartHelper(CurrentBlock); }
 
 std::uint8_t FbPeakPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -62,6 +72,7 @@ void FbPeakCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbPeakCalc, FbPeakInit, FbPeakPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 12));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbPeakCalc, .init = FbPeakInit, .para = FbPeakPara, .cost = 1, .group = 12}));
 }  // namespace

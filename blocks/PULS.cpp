@@ -15,7 +15,6 @@ namespace {
 constexpr int TYPE = 73;
 constexpr float FloatDefaults[3] = {0.0f, 1.0f, 0.0f};
 constexpr char Texts[] = "PULS            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr double MIN_SPAN = static_cast<double>(0.001f);
 
 float PulsMaxX0(std::int16_t block) {
@@ -29,10 +28,25 @@ constexpr FloatParamRow FloatRows[3] = {{-29999.0f, 999999.0f, nullptr, PulsMaxX
                                         {-29999.0f, 999999.0f, PulsMinX100, nullptr, 3},
                                         {0.0f, 18000.0f, nullptr, nullptr, 0}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 45, .type = TYPE, .A = 0, .D = 1, .I = 1, .J = 0,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 6};
+constexpr BlockTemplate Template{.size = 45,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 6};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t FACTOR = 0, ACCUMULATOR = 4, PERIOD = 8;
 
@@ -44,8 +58,9 @@ void PulsStartHelper(std::int16_t block) {
 void PulsDeriveHelper(std::int16_t block) {
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
-  le::StoreF32(w, FACTOR, PulsFactor(GetFloatParam(block, 1), GetFloatParam(block, 2), GetFloatParam(block, 3),
-                                     SampleTimeOf(block), BlockTimeGroup(block)));
+  le::StoreF32(w, FACTOR,
+               PulsFactor(GetFloatParam(block, 1), GetFloatParam(block, 2), GetFloatParam(block, 3),
+                          SampleTimeOf(block), BlockTimeGroup(block)));
   le::StoreF32(w, ACCUMULATOR, ReadAnalogCell(UnconnectedAnalog));
   le::StoreF32(w, PERIOD, ReadAnalogCell(UnconnectedAnalog));
 }
@@ -73,6 +88,10 @@ void FbPulsCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbPulsCalc, FbPulsInit, FbPulsPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 5, 9));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbPulsCalc,
+                                                                    .init = FbPulsInit,
+                                                                    .para = FbPulsPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 5,
+                                                                    .group = 9}));
 }  // namespace

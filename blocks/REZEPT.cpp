@@ -17,7 +17,6 @@ namespace {
 constexpr int TYPE = 37;
 constexpr float FloatDefaults[20] = {};
 constexpr char Texts[] = "REZEPT          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[20] = {
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
@@ -25,10 +24,25 @@ constexpr FloatParamRow FloatRows[20] = {
     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
 };
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 129, .type = TYPE, .A = 5, .D = 0, .I = 5, .J = 2,
-                                 .F = 20, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 1};
+constexpr BlockTemplate Template{.size = 129,
+                                 .type = TYPE,
+                                 .A = 5,
+                                 .D = 0,
+                                 .I = 5,
+                                 .J = 2,
+                                 .F = 20,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_STORE = 0;
 
@@ -37,21 +51,13 @@ void RezeptStartHelper(std::int16_t block) {
   if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_STORE, 0);
   for (std::uint8_t n = 1; n <= 5; ++n) SetAnalogOutput(block, n, 0.0f);
 }
-void RezeptDeriveHelper(std::int16_t) {}
 
 void PassInputs(std::int16_t b) {
   for (std::uint8_t k = 1; k <= 4; ++k) SetAnalogOutput(b, k, ReadAnalogInput(b, k));
 }
 }  // namespace
 
-void FbRezeptInit() {
-  RezeptStartHelper(CurrentBlock);
-  RezeptDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbRezeptPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(TYPE, request, out);
-}
+void FbRezeptInit() { RezeptStartHelper(CurrentBlock); }
 
 void FbRezeptCalc() {
   const std::int16_t b = CurrentBlock;
@@ -70,7 +76,8 @@ void FbRezeptCalc() {
     if (ReadDigitalInput(b, 2) == 1)
       PassInputs(b);
     else
-      for (std::uint8_t k = 0; k < 4; ++k) SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
+      for (std::uint8_t k = 0; k < 4; ++k)
+        SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
     if (store == 1 && le::LoadU16(w, PREV_STORE) == 0) {
       for (std::uint8_t k = 0; k < 4; ++k) {
         const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k + 1));
@@ -83,10 +90,12 @@ void FbRezeptCalc() {
       le::StoreU16(w, PREV_STORE, store);
     }
   }
-  CommitStagedParams(b, RezeptDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbRezeptCalc, FbRezeptInit, FbRezeptPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 5, 13));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbRezeptCalc, .init = FbRezeptInit, .descriptors = &Descriptors, .cost = 5, .group = 13}));
 }  // namespace

@@ -9,27 +9,38 @@
 // Exp (1.0), one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int SCAL_TYPE = 9;
+constexpr int TYPE = 9;
 
 constexpr float FloatDefaults[] = {1.0f, 0.0f, 1.0f};
 constexpr char Texts[] = "SCAL            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 40, .type = SCAL_TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 40,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 constexpr double BASE_EPSILON = 1e-37;
-
-void ScalStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void ScalDeriveHelper(std::int16_t) {}
 
 float ScalOutput(double base, double exponent) {
   bool negative = false;
@@ -50,23 +61,14 @@ float ScalOutput(double base, double exponent) {
 }
 }  // namespace
 
-void FbScalInit() {
-  ScalStartHelper(CurrentBlock);
-  ScalDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbScalPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(SCAL_TYPE, request, out);
-}
-
 void FbScalCalc() {
   const std::int16_t b = CurrentBlock;
   const double base = static_cast<double>(GetFloatParam(b, 1)) * ReadAnalogInput(b, 1) + GetFloatParam(b, 2);
   SetAnalogOutput(b, 1, ScalOutput(base, GetFloatParam(b, 3)));
-  CommitStagedParams(b, ScalDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(SCAL_TYPE, RowFromTemplate(Template, FbScalCalc, FbScalInit, FbScalPara, &Descriptors,
-                                                              GENERAL_BLOCK_NUMBERS, 0, 22, 1));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbScalCalc, .descriptors = &Descriptors, .cost = 22, .group = 1}));
 }  // namespace

@@ -8,39 +8,50 @@
 namespace {
 constexpr int TYPE = 33;
 constexpr char Texts[] = "SELC            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr float FloatDefaults[8] = {0, 0, 0, 0, 1, 1, 1, 1};
 constexpr FloatParamRow FloatRows[8] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                         USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 66, .type = TYPE, .A = 4, .D = 0, .I = 0, .J = 1,
-                                 .F = 8, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 66,
+                                 .type = TYPE,
+                                 .A = 4,
+                                 .D = 0,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 8,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void SelcStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
   for (std::uint8_t n = 1; n <= 4; ++n) SetAnalogOutput(block, n, ReadAnalogCell(UnconnectedAnalog));
 }
-void SelcDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbSelcInit() {
-  SelcStartHelper(CurrentBlock);
-  SelcDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbSelcPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbSelcInit() { SelcStartHelper(CurrentBlock); }
 
 void FbSelcCalc() {
   const std::int16_t b = CurrentBlock;
   const std::uint8_t first = ReadDigitalInput(b, 1) == 0 ? 1 : 5;
-  for (std::uint8_t n = 0; n < 4; ++n) SetAnalogOutput(b, static_cast<std::uint8_t>(n + 1), GetFloatParam(b, first + n));
-  CommitStagedParams(b, SelcDeriveHelper);
+  for (std::uint8_t n = 0; n < 4; ++n)
+    SetAnalogOutput(b, static_cast<std::uint8_t>(n + 1), GetFloatParam(b, first + n));
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSelcCalc, FbSelcInit, FbSelcPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 12));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbSelcCalc, .init = FbSelcInit, .descriptors = &Descriptors, .cost = 1, .group = 12}));
 }  // namespace

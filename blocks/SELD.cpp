@@ -10,21 +10,28 @@
 namespace {
 constexpr int TYPE = 6;
 constexpr char Texts[] = "SELD            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 41, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 6,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 41,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 6,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void SeldStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void SeldDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSeldInit() {
-  SeldStartHelper(CurrentBlock);
-  SeldDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbSeldPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -42,6 +49,7 @@ void FbSeldCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSeldCalc, FbSeldInit, FbSeldPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 13));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbSeldCalc, .para = FbSeldPara, .cost = 1, .group = 13}));
 }  // namespace

@@ -8,35 +8,40 @@
 namespace {
 constexpr int TYPE = 34;
 constexpr char Texts[] = "SELP            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr float FloatDefaults[3] = {0, 0, 0};
 constexpr FloatParamRow FloatRows[3] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 44, .type = TYPE, .A = 1, .D = 0, .I = 1, .J = 2,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 44,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void SelpStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void SelpDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSelpInit() {
-  SelpStartHelper(CurrentBlock);
-  SelpDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbSelpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 
 void FbSelpCalc() {
   const std::int16_t b = CurrentBlock;
   const int s = SelectByTwo(ReadDigitalInput(b, 1), ReadDigitalInput(b, 2));
   SetAnalogOutput(b, 1, s == 3 ? ReadAnalogInput(b, 1) : GetFloatParam(b, static_cast<std::uint8_t>(s + 1)));
-  CommitStagedParams(b, SelpDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSelpCalc, FbSelpInit, FbSelpPara, &Descriptors,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 13));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbSelpCalc, .descriptors = &Descriptors, .cost = 1, .group = 13}));
 }  // namespace

@@ -6,21 +6,28 @@
 namespace {
 constexpr int TYPE = 35;
 constexpr char Texts[] = "SELV1           ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 1, .D = 0, .I = 4, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 4,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Selv1StartHelper(std::int16_t block) { StandardStartHelper(block); }
-void Selv1DeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSelv1Init() {
-  Selv1StartHelper(CurrentBlock);
-  Selv1DeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbSelv1Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -31,6 +38,7 @@ void FbSelv1Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSelv1Calc, FbSelv1Init, FbSelv1Para, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 13));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbSelv1Calc, .para = FbSelv1Para, .cost = 1, .group = 13}));
 }  // namespace

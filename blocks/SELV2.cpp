@@ -9,24 +9,34 @@
 namespace {
 constexpr int TYPE = 39;
 constexpr char Texts[] = "SELV2           ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 2, .D = 0, .I = 5, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 2,
+                                 .D = 0,
+                                 .I = 5,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void Selv2StartHelper(std::int16_t block) {
   StandardStartHelper(block);
   if (WarmStart != 1) SetAnalogOutput(block, 2, ReadAnalogCell(UnconnectedAnalog));
 }
-void Selv2DeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbSelv2Init() {
-  Selv2StartHelper(CurrentBlock);
-  Selv2DeriveHelper(CurrentBlock);
-}
+void FbSelv2Init() { Selv2StartHelper(CurrentBlock); }
 
 std::uint8_t FbSelv2Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -38,6 +48,7 @@ void FbSelv2Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSelv2Calc, FbSelv2Init, FbSelv2Para, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 2, 14));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbSelv2Calc, .init = FbSelv2Init, .para = FbSelv2Para, .cost = 2, .group = 14}));
 }  // namespace

@@ -9,24 +9,18 @@
 namespace {
 constexpr int TYPE = 80;
 constexpr char Texts[] = "SIN             ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void SinStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void SinDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSinInit() {
-  SinStartHelper(CurrentBlock);
-  SinDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbSinPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbSinCalc() { TrigBlockCalc(TRIG_SIN, SinDeriveHelper); }
+void FbSinCalc() { TrigBlockCalc(TRIG_SIN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSinCalc, FbSinInit, FbSinPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 4));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbSinCalc, .para = FbSinPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
 }  // namespace

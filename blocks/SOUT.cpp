@@ -9,21 +9,28 @@
 namespace {
 constexpr int TYPE = 36;
 constexpr char Texts[] = "SOUT            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 38, .type = TYPE, .A = 4, .D = 0, .I = 1, .J = 2,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 38,
+                                 .type = TYPE,
+                                 .A = 4,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 2,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void SoutStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void SoutDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSoutInit() {
-  SoutStartHelper(CurrentBlock);
-  SoutDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbSoutPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -35,6 +42,7 @@ void FbSoutCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbSoutCalc, FbSoutInit, FbSoutPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 13));
+const BlockTypeRegistrar Registrar(TYPE,
+                                   RowFromTemplate(Template,
+                                                   {.calc = FbSoutCalc, .para = FbSoutPara, .cost = 1, .group = 13}));
 }  // namespace

@@ -7,35 +7,38 @@
 // (0.0), one text; block numbers 100..450.
 #include <cmath>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 namespace {
-constexpr int SQRT_TYPE = 8;
+constexpr int TYPE = 8;
 
 constexpr float FloatDefaults[] = {1.0f, 0.0f, 0.0f};
 constexpr char Texts[] = "SQRT            ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 40, .type = SQRT_TYPE, .A = 1, .D = 0, .I = 1, .J = 0,
-                                 .F = 3, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate Template{.size = 40,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 1,
+                                 .J = 0,
+                                 .F = 3,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void SqrtStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void SqrtDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbSqrtInit() {
-  SqrtStartHelper(CurrentBlock);
-  SqrtDeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbSqrtPara(ParamRequest* request, std::uint16_t* out) {
-  return StandardBlockPara(SQRT_TYPE, request, out);
-}
 
 void FbSqrtCalc() {
   const std::int16_t b = CurrentBlock;
@@ -49,10 +52,10 @@ void FbSqrtCalc() {
   else
     y = static_cast<float>(std::sqrt(r) + y0);
   SetAnalogOutput(b, 1, y);
-  CommitStagedParams(b, SqrtDeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(SQRT_TYPE, RowFromTemplate(Template, FbSqrtCalc, FbSqrtInit, FbSqrtPara, &Descriptors,
-                                                              GENERAL_BLOCK_NUMBERS, 0, 4, 1));
+const BlockTypeRegistrar Registrar(
+    TYPE, RowFromTemplate(Template, {.calc = FbSqrtCalc, .descriptors = &Descriptors, .cost = 4, .group = 1}));
 }  // namespace

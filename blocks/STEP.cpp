@@ -13,11 +13,25 @@
 namespace {
 constexpr int TYPE = 68;
 constexpr char Texts[] = "STEP            ";
-static_assert(sizeof(Texts) == 16 + 1);
-constexpr BlockTemplate Template{.size = 57, .type = TYPE, .A = 1, .D = 1, .I = 1, .J = 13,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 2};
+constexpr BlockTemplate Template{.size = 57,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 1,
+                                 .J = 13,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 2};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t STEP_NUMBER = 0, PREV_SKIP = 2;
 
@@ -35,13 +49,9 @@ void StepStartHelper(std::int16_t block) {
   StepReset(s, AnalogInputConnected(block, 1), ReadAnalogInput(block, 1));
   Store(block, w, s);
 }
-void StepDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbStepInit() {
-  StepStartHelper(CurrentBlock);
-  StepDeriveHelper(CurrentBlock);
-}
+void FbStepInit() { StepStartHelper(CurrentBlock); }
 
 std::uint8_t FbStepPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -58,6 +68,7 @@ void FbStepCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbStepCalc, FbStepInit, FbStepPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 4, 8));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbStepCalc, .init = FbStepInit, .para = FbStepPara, .cost = 4, .group = 8}));
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double BOUND = static_cast<double>(OverflowValue);
@@ -80,9 +80,7 @@ float RezeptCascade(float s) {
 }
 
 namespace {
-bool Deviate(const VoteInput& in, int i, int j) {
-  return std::fabs(static_cast<double>(in.x[i]) - in.x[j]) > in.diff;
-}
+bool Deviate(const VoteInput& in, int i, int j) { return std::fabs(static_cast<double>(in.x[i]) - in.x[j]) > in.diff; }
 
 // Weighted mean of the measurements in bits; a vanishing weight sum gives
 // +OverflowValue.

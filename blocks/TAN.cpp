@@ -9,24 +9,18 @@
 namespace {
 constexpr int TYPE = 82;
 constexpr char Texts[] = "TAN             ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr BlockTemplate Template = TrigTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void TanStartHelper(std::int16_t block) { StandardStartHelper(block); }
-void TanDeriveHelper(std::int16_t) {}
 }  // namespace
-
-void FbTanInit() {
-  TanStartHelper(CurrentBlock);
-  TanDeriveHelper(CurrentBlock);
-}
 
 std::uint8_t FbTanPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbTanCalc() { TrigBlockCalc(TRIG_TAN, TanDeriveHelper); }
+void FbTanCalc() { TrigBlockCalc(TRIG_TAN, nullptr); }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTanCalc, FbTanInit, FbTanPara,
-                                                         &TRIG_DESCRIPTORS, GENERAL_BLOCK_NUMBERS, 0, 11, 4));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbTanCalc, .para = FbTanPara, .descriptors = &TRIG_DESCRIPTORS, .cost = 11, .group = 4}));
 }  // namespace

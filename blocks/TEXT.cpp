@@ -22,11 +22,25 @@ constexpr char Texts[] =
     "TEXT_2          "
     "TEXT_3          "
     "TEXT_4          ";
-static_assert(sizeof(Texts) == 5 * 16 + 1);
-constexpr BlockTemplate Template{.size = 68, .type = TYPE, .A = 1, .D = 0, .I = 3, .J = 0,
-                                 .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 5, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 4};
+constexpr BlockTemplate Template{.size = 68,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 0,
+                                 .I = 3,
+                                 .J = 0,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 5,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 4};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t USER_LANGUAGE_BLOCK = 2, CASC_NOT_TEXT = 4, USER_LANGUAGE_NOT_TEXT = 6;
 
@@ -36,13 +50,9 @@ void TextStartHelper(std::int16_t block) {
     le::StoreU16(w, USER_LANGUAGE_NOT_TEXT, 0);
   }
 }
-void TextDeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbTextInit() {
-  TextStartHelper(CurrentBlock);
-  TextDeriveHelper(CurrentBlock);
-}
+void FbTextInit() { TextStartHelper(CurrentBlock); }
 
 std::uint8_t FbTextPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -62,6 +72,7 @@ void FbTextCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTextCalc, FbTextInit, FbTextPara, nullptr,
-                                                         GENERAL_BLOCK_NUMBERS, 0, 1, 17));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template, {.calc = FbTextCalc, .init = FbTextInit, .para = FbTextPara, .cost = 1, .group = 17}));
 }  // namespace

@@ -18,14 +18,28 @@ constexpr int TYPE = 69;
 constexpr float FloatDefaults[2] = {0.0f, 0.0f};
 constexpr std::int16_t IntConfigDefaults[1] = {0};
 constexpr char Texts[] = "TIME1           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow FloatRows[2] = {{0.0f, 999999.0f, nullptr, nullptr, 1}, {0.0f, 999999.0f, nullptr, nullptr, 1}};
 constexpr IntParamRow IntConfigRows[1] = {{0, 1, nullptr, nullptr, nullptr, nullptr}};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 49, .type = TYPE, .A = 0, .D = 2, .I = 2, .J = 1,
-                                 .F = 2, .floatParams = FloatDefaults, .P = 0, .intParams = nullptr,
-                                 .C = 0, .floatConfig = nullptr, .K = 1, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 7};
+constexpr BlockTemplate Template{.size = 49,
+                                 .type = TYPE,
+                                 .A = 0,
+                                 .D = 2,
+                                 .I = 2,
+                                 .J = 1,
+                                 .F = 2,
+                                 .floatParams = FloatDefaults,
+                                 .P = 0,
+                                 .intParams = nullptr,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 1,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 7};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PER_SECOND = 0, ON_COUNTER = 4, OFF_COUNTER = 8, PREV_INPUT = 12;
 
@@ -41,15 +55,9 @@ void Time1StartHelper(std::int16_t block) {
   le::StoreU32(w, ON_COUNTER, 0);
   le::StoreU32(w, OFF_COUNTER, 0);
 }
-void Time1DeriveHelper(std::int16_t) {}
 }  // namespace
 
-void FbTime1Init() {
-  Time1StartHelper(CurrentBlock);
-  Time1DeriveHelper(CurrentBlock);
-}
-
-std::uint8_t FbTime1Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
+void FbTime1Init() { Time1StartHelper(CurrentBlock); }
 
 void FbTime1Calc() {
   const std::int16_t b = CurrentBlock;
@@ -72,10 +80,12 @@ void FbTime1Calc() {
     SetDigitalOutput(b, 1, s.z);
     SetDigitalOutput(b, 2, LogicInverse(s.z));
   }
-  CommitStagedParams(b, Time1DeriveHelper);
+  CommitStagedParams(b);
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTime1Calc, FbTime1Init, FbTime1Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 4, 8));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbTime1Calc, .init = FbTime1Init, .descriptors = &Descriptors, .cost = 4, .group = 8}));
 }  // namespace

@@ -11,21 +11,35 @@
 #include "blocks/BlockSupport.h"
 #include "blocks/TimerFamily.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 constexpr int TYPE = 70;
 constexpr std::int16_t IntDefaults[6] = {};
 constexpr char Texts[] = "TIME2           ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr IntParamRow Row(std::int16_t max) { return IntParamRow{0, max, nullptr, nullptr, nullptr, nullptr}; }
 constexpr IntParamRow IntRows[6] = {Row(255), Row(23), Row(59), Row(255), Row(23), Row(59)};
 constexpr ParamDescriptor Descriptors{IntRows, nullptr, nullptr, nullptr};
-constexpr BlockTemplate Template{.size = 54, .type = TYPE, .A = 1, .D = 2, .I = 0, .J = 3,
-                                 .F = 0, .floatParams = nullptr, .P = 6, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 8};
+constexpr BlockTemplate Template{.size = 54,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 2,
+                                 .I = 0,
+                                 .J = 3,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 6,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 0,
+                                 .intConfig = nullptr,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t DELAY = 0, DURATION = 4, REFERENCE = 8, PREV_START = 12, ON = 14;
 
@@ -53,8 +67,6 @@ void FbTime2Init() {
   Time2DeriveHelper(CurrentBlock);
 }
 
-std::uint8_t FbTime2Para(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
-
 void FbTime2Calc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* w = PrivateWordBytes(b);
@@ -74,6 +86,8 @@ void FbTime2Calc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTime2Calc, FbTime2Init, FbTime2Para,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 2, 11));
+const BlockTypeRegistrar Registrar(
+    TYPE,
+    RowFromTemplate(Template,
+                    {.calc = FbTime2Calc, .init = FbTime2Init, .descriptors = &Descriptors, .cost = 2, .group = 11}));
 }  // namespace

@@ -16,27 +16,41 @@
 #include "blocks/BlockSupport.h"
 #include "blocks/TimerFamily.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 constexpr int TYPE = 67;
 constexpr std::int16_t IntDefaults[7] = {};
 constexpr std::int16_t IntConfigDefaults[2] = {0, 0};
 constexpr char Texts[] = "TIMER           ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 std::int16_t TimerMaxStartDay(std::int16_t block) { return TimerDaysOfStartMonth(GetPendingIntParam(block, 1)); }
 
 constexpr IntParamRow Row(std::int16_t max) { return IntParamRow{0, max, nullptr, nullptr, nullptr, nullptr}; }
-constexpr IntParamRow IntRows[7] = {Row(12), {0, 31, nullptr, TimerMaxStartDay, nullptr, nullptr},
-                                    Row(23), Row(59), Row(255), Row(23), Row(59)};
+constexpr IntParamRow IntRows[7] = {
+    Row(12), {0, 31, nullptr, TimerMaxStartDay, nullptr, nullptr}, Row(23), Row(59), Row(255), Row(23), Row(59)};
 constexpr IntParamRow IntConfigRows[2] = {Row(1), Row(3)};
 constexpr ParamDescriptor Descriptors{IntRows, nullptr, IntConfigRows, nullptr};
-constexpr BlockTemplate Template{.size = 55, .type = TYPE, .A = 1, .D = 1, .I = 0, .J = 1,
-                                 .F = 0, .floatParams = nullptr, .P = 7, .intParams = IntDefaults,
-                                 .C = 0, .floatConfig = nullptr, .K = 2, .intConfig = IntConfigDefaults,
-                                 .T = 1, .texts = Texts, .N = 0, .dataWords = nullptr, .M = 8};
+constexpr BlockTemplate Template{.size = 55,
+                                 .type = TYPE,
+                                 .A = 1,
+                                 .D = 1,
+                                 .I = 0,
+                                 .J = 1,
+                                 .F = 0,
+                                 .floatParams = nullptr,
+                                 .P = 7,
+                                 .intParams = IntDefaults,
+                                 .C = 0,
+                                 .floatConfig = nullptr,
+                                 .K = 2,
+                                 .intConfig = IntConfigDefaults,
+                                 .T = 1,
+                                 .texts = Texts,
+                                 .N = 0,
+                                 .dataWords = nullptr,
+                                 .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t START = 0, DURATION = 4, PERIOD = 8, SWITCH = 12, PHASE = 14;
 
@@ -116,6 +130,10 @@ void FbTimerCalc() {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, FbTimerCalc, FbTimerInit, FbTimerPara,
-                                                         &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 11));
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbTimerCalc,
+                                                                    .init = FbTimerInit,
+                                                                    .para = FbTimerPara,
+                                                                    .descriptors = &Descriptors,
+                                                                    .cost = 3,
+                                                                    .group = 11}));
 }  // namespace

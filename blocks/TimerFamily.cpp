@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/DeviceClock.h"
+#include "runtime/device/DeviceClock.h"
 
 namespace {
 constexpr std::uint32_t DAY = 86400;
@@ -16,8 +16,7 @@ bool LeapYear(int year) { return year % 4 == 0; }
 }  // namespace
 
 std::uint32_t MonoPulseCycles(float c, float t) {
-  return fconv::SatToUInt32(
-      std::ceil(static_cast<double>(c) * static_cast<double>(t) - static_cast<double>(0.0001f)));
+  return fconv::SatToUInt32(std::ceil(static_cast<double>(c) * static_cast<double>(t) - static_cast<double>(0.0001f)));
 }
 
 std::uint32_t MonoInputCycles(float c, float t) {
@@ -91,8 +90,8 @@ void StepReset(StepState& s, bool cascConnected, float casc) {
   s.out = cascConnected ? static_cast<float>(fconv::TruncToInt16Low(static_cast<double>(casc) + 0.5)) : 1.0f;
 }
 
-void StepStep(StepState& s, const std::uint16_t d[10], std::uint16_t reset, std::uint16_t stop,
-              std::uint16_t skip, bool cascConnected, float casc) {
+void StepStep(StepState& s, const std::uint16_t d[10], std::uint16_t reset, std::uint16_t stop, std::uint16_t skip,
+              bool cascConnected, float casc) {
   if (reset == 1) {
     StepReset(s, cascConnected, casc);
     return;
@@ -136,7 +135,8 @@ ClockDate DateOfClockSeconds(std::uint32_t seconds) {
   }
   int month = 1;
   for (;;) {
-    const std::uint32_t len = static_cast<std::uint32_t>(DaysOfMonth(static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)));
+    const std::uint32_t len =
+        static_cast<std::uint32_t>(DaysOfMonth(static_cast<std::int16_t>(month), static_cast<std::int16_t>(year)));
     if (days < len || month == 12) break;
     days -= len;
     ++month;
@@ -219,8 +219,9 @@ void TimerDerive(TimerState& s, const TimerSettings& t, std::uint32_t now, std::
       year = Y >= 70 ? 1900 + Y : 2000 + Y;
     }
   }
-  s.start = ClockSecondsOf(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(M), static_cast<std::uint16_t>(D),
-                           static_cast<std::uint16_t>(t.hour), static_cast<std::uint16_t>(t.minute), 0);
+  s.start =
+      ClockSecondsOf(static_cast<std::uint16_t>(year), static_cast<std::uint16_t>(M), static_cast<std::uint16_t>(D),
+                     static_cast<std::uint16_t>(t.hour), static_cast<std::uint16_t>(t.minute), 0);
   if (t.func1 == 0) s.start = TimerWeekdayRule(s.start, t.func2);
   const std::uint16_t on = now >= s.start ? 1 : 0;
   s.on = on;
@@ -254,8 +255,7 @@ void TimerStep(TimerState& s, const TimerSettings& t, std::uint32_t now) {
       s.start -= WEEK * ((s.start - now) / WEEK + 1);
     // After the whole-week step at most a week of periods is left; the bound
     // only guards a clock near the end of the 32-bit range.
-    for (int i = 0; i < 16 && now > s.start + s.duration; ++i)
-      s.start = TimerWeekdayRule(s.start + s.period, t.func2);
+    for (int i = 0; i < 16 && now > s.start + s.duration; ++i) s.start = TimerWeekdayRule(s.start + s.period, t.func2);
   }
 }
 

@@ -43,8 +43,8 @@ struct StepState {
 // The reset of the sequence (also the cold start).
 void StepReset(StepState& s, bool cascConnected, float casc);
 // One cycle; d[0..9] are "d 1".."d 10".
-void StepStep(StepState& s, const std::uint16_t d[10], std::uint16_t reset, std::uint16_t stop,
-              std::uint16_t skip, bool cascConnected, float casc);
+void StepStep(StepState& s, const std::uint16_t d[10], std::uint16_t reset, std::uint16_t stop, std::uint16_t skip,
+              bool cascConnected, float casc);
 
 // ---- clock dates ---------------------------------------------------------------
 struct ClockDate {
@@ -59,10 +59,10 @@ std::int16_t TimerDaysOfStartMonth(std::int16_t month);
 
 // ---- TIMER ---------------------------------------------------------------------
 struct TimerSettings {
-  std::int16_t month, day, hour, minute;   // start: TS.Mo, TS.Dy, TS.Hr, TS.Mi
-  std::int16_t dDays, dHours, dMinutes;    // duration: TD.Dy, TD.Hr, TD.Mi
-  std::int16_t func1;                      // 0 cyclical, 1 once
-  std::int16_t func2;                      // 0 daily, 1 Mo..Fr, 2 Mo..Sa, 3 weekly
+  std::int16_t month, day, hour, minute;  // start: TS.Mo, TS.Dy, TS.Hr, TS.Mi
+  std::int16_t dDays, dHours, dMinutes;   // duration: TD.Dy, TD.Hr, TD.Mi
+  std::int16_t func1;                     // 0 cyclical, 1 once
+  std::int16_t func2;                     // 0 daily, 1 Mo..Fr, 2 Mo..Sa, 3 weekly
 };
 struct TimerState {
   std::uint32_t start;

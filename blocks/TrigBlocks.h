@@ -10,10 +10,25 @@ inline constexpr IntParamRow TRIG_SELECT_ROW[] = {{0, 1, nullptr, nullptr, nullp
 inline constexpr ParamDescriptor TRIG_DESCRIPTORS{TRIG_SELECT_ROW, nullptr, nullptr, nullptr};
 
 constexpr BlockTemplate TrigTemplate(int type, const char* texts) {
-  return BlockTemplate{.size = 30, .type = static_cast<std::uint16_t>(type), .A = 1, .D = 0, .I = 1, .J = 0,
-                       .F = 0, .floatParams = nullptr, .P = 1, .intParams = TRIG_INT_DEFAULTS,
-                       .C = 0, .floatConfig = nullptr, .K = 0, .intConfig = nullptr,
-                       .T = 1, .texts = texts, .N = 0, .dataWords = nullptr, .M = 0};
+  return BlockTemplate{.size = 30,
+                       .type = static_cast<std::uint16_t>(type),
+                       .A = 1,
+                       .D = 0,
+                       .I = 1,
+                       .J = 0,
+                       .F = 0,
+                       .floatParams = nullptr,
+                       .P = 1,
+                       .intParams = TRIG_INT_DEFAULTS,
+                       .C = 0,
+                       .floatConfig = nullptr,
+                       .K = 0,
+                       .intConfig = nullptr,
+                       .T = 1,
+                       .texts = texts,
+                       .N = 0,
+                       .dataWords = nullptr,
+                       .M = 0};
 }
 
 // 1250 and 4000 ("Select" 0 or 1); every other code 'i'.

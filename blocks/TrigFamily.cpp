@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr double DEG_TO_RAD = static_cast<double>(0.017453292f);
@@ -46,8 +46,7 @@ float TrigValue(TrigFunction fn, std::int16_t select, float x) {
       if (a >= COT_DOMAIN) return -OverflowValue;
       if (a <= SMALL_RESULT) return OverflowValue;
       return static_cast<float>(DropSmall(std::cos(a) / std::sin(a)));
-    default:
-      break;
+    default: break;
   }
   double r;
   switch (fn) {
@@ -61,12 +60,8 @@ float TrigValue(TrigFunction fn, std::int16_t select, float x) {
       if (X < -1.0) return OverflowValue;
       r = std::acos(X);
       break;
-    case TRIG_ARCTAN:
-      r = std::atan(X);
-      break;
-    default:
-      r = HALF_PI_F32 - std::atan(X);
-      break;
+    case TRIG_ARCTAN: r = std::atan(X); break;
+    default: r = HALF_PI_F32 - std::atan(X); break;
   }
   if (select == 0) r *= RAD_TO_DEG;
   return static_cast<float>(DropSmall(r));

@@ -8,7 +8,6 @@
 namespace {
 constexpr std::int16_t IntDefaults[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "APRGD2          ";
-static_assert(sizeof(Texts) == 16 + 1);
 template <int S>
 constexpr FloatParamRow TimeRow{-32000.0f, PROG_TIME_MAX, &Aprgd2TpGrMin<S>, nullptr, 3};
 constexpr FloatParamRow SetpointRow{-29999.0f, 999999.0f, nullptr, nullptr, 3};
@@ -48,6 +47,10 @@ void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
 std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, FbAprgd2Calc, FbAprgd2Init, FbAprgd2Para,
-                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = FbAprgd2Calc,
+                                                                           .init = FbAprgd2Init,
+                                                                           .para = FbAprgd2Para,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

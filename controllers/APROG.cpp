@@ -18,7 +18,6 @@ constexpr float FloatDefaults[3] = {0.0f, -29999.0f, 999999.0f};
 constexpr std::int16_t IntDefaults[6] = {0, 1, 0, 3, 99, 0};
 constexpr std::int16_t ConfigDefaults[4] = {0, 0, 0, 0};
 constexpr char Texts[] = "APROG           ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 constexpr BlockTemplate Template{.size = 481,
                                  .type = APROG_TYPE,
@@ -171,6 +170,10 @@ std::uint8_t FbAprogPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, FbAprogCalc, FbAprogInit, FbAprogPara,
-                                                               &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 75, 22));
+const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc = FbAprogCalc,
+                                                                          .init = FbAprogInit,
+                                                                          .para = FbAprogPara,
+                                                                          .descriptors = &Descriptors,
+                                                                          .cost = 75,
+                                                                          .group = 22}));
 }  // namespace

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr char Texts[] = "APROGD          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow TimeRow{-32000.0f, -31001.0f, &ProgTimeMin, &ProgTimeMax, 1};
 constexpr FloatParamRow SetpointRow{-29999.0f, 999999.0f, nullptr, nullptr, 3};
 constexpr FloatParamRow FloatRows[20] = {
@@ -41,6 +40,10 @@ void FbAprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
 std::uint8_t FbAprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APROGD_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, FbAprogdCalc, FbAprogdInit, FbAprogdPara,
-                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, {.calc = FbAprogdCalc,
+                                                                           .init = FbAprogdInit,
+                                                                           .para = FbAprogdPara,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

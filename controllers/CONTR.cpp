@@ -11,19 +11,31 @@
 
 namespace {
 
-constexpr float FloatDefaults[28] = {0,   100, 100, -32000, -32000, -32000, 0,   1,   0.2f, 0.3f,
-                                     30,  1,   -32000, 1,   0,      0,      0,   0,   100,  0,
-                                     0,   100, 100, 100, 10,     10,     5,   5};
+constexpr float FloatDefaults[28] = {0, 100, 100, -32000, -32000, -32000, 0, 1,   0.2f, 0.3f, 30, 1,  -32000, 1,
+                                     0, 0,   0,   0,      100,    0,      0, 100, 100,  100,  10, 10, 5,      5};
 constexpr std::int16_t IntDefaults[1] = {0};
 constexpr float ConfigFloatDefaults[3] = {0.0f, 100.0f, 1.0f};
 constexpr std::int16_t ConfigIntDefaults[13] = {9, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "CONTR           X-UNIT          ";
-static_assert(sizeof(Texts) == 2 * 16 + 1);
 
-constexpr BlockTemplate Template{.size = 965, .type = CONTR_TYPE, .A = 8, .D = 12, .I = 10, .J = 22,
-                                 .F = 28, .floatParams = FloatDefaults, .P = 1, .intParams = IntDefaults,
-                                 .C = 3, .floatConfig = ConfigFloatDefaults, .K = 13, .intConfig = ConfigIntDefaults,
-                                 .T = 2, .texts = Texts, .N = 21, .dataWords = ControllerRetainedTemplate,
+constexpr BlockTemplate Template{.size = 965,
+                                 .type = CONTR_TYPE,
+                                 .A = 8,
+                                 .D = 12,
+                                 .I = 10,
+                                 .J = 22,
+                                 .F = 28,
+                                 .floatParams = FloatDefaults,
+                                 .P = 1,
+                                 .intParams = IntDefaults,
+                                 .C = 3,
+                                 .floatConfig = ConfigFloatDefaults,
+                                 .K = 13,
+                                 .intConfig = ConfigIntDefaults,
+                                 .T = 2,
+                                 .texts = Texts,
+                                 .N = 21,
+                                 .dataWords = ControllerRetainedTemplate,
                                  .M = 668};
 static_assert(TemplateSizeWords(Template) == 965);
 
@@ -43,6 +55,10 @@ std::uint8_t FbContrPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, FbContrCalc, FbContrInit, FbContrPara,
-                                                               &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 70, 23));
+const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, {.calc = FbContrCalc,
+                                                                          .init = FbContrInit,
+                                                                          .para = FbContrPara,
+                                                                          .descriptors = &Descriptors,
+                                                                          .cost = 70,
+                                                                          .group = 23}));
 }  // namespace

@@ -14,8 +14,8 @@ constexpr auto MakeFloatDefaults() {
   struct Defaults {
     float v[58];
   } d{};
-  constexpr float shared[22] = {0,  100, 100, -32000, -32000, -32000, 0, 1, 0.2f, 0.3f, 30,
-                                1,  -32000, 1, 0,      0,      0,      0, 100, 0,  0,    100};
+  constexpr float shared[22] = {0, 100,    100, -32000, -32000, -32000, 0, 1,   0.2f, 0.3f, 30,
+                                1, -32000, 1,   0,      0,      0,      0, 100, 0,    0,    100};
   for (int i = 0; i < 22; ++i) d.v[i] = shared[i];
   for (int s = 0; s < 6; ++s)
     for (int k = 0; k < 6; ++k) d.v[22 + 6 * s + k] = SetDefaults[k];
@@ -26,17 +26,34 @@ constexpr std::int16_t IntDefaults[2] = {1, 0};
 constexpr float ConfigFloatDefaults[3] = {0.0f, 100.0f, 1.0f};
 constexpr std::int16_t ConfigIntDefaults[13] = {9, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};
 constexpr char Texts[] = "CONTR+          X-UNIT          ";
-static_assert(sizeof(Texts) == 2 * 16 + 1);
 
-constexpr BlockTemplate Template{.size = 1091, .type = CONTR_PLUS_TYPE, .A = 9, .D = 12, .I = 11, .J = 22,
-                                 .F = 58, .floatParams = FloatDefaultsRecord.v, .P = 2, .intParams = IntDefaults,
-                                 .C = 3, .floatConfig = ConfigFloatDefaults, .K = 13, .intConfig = ConfigIntDefaults,
-                                 .T = 2, .texts = Texts, .N = 21, .dataWords = ControllerRetainedTemplate,
+constexpr BlockTemplate Template{.size = 1091,
+                                 .type = CONTR_PLUS_TYPE,
+                                 .A = 9,
+                                 .D = 12,
+                                 .I = 11,
+                                 .J = 22,
+                                 .F = 58,
+                                 .floatParams = FloatDefaultsRecord.v,
+                                 .P = 2,
+                                 .intParams = IntDefaults,
+                                 .C = 3,
+                                 .floatConfig = ConfigFloatDefaults,
+                                 .K = 13,
+                                 .intConfig = ConfigIntDefaults,
+                                 .T = 2,
+                                 .texts = Texts,
+                                 .N = 21,
+                                 .dataWords = ControllerRetainedTemplate,
                                  .M = 668};
 static_assert(TemplateSizeWords(Template) == 1091);
 
-constexpr FloatParamRow FloatRows[58] = {CONTROLLER_SHARED_FLOAT_ROWS(365), CONTROLLER_SET_ROWS, CONTROLLER_SET_ROWS,
-                                         CONTROLLER_SET_ROWS,               CONTROLLER_SET_ROWS, CONTROLLER_SET_ROWS,
+constexpr FloatParamRow FloatRows[58] = {CONTROLLER_SHARED_FLOAT_ROWS(365),
+                                         CONTROLLER_SET_ROWS,
+                                         CONTROLLER_SET_ROWS,
+                                         CONTROLLER_SET_ROWS,
+                                         CONTROLLER_SET_ROWS,
+                                         CONTROLLER_SET_ROWS,
                                          CONTROLLER_SET_ROWS};
 constexpr IntParamRow IntRows[2] = {{1, 6, nullptr, nullptr, nullptr, nullptr}, CONTROLLER_W_BLOCK_ROW};
 constexpr FloatParamRow ConfigFloatRows[3] = {CONTROLLER_CONFIG_FLOAT_ROWS(365)};
@@ -53,7 +70,10 @@ std::uint8_t FbContrPlusPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE,
-                                   RowFromTemplate(Template, FbContrPlusCalc, FbContrPlusInit, FbContrPlusPara,
-                                                   &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 72, 23));
+const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE, RowFromTemplate(Template, {.calc = FbContrPlusCalc,
+                                                                               .init = FbContrPlusInit,
+                                                                               .para = FbContrPlusPara,
+                                                                               .descriptors = &Descriptors,
+                                                                               .cost = 72,
+                                                                               .group = 23}));
 }  // namespace

@@ -8,13 +8,33 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/RunStates.h"
 #include "controllers/ControllerBlockView.h"
-#include "runtime/LaterServices.h"
+#include "runtime/engine/ControllerLink.h"
 
-const ControllerTypeLayout ContrLayout{CONTR_TYPE, 1, 28, 1, 1, 0, 10, 0, 8, 0, 239};
-const ControllerTypeLayout ContrPlusLayout{CONTR_PLUS_TYPE, 6, 58, 2, 2, 1, 11, 10, 9, 8, 365};
+const ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
+                                       .sets = 1,
+                                       .floatCount = 28,
+                                       .intCount = 1,
+                                       .wBlockParam = 1,
+                                       .poptParam = 0,
+                                       .cascInput = 10,
+                                       .parNoInput = 0,
+                                       .blNoOutput = 8,
+                                       .parNoOutput = 0,
+                                       .xdpWord = 239};
+const ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
+                                           .sets = 6,
+                                           .floatCount = 58,
+                                           .intCount = 2,
+                                           .wBlockParam = 2,
+                                           .poptParam = 1,
+                                           .cascInput = 11,
+                                           .parNoInput = 10,
+                                           .blNoOutput = 9,
+                                           .parNoOutput = 8,
+                                           .xdpWord = 365};
 
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
   if (type == CONTR_TYPE) return &ContrLayout;
@@ -76,8 +96,7 @@ void RefreshParams(Ctl& c) {
 // Display record.
 
 ControllerDisplayRecord ControllerDisplayOf(std::int16_t block) {
-  if (block < 1 || block > MAX_BLOCK || !IsControllerType(BlockTypeOf(block)))
-    return ControllerDisplayRecord{nullptr};
+  if (block < 1 || block > MAX_BLOCK || !IsControllerType(BlockTypeOf(block))) return ControllerDisplayRecord{nullptr};
   return ControllerDisplayRecord{BlockInstanceTable[block].displayArea};
 }
 
@@ -119,8 +138,7 @@ void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
       num.SetMaximum(cfg.rangeHigh);
       num.SetDecimals(c.XDp());
       break;
-    default:
-      break;
+    default: break;
   }
   d.SetBarKind(barKind);
   std::memset(d.p + ctl_display::kBarReserved, 0, 6);
@@ -316,9 +334,7 @@ float ContrYminMin(std::int16_t block) {
 }
 float ContrYminMax(std::int16_t block) { return StagedFloat(block, FP_YMAX); }
 float ContrYmaxMin(std::int16_t block) { return StagedFloat(block, FP_YMIN); }
-float ContrYmaxMax(std::int16_t block) {
-  return CFuncIn(StagedCFunc(block), {4, 7, 8, 9, 10, 11}) ? 105.0f : 100.0f;
-}
+float ContrYmaxMax(std::int16_t block) { return CFuncIn(StagedCFunc(block), {4, 7, 8, 9, 10, 11}) ? 105.0f : 100.0f; }
 float ContrStagedXn0(std::int16_t block) {
   Ctl c;
   return c.Open(block) ? c.FloatConfigStaged(FC_XN0) : 0.0f;
@@ -466,8 +482,8 @@ void ControllerConfigureBlock(std::int16_t block) {
   c.st.x3Connected = c.AnalogWired(CIN_X3) ? 1 : 0;
 
   c.SetDO(DOUT_WEWI, 1);
-  for (std::uint8_t n : {DOUT_Y1, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB,
-                         DOUT_OERR, DOUT_XWSUP})
+  for (std::uint8_t n :
+       {DOUT_Y1, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB, DOUT_OERR, DOUT_XWSUP})
     c.SetDO(n, 0);
   c.SetAO(L.blNoOutput, static_cast<float>(block));
   for (std::uint8_t n = COUT_WEFF; n <= COUT_YOUT2; ++n) c.SetAO(n, 0.0f);
@@ -578,23 +594,87 @@ void ControllerBlockInit(const ControllerTypeLayout& layout) {
   c.Store();
 }
 
-void ControllerBlockCalc(const ControllerTypeLayout& layout) {
-  Ctl c;
-  if (!c.Open(CurrentBlock) || c.L != &layout) return;
-  const ControllerDisplayRecord& D = c.D;
-  const std::int16_t block = c.block;
-  const bool plus = layout.type == CONTR_PLUS_TYPE;
+namespace {
 
-  // 1. A cascade input wired to anything but a master: nothing is computed.
-  if (D.Status() & CTL_STATUS_CASC_ERROR) return;
-  c.Load();
-  ControllerInputs& in = c.in;
-  const std::int16_t wBlock = c.IntParam(layout.wBlockParam);
-  const std::int16_t disp = c.IntConfig(KC_DISP);
+// One calc of a controller block: the opened block, its page record and what
+// the phases pass on to each other.
+struct ControllerCalc {
+  ControllerCalc(Ctl& ctl, const ControllerTypeLayout& l)
+      : c(ctl),
+        layout(l),
+        D(ctl.D),
+        in(ctl.in),
+        out(ctl.out),
+        block(ctl.block),
+        plus(l.type == CONTR_PLUS_TYPE),
+        wBlock(ctl.IntParam(l.wBlockParam)),
+        disp(ctl.IntConfig(KC_DISP)) {}
 
-  // 2. Cascade partners.
-  const ControllerDisplayRecord M = MasterOf(D);
-  const bool slave = (D.Status() & CTL_STATUS_SLAVE) && M.p != nullptr;
+  // Cascade partners: a slave passes its page entries to its master while
+  // its page is closed, a master shows the bar its slave asks for.
+  void ServeCascade();
+  // The refresh request is taken, a preset output memory loaded, and the
+  // operating lock keeps the manual request while it is on.
+  void TakeLockAndPreset();
+  // Digital inputs.
+  void ReadDigitalInputs();
+  // Edges of the self-tuning start (ostart) and ramp start (rstart) inputs.
+  void ReadStartEdges();
+  // Analog inputs; CONTR+ also its parameter set number.
+  void ReadAnalogInputs();
+  // Manual operation asked for on the page (refused while the operating lock
+  // is on), and CONTR+'s parameter set field.
+  void TakeManualRequest();
+  // Setpoint, setpoint choice, second setpoint, the page's increase and
+  // decrease keys, and CONTR+'s self-tuning parameter set.
+  void TakePageFields();
+  // Self-tuning asked for on the page or by the ostart input.
+  void TakeTuningRequest();
+  // The page follows manual operation the core entered or left, and a
+  // finished self-tuning request is dropped.
+  void FollowManualAndTuning();
+  // Outputs, and the hide and lock inputs for the page.
+  void WriteOutputs();
+  // Page status word.
+  void WritePageStatus();
+  // Override indication in the bar kind.
+  void WriteOverrideIndication();
+  // Value fields of the page.
+  void WriteValueFields();
+  // The bar (it reads the records from the instance), the output value and
+  // the self-tuning state and results for the page.
+  void WriteBarAndTuningInfo();
+  // Self-tuning results into the parameters.
+  void TakeTuningResults();
+  // Take-over of staged parameters, stored; retried while the store cannot
+  // be queued.
+  void TakeOverStagedParameters();
+  // Retained data, stored when any of it changed.
+  void PersistRetainedData();
+  // The inputs and requests the next calc compares with.
+  void RememberInputs();
+
+  Ctl& c;
+  const ControllerTypeLayout& layout;
+  const ControllerDisplayRecord& D;
+  ControllerInputs& in;
+  const ControllerOutputs& out;
+  const std::int16_t block;
+  const bool plus;
+  const std::int16_t wBlock;
+  const std::int16_t disp;
+  ControllerDisplayRecord M{nullptr};  // the master of a slave
+  bool slave = false;
+  bool closed = false;  // a slave whose page is closed
+  std::uint16_t oplock = 0;
+  std::uint16_t ostart = 0;
+  std::uint16_t rstart = 0;
+  bool parNoWired = false;
+};
+
+void ControllerCalc::ServeCascade() {
+  M = MasterOf(D);
+  slave = (D.Status() & CTL_STATUS_SLAVE) && M.p != nullptr;
   if (slave) {
     M.SetStatusBits(CTL_STATUS_MASTER, true);
     const PageEnumValue casc = D.Choice(ctl_display::kCascadeField);
@@ -647,12 +727,13 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
       SelectDisplayBar(static_cast<std::uint16_t>(disp), block);
     }
   }
-  const bool closed = slave && (D.Status() & CTL_STATUS_CLOSED);
+  closed = slave && (D.Status() & CTL_STATUS_CLOSED);
+}
 
-  // 3 - 5.
+void ControllerCalc::TakeLockAndPreset() {
   D.SetStatusBits(CTL_STATUS_REFRESH, false);
   if (in.presetCmd) in.outputMemory = in.presetValue;
-  const std::uint16_t oplock = c.DI(DIN_OPLOCK);
+  oplock = c.DI(DIN_OPLOCK);
   if (oplock == 0) {
     c.bs.manualLatch = 0;
   } else if (c.DI(DIN_AM) == 1 && in.dinManual == 0 && c.bs.manualLatch == 0) {
@@ -661,8 +742,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     D.SetU8(ctl_display::kManualState, 0);
     in.manualCmd = 0;
   }
+}
 
-  // 6. Digital inputs.
+void ControllerCalc::ReadDigitalInputs() {
   in.dinInc = c.DIBit(DIN_INC);
   in.dinDec = c.DIBit(DIN_DEC);
   in.dinXFail = c.DIBit(DIN_XF);
@@ -681,9 +763,11 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   const std::uint16_t grOff = c.DI(DIN_GROFF);
   if (grOff == 0) in.rampOn = 1;
   if (grOff == 1) in.rampOn = 0;
+}
 
-  // 7. Edges of ostart and rstart.
-  const std::uint16_t ostart = c.DI(DIN_OSTART), rstart = c.DI(DIN_RSTART);
+void ControllerCalc::ReadStartEdges() {
+  ostart = c.DI(DIN_OSTART);
+  rstart = c.DI(DIN_RSTART);
   if (ostart != c.bs.lastOstart) {
     if (c.bs.lastOstart == 0 && ostart == 1) {
       in.tuneStartEdge = 1;
@@ -693,8 +777,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     }
   }
   if (rstart != c.bs.lastRstart && c.bs.lastRstart == 0 && rstart == 1) in.rampStartEdge = 1;
+}
 
-  // 8. Analog inputs.
+void ControllerCalc::ReadAnalogInputs() {
   const float wExt = c.AI(CIN_WEXT);
   in.wExtChanged = wExt != in.wExt ? 1 : 0;
   in.x1 = c.AI(CIN_X1);
@@ -706,13 +791,14 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   in.yp = c.AI(CIN_YP);
   in.yhm = c.AI(CIN_YHM);
   in.yAdd = c.AI(CIN_YADD);
-  const bool parNoWired = plus && c.AnalogWired(layout.parNoInput);
+  parNoWired = plus && c.AnalogWired(layout.parNoInput);
   if (plus) {
     const float v = ClampValue(c.AI(layout.parNoInput), 1.0f, 6.0f);
     in.paramSetIndex = static_cast<std::uint8_t>(fconv::TruncToInt32(v) - 1);
   }
+}
 
-  // 9. Manual operation asked for on the page.
+void ControllerCalc::TakeManualRequest() {
   const std::uint8_t manualState = D.U8(ctl_display::kManualState);
   if (c.bs.manualRequest != manualState) {
     if (oplock != 0) {
@@ -733,8 +819,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
       in.paramSetInput = static_cast<std::uint8_t>(v - 1);
     }
   }
+}
 
-  // 10 - 14. Page fields.
+void ControllerCalc::TakePageFields() {
   const PageFloatValue sp = D.Value(ctl_display::kSetpointField);
   if (sp.Committed() == 1) {
     in.wHandOver = 2;
@@ -750,20 +837,11 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   sel.SetLocked(selLocked);
   if (sel.Committed()) {
     switch (sel.Value()) {
-      case 1:
-        in.wiCmd = 0;
-        break;
-      case 2:
-        in.wiCmd = 1;
-        break;
-      case 3:
-        in.w2Cmd = 1;
-        break;
-      case 4:
-        in.w2Cmd = 0;
-        break;
-      default:
-        break;  // not in the list: ignored
+      case 1: in.wiCmd = 0; break;
+      case 2: in.wiCmd = 1; break;
+      case 3: in.w2Cmd = 1; break;
+      case 4: in.w2Cmd = 0; break;
+      default: break;  // not in the list: ignored
     }
     sel.SetValue(0);
     sel.SetCommitted(0);
@@ -793,8 +871,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     }
     c.par.tuneSet = c.TuneSet();
   }
+}
 
-  // 15, 16. Self-tuning from the page or the ostart input.
+void ControllerCalc::TakeTuningRequest() {
   const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   if (opt.Committed() == 1) {
     if (opt.Value() == 10) c.bs.pageTuneRequest = 1;
@@ -802,12 +881,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   }
   if (c.bs.pageTuneRequest != c.bs.lastPageTuneRequest || ostart != c.bs.lastOstart)
     in.tuneCmd = c.bs.pageTuneRequest ? 1 : in.tuneStartEdge;
+}
 
-  // 17.
-  ControllerCoreCycle(&c.in, &c.out, &c.par, &c.cfg, &c.st, &c.ret);
-  const ControllerOutputs& out = c.out;
-
-  // 18, 19.
+void ControllerCalc::FollowManualAndTuning() {
   if (in.manualCmd == 0) {
     if (c.bs.manualRequest == 1) {
       D.SetU8(ctl_display::kManualState, 0);
@@ -822,8 +898,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     c.bs.pageTuneRequest = 0;
     in.tuneStartEdge = 0;
   }
+}
 
-  // 20. Outputs.
+void ControllerCalc::WriteOutputs() {
   c.SetDO(DOUT_Y1, out.y1);
   c.SetDO(DOUT_Y2, out.y2);
   c.SetDO(DOUT_CFAIL, out.failActive);
@@ -855,8 +932,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     f.SetLocked(ConfigSetSource(&c.cfg) == 2 ? 0 : 1);
     if (c.st.holdReq == 0) f.SetCommitted(0);
   }
+}
 
-  // 21. Page status.
+void ControllerCalc::WritePageStatus() {
   const std::uint8_t sps = out.setpointStatus;
   std::uint16_t ps = 0;
   if (sps & 8) ps |= 1u << 0;
@@ -872,8 +950,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   if (out.tuneRunning) ps |= 1u << 11;
   if (c.st.modeState == MODE_TUNING_ERROR) ps |= 1u << 12;
   D.SetU16(ctl_display::kPageStatus, ps);
+}
 
-  // 22. Override indication.
+void ControllerCalc::WriteOverrideIndication() {
   {
     const std::int16_t cfunc = c.IntConfig(KC_CFUNC);
     const std::uint8_t covc = ConfigOverride(&c.cfg);
@@ -893,8 +972,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     }
     D.SetBarKind(kind);
   }
+}
 
-  // 23, 24. Value fields.
+void ControllerCalc::WriteValueFields() {
   const std::uint8_t xdp = c.XDp();
   const float w0 = c.FloatParam(FP_W0), w100 = c.FloatParam(FP_W100);
   D.SetValueField(ctl_display::kXField, out.x, c.FloatConfig(FC_XN0), c.FloatConfig(FC_XN100), xdp, 1);
@@ -927,10 +1007,12 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     yf.SetValue(yShown);
     yf.SetLocked(c.st.modeState == MODE_MANUAL ? 0 : 1);
   }
+}
 
-  // 25 - 28. The bar reads the records from the instance.
+void ControllerCalc::WriteBarAndTuningInfo() {
   c.Store();
   SetDisplayBarValue(block);
+  const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   D.SetF32(ctl_display::kYValue, out.y);
   D.SetU8(ctl_display::kOptHide, c.DIBit(DIN_OHIDE));
   {
@@ -950,8 +1032,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   D.SetU16(ctl_display::kInfoWord2, c.ret.tuneResultCool);
   D.SetF32(ctl_display::kInfoValue3, c.ret.coolDelay);
   D.SetF32(ctl_display::kInfoValue4, c.ret.coolRise);
+}
 
-  // 29. Self-tuning results into the parameters.
+void ControllerCalc::TakeTuningResults() {
   if (c.st.tuneResultReady == 1) {
     const std::uint8_t set = plus ? c.TuneSet() : 0;
     for (int k = 0; k < CONTROLLER_SET_VALUES; ++k) c.par.paramSets[set][k] = c.st.paramSet[k];
@@ -969,9 +1052,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     c.FloatFlag() = 1;
     c.st.tuneResultReady = 0;
   }
+}
 
-  // 30, 31. Take-over of staged parameters, stored; retried while the store
-  // cannot be queued.
+void ControllerCalc::TakeOverStagedParameters() {
   bool refresh = false;
   if (c.FloatFlag() == 1) {
     c.ActivateFloats();
@@ -989,8 +1072,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
     }
   }
   if (refresh) RefreshParams(c);
+}
 
-  // 32. Retained data.
+void ControllerCalc::PersistRetainedData() {
   ControllerState& st = c.st;
   if (c.bs.persistRequest == 1 || st.retainOffChanged || st.retainY2Changed || st.retainManualChanged ||
       st.retainWChanged || st.retainWiChanged || st.retainW2Changed || st.tuneResultRetain || st.paramSetChanged) {
@@ -1002,10 +1086,41 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
       st.tuneResultRetain = st.paramSetChanged = 0;
     }
   }
+}
 
-  // 33.
+void ControllerCalc::RememberInputs() {
   c.bs.lastOstart = ostart;
   c.bs.lastRstart = rstart;
   c.bs.lastPageTuneRequest = c.bs.pageTuneRequest;
   c.Store();
+}
+
+}  // namespace
+
+void ControllerBlockCalc(const ControllerTypeLayout& layout) {
+  Ctl c;
+  if (!c.Open(CurrentBlock) || c.L != &layout) return;
+  // A cascade input wired to anything but a master: nothing is computed.
+  if (c.D.Status() & CTL_STATUS_CASC_ERROR) return;
+  c.Load();
+  ControllerCalc x(c, layout);
+  x.ServeCascade();
+  x.TakeLockAndPreset();
+  x.ReadDigitalInputs();
+  x.ReadStartEdges();
+  x.ReadAnalogInputs();
+  x.TakeManualRequest();
+  x.TakePageFields();
+  x.TakeTuningRequest();
+  ControllerCoreCycle(&c.in, &c.out, &c.par, &c.cfg, &c.st, &c.ret);
+  x.FollowManualAndTuning();
+  x.WriteOutputs();
+  x.WritePageStatus();
+  x.WriteOverrideIndication();
+  x.WriteValueFields();
+  x.WriteBarAndTuningInfo();
+  x.TakeTuningResults();
+  x.TakeOverStagedParameters();
+  x.PersistRetainedData();
+  x.RememberInputs();
 }

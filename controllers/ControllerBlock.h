@@ -30,12 +30,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/ControllerTypes.h"
+#include "runtime/engine/ControllerLink.h"
 
 #include "controllers/ControllerCore.h"
 #include "controllers/ControllerDisplayRecord.h"
-#include "runtime/BlockContract.h"
-
+#include "runtime/engine/BlockContract.h"
 
 constexpr std::size_t CTL_INPUTS_OFF = 0;
 constexpr std::size_t CTL_OUTPUTS_OFF = 110;
@@ -92,26 +91,95 @@ const ControllerTypeLayout* ControllerLayoutOf(int type);
 
 // Element numbers shared by the controller types.
 enum ControllerAnalogInput : std::uint8_t {
-  CIN_X1 = 1, CIN_X2, CIN_X3, CIN_WEXT, CIN_OVC_PLUS, CIN_OVC_MINUS, CIN_YP, CIN_YHM, CIN_YADD
+  CIN_X1 = 1,
+  CIN_X2,
+  CIN_X3,
+  CIN_WEXT,
+  CIN_OVC_PLUS,
+  CIN_OVC_MINUS,
+  CIN_YP,
+  CIN_YHM,
+  CIN_YADD
 };
 enum ControllerDigitalInput : std::uint8_t {
-  DIN_HIDE = 1, DIN_LOCK, DIN_INC, DIN_DEC, DIN_XF, DIN_YPF, DIN_AM, DIN_W2, DIN_WEWI, DIN_PIP, DIN_OVC_PLUS,
-  DIN_OVC_MINUS, DIN_TRACK, DIN_Y2, DIN_OFF, DIN_SMHM, DIN_OSTART, DIN_WSTOP, DIN_GROFF, DIN_RSTART, DIN_OHIDE,
+  DIN_HIDE = 1,
+  DIN_LOCK,
+  DIN_INC,
+  DIN_DEC,
+  DIN_XF,
+  DIN_YPF,
+  DIN_AM,
+  DIN_W2,
+  DIN_WEWI,
+  DIN_PIP,
+  DIN_OVC_PLUS,
+  DIN_OVC_MINUS,
+  DIN_TRACK,
+  DIN_Y2,
+  DIN_OFF,
+  DIN_SMHM,
+  DIN_OSTART,
+  DIN_WSTOP,
+  DIN_GROFF,
+  DIN_RSTART,
+  DIN_OHIDE,
   DIN_OPLOCK
 };
 enum ControllerAnalogOutput : std::uint8_t { COUT_WEFF = 1, COUT_X, COUT_Y, COUT_XW, COUT_W, COUT_YOUT1, COUT_YOUT2 };
 enum ControllerDigitalOutput : std::uint8_t {
-  DOUT_Y1 = 1, DOUT_Y2, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_WEWI, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB,
-  DOUT_OERR, DOUT_XWSUP
+  DOUT_Y1 = 1,
+  DOUT_Y2,
+  DOUT_CFAIL,
+  DOUT_OFF,
+  DOUT_AM,
+  DOUT_Y2ACTIVE,
+  DOUT_WEWI,
+  DOUT_PIP,
+  DOUT_ORUN,
+  DOUT_OSTAB,
+  DOUT_OERR,
+  DOUT_XWSUP
 };
 // Float parameters 1..22 (the set parameters follow) and configuration.
 enum ControllerFloatParam : std::uint8_t {
-  FP_W0 = 1, FP_W100, FP_W2, FP_GRW_PLUS, FP_GRW_MINUS, FP_GRW2, FP_N0, FP_A, FP_XSH, FP_TPULS, FP_TM, FP_XSD1, FP_LW,
-  FP_XSD2, FP_XSH1, FP_XSH2, FP_Y2, FP_YMIN, FP_YMAX, FP_Y0, FP_YOPTM, FP_DYOPT, FP_SET1
+  FP_W0 = 1,
+  FP_W100,
+  FP_W2,
+  FP_GRW_PLUS,
+  FP_GRW_MINUS,
+  FP_GRW2,
+  FP_N0,
+  FP_A,
+  FP_XSH,
+  FP_TPULS,
+  FP_TM,
+  FP_XSD1,
+  FP_LW,
+  FP_XSD2,
+  FP_XSH1,
+  FP_XSH2,
+  FP_Y2,
+  FP_YMIN,
+  FP_YMAX,
+  FP_Y0,
+  FP_YOPTM,
+  FP_DYOPT,
+  FP_SET1
 };
 enum ControllerIntConfig : std::uint8_t {
-  KC_CFUNC = 1, KC_CTYPE, KC_WFUNC, KC_CMODE, KC_CDIFF, KC_CFAIL, KC_COVC, KC_WTRAC, KC_RATIO, KC_XDP, KC_DISP,
-  KC_OMODE, KC_OCOND
+  KC_CFUNC = 1,
+  KC_CTYPE,
+  KC_WFUNC,
+  KC_CMODE,
+  KC_CDIFF,
+  KC_CFAIL,
+  KC_COVC,
+  KC_WTRAC,
+  KC_RATIO,
+  KC_XDP,
+  KC_DISP,
+  KC_OMODE,
+  KC_OCOND
 };
 enum ControllerFloatConfig : std::uint8_t { FC_XN0 = 1, FC_XN100, FC_SFAC };
 constexpr std::uint8_t CTL_INT_CONFIG_COUNT = 13;

@@ -7,8 +7,8 @@
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
 
 namespace ctl_block {
 
@@ -78,24 +78,18 @@ struct Ctl {
   void SetIntStaged(int n, std::int16_t v) const { le::StoreI16(inst, il.intParam + 2u * (row->P + n - 1), v); }
   float FloatConfig(int n) const { return le::LoadF32(inst, il.floatConfig + 4u * (n - 1)); }
   float FloatConfigStaged(int n) const { return le::LoadF32(inst, il.floatConfig + 4u * (row->C + n - 1)); }
-  void SetFloatConfigStaged(int n, float v) const {
-    le::StoreF32(inst, il.floatConfig + 4u * (row->C + n - 1), v);
-  }
+  void SetFloatConfigStaged(int n, float v) const { le::StoreF32(inst, il.floatConfig + 4u * (row->C + n - 1), v); }
   std::int16_t IntConfig(int n) const { return le::LoadI16(inst, il.intConfig + 2u * (n - 1)); }
   std::int16_t IntConfigStaged(int n) const { return le::LoadI16(inst, il.intConfig + 2u * (row->K + n - 1)); }
   void SetIntConfig(int n, std::int16_t v) const { le::StoreI16(inst, il.intConfig + 2u * (n - 1), v); }
-  void SetIntConfigStaged(int n, std::int16_t v) const {
-    le::StoreI16(inst, il.intConfig + 2u * (row->K + n - 1), v);
-  }
+  void SetIntConfigStaged(int n, std::int16_t v) const { le::StoreI16(inst, il.intConfig + 2u * (row->K + n - 1), v); }
   // Staged configuration -> active.
   void ActivateConfig() const {
     std::memcpy(inst + il.floatConfig, inst + il.floatConfig + 4u * row->C, 4u * row->C);
     std::memcpy(inst + il.intConfig, inst + il.intConfig + 2u * row->K, 2u * row->K);
   }
   void ActivateFloats() const { std::memcpy(inst + il.floatParam, inst + il.floatParam + 4u * F(), 4u * F()); }
-  void ActivateInts() const {
-    std::memcpy(inst + il.intParam, inst + il.intParam + 2u * row->P, 2u * row->P);
-  }
+  void ActivateInts() const { std::memcpy(inst + il.intParam, inst + il.intParam + 2u * row->P, 2u * row->P); }
 
   float AI(std::uint8_t n) const { return ReadAnalogInput(block, n); }
   std::uint16_t DI(std::uint8_t n) const { return ReadDigitalInput(block, n); }

@@ -63,9 +63,7 @@ void ControllerTypeSetup(ControllerInputs* in, ControllerOutputs* out, Controlle
     case CORE_TWO_POINT_AUX:
     case CORE_CONTINUOUS:
     case CORE_SPLIT_RANGE:
-    case CORE_CONTINUOUS_YP:
-      st->outputFamily = 1;
-      break;
+    case CORE_CONTINUOUS_YP: st->outputFamily = 1; break;
     case CORE_STEPPING:
       st->feedback = 0;
       st->outputFamily = 2;
@@ -74,8 +72,7 @@ void ControllerTypeSetup(ControllerInputs* in, ControllerOutputs* out, Controlle
       st->feedback = 1;
       st->outputFamily = 2;
       break;
-    default:
-      break;
+    default: break;
   }
 
   st->manualValue = 0.0f;
@@ -85,8 +82,8 @@ void ControllerTypeSetup(ControllerInputs* in, ControllerOutputs* out, Controlle
   if (st->adaptState != 0) DurovAdaptInit(in, out, par, st);
 }
 
-void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st) {
+void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st) {
   float x;
   float divisor = 1.0f;
   switch (ConfigStructure(cfg)) {
@@ -112,15 +109,9 @@ void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, Contro
       x = numerator / divisor;
       break;
     }
-    case 2:
-      x = (in->x2 - in->x3) * par->a + in->x1;
-      break;
-    case 3:
-      x = in->x2 * par->meanFactor + (1.0f - par->meanFactor) * in->x1;
-      break;
-    default:
-      x = in->x1;
-      break;
+    case 2: x = (in->x2 - in->x3) * par->a + in->x1; break;
+    case 3: x = in->x2 * par->meanFactor + (1.0f - par->meanFactor) * in->x1; break;
+    default: x = in->x1; break;
   }
   st->ratioDivisor = divisor;
   out->x = ClampValue(x, -29999.0f, 999999.0f);

@@ -363,7 +363,9 @@ static_assert(offsetof(ControllerRetained, spare4) == 38);
 static_assert(sizeof(ControllerPulseArea) == 20);
 
 // Configuration fields.
-inline std::uint8_t ConfigCoreType(const ControllerConfig* c) { return static_cast<std::uint8_t>(c->functionWord >> 8); }
+inline std::uint8_t ConfigCoreType(const ControllerConfig* c) {
+  return static_cast<std::uint8_t>(c->functionWord >> 8);
+}
 inline std::uint8_t ConfigStructure(const ControllerConfig* c) { return (c->functionWord >> 4) & 15; }
 inline std::uint8_t ConfigSetpointFunction(const ControllerConfig* c) { return c->functionWord & 15; }
 inline std::uint8_t ConfigAction(const ControllerConfig* c) { return (c->actionWord >> 12) & 15; }
@@ -386,8 +388,8 @@ void ControllerCoreCycle(ControllerInputs* in, ControllerOutputs* out, Controlle
                          ControllerState* st, ControllerRetained* ret);
 void ControllerTypeSetup(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                          ControllerState* st);
-void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st);
+void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st);
 
 // low when v is not >= low (NaN included); high when v > high; else v.
 float ClampValue(float v, float low, float high);
@@ -411,17 +413,17 @@ void ControllerModeCycle(ControllerInputs* in, ControllerOutputs* out, Controlle
 // ---------------------------------------------------------------------------
 // Setpoint.
 
-void ControllerSetpointInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
-void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                             ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
+void ControllerSetpointInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st, ControllerRetained* ret);
+void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                             ControllerState* st, ControllerRetained* ret);
 void ControllerExternalSetpoint(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
                                 ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
-void ControllerTrackOnSwitch(ControllerInputs* in, ControllerOutputs* out, ControllerConfig* cfg,
-                             ControllerState* st, ControllerRetained* ret);
+void ControllerTrackOnSwitch(ControllerInputs* in, ControllerOutputs* out, ControllerConfig* cfg, ControllerState* st,
+                             ControllerRetained* ret);
 void ControllerRampSteps(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerState* st);
-void ControllerSetpointSnap(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st, float target);
+void ControllerSetpointSnap(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st, float target);
 void ControllerRetainW2Selection(ControllerInputs* in, ControllerState* st, ControllerRetained* ret);
 void ControllerRetainWiSelection(ControllerInputs* in, ControllerState* st, ControllerRetained* ret);
 std::uint8_t CopyIfChanged(const std::uint8_t* source, std::uint8_t* destination, std::uint8_t wired);
@@ -448,10 +450,10 @@ std::uint16_t ControllerStepOverride(std::uint16_t pair, ControllerInputs* in, C
 // ---------------------------------------------------------------------------
 // Parameter sets and self-tuning.
 
-void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
-void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                             ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
+void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st, ControllerRetained* ret);
+void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                             ControllerState* st, ControllerRetained* ret);
 void ControllerSelectParamSet(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
                               ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
 void ControllerIdentification(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,

@@ -65,7 +65,7 @@
 #include <cstdint>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockDisplayArea.h"
+#include "runtime/display/BlockDisplayArea.h"
 
 namespace ctl_display {
 constexpr std::size_t kHideInput = 0;

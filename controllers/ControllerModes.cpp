@@ -351,9 +351,7 @@ void ModeContext::LeavingTuning() {
         out->manualActive = st->manual = 0;
         EnterFail();
         break;
-      case TARGET_MANUAL:
-        EnterManual();
-        break;
+      case TARGET_MANUAL: EnterManual(); break;
       case TARGET_Y2:
         out->manualActive = st->manual = 0;
         EnterY2();
@@ -437,31 +435,15 @@ void ControllerModeCycle(ControllerInputs* in, ControllerOutputs* out, Controlle
 
   ModeContext m{in, out, cfg, st, ret};
   switch (st->modeState) {
-    case MODE_AUTOMATIC:
-      m.Automatic();
-      break;
+    case MODE_AUTOMATIC: m.Automatic(); break;
     case MODE_TUNING:
-    case MODE_TUNING_ERROR:
-      m.Tuning();
-      break;
-    case MODE_FAIL:
-      m.Fail();
-      break;
-    case MODE_MANUAL:
-      m.Manual();
-      break;
-    case MODE_Y2:
-      m.SecondOutput();
-      break;
-    case MODE_YHM:
-      m.HandStation();
-      break;
-    case MODE_OFF:
-      m.Off();
-      break;
-    case MODE_LEAVING_TUNING:
-      m.LeavingTuning();
-      break;
+    case MODE_TUNING_ERROR: m.Tuning(); break;
+    case MODE_FAIL: m.Fail(); break;
+    case MODE_MANUAL: m.Manual(); break;
+    case MODE_Y2: m.SecondOutput(); break;
+    case MODE_YHM: m.HandStation(); break;
+    case MODE_OFF: m.Off(); break;
+    case MODE_LEAVING_TUNING: m.LeavingTuning(); break;
     default:
       // Unused numbers: start over in automatic.
       st->modeState = MODE_AUTOMATIC;

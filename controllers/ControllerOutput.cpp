@@ -109,15 +109,9 @@ void ControllerManualValue(ControllerInputs* in, ControllerParams* par, Controll
   } else {
     st->notAuto = 1;
     switch (st->failBehaviour) {
-      case 1:
-        st->manualValue = st->yMinEff;
-        break;
-      case 2:
-        st->manualValue = st->yMaxEff;
-        break;
-      case 3:
-        st->manualValue = par->y2;
-        break;
+      case 1: st->manualValue = st->yMinEff; break;
+      case 2: st->manualValue = st->yMaxEff; break;
+      case 3: st->manualValue = par->y2; break;
       case 4: {
         const float base = st->failEntered ? par->y2 : st->presetReq ? in->outputMemory : st->manualValue;
         manualAdjust(base);
@@ -172,9 +166,7 @@ void ControllerStepManual(ControllerInputs* in, ControllerParams* par, Controlle
         st->positionStepApply = st->failEntered;
         ClearKeys(in);
         break;
-      case 3:
-        StepToValue(in, st, par->y2, st->failEntered);
-        break;
+      case 3: StepToValue(in, st, par->y2, st->failEntered); break;
       case 4:
         if (st->failEntered) {
           StepToValue(in, st, par->y2, 1);
@@ -183,9 +175,7 @@ void ControllerStepManual(ControllerInputs* in, ControllerParams* par, Controlle
           st->positionStepApply = st->stepReq;
         }
         break;
-      default:
-        StepReset(in, st);
-        break;
+      default: StepReset(in, st); break;
     }
   } else {
     st->notAuto = 0;
@@ -354,8 +344,8 @@ std::uint16_t ControllerPwmOutput(float y, ControllerParams*, ControllerState* s
     a.pwmY1 = a.pwmY2 = 0;
   }
   // 32-bit integer balance; wraps like the unit's own arithmetic.
-  const std::int64_t next = static_cast<std::int64_t>(a.pwmBalance) + 1000 * (a.pwmY2 - a.pwmY1) +
-                            fconv::TruncToInt32(10.0f * y);
+  const std::int64_t next =
+      static_cast<std::int64_t>(a.pwmBalance) + 1000 * (a.pwmY2 - a.pwmY1) + fconv::TruncToInt32(10.0f * y);
   a.pwmBalance = static_cast<std::int32_t>(static_cast<std::uint32_t>(next));
   const std::int32_t on1 = fconv::TruncToInt32(1000.0f * Tp1(st) / (4.0f * st->sampleTime));
   if (a.pwmBalance >= on1) {
@@ -671,8 +661,7 @@ void ControllerOutputStage(ControllerInputs* in, ControllerOutputs* out, Control
         splitOutputs();
         feedbackOutput();
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -12,7 +12,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 using namespace ctl_block;
 
@@ -58,24 +58,16 @@ void MarkFloat(Ctl& c, int i, bool writeAll) {
       break;
     case 3:
     case 4:
-    case 5:
-      c.in.pendingRampRecalc = 1;
-      break;
-    case 2:
-      c.in.pendingRampRearm = 1;
-      break;
+    case 5: c.in.pendingRampRecalc = 1; break;
+    case 2: c.in.pendingRampRearm = 1; break;
     case 8:
     case 9:
-    case 10:
-      c.in.pendingReset = 1;
-      break;
+    case 10: c.in.pendingReset = 1; break;
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15:
-      c.in.pendingHold = 1;
-      break;
+    case 15: c.in.pendingHold = 1; break;
     default:
       if (i >= CTL_SHARED_FLOATS) c.in.pendingSetWritten = static_cast<std::uint8_t>((i - CTL_SHARED_FLOATS) / 6);
       break;
@@ -245,84 +237,50 @@ std::uint8_t Read(Ctl& c, ParamRequest* r, std::uint16_t* out) {
     case 0:
       return byte(static_cast<std::uint8_t>(bit(DOUT_Y1) | bit(DOUT_Y2) << 1 | bit(DOUT_AM) << 2 |
                                             bit(DOUT_Y2ACTIVE) << 3 | bit(DOUT_OFF) << 4 | bit(DOUT_CFAIL) << 5));
-    case -1:
-      return byte(static_cast<std::uint8_t>(bit(DOUT_PIP) << 4 | bit(DOUT_CFAIL) << 5));
-    case -2:
-      return f32(c.AO(COUT_WEFF));
-    case -3:
-      return f32(c.AO(COUT_X));
-    case -4:
-      return f32(c.AO(COUT_Y));
-    case -5:
-      return f32(c.AO(COUT_XW));
-    case -6:
-      return f32(c.AI(CIN_X1));
-    case -7:
-      return f32(c.AI(CIN_X2));
-    case -8:
-      return f32(c.AI(CIN_X3));
+    case -1: return byte(static_cast<std::uint8_t>(bit(DOUT_PIP) << 4 | bit(DOUT_CFAIL) << 5));
+    case -2: return f32(c.AO(COUT_WEFF));
+    case -3: return f32(c.AO(COUT_X));
+    case -4: return f32(c.AO(COUT_Y));
+    case -5: return f32(c.AO(COUT_XW));
+    case -6: return f32(c.AI(CIN_X1));
+    case -7: return f32(c.AI(CIN_X2));
+    case -8: return f32(c.AI(CIN_X3));
     case -9: {
       const std::uint16_t k = c.D.BarKind();
       return byte(static_cast<std::uint8_t>(((k & CTL_BAR_OVC_MINUS) ? 2 : 0) | ((k & CTL_BAR_OVC_PLUS) ? 4 : 0)));
     }
-    case -10:
-      return byte(o.setpointStatus);
-    case -11:
-      return f32(c.AI(CIN_YP));
-    case -13:
-      return f32(c.AI(CIN_OVC_PLUS));
-    case -14:
-      return f32(c.AI(CIN_OVC_MINUS));
-    case -15:
-      return f32(c.AI(CIN_WEXT));
-    case -18:
-      return byte(static_cast<std::uint8_t>(bit(DOUT_OSTAB) | bit(DOUT_ORUN) << 1 | bit(DOUT_OERR) << 2));
+    case -10: return byte(o.setpointStatus);
+    case -11: return f32(c.AI(CIN_YP));
+    case -13: return f32(c.AI(CIN_OVC_PLUS));
+    case -14: return f32(c.AI(CIN_OVC_MINUS));
+    case -15: return f32(c.AI(CIN_WEXT));
+    case -18: return byte(static_cast<std::uint8_t>(bit(DOUT_OSTAB) | bit(DOUT_ORUN) << 1 | bit(DOUT_OERR) << 2));
     case -20:
       if (!plus) break;
       return f32(static_cast<float>(c.IntStaged(c.L->poptParam)));
-    case -309:
-      return f32(c.ret.wRetained);
-    case -310:
-      return f32(c.AO(COUT_W));
-    case -313:
-      return f32(c.in.outputStep);
-    case -314:
-      return f32(c.in.outputMemory);
+    case -309: return f32(c.ret.wRetained);
+    case -310: return f32(c.AO(COUT_W));
+    case -313: return f32(c.in.outputStep);
+    case -314: return f32(c.in.outputMemory);
     case -318:
       if (!plus) break;
       return f32(c.AO(c.L->parNoOutput));
-    case -319:
-      return f32(c.ret.heatDelay);
-    case -320:
-      return f32(c.ret.heatRise);
-    case -321:
-      return f32(c.ret.spare2);
-    case -322:
-      return f32(static_cast<float>(c.ret.tuneResultHeat));
-    case -323:
-      return f32(c.ret.coolDelay);
-    case -324:
-      return f32(c.ret.coolRise);
-    case -325:
-      return f32(c.ret.spare3);
-    case -326:
-      return f32(static_cast<float>(c.ret.tuneResultCool));
-    case -500:
-      return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
-    case -501:
-      return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
-    case -502:
-      return i16(static_cast<std::int8_t>(c.ret.manualRetained));
-    case -503:
-      return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
-    case -504:
-      return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
-    case -505:
-      return i16(static_cast<std::int16_t>(o.setpointStatus & 1));
-    case -507:
-      return i16(static_cast<std::int16_t>(c.DO(DOUT_OFF)));
-    default:
-      break;
+    case -319: return f32(c.ret.heatDelay);
+    case -320: return f32(c.ret.heatRise);
+    case -321: return f32(c.ret.spare2);
+    case -322: return f32(static_cast<float>(c.ret.tuneResultHeat));
+    case -323: return f32(c.ret.coolDelay);
+    case -324: return f32(c.ret.coolRise);
+    case -325: return f32(c.ret.spare3);
+    case -326: return f32(static_cast<float>(c.ret.tuneResultCool));
+    case -500: return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
+    case -501: return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
+    case -502: return i16(static_cast<std::int8_t>(c.ret.manualRetained));
+    case -503: return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
+    case -504: return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
+    case -505: return i16(static_cast<std::int16_t>(o.setpointStatus & 1));
+    case -507: return i16(static_cast<std::int16_t>(c.DO(DOUT_OFF)));
+    default: break;
   }
   return PARAM_UNDEFINED_CODE;
 }
@@ -364,7 +322,8 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
     return PARAM_OK;
   }
   if (code == CODE_ALL_PARAMS) return WriteAll(c, r, out);
-  if (code > CODE_ALL_PARAMS && code <= CODE_ALL_PARAMS + L.sets) return WriteSet(c, r, out, code - CODE_ALL_PARAMS - 1);
+  if (code > CODE_ALL_PARAMS && code <= CODE_ALL_PARAMS + L.sets)
+    return WriteSet(c, r, out, code - CODE_ALL_PARAMS - 1);
   if (code == CODE_ALL_CONFIG) return WriteConfig(c, r, out);
 
   const float w0 = c.FloatStaged(FP_W0), w100 = c.FloatStaged(FP_W100);
@@ -440,8 +399,7 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
       in.offCmd = b;
       SetRetained(c, c.ret.offRetained, b);
       return PARAM_OK;
-    default:
-      break;
+    default: break;
   }
   return PARAM_UNDEFINED_CODE;
 }

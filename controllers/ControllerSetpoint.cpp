@@ -62,8 +62,8 @@ void ControllerSetpointInit(ControllerInputs* in, ControllerOutputs* out, Contro
   out->xwSuppress = 1;
 }
 
-void ControllerSetpointSnap(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st, float t) {
+void ControllerSetpointSnap(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st, float t) {
   const bool external = !out->w2Active && !out->internalActive;
   float v = out->wEff;
   if (external) {
@@ -85,8 +85,8 @@ void ControllerSetpointSnap(ControllerInputs* in, ControllerOutputs* out, Contro
   }
 }
 
-void ControllerTrackOnSwitch(ControllerInputs* in, ControllerOutputs* out, ControllerConfig* cfg,
-                             ControllerState* st, ControllerRetained* ret) {
+void ControllerTrackOnSwitch(ControllerInputs* in, ControllerOutputs* out, ControllerConfig* cfg, ControllerState* st,
+                             ControllerRetained* ret) {
   const std::uint8_t mode = ConfigTracking(cfg);
   float v;
   if (mode == 2) {
@@ -137,9 +137,9 @@ void ControllerExternalSetpoint(ControllerInputs* in, ControllerOutputs* out, Co
   }
 }
 
-void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                             ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret) {
-  // 1, 2: restore or hand over the internal setpoint.
+void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                             ControllerState* st, ControllerRetained* ret) {
+  // Restore or hand over the internal setpoint.
   if (in->wRestore) {
     ret->wRetained = in->wRetainedCopy;
     st->retainWChanged = 1;
@@ -159,7 +159,7 @@ void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, Contr
     in->wHandOver = 0;
   }
 
-  // 3, 4: re-arm the ramp on any change of its target.
+  // Re-arm the ramp on any change of its target.
   if (in->rampRearm) {
     out->rampAtTarget = 0;
     in->rampRearm = 0;
@@ -169,7 +169,7 @@ void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, Contr
   out->w = in->wInternal;
   ControllerRampSteps(in, out, par, st);
 
-  // 5: the first cycle takes the selections without treating them as switches.
+  // The first cycle takes the selections without treating them as switches.
   if (st->setpointFirst) {
     st->prevW2Active = (in->dinW2 || in->w2Cmd) ? 1 : 0;
     st->prevInternalActive = (in->dinWi || in->wiCmd) ? 1 : 0;
@@ -208,8 +208,7 @@ void ControllerSetpointCycle(ControllerInputs* in, ControllerOutputs* out, Contr
     if (in->rampOn && !stop && !out->rampAtTarget) {
       const float old = out->wEff;
       if (GradientSet(par->grw2)) {
-        out->wEff =
-            ClampValue(par->w2, old - st->rampStepW2 - st->rampCarryW2, old + st->rampStepW2 + st->rampCarryW2);
+        out->wEff = ClampValue(par->w2, old - st->rampStepW2 - st->rampCarryW2, old + st->rampStepW2 + st->rampCarryW2);
         st->rampCarryW2 = st->rampCarryW2 + st->rampStepW2 - std::fabs(out->wEff - old);
       } else {
         // No gradient: the target is reached in one cycle, however far.

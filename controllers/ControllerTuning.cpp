@@ -243,9 +243,7 @@ void TuningState(ControllerInputs* in, ControllerOutputs* out, ControllerParams*
       if (!st->tuneRequest) Finish(out, cfg, st);
       break;
 
-    default:
-      Finish(out, cfg, st);
-      break;
+    default: Finish(out, cfg, st); break;
   }
 }
 
@@ -353,9 +351,7 @@ void Analysis(ControllerOutputs* out, ControllerParams* par, ControllerState* st
               Abort(st, 4);
             }
             break;
-          case 4:
-            Abort(st, 3);
-            break;
+          case 4: Abort(st, 3); break;
           case -2:
             if (TuneSetpointNear(window, st)) {
               if (TuneNormaliseSlope(st)) {
@@ -375,15 +371,14 @@ void Analysis(ControllerOutputs* out, ControllerParams* par, ControllerState* st
       break;
     }
 
-    default:
-      break;
+    default: break;
   }
 }
 
 }  // namespace
 
-void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                            ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret) {
+void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                            ControllerState* st, ControllerRetained* ret) {
   const std::uint8_t set = ControllerSetIndex(cfg, ret->paramSetRetained);
   out->paramSetActive = set;
   in->paramSetIndex = set;
@@ -392,10 +387,10 @@ void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, Contro
 
   const std::uint8_t type = ConfigCoreType(cfg);
   st->tuneCoreType = type;
-  st->twoSided = (type == CORE_THREE_POINT || type == CORE_CONT_SWITCH || type == CORE_SWITCH_CONT ||
-                  type == CORE_SPLIT_RANGE)
-                     ? 1
-                     : 0;
+  st->twoSided =
+      (type == CORE_THREE_POINT || type == CORE_CONT_SWITCH || type == CORE_SWITCH_CONT || type == CORE_SPLIT_RANGE)
+          ? 1
+          : 0;
   st->actuatorKind = type == CORE_STEPPING ? 2 : type == CORE_STEPPING_YP ? 1 : 0;
   st->steppingTune = (type == CORE_STEPPING || type == CORE_STEPPING_YP) ? 1 : 0;
 
@@ -438,8 +433,8 @@ void ControllerSelectParamSet(ControllerInputs* in, ControllerOutputs* out, Cont
   if (in->lastSetWritten == out->paramSetActive) st->holdReq = 1;
 }
 
-void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
-                             ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret) {
+void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
+                             ControllerState* st, ControllerRetained* ret) {
   if (st->paramSetReselect) ControllerSelectParamSet(in, out, par, cfg, st, ret);
   st->paramSetBumpless = 0;
   in->lastSetWritten = 255;

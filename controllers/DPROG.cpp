@@ -10,15 +10,14 @@
 // Block numbers 100..450.
 #include "controllers/ProgramGenerator.h"
 
-#include "runtime/NvImage.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 constexpr float FloatDefaults[1] = {0.0f};
 constexpr std::int16_t IntDefaults[2] = {1, 99};
 constexpr std::int16_t ConfigDefaults[4] = {0, 0, 0, 0};
 constexpr char Texts[] = "DPROG           ";
-static_assert(sizeof(Texts) == 16 + 1);
 
 constexpr BlockTemplate Template{.size = 436,
                                  .type = DPROG_TYPE,
@@ -173,6 +172,10 @@ std::uint8_t FbDprogPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, FbDprogCalc, FbDprogInit, FbDprogPara,
-                                                               &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 30, 22));
+const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc = FbDprogCalc,
+                                                                          .init = FbDprogInit,
+                                                                          .para = FbDprogPara,
+                                                                          .descriptors = &Descriptors,
+                                                                          .cost = 30,
+                                                                          .group = 22}));
 }  // namespace

@@ -7,7 +7,6 @@
 
 namespace {
 constexpr char Texts[] = "DPROGD          ";
-static_assert(sizeof(Texts) == 16 + 1);
 constexpr FloatParamRow TimeRow{-32000.0f, -31001.0f, &ProgTimeMin, &ProgTimeMax, 1};
 constexpr FloatParamRow PatternRow{0.0f, PATTERN_ROW_MAX, nullptr, &ProgPatternMax, 0};
 constexpr FloatParamRow FloatRows[20] = {
@@ -42,6 +41,10 @@ void FbDprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
 std::uint8_t FbDprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(DPROGD_TYPE, request, out); }
 
 namespace {
-const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, FbDprogdCalc, FbDprogdInit, FbDprogdPara,
-                                                                &Descriptors, GENERAL_BLOCK_NUMBERS, 0, 3, 22));
+const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, {.calc = FbDprogdCalc,
+                                                                           .init = FbDprogdInit,
+                                                                           .para = FbDprogdPara,
+                                                                           .descriptors = &Descriptors,
+                                                                           .cost = 3,
+                                                                           .group = 22}));
 }  // namespace

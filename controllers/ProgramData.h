@@ -40,7 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 constexpr int APROG_TYPE = 24;
 constexpr int APROGD_TYPE = 25;

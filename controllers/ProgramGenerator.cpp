@@ -7,7 +7,7 @@
 #include "controllers/ControllerCore.h"
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 

@@ -63,7 +63,7 @@
 
 #include <cstddef>
 
-#include "runtime/BlockDisplayArea.h"
+#include "runtime/display/BlockDisplayArea.h"
 
 namespace program_page {
 constexpr std::size_t kHideInput = display_area::kPageClosed;

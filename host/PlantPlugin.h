@@ -27,7 +27,7 @@
 #include <string>
 
 #include "interfaces/KvxPlugin.h"
-#include "runtime/PlantModel.h"
+#include "runtime/device/PlantModel.h"
 
 class QWidget;
 

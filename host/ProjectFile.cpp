@@ -16,7 +16,7 @@
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"
 #include "platform/widgets/MessageBox.h"
-#include "runtime/DeviceIdentity.h"
+#include "runtime/device/DeviceIdentity.h"
 
 namespace {
 

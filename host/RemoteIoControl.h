@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "runtime/HostServices.h"
+#include "runtime/device/HostServices.h"
 
 void StartOptionCWindow(HostInstanceHandle instance);
 void CloseOptionCWindow();

@@ -8,7 +8,7 @@
 #include "host/RemoteIoControl.h"
 #include "host/Trends.h"
 #include "platform/Clock.h"
-#include "runtime/HostServices.h"
+#include "runtime/device/HostServices.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/SharedState.h"
+#include "runtime/device/SharedState.h"
 
 extern SharedState* PrevState;
 

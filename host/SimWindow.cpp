@@ -19,8 +19,8 @@
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/DeviceState.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/DeviceState.h"
 
 int StopFlag = 0;
 int IdleRunFlag = 0;

@@ -27,7 +27,7 @@
 #include "platform/PlatformInternal.h"
 #include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 

@@ -106,10 +106,6 @@ COutputEdit::COutputEdit(QWidget* parent) : QLineEdit(parent) {
   setFocusPolicy(Qt::ClickFocus);
 }
 
-void SetWindowTextIfChanged(QLineEdit* field, const QString& text) {
-  if (field->text() != text) field->setText(text);
-}
-
 QSize PanelSize() { return Metrics().size; }
 
 // ---- Panels --------------------------------------------------------------

@@ -90,11 +90,6 @@ class COutputEdit : public QLineEdit {
   explicit COutputEdit(QWidget* parent);
 };
 
-// Sets the field's text only when it differs, so the field neither flickers
-// nor loses its cursor and selection. Local until the toolkit's
-// text-if-changed helper is in the tree; this then calls that one.
-void SetWindowTextIfChanged(QLineEdit* field, const QString& text);
-
 // The one size of every panel, from the application font.
 QSize PanelSize();
 

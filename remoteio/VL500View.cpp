@@ -1,6 +1,7 @@
 #include "remoteio/VL500View.h"
 
-#include "remoteio/NumberText.h"
+#include "toolkit/DialogItems.h"
+#include "toolkit/StringX.h"
 
 namespace vl500 {
 
@@ -70,8 +71,9 @@ std::uint32_t CVL500View::OnWriteOutput(std::uint64_t wParam, std::int64_t lPara
     case VlPanelKind::DigitalOutput: static_cast<CBoxPanel*>(panel)->SetPattern(bits & 0xFFu); break;
     case VlPanelKind::AnalogOutput: {
       const double value = static_cast<std::int32_t>(bits) * 0.001;
-      SetWindowTextIfChanged(static_cast<CAnalogOutputPanel*>(panel)->Field(channel),
-                             QString::fromStdString(FormatNumber(value, 4, 2)));
+      // Only a changed text is set, so the field keeps its cursor and selection.
+      toolkit::SetWindowTextIfChanged(static_cast<CAnalogOutputPanel*>(panel)->Field(channel),
+                                      toolkit::FormatNumber(value, 4, 2, '.'));
       break;
     }
     case VlPanelKind::Dido: {

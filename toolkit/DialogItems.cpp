@@ -40,13 +40,16 @@ QWidget* GetDlgItem(QWidget* dialog, int id) {
   return dialog->findChild<QWidget*>(QString::number(id));
 }
 
-int SetDlgItemTextIfChanged(QWidget* dialog, int id, const std::string& text) {
-  QWidget* w = GetDlgItem(dialog, id);
-  if (!w) return 0;
+int SetWindowTextIfChanged(QWidget* window, const std::string& text) {
+  if (!window) return 0;
   const QString t = QString::fromStdString(text);
-  if (TextOf(w) == t) return 0;
-  SetTextOf(w, t);
+  if (TextOf(window) == t) return 0;
+  SetTextOf(window, t);
   return 1;
+}
+
+int SetDlgItemTextIfChanged(QWidget* dialog, int id, const std::string& text) {
+  return SetWindowTextIfChanged(GetDlgItem(dialog, id), text);
 }
 
 int SetDlgItemTextRes(QWidget* dialog, int id, UINT stringId) {

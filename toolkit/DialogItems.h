@@ -19,8 +19,11 @@ using plat::IsValidWindow;
 
 // The dialog's child with that id, the dialog for 0, nullptr when none.
 QWidget* GetDlgItem(QWidget* dialog, int id);
-// Sets the control's text only when it differs, so nothing flickers; 1 when
-// it changed.
+// Sets the window's text (an edit's, label's or button's text, else its
+// title) only when it differs, so nothing flickers and an edit keeps its
+// cursor and selection; 1 when it changed, 0 also for no window.
+int SetWindowTextIfChanged(QWidget* window, const std::string& text);
+// The same for the dialog's control with that id.
 int SetDlgItemTextIfChanged(QWidget* dialog, int id, const std::string& text);
 int SetDlgItemTextRes(QWidget* dialog, int id, UINT stringId);
 // Check boxes and radio buttons: state 0 off, 1 on; set only when it differs.

@@ -22,7 +22,7 @@
 #include "host/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"
-#include "runtime/SharedState.h"
+#include "runtime/device/SharedState.h"
 
 namespace {
 

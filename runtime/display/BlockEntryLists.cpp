@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/CellSpace.h"
-#include "runtime/DeviceState.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/CellSpace.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/engine/NvImage.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 
@@ -209,12 +209,12 @@ void BuildConfigEntryList(std::int16_t block) {
     const int type = BlockTypeOf(block);
     const LabelOffsets o = OffsetsOf(*row);
     const ParamDescriptor* d = row->descriptors;
-    const std::uint8_t interfaces = NvImage[28];
-    const bool can = (NvImage[29] & 0x01) != 0;
+    const std::uint8_t interfaces = NvImage[NV_OPTION_BITS];
+    const bool can = (NvImage[NV_BOARD_OPTIONS] & BOARD_CAN) != 0;
     for (int i = 1; i <= row->K && k < CONFIG_LIST_ELEMENTS; ++i) {
       if (block == 0) {
         // The system block hides the settings of equipment the unit lacks.
-        if (i == 3 && (interfaces & 0x18) != 0) continue;
+        if (i == 3 && (interfaces & OPTION_FIELDBUS) != 0) continue;
         if (i == 4 && (interfaces & 0x10) != 0) continue;
         if ((i == 7 || i == 8) && !can) continue;
       }

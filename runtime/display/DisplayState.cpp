@@ -1,4 +1,4 @@
-#include "runtime/DeviceState.h"
+#include "runtime/engine/DeviceState.h"
 #include "runtime/display/DisplayTypes.h"
 
 DEVICE_STATE(DisplayState, Display);

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
 
 // ---------------------------------------------------------------------------
 // LCD geometry (one bit a pixel, 160 x 80).

@@ -1,6 +1,6 @@
 #include "runtime/display/FrontKeys.h"
 
-#include "runtime/SharedState.h"
+#include "runtime/device/SharedState.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/NvImage.h"
-#include "runtime/SharedState.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/SharedState.h"
 #include "runtime/display/DisplayFont.h"
 
 namespace {
@@ -180,11 +180,11 @@ void CopyLcdImage(const std::uint8_t* bitmap) {
 
 void ShowBootBitmap(const unsigned char* nvImage) {
   ClearLcd();
-  const int choice = nvImage != nullptr ? (nvImage[NV_BOOT_BITMAP_CHOICE] & 0x7F) : 0;
+  const int choice = nvImage != nullptr ? (nvImage[NV_START_SELECTION] & 0x7F) : 0;
   if (choice == 1)
     CopyLcdImage(LcdStartupBitmap1);
   else if (choice == 2)
-    CopyLcdImage(nvImage + NV_BOOT_BITMAP_OFFSET);
+    CopyLcdImage(nvImage + NV_BITMAP);
   else
     CopyLcdImage(LcdStartupBitmap2);
 }

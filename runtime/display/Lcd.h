@@ -59,9 +59,6 @@ void ShowBootBitmap(const unsigned char* nvImage);
 // The same for the device's NvImage (device start).
 void ShowBootBitmap();
 
-constexpr int NV_BOOT_BITMAP_CHOICE = 43;
-constexpr int NV_BOOT_BITMAP_OFFSET = 30960;
-
 // Pixel helpers for the trend plot: rows 0..79, columns 0..159; outside
 // ignored. They mark nothing dirty.
 void SetLcdPixel(int x, int y);

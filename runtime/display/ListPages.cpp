@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/DeviceIdentity.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/FieldbusData.h"
-#include "runtime/NvImage.h"
-#include "runtime/StatusListStandIns.h"
+#include "runtime/device/DeviceIdentity.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/protocols/FieldbusData.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/can/CanManager.h"
+#include "runtime/io/OptionCard.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
@@ -174,7 +175,7 @@ void BuildPageLines(int line) {
     }
   } else if (kind == KIND_INFO && p >= 1 && p <= 4) {
     const Bytes16 option = B(NvImage + NV_OPTION_CODE, 2);
-    const Bytes16 option2 = B(NvImage + NV_OPTION_CODE + 2, 5);
+    const Bytes16 option2 = B(NvImage + NV_OPTION_MODULE_B, 5);
     const Bytes16 ident = B(NvImage + NV_IDENTIFICATION, 6);
     const char* id = DEVICE_IDENTIFICATION_FULL;
     switch (p) {

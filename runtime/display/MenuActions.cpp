@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/FieldbusData.h"
-#include "runtime/JobQueue.h"
-#include "runtime/LaterServices.h"
-#include "runtime/NvImage.h"
-#include "runtime/PendingServices.h"
-#include "runtime/RunStates.h"
-#include "runtime/StatusListStandIns.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/protocols/FieldbusData.h"
+#include "runtime/engine/JobQueue.h"
+#include "runtime/can/CanManager.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/device/SystemBlock.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/FrontKeys.h"
@@ -48,8 +48,11 @@ void SetTitleId(std::uint16_t id) {
   SelectDisplayLayout(7, 2);
 }
 
-bool ParametersLocked() { return (NvImage[33] & 0x01) != 0 || DeviceLockFlags[0] != 0; }
-bool ConfigurationLocked() { return (NvImage[33] & 0x03) != 0 || DeviceLockFlags[0] != 0 || DeviceLockFlags[1] != 0; }
+bool ParametersLocked() { return (NvImage[NV_LOCKS] & LOCK_PARAMETERS) != 0 || DeviceLockFlags[0] != 0; }
+bool ConfigurationLocked() {
+  return (NvImage[NV_LOCKS] & (LOCK_PARAMETERS | LOCK_CONFIGURATION)) != 0 || DeviceLockFlags[0] != 0 ||
+         DeviceLockFlags[1] != 0;
+}
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
 
@@ -336,12 +339,12 @@ void UpdateDeviceStatusByte() {
   if ((DeviceErrorSummary & 0x01) != 0) low |= 0x02;
   if (RunSwitch == SWITCH_STOP) low |= 0x01;
   status = static_cast<unsigned char>((status & 0xF0) | low);
-  if (ServiceMode != 2) {
+  if (ServiceMode != SERVICE_MODE_ON) {
     DisplayCycleState& c = C();
     if (c.diagnosticWatch < 65535) ++c.diagnosticWatch;
     if (c.diagnosticWatch > 100) {
       // No bus master ever answers: the bus counts as failed.
-      if ((NvImage[28] & 0x08) != 0) {
+      if ((NvImage[NV_OPTION_BITS] & OPTION_PROFIBUS) != 0) {
         diag[0] = static_cast<unsigned char>(diag[0] | 0x0F);
       } else {
         diag[0] = 0x0F;

@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/DeviceTexts.h"
-#include "runtime/LaterServices.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/ServiceProtocol.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/display/DevicePages.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
@@ -77,11 +78,11 @@ bool UpActs(const FrontKeyState& k, bool blockPageMenu) {
 // The user menu and the Miscellaneous list without the rows of absent options.
 bool OptionPresent(const MenuEntry& r) {
   switch (r.parameter) {
-    case KIND_DATE_TIME: return (NvImage[28] & 0x20) != 0;
-    case KIND_PROFIBUS: return (NvImage[28] & 0x08) != 0;
-    case KIND_INTERBUS: return (NvImage[28] & 0x10) != 0;
-    case KIND_CAN_STATUS: return (NvImage[29] & 0x01) != 0;
-    case KIND_MODC: return (NvImage[29] & 0x02) != 0;
+    case KIND_DATE_TIME: return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0;
+    case KIND_PROFIBUS: return (NvImage[NV_OPTION_BITS] & OPTION_PROFIBUS) != 0;
+    case KIND_INTERBUS: return (NvImage[NV_OPTION_BITS] & OPTION_INTERBUS) != 0;
+    case KIND_CAN_STATUS: return (NvImage[NV_BOARD_OPTIONS] & BOARD_CAN) != 0;
+    case KIND_MODC: return (NvImage[NV_BOARD_OPTIONS] & BOARD_OPTION_C) != 0;
     default: return true;
   }
 }
@@ -158,7 +159,7 @@ static_assert(sizeof(UserMenuList) / sizeof(MenuEntry) <= USER_MENU_ROWS);
 
 // ---------------------------------------------------------------------------
 
-bool UserMenuCondition() { return (NvImage[33] & 0x04) != 0 || DeviceLockFlags[2] != 0; }
+bool UserMenuCondition() { return (NvImage[NV_LOCKS] & LOCK_USER_MENU) != 0 || DeviceLockFlags[2] != 0; }
 
 const MenuEntry* BuildMiscellaneousList() {
   return FilterList(MiscellaneousList, MenuStorage.miscList, MISC_LIST_ROWS);
@@ -260,7 +261,7 @@ void OpenBlockPageMenu() {
 
 namespace {
 
-// Step 10: page requests of the CALLPG block and of link lines.
+// Page requests of the CALLPG block and of link lines.
 bool HandlePageRequests() {
   MenuTaskState& m = M();
   PageRequest& q = Display.pageRequest;
@@ -473,14 +474,14 @@ std::uint8_t MenuPage() {
   FrontKeyState& k = Display.keys;
   if (m.header == nullptr) OpenMainMenu(0);
 
-  // 1. Back from a block page opened out of the operating pages list.
+  // Back from a block page opened out of the operating pages list.
   if (m.returnBlock != 0 && m.pageKind == KIND_OPERATING_LIST && Display.pageRequest.flags == 0) {
     Display.blockPage.currentBlock = m.returnBlock;
     m.returnBlock = 0;
     OpenMainMenu(1);
     return 0;
   }
-  // 2. Run state change.
+  // Run state change.
   if (DisplayRunState != m.runStateSeen) {
     m.runStateSeen = DisplayRunState;
     m.userMenuMode = UserMenuCondition() ? 1 : 0;
@@ -495,19 +496,19 @@ std::uint8_t MenuPage() {
     }
     return 0;
   }
-  // 3. The clock is not set: straight to the date and time.
+  // The clock is not set: straight to the date and time.
   if (c.displayCycleCounter == 20 && (DeviceErrorSummary & 0x10) != 0) {
     OpenMiscellaneous();
     OpenDateTime();
     return 0;
   }
-  // 4. The operating pages open by themselves after going online.
+  // The operating pages open by themselves after going online.
   if (c.onlineCounter == 40 && k.idleCycles >= 40 && m.pageKind == KIND_MAIN_MENU &&
       (UserMenuCondition() || m.cursorLine == 0) && DisplayRunState == RUN_RUNNING) {
     DeferPageCall(&OpenFirstOperatingPage);
     return 0;
   }
-  // 5. Change watch.
+  // Change watch.
   if (DisplayRunState == RUN_RUNNING) {
     if (m.pageKind == KIND_OPERATING_LIST) {
       MenuStorageState& s = MenuStorage;
@@ -525,14 +526,14 @@ std::uint8_t MenuPage() {
       }
     }
   }
-  // 6. Rebuild.
+  // Rebuild.
   if (m.rebuildTimer < 50) ++m.rebuildTimer;
   if (m.rebuildTimer == 50 && m.rebuildRequest != 0) {
     m.rebuildTimer = 0;
     OpenMainMenu(1);
     return 0;
   }
-  // 7. Block page menu and the operating pages list.
+  // Block page menu and the operating pages list.
   if (m.pageKind == KIND_BLOCK_PAGE_MENU) {
     unsigned char* area = CurrentBlockArea();
     if (area != nullptr && area[0] != 0) {
@@ -548,7 +549,7 @@ std::uint8_t MenuPage() {
   } else if (m.pageKind == KIND_OPERATING_LIST) {
     RotateInfoTitle();
   }
-  // 8. Staged drawing.
+  // Staged drawing.
   const std::uint8_t step = m.drawStep;
   if (step == 0) {
     m.drawStep = 1;
@@ -589,7 +590,7 @@ std::uint8_t MenuPage() {
     m.drawStep = static_cast<std::uint8_t>(step + 1);
     if (m.drawStep >= 11 || m.selected + (line + 1 - m.cursorLine) > m.last) m.drawStep = 2;
   }
-  // 9. The running task (the value editor) has the keys.
+  // The running task (the value editor) has the keys.
   if (m.menuTaskRunning != 0) {
     if (m.menuTaskFn != nullptr && m.menuTaskFn() != 0) {
       m.menuTaskRunning = 0;
@@ -598,7 +599,7 @@ std::uint8_t MenuPage() {
     Publish();
     return 0;
   }
-  // 10. Page requests.
+  // Page requests.
   if (HandlePageRequests()) return 0;
   const bool blockMenu = m.pageKind == KIND_BLOCK_PAGE_MENU;
   std::uint8_t result = 0;

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockTypes.h"
 #include "runtime/display/DisplayTypes.h"
 
 // ---------------------------------------------------------------------------

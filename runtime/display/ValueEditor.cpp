@@ -6,8 +6,8 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/JobQueue.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/JobQueue.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/NumberFormat.h"
 
@@ -166,7 +166,7 @@ std::int32_t StepDelta(int index, bool up) {
   return up ? step : -step;
 }
 
-// Step 7 of the cycle: the field shows the value.
+// After the keys of a cycle that draws: the field shows the value.
 void WriteField() {
   ValueEditorState& e = E();
   if (e.text == nullptr || e.width <= 0) return;

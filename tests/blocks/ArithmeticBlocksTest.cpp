@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
@@ -126,9 +126,8 @@ TEST_F(ArithmeticTest, Scal) {
     float x, exponent, y;
   };
   const Case cases[] = {
-      {-8.0f, 1.0f, -8.0f}, {-8.0f, 0.5f, 0.0f}, {0.0f, -1.0f, kOver}, {0.0f, 0.0f, 1.0f},
-      {2.0f, 200.0f, kOver}, {-2.0f, 3.0f, -8.0f}, {2.0f, -1.0f, 0.5f}, {-2e37f, 3.0f, -kOver},
-      {-2e37f, 0.5f, 0.0f}, {4.0f, 0.5f, 2.0f},
+      {-8.0f, 1.0f, -8.0f}, {-8.0f, 0.5f, 0.0f}, {0.0f, -1.0f, kOver},   {0.0f, 0.0f, 1.0f},   {2.0f, 200.0f, kOver},
+      {-2.0f, 3.0f, -8.0f}, {2.0f, -1.0f, 0.5f}, {-2e37f, 3.0f, -kOver}, {-2e37f, 0.5f, 0.0f}, {4.0f, 0.5f, 2.0f},
   };
   for (const Case& c : cases) {
     Write(3, c.exponent);
@@ -192,8 +191,11 @@ TEST_F(ArithmeticTest, RowsOfTheFiveTypes) {
     const char* name;
     int type, I, F, size, cost;
   };
-  const Row rows[] = {{"ABSV", 1, 1, 2, 36, 2}, {"ADSU", 3, 4, 5, 54, 5}, {"MUDI", 5, 3, 6, 56, 5},
-                      {"SQRT", 8, 1, 3, 40, 4}, {"SCAL", 9, 1, 3, 40, 22}};
+  const Row rows[] = {{"ABSV", 1, 1, 2, 36, 2},
+                      {"ADSU", 3, 4, 5, 54, 5},
+                      {"MUDI", 5, 3, 6, 56, 5},
+                      {"SQRT", 8, 1, 3, 40, 4},
+                      {"SCAL", 9, 1, 3, 40, 22}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_EQ(FindTypeByName(r.name), r.type);

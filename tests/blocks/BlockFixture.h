@@ -12,13 +12,13 @@
 
 #include "blocks/BlockSupport.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 class BlockFixture : public ::testing::Test {
  protected:

@@ -16,10 +16,10 @@ TEST(ConversionFamily, AoctetPackTable) {
     float o[4];
     float y;
   } cases[] = {
-      {OCTET_UINT8, {300, 0, 0, 0}, 300},       {OCTET_INT8, {255, 0, 0, 0}, -1},
-      {OCTET_UINT16, {0x34, 0x12, 0, 0}, 4660}, {OCTET_INT16, {0, 255, 0, 0}, -256},
-      {OCTET_UINT32, {0, 0, 0, 1}, 16777216.0f},   {OCTET_INT32, {0, 0, 0, 255}, -16777216.0f},
-      {OCTET_FLOAT, {0, 0, 128, 63}, 1.0f},     {9, {1, 2, 3, 4}, 42.0f},
+      {OCTET_UINT8, {300, 0, 0, 0}, 300},        {OCTET_INT8, {255, 0, 0, 0}, -1},
+      {OCTET_UINT16, {0x34, 0x12, 0, 0}, 4660},  {OCTET_INT16, {0, 255, 0, 0}, -256},
+      {OCTET_UINT32, {0, 0, 0, 1}, 16777216.0f}, {OCTET_INT32, {0, 0, 0, 255}, -16777216.0f},
+      {OCTET_FLOAT, {0, 0, 128, 63}, 1.0f},      {9, {1, 2, 3, 4}, 42.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(AoctetPack(c.format, c.o, 42.0f), c.y) << c.format;
 }
@@ -30,10 +30,8 @@ TEST(ConversionFamily, AoctetUnpackTable) {
     float x;
     float o[4];
   } cases[] = {
-      {OCTET_UINT16, 4660.7f, {52, 18, 0, 0}},
-      {OCTET_FLOAT, 1.0f, {0, 0, 128, 63}},
-      {OCTET_INT32, -1.0f, {255, 255, 255, 255}},
-      {OCTET_UINT8, 258.0f, {2, 0, 0, 0}},
+      {OCTET_UINT16, 4660.7f, {52, 18, 0, 0}},    {OCTET_FLOAT, 1.0f, {0, 0, 128, 63}},
+      {OCTET_INT32, -1.0f, {255, 255, 255, 255}}, {OCTET_UINT8, 258.0f, {2, 0, 0, 0}},
       {OCTET_INT32, NAN, {0, 0, 0, 128}},
   };
   for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST(CurveFamily, LinearDefaultCurveAndCascade) {
     float x1;
     bool casc;
     float y;
-  } cases[] = {{3.5f, false, 3.5f}, {-1.0f, false, 0.0f}, {12.0f, false, 10.0f}, {-1.0f, true, 42.0f},
-               {12.0f, true, 10.0f}, {0.0f, false, 0.0f}, {10.0f, false, 10.0f}, {7.25f, false, 7.25f}};
+  } cases[] = {{3.5f, false, 3.5f},  {-1.0f, false, 0.0f}, {12.0f, false, 10.0f}, {-1.0f, true, 42.0f},
+               {12.0f, true, 10.0f}, {0.0f, false, 0.0f},  {10.0f, false, 10.0f}, {7.25f, false, 7.25f}};
   for (const Case& k : cases) EXPECT_FLOAT_EQ(LinearValue(c.x, c.y, m, k.x1, k.casc, 42.0f), k.y) << k.x1;
 }
 
@@ -97,8 +97,7 @@ TEST(CurveFamily, CharReorderStaysStrictlyIncreasingAtLargeValues) {
   for (int k = 1; k < CURVE_POINTS; ++k) EXPECT_GT(c.x[k], c.x[k - 1]) << k;
   float slopes[CURVE_MAX_SEGMENTS];
   CharSlopes(c.x, c.y, 10, slopes);
-  for (int k = 0; k < CURVE_POINTS; ++k)
-    EXPECT_FALSE(std::isnan(CharValue(c.x, c.y, slopes, 10, c.x[k]))) << k;
+  for (int k = 0; k < CURVE_POINTS; ++k) EXPECT_FALSE(std::isnan(CharValue(c.x, c.y, slopes, 10, c.x[k]))) << k;
 }
 
 TEST(CurveFamily, GapDeadZone) {

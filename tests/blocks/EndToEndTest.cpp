@@ -6,9 +6,9 @@
 
 #include "support/DeviceHarness.h"
 #include "support/EngineeringBuilder.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 TEST(GeneralBlocksEndToEnd, BounceInGroupEightTakesThreeRunsAfterTheChange) {
   DeviceHarness dev;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/DeviceState.h"
-#include "runtime/FieldbusRecords.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/protocols/FieldbusRecords.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/ProbeTypes.h"
 #include "support/TelegramClient.h"

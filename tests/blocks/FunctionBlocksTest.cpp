@@ -5,7 +5,7 @@
 
 #include "blocks/ExpLogFamily.h"
 #include "blocks/TrigFamily.h"
-#include "runtime/CellSpace.h"
+#include "runtime/engine/CellSpace.h"
 
 TEST(ExpLogFamily, BoundsAndValues) {
   EXPECT_FLOAT_EQ(Exp10Value(2.0f), 100.0f);
@@ -29,18 +29,30 @@ TEST(TrigFamily, TableOfResults) {
     std::int16_t select;
     float x, y;
   } cases[] = {
-      {TRIG_SIN, 0, 30.0f, 0.5f},         {TRIG_SIN, 0, 180.0f, 0.0f},
-      {TRIG_SIN, 0, 1e10f, OverflowValue}, {TRIG_SIN, 0, -1e10f, -OverflowValue},
-      {TRIG_COS, 1, 0.0f, 1.0f},          {TRIG_COS, 1, 1.5707964f, 0.0f},
-      {TRIG_TAN, 0, 45.0f, 1.0f},         {TRIG_TAN, 0, 90.0f, OverflowValue},
-      {TRIG_TAN, 0, -100.0f, -OverflowValue}, {TRIG_TAN, 0, 135.0f, OverflowValue},
-      {TRIG_COT, 0, 45.0f, 1.0f},         {TRIG_COT, 0, 0.0f, OverflowValue},
-      {TRIG_COT, 0, -45.0f, OverflowValue}, {TRIG_COT, 0, 180.0f, -OverflowValue},
-      {TRIG_ARCSIN, 0, 0.5f, 30.0f},      {TRIG_ARCSIN, 0, 1.0f, 90.0f},
-      {TRIG_ARCSIN, 0, 1.0001f, OverflowValue}, {TRIG_ARCSIN, 0, -2.0f, -OverflowValue},
-      {TRIG_ARCCOS, 0, 2.0f, -OverflowValue}, {TRIG_ARCCOS, 0, -2.0f, OverflowValue},
-      {TRIG_ARCCOS, 0, 1.0f, 0.0f},       {TRIG_ARCTAN, 1, 1.0f, 0.7853982f},
-      {TRIG_ARCCOT, 0, 0.0f, 90.0f},      {TRIG_ARCCOT, 0, 1.0f, 45.0f},
+      {TRIG_SIN, 0, 30.0f, 0.5f},
+      {TRIG_SIN, 0, 180.0f, 0.0f},
+      {TRIG_SIN, 0, 1e10f, OverflowValue},
+      {TRIG_SIN, 0, -1e10f, -OverflowValue},
+      {TRIG_COS, 1, 0.0f, 1.0f},
+      {TRIG_COS, 1, 1.5707964f, 0.0f},
+      {TRIG_TAN, 0, 45.0f, 1.0f},
+      {TRIG_TAN, 0, 90.0f, OverflowValue},
+      {TRIG_TAN, 0, -100.0f, -OverflowValue},
+      {TRIG_TAN, 0, 135.0f, OverflowValue},
+      {TRIG_COT, 0, 45.0f, 1.0f},
+      {TRIG_COT, 0, 0.0f, OverflowValue},
+      {TRIG_COT, 0, -45.0f, OverflowValue},
+      {TRIG_COT, 0, 180.0f, -OverflowValue},
+      {TRIG_ARCSIN, 0, 0.5f, 30.0f},
+      {TRIG_ARCSIN, 0, 1.0f, 90.0f},
+      {TRIG_ARCSIN, 0, 1.0001f, OverflowValue},
+      {TRIG_ARCSIN, 0, -2.0f, -OverflowValue},
+      {TRIG_ARCCOS, 0, 2.0f, -OverflowValue},
+      {TRIG_ARCCOS, 0, -2.0f, OverflowValue},
+      {TRIG_ARCCOS, 0, 1.0f, 0.0f},
+      {TRIG_ARCTAN, 1, 1.0f, 0.7853982f},
+      {TRIG_ARCCOT, 0, 0.0f, 90.0f},
+      {TRIG_ARCCOT, 0, 1.0f, 45.0f},
       {TRIG_ARCCOT, 0, -1.0f, 135.0f},
   };
   for (const Case& c : cases) {

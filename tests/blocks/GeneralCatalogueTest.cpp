@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BlockFixture.h"
-#include "runtime/DeviceTexts.h"
+#include "runtime/device/DeviceTexts.h"
 
 namespace {
 struct CatalogueEntry {
@@ -15,20 +15,20 @@ struct CatalogueEntry {
 };
 
 constexpr CatalogueEntry Entries[] = {
-    {2, "AOCTET", 48, 10, 9},    {6, "SELD", 41, 1, 13},      {7, "LINEAR", 119, 5, 3},    {10, "10EXP", 28, 20, 2},
-    {11, "EEXP", 28, 10, 2},     {12, "LN", 28, 10, 2},       {13, "LG10", 28, 10, 2},     {20, "GAP", 36, 2, 3},
-    {21, "CHAR", 138, 5, 3},     {30, "EXTR", 42, 3, 12},     {31, "PEAK", 38, 1, 12},     {32, "TRST", 30, 1, 12},
-    {33, "SELC", 66, 1, 12},     {34, "SELP", 44, 1, 13},     {35, "SELV1", 38, 1, 13},    {36, "SOUT", 38, 1, 13},
-    {37, "REZEPT", 129, 5, 13},  {38, "2OF3", 55, 7, 14},     {39, "SELV2", 38, 2, 14},    {40, "ALLP", 62, 6, 15},
-    {41, "ALLV", 58, 6, 15},     {42, "EQUAL", 42, 3, 15},    {43, "VELO", 48, 4, 15},     {44, "LIMIT", 86, 8, 15},
-    {45, "ALARM", 49, 4, 15},    {50, "LEAD", 52, 4, 10},     {51, "INTE", 66, 5, 10},     {52, "LAG1", 38, 3, 10},
-    {53, "DELA1", 555, 4, 10},   {54, "DELA2", 554, 4, 11},   {55, "FILT", 42, 3, 11},     {60, "AND", 34, 1, 6},
-    {61, "NOT", 27, 1, 6},       {62, "OR", 34, 1, 6},        {63, "BOUNCE", 36, 1, 7},    {64, "EXOR", 30, 1, 7},
-    {65, "FLIP", 33, 1, 7},      {66, "MONO", 60, 5, 8},      {67, "TIMER", 55, 3, 11},    {68, "STEP", 57, 4, 8},
-    {69, "TIME1", 49, 4, 8},     {70, "TIME2", 54, 2, 11},    {71, "ABIN", 54, 4, 9},      {72, "TRUNC", 28, 1, 9},
-    {73, "PULS", 45, 5, 9},      {74, "COUN", 54, 3, 9},      {75, "MEAN", 256, 5, 9},     {79, "TEXT", 68, 1, 17},
-    {80, "SIN", 30, 11, 4},      {81, "COS", 30, 12, 4},      {82, "TAN", 30, 11, 4},      {83, "COT", 30, 20, 4},
-    {84, "ARCSIN", 30, 11, 5},   {85, "ARCCOS", 30, 11, 5},   {86, "ARCTAN", 30, 11, 5},   {87, "ARCCOT", 30, 12, 5},
+    {2, "AOCTET", 48, 10, 9},   {6, "SELD", 41, 1, 13},    {7, "LINEAR", 119, 5, 3},  {10, "10EXP", 28, 20, 2},
+    {11, "EEXP", 28, 10, 2},    {12, "LN", 28, 10, 2},     {13, "LG10", 28, 10, 2},   {20, "GAP", 36, 2, 3},
+    {21, "CHAR", 138, 5, 3},    {30, "EXTR", 42, 3, 12},   {31, "PEAK", 38, 1, 12},   {32, "TRST", 30, 1, 12},
+    {33, "SELC", 66, 1, 12},    {34, "SELP", 44, 1, 13},   {35, "SELV1", 38, 1, 13},  {36, "SOUT", 38, 1, 13},
+    {37, "REZEPT", 129, 5, 13}, {38, "2OF3", 55, 7, 14},   {39, "SELV2", 38, 2, 14},  {40, "ALLP", 62, 6, 15},
+    {41, "ALLV", 58, 6, 15},    {42, "EQUAL", 42, 3, 15},  {43, "VELO", 48, 4, 15},   {44, "LIMIT", 86, 8, 15},
+    {45, "ALARM", 49, 4, 15},   {50, "LEAD", 52, 4, 10},   {51, "INTE", 66, 5, 10},   {52, "LAG1", 38, 3, 10},
+    {53, "DELA1", 555, 4, 10},  {54, "DELA2", 554, 4, 11}, {55, "FILT", 42, 3, 11},   {60, "AND", 34, 1, 6},
+    {61, "NOT", 27, 1, 6},      {62, "OR", 34, 1, 6},      {63, "BOUNCE", 36, 1, 7},  {64, "EXOR", 30, 1, 7},
+    {65, "FLIP", 33, 1, 7},     {66, "MONO", 60, 5, 8},    {67, "TIMER", 55, 3, 11},  {68, "STEP", 57, 4, 8},
+    {69, "TIME1", 49, 4, 8},    {70, "TIME2", 54, 2, 11},  {71, "ABIN", 54, 4, 9},    {72, "TRUNC", 28, 1, 9},
+    {73, "PULS", 45, 5, 9},     {74, "COUN", 54, 3, 9},    {75, "MEAN", 256, 5, 9},   {79, "TEXT", 68, 1, 17},
+    {80, "SIN", 30, 11, 4},     {81, "COS", 30, 12, 4},    {82, "TAN", 30, 11, 4},    {83, "COT", 30, 20, 4},
+    {84, "ARCSIN", 30, 11, 5},  {85, "ARCCOS", 30, 11, 5}, {86, "ARCTAN", 30, 11, 5}, {87, "ARCCOT", 30, 12, 5},
 };
 static_assert(sizeof(Entries) / sizeof(Entries[0]) == 56);
 
@@ -93,11 +93,13 @@ TEST_F(GeneralCatalogue, DefaultsPassTheirRows) {
     for (std::uint8_t n = 1; n <= r.P; ++n)
       EXPECT_TRUE(CheckIntLimits(GetIntParam(b, n), r.descriptors->intParams[n - 1], b)) << "int param " << int(n);
     for (std::uint8_t n = 1; n <= r.F; ++n)
-      EXPECT_TRUE(CheckFloatLimits(GetFloatParam(b, n), r.descriptors->floatParams[n - 1], b)) << "float param " << int(n);
+      EXPECT_TRUE(CheckFloatLimits(GetFloatParam(b, n), r.descriptors->floatParams[n - 1], b))
+          << "float param " << int(n);
     for (std::uint8_t n = 1; n <= r.K; ++n)
       EXPECT_TRUE(CheckIntLimits(GetIntConfig(b, n), r.descriptors->intConfig[n - 1], b)) << "int config " << int(n);
     for (std::uint8_t n = 1; n <= r.C; ++n)
-      EXPECT_TRUE(CheckFloatLimits(GetFloatConfig(b, n), r.descriptors->floatConfig[n - 1], b)) << "float config " << int(n);
+      EXPECT_TRUE(CheckFloatLimits(GetFloatConfig(b, n), r.descriptors->floatConfig[n - 1], b))
+          << "float config " << int(n);
     // Init and calc of a block with nothing connected run without fault.
     Init(b);
     Calc(b, 3);
@@ -140,7 +142,7 @@ TEST_F(GeneralCatalogue, ValueTextsOfEnumerations) {
     int element;  // in label order, from 1
     std::uint8_t count;
     const char* first;
-  } cases[] = {{80, 3, 2, "Ang.deg"}, {67, 12, 4, "Daily"},  {2, 12, 7, "Uint8"},    {75, 9, 3, "sec"},
+  } cases[] = {{80, 3, 2, "Ang.deg"},   {67, 12, 4, "Daily"},  {2, 12, 7, "Uint8"},      {75, 9, 3, "sec"},
                {66, 12, 2, "Para.Ti2"}, {50, 7, 3, "Default"}, {71, 19, 3, "ana<->bin"}, {74, 12, 2, "Para.y0"}};
   for (const Case& c : cases) {
     std::uint16_t id = ElementLabelBase[c.type];

@@ -55,9 +55,9 @@ TEST(LimitFamily, AlarmStepTable) {
     std::uint16_t f, sup;
     std::uint16_t out;
   } steps[] = {
-      {10.5f, 0, 0, 1}, {9.5f, 0, 0, 1}, {9.0f, 0, 0, 0},       // band with hysteresis
-      {12.0f, 0, 1, 0}, {12.0f, 0, 0, 0}, {0.0f, 0, 0, 0},      // suppressed until inside
-      {12.0f, 0, 0, 1}, {12.0f, 0, 1, 0}, {-12.0f, 0, 0, 1},    // a direct move alarms again
+      {10.5f, 0, 0, 1}, {9.5f, 0, 0, 1},  {9.0f, 0, 0, 0},    // band with hysteresis
+      {12.0f, 0, 1, 0}, {12.0f, 0, 0, 0}, {0.0f, 0, 0, 0},    // suppressed until inside
+      {12.0f, 0, 0, 1}, {12.0f, 0, 1, 0}, {-12.0f, 0, 0, 1},  // a direct move alarms again
   };
   for (const Step& st : steps) EXPECT_EQ(AlarmStep(s, 0, st.x, -10.0f, 10.0f, 1.0f, st.f, st.sup), st.out) << st.x;
   AlarmState m{};

@@ -9,8 +9,14 @@ TEST(LogicFamily, BounceDelayCyclesRoundsUpAndSaturates) {
     float delay, t;
     std::uint32_t n;
   } cases[] = {
-      {0.25f, 0.1f, 3}, {0.0f, 0.1f, 0}, {2.0f, 0.8f, 3}, {1.0f, 0.1f, 10},
-      {1e30f, 0.1f, 0xFFFFFFFFu}, {INFINITY, 0.1f, 0xFFFFFFFFu}, {NAN, 0.1f, 0}, {-1.0f, 0.1f, 0},
+      {0.25f, 0.1f, 3},
+      {0.0f, 0.1f, 0},
+      {2.0f, 0.8f, 3},
+      {1.0f, 0.1f, 10},
+      {1e30f, 0.1f, 0xFFFFFFFFu},
+      {INFINITY, 0.1f, 0xFFFFFFFFu},
+      {NAN, 0.1f, 0},
+      {-1.0f, 0.1f, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(BounceDelayCycles(c.delay, c.t), c.n) << c.delay << " at " << c.t;
 }

@@ -182,8 +182,8 @@ TEST_F(TimerBlocks, Time1LoweredDelayMidCountStillSwitches) {
   EXPECT_EQ(GetDigitalOutput(100, 1), 1);
 }
 
-#include "runtime/DeviceClock.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/DeviceClock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 class ClockTimerBlocks : public BlockFixture {

@@ -177,8 +177,8 @@ TEST_F(ContrBlockTest, BadInputIsRefused) {
   EXPECT_EQ(WriteMulti(101, 4007, {}, {1, 2, 3, 4, 5, 6}, &out), 'i');
 }
 
-const std::initializer_list<float> kShared = {0,  100, 100, -32000, -32000, -32000, 0,   1,   0.2f, 0.3f, 30,
-                                        1,  -32000, 1, 0,      0,      0,      0,   100, 0,    0,    100};
+const std::initializer_list<float> kShared = {0, 100,    100, -32000, -32000, -32000, 0, 1,   0.2f, 0.3f, 30,
+                                              1, -32000, 1,   0,      0,      0,      0, 100, 0,    0,    100};
 
 TEST_F(ContrBlockTest, RefusedWriteAllLeavesStagedValuesAndMarks) {
   Place(CONTR_TYPE, C1);
@@ -189,8 +189,8 @@ TEST_F(ContrBlockTest, RefusedWriteAllLeavesStagedValuesAndMarks) {
   const ControllerInputs before = Inputs(C1);
   ASSERT_EQ(before.pendingHold, 1);
   std::vector<float> bad(kShared);
-  bad[3] = 10.0f;   // Grw+ changed (would set a mark)
-  bad[4] = 0.0f;    // Grw- 0: refused, the 5th float
+  bad[3] = 10.0f;  // Grw+ changed (would set a mark)
+  bad[4] = 0.0f;   // Grw- 0: refused, the 5th float
   std::uint16_t out = 0;
   ParamRequest r{};
   r.block = C1;
@@ -383,8 +383,8 @@ TEST_F(ContrBlockTest, SelectDisplayBarKinds) {
     float barLow, barHigh, valueLow, valueHigh;
     std::uint8_t decimals;
   } cases[] = {
-      {9, 0, 9, 0.0f, 100.0f, 0.0f, 100.0f, 1},         {3, 0, 9, -100.0f, 100.0f, -100.0f, 100.0f, 1},
-      {11, 0, 9, 0.0f, 100.0f, 0.0f, 100.0f, 1},        {10, 0, 9, -100.0f, 100.0f, -100.0f, 100.0f, 1},
+      {9, 0, 9, 0.0f, 100.0f, 0.0f, 100.0f, 1},          {3, 0, 9, -100.0f, 100.0f, -100.0f, 100.0f, 1},
+      {11, 0, 9, 0.0f, 100.0f, 0.0f, 100.0f, 1},         {10, 0, 9, -100.0f, 100.0f, -100.0f, 100.0f, 1},
       {9, 1, 5, -10.0f, 10.0f, -29999.0f, 999999.0f, 2}, {9, 2, 3, -20.0f, 80.0f, -20.0f, 80.0f, 2},
   };
   for (const auto& c : cases) {
@@ -443,7 +443,7 @@ TEST_F(ContrBlockTest, NextAndPrevAllowedMode) {
   WriteInt(C1, 3002, 1);
   WriteInt(C1, 1250, 2);  // no W2 commands
   Init(C1);
-  WriteInt(C1, 504, 0);   // external: only "to internal" (2) offered
+  WriteInt(C1, 504, 0);  // external: only "to internal" (2) offered
   for (int from : {0, 1}) EXPECT_EQ(NextAllowedControllerMode(C1, static_cast<std::int16_t>(from)), 2) << from;
   for (int from : {2, 3, 7}) EXPECT_EQ(NextAllowedControllerMode(C1, static_cast<std::int16_t>(from)), 2) << from;
   EXPECT_EQ(PrevAllowedControllerMode(C1, 2), 0);
@@ -455,7 +455,7 @@ TEST_F(ContrBlockTest, PageFieldsDriveTheController) {
   Place(CONTR_TYPE, C1);
   WriteInt(C1, 3002, 1);  // internal / external
   WriteInt(C1, 1250, 3);
-  WriteInt(C1, 504, 1);   // start on the internal setpoint
+  WriteInt(C1, 504, 1);  // start on the internal setpoint
   WireAnalog(C1, CIN_WEXT, SOURCE_BLOCK, 3);
   SetSource(3, 70.0f);
   Init(C1);
@@ -569,8 +569,8 @@ class ContrTuneTest : public ContrRig {
     WireAnalog(b, CIN_X1, SOURCE_BLOCK, 1);
     Pt2Plant plant(1.0, 20.0, 10.0);
     SetSource(1, 0.0f);
-    EXPECT_EQ(WriteFloat(b, 1020, 0.0f), 0);   // YOptm
-    EXPECT_EQ(WriteFloat(b, 1021, 100.0f), 0); // dYopt
+    EXPECT_EQ(WriteFloat(b, 1020, 0.0f), 0);    // YOptm
+    EXPECT_EQ(WriteFloat(b, 1021, 100.0f), 0);  // dYopt
     EXPECT_EQ(WriteFloat(b, 309, 80.0f), 0);
     Init(b);
     RunSwitch = SWITCH_RUN;

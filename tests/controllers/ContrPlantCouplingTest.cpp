@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "controllers/ControllerBlock.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/PlantCoupling.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/device/PlantCoupling.h"
 #include "support/DeviceHarness.h"
 
 TEST(ContrPlantCoupling, StatusBytesReachTheSharedState) {

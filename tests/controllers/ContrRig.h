@@ -9,13 +9,13 @@
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 // A block type with 12 analog and 22 digital outputs and nothing else: the
 // test writes its outputs, the controller reads them through its inputs.
@@ -23,18 +23,33 @@ constexpr int SOURCE_TYPE = 4;
 constexpr std::int16_t SOURCE_BLOCK = 400;
 inline void SourceCalc() {}
 inline constexpr BlockTemplate SourceTemplate{
-    .size = static_cast<std::uint16_t>(InstanceSizeWords(12, 22, 0, 0, 0, 0, 0, 0, 0, 0, 0)), .type = SOURCE_TYPE,
-    .A = 12, .D = 22, .I = 0, .J = 0, .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr, .C = 0,
-    .floatConfig = nullptr, .K = 0, .intConfig = nullptr, .T = 0, .texts = nullptr, .N = 0, .dataWords = nullptr,
+    .size = static_cast<std::uint16_t>(InstanceSizeWords(12, 22, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+    .type = SOURCE_TYPE,
+    .A = 12,
+    .D = 22,
+    .I = 0,
+    .J = 0,
+    .F = 0,
+    .floatParams = nullptr,
+    .P = 0,
+    .intParams = nullptr,
+    .C = 0,
+    .floatConfig = nullptr,
+    .K = 0,
+    .intConfig = nullptr,
+    .T = 0,
+    .texts = nullptr,
+    .N = 0,
+    .dataWords = nullptr,
     .M = 0};
 inline constexpr ParamDescriptor SourceDescriptors{nullptr, nullptr, nullptr, nullptr};
 
 class ContrRig : public ::testing::Test {
  protected:
   void SetUp() override {
-    oldSource_ = InstallBlockTypeForTest(
-        SOURCE_TYPE, RowFromTemplate(SourceTemplate, &SourceCalc, &SourceCalc, &BlockNoParaStub, &SourceDescriptors,
-                                     GENERAL_BLOCK_NUMBERS, 0, 1, 1));
+    oldSource_ =
+        InstallBlockTypeForTest(SOURCE_TYPE, RowFromTemplate(SourceTemplate, &SourceCalc, &SourceCalc, &BlockNoParaStub,
+                                                             &SourceDescriptors, GENERAL_BLOCK_NUMBERS, 0, 1, 1));
     Reset();
   }
   // A fresh device with only the source block (the source type stays installed).
@@ -103,8 +118,8 @@ class ContrRig : public ::testing::Test {
   }
   // Multi-value form: words (after the type word) and floats.
   static std::uint8_t WriteMulti(std::int16_t block, int code, std::initializer_list<std::int16_t> words,
-                                 std::initializer_list<float> floats, std::uint16_t* out,
-                                 int wordCount = -1, int floatCount = -1) {
+                                 std::initializer_list<float> floats, std::uint16_t* out, int wordCount = -1,
+                                 int floatCount = -1) {
     ParamRequest r{};
     r.block = block;
     r.code = static_cast<std::int16_t>(code);

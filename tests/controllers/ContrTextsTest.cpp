@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "controllers/ControllerBlock.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/DeviceTexts.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/DeviceTexts.h"
 
 namespace {
 

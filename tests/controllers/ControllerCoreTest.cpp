@@ -15,13 +15,21 @@ struct ClampCase {
 
 TEST(ClampValueTest, Cases) {
   const ClampCase cases[] = {
-      {50.0f, 0.0f, 100.0f, 50.0f},   {-1.0f, 0.0f, 100.0f, 0.0f},  {101.0f, 0.0f, 100.0f, 100.0f},
-      {kNaN, 0.0f, 100.0f, 0.0f},     {0.0f, 0.0f, 100.0f, 0.0f},   {100.0f, 0.0f, 100.0f, 100.0f},
+      {50.0f, 0.0f, 100.0f, 50.0f},
+      {-1.0f, 0.0f, 100.0f, 0.0f},
+      {101.0f, 0.0f, 100.0f, 100.0f},
+      {kNaN, 0.0f, 100.0f, 0.0f},
+      {0.0f, 0.0f, 100.0f, 0.0f},
+      {100.0f, 0.0f, 100.0f, 100.0f},
       // low above high: a value at or above low gives high, below gives low.
-      {10.0f, 20.0f, 5.0f, 20.0f},    {30.0f, 20.0f, 5.0f, 5.0f},   {20.0f, 20.0f, 5.0f, 5.0f},
-      {-INFINITY, -5.0f, 5.0f, -5.0f}, {INFINITY, -5.0f, 5.0f, 5.0f},
+      {10.0f, 20.0f, 5.0f, 20.0f},
+      {30.0f, 20.0f, 5.0f, 5.0f},
+      {20.0f, 20.0f, 5.0f, 5.0f},
+      {-INFINITY, -5.0f, 5.0f, -5.0f},
+      {INFINITY, -5.0f, 5.0f, 5.0f},
   };
-  for (const auto& c : cases) EXPECT_EQ(ClampValue(c.v, c.low, c.high), c.expected) << c.v << " " << c.low << " " << c.high;
+  for (const auto& c : cases)
+    EXPECT_EQ(ClampValue(c.v, c.low, c.high), c.expected) << c.v << " " << c.low << " " << c.high;
 }
 
 struct PvCase {

@@ -22,8 +22,8 @@ TEST(ControllerModesTest, PriorityFromAutomatic) {
     Requests q;
     std::uint8_t state;
   } cases[] = {
-      {{1, 1, 1, 1, 1, 1}, MODE_OFF},    {{0, 1, 1, 1, 1, 1}, MODE_YHM},   {{0, 0, 1, 1, 1, 1}, MODE_Y2},
-      {{0, 0, 0, 1, 1, 1}, MODE_MANUAL}, {{0, 0, 0, 0, 1, 1}, MODE_FAIL},  {{0, 0, 0, 0, 0, 1}, MODE_TUNING},
+      {{1, 1, 1, 1, 1, 1}, MODE_OFF},       {{0, 1, 1, 1, 1, 1}, MODE_YHM},  {{0, 0, 1, 1, 1, 1}, MODE_Y2},
+      {{0, 0, 0, 1, 1, 1}, MODE_MANUAL},    {{0, 0, 0, 0, 1, 1}, MODE_FAIL}, {{0, 0, 0, 0, 0, 1}, MODE_TUNING},
       {{0, 0, 0, 0, 0, 0}, MODE_AUTOMATIC},
   };
   for (const auto& c : cases) {
@@ -47,8 +47,11 @@ TEST(ControllerModesTest, InitRestoresFirstRetainedCommand) {
   const struct {
     std::uint8_t off, yhm, y2, manual;
     std::uint8_t state;
-  } cases[] = {{1, 1, 1, 1, MODE_OFF},   {0, 1, 1, 1, MODE_YHM},       {0, 0, 1, 1, MODE_Y2},
-               {0, 0, 0, 1, MODE_MANUAL}, {0, 0, 0, 0, MODE_AUTOMATIC}};
+  } cases[] = {{1, 1, 1, 1, MODE_OFF},
+               {0, 1, 1, 1, MODE_YHM},
+               {0, 0, 1, 1, MODE_Y2},
+               {0, 0, 0, 1, MODE_MANUAL},
+               {0, 0, 0, 0, MODE_AUTOMATIC}};
   for (const auto& c : cases) {
     CoreRig r;
     r.ret.offRetained = c.off;

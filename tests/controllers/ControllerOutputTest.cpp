@@ -59,7 +59,6 @@ TEST(ControllerOutputTest, TwoPointDutyFollowsOutput) {
     ASSERT_EQ(+r.out.y2, 0);
   }
   EXPECT_NEAR(100.0 * on / total, 20.0, 0.5);
-
 }
 
 TEST(ControllerOutputTest, TwoPointPeriodAtHalfOutputIsTp1) {
@@ -135,8 +134,7 @@ TEST(ControllerOutputTest, OverrideLimitsAutomaticOutput) {
       {1, 40.0f, 0.0f, -1.0f, 0.0f},    // low limit untouched
       {2, 0.0f, 30.0f, -1.0f, 30.0f},   // OVC- lifts the low limit
       {2, 0.0f, 150.0f, -1.0f, 99.0f},  // never above Ymax - 1
-      {3, 60.0f, 20.0f, 1.0f, 60.0f},   {3, 60.0f, 20.0f, -1.0f, 20.0f},
-      {0, 40.0f, 30.0f, 1.0f, 100.0f},
+      {3, 60.0f, 20.0f, 1.0f, 60.0f},  {3, 60.0f, 20.0f, -1.0f, 20.0f}, {0, 40.0f, 30.0f, 1.0f, 100.0f},
   };
   for (const auto& c : cases) {
     CoreRig r = Settled(CORE_CONTINUOUS, 10.0f, 0.0f, 0.0f);

@@ -7,7 +7,7 @@
 #include "ProgramRig.h"
 #include "controllers/ControllerBlock.h"
 #include "controllers/ProgramGenerator.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "DisplayFixture.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/JobQueue.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/JobQueue.h"
+#include "runtime/engine/RunStates.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/FrontKeys.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "support/LcdHelpers.h"
-#include "runtime/DeviceState.h"
-#include "runtime/SharedState.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/SharedState.h"
 #include "runtime/display/Lcd.h"
 
 class DisplayTest : public ::testing::Test {

@@ -9,7 +9,7 @@
 
 #include "FuzzRng.h"
 #include "FuzzTargets.h"
-#include "runtime/ServiceChars.h"
+#include "runtime/protocols/ServiceChars.h"
 #include "support/TelegramClient.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
 #include "platform/WindowLink.h"
-#include "runtime/DeviceCycle.h"
+#include "runtime/device/DeviceCycle.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "host/StartShell.h"
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/DeviceIdentity.h"
+#include "runtime/device/DeviceIdentity.h"
 
 namespace {
 

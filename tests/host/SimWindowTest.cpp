@@ -9,8 +9,8 @@
 #include "host/MainWindow.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/DeviceState.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/DeviceState.h"
 
 namespace {
 

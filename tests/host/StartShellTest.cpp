@@ -13,7 +13,7 @@
 #include "host/MainWindow.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/SystemBlock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "IoBlockFixture.h"
 #include "blocks/AinpCommon.h"
-#include "runtime/AnalogInputDisplayArea.h"
-#include "runtime/SharedState.h"
+#include "runtime/display/AnalogInputDisplayArea.h"
+#include "runtime/device/SharedState.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/AnalogInputs.h"
-#include "runtime/DeviceState.h"
-#include "runtime/SharedState.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/SharedState.h"
 
 namespace {
 
@@ -128,8 +128,8 @@ TEST(DeviceIoResets, EachResetClearsExactlyItsOwnFields) {
 }  // namespace
 
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/AnalogInputDisplayArea.h"
-#include "runtime/BlockAdmission.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/CharacterSet.h"
-#include "runtime/DeviceTexts.h"
-#include "runtime/RunStates.h"
+#include "runtime/display/AnalogInputDisplayArea.h"
+#include "runtime/engine/BlockAdmission.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/CharacterSet.h"
+#include "runtime/device/DeviceTexts.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 

@@ -3,10 +3,10 @@
 // and the outputs come back through SharedState.
 #include <gtest/gtest.h>
 
-#include "runtime/AnalogInputs.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/DeviceHarness.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "CommaLocale.h"
 #include "LinkTestSupport.h"
 #include "Vl500Protocol.h"
 #include "platform/Clock.h"
@@ -189,19 +190,12 @@ TEST_F(Vl500ProcessTest, WithTheAboutBoxOpenReadsAreAnsweredAndCloseEnds) {
   EXPECT_EQ(vl->Wait(), 0);
 }
 
-// A German locale (decimal comma) compiled into `dir`, for LOCPATH; false
-// when the system's locale sources are missing. A local helper until the
-// toolkit's comma-locale helper is in the tree, which replaces it.
-bool CompileGermanLocale(const std::string& dir) {
-  plattest::Peer localedef("localedef", {"-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"}, {{}, true, ""});
-  return localedef.Wait() == 0;
-}
-
 TEST_F(Vl500ProcessTest, AGermanLocaleChangesNoNumberText) {
-  if (!CompileGermanLocale(root_)) GTEST_SKIP() << "the locale sources (package locales) are missing";
+  const std::string locpath = plattest::CommaLocalePath();
+  ASSERT_FALSE(locpath.empty()) << "de_DE.UTF-8 could not be built (is the locales package installed?)";
   const std::string dump = root_ + "/dump-de";
   plattest::PeerOptions options;
-  options.env = {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", root_}, {"VL500_TEST_HOOKS", dump}};
+  options.env = {{"LC_ALL", "de_DE.UTF-8"}, {"LOCPATH", locpath}, {"VL500_TEST_HOOKS", dump}};
   plattest::Peer vl(VL500_PROGRAM, {"VL500:de"}, options);
   dumps_["VL500:de"] = dump;
   const HWND window = WaitForWindow(nullptr, "VL500:de", 5000);

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/AccessLevels.h"
-#include "runtime/BlockContract.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/AccessLevels.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/device/SystemBlock.h"
 #include "support/DeviceHarness.h"
 
 namespace {

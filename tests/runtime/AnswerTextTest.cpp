@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/ParamAccess.h"
+#include "runtime/protocols/Iso1745.h"
 #include "support/TelegramClient.h"
 
 namespace {

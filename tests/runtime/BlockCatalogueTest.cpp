@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
 #include "support/ProbeTypes.h"
 
 namespace {
@@ -34,11 +34,26 @@ constexpr IntParamRow kProbeIntRows[] = {{0, 1, nullptr, nullptr, nullptr, nullp
 constexpr FloatParamRow kProbeFloatRows[] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 constexpr ParamDescriptor kProbeDescriptors{nullptr, nullptr, kProbeIntRows, kProbeFloatRows};
 constexpr char kProbeTexts[] = "OUT1            ";
-constexpr BlockTemplate kProbeTemplate{.size = static_cast<std::uint16_t>(InstanceSizeWords(0, 0, 1, 1, 0, 0, 2, 3, 1, 0, 0)),
-                                       .type = 4, .A = 0, .D = 0, .I = 1, .J = 1,
-                                       .F = 0, .floatParams = nullptr, .P = 0, .intParams = nullptr,
-                                       .C = 2, .floatConfig = kProbeFloatConfig, .K = 3, .intConfig = kProbeIntConfig,
-                                       .T = 1, .texts = kProbeTexts, .N = 0, .dataWords = nullptr, .M = 0};
+constexpr BlockTemplate kProbeTemplate{
+    .size = static_cast<std::uint16_t>(InstanceSizeWords(0, 0, 1, 1, 0, 0, 2, 3, 1, 0, 0)),
+    .type = 4,
+    .A = 0,
+    .D = 0,
+    .I = 1,
+    .J = 1,
+    .F = 0,
+    .floatParams = nullptr,
+    .P = 0,
+    .intParams = nullptr,
+    .C = 2,
+    .floatConfig = kProbeFloatConfig,
+    .K = 3,
+    .intConfig = kProbeIntConfig,
+    .T = 1,
+    .texts = kProbeTexts,
+    .N = 0,
+    .dataWords = nullptr,
+    .M = 0};
 constexpr BlockNumberRange kProbeNumbers[] = {{100, 450}, {0, 0}};
 void ProbeCalc() {}
 
@@ -84,13 +99,11 @@ TEST_F(CatalogueTest, EveryAreaNonEmptyLayout) {
     std::uint32_t offset;
   };
   const Case cases[] = {
-      {GetAnalogInputSlot, 1, 14},        // 10 + 4A + 2D + 4n
-      {GetDigitalInputSlot, 1, 20},       // 12 + 4A + 2D + 4I + 4n
-      {GetFloatConfigPtr, 1, 30},         // 18 + O + 8F + 4P + 4n
-      {GetFloatConfigPtr, 2, 34},
-      {GetIntConfigPtr, 1, 48},           // 22 + O + 8F + 4P + 8C + 2n
-      {GetIntConfigPtr, 3, 52},
-      {GetBlockTextPtr, 1, 62},           // 10 + O + 8F + 4P + 8C + 4K + 16n
+      {GetAnalogInputSlot, 1, 14},                             // 10 + 4A + 2D + 4n
+      {GetDigitalInputSlot, 1, 20},                            // 12 + 4A + 2D + 4I + 4n
+      {GetFloatConfigPtr, 1, 30},                              // 18 + O + 8F + 4P + 4n
+      {GetFloatConfigPtr, 2, 34},   {GetIntConfigPtr, 1, 48},  // 22 + O + 8F + 4P + 8C + 2n
+      {GetIntConfigPtr, 3, 52},     {GetBlockTextPtr, 1, 62},  // 10 + O + 8F + 4P + 8C + 4K + 16n
   };
   for (const Case& c : cases) {
     unsigned char* p = nullptr;
@@ -106,9 +119,9 @@ TEST_F(CatalogueTest, EveryAreaNonEmptyLayout) {
 }
 
 TEST_F(CatalogueTest, EveryCountNonZeroLayout) {
-  const ProbeType probe(29, "ALL", ProbeCounts{.I = 1, .J = 2, .A = 2, .D = 3, .F = 2, .P = 3, .C = 2, .K = 1, .T = 2,
-                                               .N = 2, .M = 1},
-                        {{100, 450}}, 0);
+  const ProbeType probe(
+      29, "ALL", ProbeCounts{.I = 1, .J = 2, .A = 2, .D = 3, .F = 2, .P = 3, .C = 2, .K = 1, .T = 2, .N = 2, .M = 1},
+      {{100, 450}}, 0);
   ASSERT_EQ(CreateBlockInstance(29, 130), 0);
   // O = 4(A + I + J) + 2D = 26.
   struct Case {
@@ -117,9 +130,9 @@ TEST_F(CatalogueTest, EveryCountNonZeroLayout) {
     std::uint32_t offset;
   };
   const Case cases[] = {
-      {GetAnalogOutputPtr, 2, 14},  {GetDigitalOutputPtr, 3, 24}, {GetAnalogInputSlot, 1, 28},
-      {GetDigitalInputSlot, 2, 38}, {GetFloatParamPtr, 2, 48},    {GetIntParamPtr, 3, 66},
-      {GetFloatConfigPtr, 2, 80},   {GetIntConfigPtr, 1, 94},     {GetBlockTextPtr, 2, 116},
+      {GetAnalogOutputPtr, 2, 14},    {GetDigitalOutputPtr, 3, 24}, {GetAnalogInputSlot, 1, 28},
+      {GetDigitalInputSlot, 2, 38},   {GetFloatParamPtr, 2, 48},    {GetIntParamPtr, 3, 66},
+      {GetFloatConfigPtr, 2, 80},     {GetIntConfigPtr, 1, 94},     {GetBlockTextPtr, 2, 116},
       {GetPersistentWordPtr, 2, 136},
   };
   for (const Case& c : cases) {
@@ -144,9 +157,9 @@ TEST_F(CatalogueTest, AccessorsRefuseZeroAndBeyondCount) {
     Getter get;
     std::uint8_t count;
   };
-  const Case cases[] = {{GetAnalogOutputPtr, 1}, {GetDigitalOutputPtr, 0}, {GetAnalogInputSlot, 1},
-                        {GetDigitalInputSlot, 0}, {GetFloatParamPtr, 2},   {GetIntParamPtr, 0},
-                        {GetFloatConfigPtr, 0},  {GetIntConfigPtr, 0},    {GetBlockTextPtr, 1}};
+  const Case cases[] = {{GetAnalogOutputPtr, 1},  {GetDigitalOutputPtr, 0}, {GetAnalogInputSlot, 1},
+                        {GetDigitalInputSlot, 0}, {GetFloatParamPtr, 2},    {GetIntParamPtr, 0},
+                        {GetFloatConfigPtr, 0},   {GetIntConfigPtr, 0},     {GetBlockTextPtr, 1}};
   unsigned char sentinel = 0;
   for (const Case& c : cases) {
     unsigned char* p = &sentinel;

@@ -6,9 +6,9 @@
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 
 namespace {
 
@@ -65,10 +65,17 @@ TEST(LimitChecks, FloatRows) {
     bool accepted;
   };
   const Case cases[] = {
-      {&noValueRow, -32000.0f, true},    {&noValueWithFn, -32000.0f, true}, {&noValueWithFn, -11.0f, false},
-      {&noValueWithFn, -10.0f, true},    {&usual, -32000.0f, false},        {&usual, -29999.0f, true},
-      {&usual, 999999.0f, true},         {&usual, 1000000.0f, false},       {&withMax, 100.0f, true},
-      {&withMax, 100.5f, false},         {&usual, std::numeric_limits<float>::quiet_NaN(), false},
+      {&noValueRow, -32000.0f, true},
+      {&noValueWithFn, -32000.0f, true},
+      {&noValueWithFn, -11.0f, false},
+      {&noValueWithFn, -10.0f, true},
+      {&usual, -32000.0f, false},
+      {&usual, -29999.0f, true},
+      {&usual, 999999.0f, true},
+      {&usual, 1000000.0f, false},
+      {&withMax, 100.0f, true},
+      {&withMax, 100.5f, false},
+      {&usual, std::numeric_limits<float>::quiet_NaN(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckFloatLimits(c.value, *c.row, 100), c.accepted) << c.value;
 }

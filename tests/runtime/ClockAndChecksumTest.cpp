@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "interfaces/Crc32.h"
-#include "runtime/DeviceClock.h"
-#include "runtime/PasswordDigest.h"
+#include "runtime/device/DeviceClock.h"
+#include "runtime/device/PasswordDigest.h"
 
 namespace {
 

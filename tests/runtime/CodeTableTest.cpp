@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "runtime/CodeTable.h"
-#include "runtime/DeviceState.h"
+#include "runtime/protocols/CodeTable.h"
+#include "runtime/engine/DeviceState.h"
 
 namespace {
 

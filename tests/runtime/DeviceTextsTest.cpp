@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/BlockTypes.h"
-#include "runtime/CharacterSet.h"
-#include "runtime/DeviceState.h"
-#include "runtime/DeviceTexts.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/CharacterSet.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/DeviceTexts.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/device/SystemBlock.h"
 #include "support/DeviceHarness.h"
 #include "support/TelegramClient.h"
 

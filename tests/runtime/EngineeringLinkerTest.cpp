@@ -3,12 +3,13 @@
 #include <array>
 #include <vector>
 
+#include "blocks/LimitFamily.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/EngineeringLinker.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
@@ -65,8 +66,8 @@ TEST_F(LinkerTest, ChainErrors) {
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.name);
     ResetEngine();
-    for (const auto& b : c.blocks) Define(static_cast<std::int16_t>(b[0]), static_cast<std::uint16_t>(b[1]),
-                                          static_cast<std::uint16_t>(b[2]));
+    for (const auto& b : c.blocks)
+      Define(static_cast<std::int16_t>(b[0]), static_cast<std::uint16_t>(b[1]), static_cast<std::uint16_t>(b[2]));
     EXPECT_EQ(BuildBlockChains(), c.expected);
   }
   ResetEngine();

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceIdentity.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
@@ -91,7 +91,8 @@ TEST_F(StoreTest, BootResults) {
 class StoreProbeTest : public StoreTest {
  protected:
   StoreProbeTest()
-      : ints_(23, "INTP", ProbeCounts{.I = 1, .J = 1, .A = 1, .D = 1, .F = 1, .P = 3, .C = 1, .K = 2, .T = 1, .N = 2, .M = 3},
+      : ints_(23, "INTP",
+              ProbeCounts{.I = 1, .J = 1, .A = 1, .D = 1, .F = 1, .P = 3, .C = 1, .K = 2, .T = 1, .N = 2, .M = 3},
               {{100, 450}}, 0),
         odd_(29, "ODDP", ProbeCounts{.A = 1, .T = 1}, {{100, 450}}, 0),
         fixed_(4, "FIXP", ProbeCounts{}, {{21, 99}}, 1),
@@ -181,7 +182,8 @@ TEST_F(StoreProbeTest, BadImagesAreRefusedCleanly) {
       {"instances beyond the data pool", EngineeringBuilder().Blocks(chain("MANYM", 20))},
       {"wirings beyond the wiring pool", EngineeringBuilder().Blocks(chain("WIRED", 95))},
       {"negative system text link", EngineeringBuilder().Blocks("100 ABSV g1").SystemTextLinkWord(0xFFFE)},
-      {"text record of 101 words", EngineeringBuilder().Blocks("100 ABSV g1").Text(100, std::vector<std::uint16_t>(99, 1))},
+      {"text record of 101 words",
+       EngineeringBuilder().Blocks("100 ABSV g1").Text(100, std::vector<std::uint16_t>(99, 1))},
       {"text record of block 451", EngineeringBuilder().Blocks("100 ABSV g1").Text(451, {1})},
       {"text record of a missing block", EngineeringBuilder().Blocks("100 ABSV g1").Text(101, {1})},
       {"text record of 1 word", EngineeringBuilder().Blocks("100 ABSV g1").Text(100, {}, 1)},

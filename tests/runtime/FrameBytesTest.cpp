@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/DeviceState.h"
-#include "runtime/FrameBytes.h"
-#include "runtime/Modbus.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/protocols/FrameBytes.h"
+#include "runtime/protocols/Modbus.h"
 
 namespace {
 

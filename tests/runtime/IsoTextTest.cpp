@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/IsoText.h"
+#include "runtime/protocols/IsoText.h"
 
 namespace {
 

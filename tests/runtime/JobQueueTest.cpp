@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockContract.h"
-#include "runtime/DeviceState.h"
-#include "runtime/JobQueue.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/JobQueue.h"
 
 namespace {
 
@@ -32,7 +32,8 @@ class JobQueueTest : public ::testing::Test {
 TEST_F(JobQueueTest, FullRingRefusesAndKeepsItsJobs) {
   std::uint8_t results[33] = {};
   const float v = 1.0f;
-  for (int i = 0; i < 32; ++i) ASSERT_EQ(QueueJob(100, static_cast<std::int16_t>(i), &v, 4, RecordingPara, &results[i]), 0);
+  for (int i = 0; i < 32; ++i)
+    ASSERT_EQ(QueueJob(100, static_cast<std::int16_t>(i), &v, 4, RecordingPara, &results[i]), 0);
   EXPECT_EQ(QueueJob(101, 77, &v, 4, RecordingPara, &results[32]), 1);
   RunQueuedJobs();
   ASSERT_EQ(Seen.size(), 32u);

@@ -6,9 +6,9 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/CellSpace.h"
-#include "runtime/DeviceState.h"
-#include "runtime/FunctionTable.h"
+#include "runtime/engine/CellSpace.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/FunctionTable.h"
 
 TEST(LeBytes, RoundTripsAtOddAndEvenOffsets) {
   for (std::size_t off : {0u, 1u, 2u, 3u, 7u}) {
@@ -159,8 +159,8 @@ TEST(FunctionTableTest, IndicesAreStableAndZeroIsNone) {
   EXPECT_EQ(table.Get(99), nullptr);
 }
 
-#include "runtime/BlockDisplayArea.h"
-#include "runtime/SharedState.h"
+#include "runtime/display/BlockDisplayArea.h"
+#include "runtime/device/SharedState.h"
 
 TEST(SharedStateRecord, FieldOrderAndAliases) {
   // The record is compared field by field with its previous copy, in the

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/AccessLevels.h"
-#include "runtime/BlockContract.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/NvImage.h"
-#include "runtime/ParamAccess.h"
-#include "runtime/ServiceChars.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/AccessLevels.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/protocols/Iso1745.h"
+#include "runtime/protocols/ServiceChars.h"
+#include "runtime/device/SystemBlock.h"
 #include "support/ProbeTypes.h"
 #include "support/TelegramClient.h"
 #include "support/TelegramDevice.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "runtime/PlantModel.h"
+#include "runtime/device/PlantModel.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/PendingServices.h"
-#include "runtime/RunStates.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/device/SystemBlock.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

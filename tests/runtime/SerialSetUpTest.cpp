@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/DeviceState.h"
-#include "runtime/NvImage.h"
-#include "runtime/SerialInterface.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/protocols/SerialInterface.h"
 
 namespace {
 

@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "runtime/AnalogInputs.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/SerialInterface.h"
-#include "runtime/ServiceProtocol.h"
+#include "runtime/display/DevicePages.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/protocols/SerialInterface.h"
+#include "runtime/protocols/ServiceProtocol.h"
 #include "support/TelegramClient.h"
 #include "support/TelegramDevice.h"
 
@@ -170,10 +171,10 @@ TEST(SerialLengths, OverlongIsoRequestIsNak) {
 
 }  // namespace
 
-#include "runtime/RunStates.h"
-#include "runtime/ServiceProtocol.h"
-#include "runtime/DeviceState.h"
-#include "runtime/SharedState.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/protocols/ServiceProtocol.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/device/SharedState.h"
 
 TEST(ContrastTestImage, HoldsTheDisplayAndShowsThePicture) {
   ResetDevice();

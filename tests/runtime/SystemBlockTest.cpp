@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/AccessLevels.h"
-#include "runtime/BlockContract.h"
-#include "runtime/BlockTypes.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/NvImage.h"
-#include "runtime/RunStates.h"
-#include "runtime/SystemBlock.h"
+#include "runtime/device/AccessLevels.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/device/SystemBlock.h"
 #include "support/DeviceHarness.h"
 
 namespace {

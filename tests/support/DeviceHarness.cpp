@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/DeviceCycle.h"
-#include "runtime/DeviceState.h"
-#include "runtime/RunStates.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/RunStates.h"
 
 DeviceHarness::DeviceHarness()
     : state_(new SharedState{}),

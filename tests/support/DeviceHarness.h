@@ -19,7 +19,7 @@
 
 #include "EngineeringBuilder.h"
 #include "FakeHost.h"
-#include "runtime/SharedState.h"
+#include "runtime/device/SharedState.h"
 
 struct DeviceOptions {
   std::uint16_t tqx = 2;

@@ -1,11 +1,11 @@
 #include "EngineHarness.h"
 
-#include "runtime/DeviceState.h"
-#include "runtime/EngineeringStore.h"
-#include "runtime/JobQueue.h"
-#include "runtime/NvImage.h"
-#include "runtime/PendingServices.h"
-#include "runtime/RunStates.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/JobQueue.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/RunStates.h"
 
 void ResetEngine() {
   ResetDevice();

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/NvImage.h"
 
 int FindTypeByName(const std::string& name) {
   for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {
@@ -42,9 +42,12 @@ EngineeringBuilder& EngineeringBuilder::Blocks(const std::string& description) {
       const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
       const int n = key.size() > 1 ? std::atoi(key.c_str() + 1) : 0;
       if (eq == std::string::npos) {
-        if (key[0] == 'g') b.group = std::atoi(key.c_str() + 1);
-        else if (key[0] == 'p') b.pred = std::atoi(key.c_str() + 1);
-        else error_ = "bad item " + item;
+        if (key[0] == 'g')
+          b.group = std::atoi(key.c_str() + 1);
+        else if (key[0] == 'p')
+          b.pred = std::atoi(key.c_str() + 1);
+        else
+          error_ = "bad item " + item;
       } else if (key == "size") {
         b.size = std::atoi(value.c_str());
       } else if (key.size() == 1 && std::strchr("IJADFPCKTNM", key[0])) {
@@ -253,7 +256,8 @@ BuiltEngineering EngineeringBuilder::WriteTo(unsigned char* image) const {
   return out;
 }
 
-std::uint32_t EngineeringBuilder::FieldOffset(const unsigned char* image, std::uint32_t record, const std::string& field) {
+std::uint32_t EngineeringBuilder::FieldOffset(const unsigned char* image, std::uint32_t record,
+                                              const std::string& field) {
   static const std::map<std::string, std::uint32_t> fixed = {{"block", 0}, {"size", 2}, {"type", 4}, {"group", 5},
                                                              {"pred", 6},  {"A", 8},    {"D", 9},    {"I", 10}};
   auto it = fixed.find(field);

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockTypes.h"
 
 struct BuiltEngineering {
   bool ok = false;

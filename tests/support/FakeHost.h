@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/HostServices.h"
+#include "runtime/device/HostServices.h"
 
 class FakeHost : public HostServices {
  public:

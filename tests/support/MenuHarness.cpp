@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "LcdHelpers.h"
-#include "runtime/DeviceCycle.h"
-#include "runtime/RunStates.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/RunStates.h"
 #include "runtime/display/DisplayTypes.h"
 
 void MenuDriver::Cycle(std::uint16_t keys) {

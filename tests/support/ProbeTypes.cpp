@@ -1,6 +1,6 @@
 #include "ProbeTypes.h"
 
-#include "runtime/BlockContract.h"
+#include "runtime/engine/BlockContract.h"
 
 std::vector<ProbeCall> ProbeLog;
 
@@ -31,11 +31,26 @@ ProbeType::ProbeType(int type, const std::string& name, ProbeCounts c, std::vect
   floatRows_.assign(c.F, USUAL_FLOAT_ROW);
   floatConfigRows_.assign(c.C, USUAL_FLOAT_ROW);
   descriptors_ = ParamDescriptor{intRows_.data(), floatRows_.data(), intConfigRows_.data(), floatConfigRows_.data()};
-  template_ = BlockTemplate{static_cast<std::uint16_t>(InstanceSizeWords(c.A, c.D, c.I, c.J, c.F, c.P, c.C, c.K, c.T,
-                                                                         c.N, c.M)),
-                            static_cast<std::uint16_t>(type), c.A, c.D, c.I, c.J,
-                            c.F, floatParams_.data(), c.P, intParams_.data(), c.C, floatConfig_.data(),
-                            c.K, intConfig_.data(), c.T, texts_.data(), c.N, dataWords_.data(), c.M};
+  template_ = BlockTemplate{
+      static_cast<std::uint16_t>(InstanceSizeWords(c.A, c.D, c.I, c.J, c.F, c.P, c.C, c.K, c.T, c.N, c.M)),
+      static_cast<std::uint16_t>(type),
+      c.A,
+      c.D,
+      c.I,
+      c.J,
+      c.F,
+      floatParams_.data(),
+      c.P,
+      intParams_.data(),
+      c.C,
+      floatConfig_.data(),
+      c.K,
+      intConfig_.data(),
+      c.T,
+      texts_.data(),
+      c.N,
+      dataWords_.data(),
+      c.M};
   old_ = InstallBlockTypeForTest(type, RowFromTemplate(template_, ProbeCalc, ProbeInit, ProbePara, &descriptors_,
                                                        allowed_.data(), fixedKey, 1, 1));
 }

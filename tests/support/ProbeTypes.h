@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/BlockTypes.h"
+#include "runtime/engine/BlockTypes.h"
 
 struct ProbeCall {
   std::int16_t block;

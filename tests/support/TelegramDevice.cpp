@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/DeviceCycle.h"
-#include "runtime/DeviceState.h"
-#include "runtime/RunStates.h"
-#include "runtime/ServiceChars.h"
+#include "runtime/device/DeviceCycle.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/RunStates.h"
+#include "runtime/protocols/ServiceChars.h"
 
 TelegramDevice::TelegramDevice()
     : host_(std::make_unique<ScopedFakeHost>()), project_(PROJECT_IMAGE_BYTES), saved_(PROJECT_IMAGE_BYTES) {}

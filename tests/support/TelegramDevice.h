@@ -11,7 +11,7 @@
 #include "support/EngineeringBuilder.h"
 #include "support/FakeHost.h"
 #include "support/TelegramClient.h"
-#include "runtime/SharedState.h"
+#include "runtime/device/SharedState.h"
 
 class TelegramDevice {
  public:

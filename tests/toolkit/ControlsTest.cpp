@@ -131,7 +131,11 @@ TEST(DialogItems, TextsChecksAndValidity) {
   QObject::connect(edit, &QLineEdit::textChanged, [&changes] { ++changes; });
   EXPECT_EQ(SetDlgItemTextIfChanged(dialog, 1000, "1.50"), 1);
   EXPECT_EQ(SetDlgItemTextIfChanged(dialog, 1000, "1.50"), 0);
+  EXPECT_EQ(SetWindowTextIfChanged(edit, "1.50"), 0);
   EXPECT_EQ(changes, 1);
+  EXPECT_EQ(SetWindowTextIfChanged(edit, "2.50"), 1);
+  EXPECT_EQ(edit->text(), "2.50");
+  EXPECT_EQ(SetWindowTextIfChanged(nullptr, "x"), 0);
   EXPECT_EQ(SetDlgItemTextIfChanged(dialog, 7, "x"), 0);
   EXPECT_EQ(SetDlgItemCheck(dialog, 1001, 1), 1);
   EXPECT_EQ(IsDlgItemChecked(dialog, 1001), 1);

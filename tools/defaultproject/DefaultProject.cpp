@@ -11,7 +11,7 @@
 
 #include "host/ProjectFormat.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/NvImage.h"
+#include "runtime/engine/NvImage.h"
 #include "support/DeviceHarness.h"
 
 namespace {

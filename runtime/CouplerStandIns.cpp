@@ -1,5 +1,0 @@
-// Stand-ins for the remote-I/O couplers until they land: no racks.
-#include "runtime/LaterServices.h"
-
-void ConfigureCouplers(HostInstanceHandle) {}
-void ExchangeCouplers() {}

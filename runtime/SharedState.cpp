@@ -1,7 +1,0 @@
-#include "runtime/SharedState.h"
-
-SharedState* Shared = nullptr;
-
-void ClearLcdColour() {
-  if (Shared != nullptr) Shared->lcdColour = 0;
-}

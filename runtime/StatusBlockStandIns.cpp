@@ -1,6 +1,0 @@
-// The STATUS block's lock flags, declared here in their final form until the
-// block lands (it then owns them).
-#include "runtime/DeviceState.h"
-#include "runtime/LaterServices.h"
-
-DEVICE_STATE_ARRAY(std::uint8_t, DeviceLockFlags, 4);

@@ -1,0 +1,7 @@
+#include "runtime/device/SharedState.h"
+
+SharedState* Shared = nullptr;
+
+void ClearLcdColour() {
+  if (Shared != nullptr) Shared->lcdColour = 0;
+}

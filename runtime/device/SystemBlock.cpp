@@ -1,0 +1,636 @@
+#include "runtime/device/SystemBlock.h"
+
+#include "interfaces/LeBytes.h"
+#include "runtime/device/AccessLevels.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/BlockTypes.h"
+#include "runtime/device/DeviceClock.h"
+#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/protocols/FieldbusData.h"
+#include "runtime/device/HostServices.h"
+#include "runtime/io/OptionCard.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/protocols/SerialInterface.h"
+
+DEVICE_STATE(std::uint8_t, ClockSetFlag);
+DEVICE_STATE(std::uint16_t, ClockReadCounter);
+
+namespace {
+
+constexpr std::uint32_t kSettingBytes[10] = {
+    0,           NV_PROTOCOL, NV_BAUD,        NV_BUS_ADDRESS,        NV_LINE_FREQUENCY,
+    NV_LANGUAGE, NV_CAN_NODE, NV_CAN_SETTING, NV_WARM_START_SETTING, NV_START_DELAY};
+constexpr std::uint32_t kSettingMasks[10] = {0,
+                                             SYSTEM_STORE_SETTING1,
+                                             SYSTEM_STORE_SETTING2,
+                                             SYSTEM_STORE_SETTING3,
+                                             SYSTEM_STORE_SETTING4,
+                                             SYSTEM_STORE_SETTING5,
+                                             SYSTEM_STORE_SETTINGS67,
+                                             SYSTEM_STORE_SETTINGS67,
+                                             SYSTEM_STORE_SETTING8,
+                                             SYSTEM_STORE_SETTING9};
+
+std::int16_t Setting(int n) { return static_cast<std::int16_t>(SystemRecord[SR_SETTING + n]); }
+void SetSetting(int n, std::int16_t v) { SystemRecord[SR_SETTING + n] = static_cast<std::uint16_t>(v); }
+std::uint8_t Options() { return NvImage[NV_OPTION_BITS]; }
+bool HasProfibus() { return (Options() & OPTION_PROFIBUS) != 0; }
+bool HasInterbus() { return (Options() & OPTION_INTERBUS) != 0; }
+bool HasRtc() { return (Options() & OPTION_RTC) != 0; }
+bool Linked() { return (EngineeringFlags & ENG_LINKED) != 0; }
+bool Stopped() { return NvImage[NV_RUN_STOP] == SWITCH_STOP; }
+bool LockActive(int n) {  // locks 1..4
+  static constexpr std::uint8_t kBits[5] = {0, 0x01, 0x02, 0x04, 0x10};
+  return (NvImage[NV_LOCKS] & kBits[n]) != 0 || DeviceLockFlags[n - 1] != 0;
+}
+
+bool QueueByte(std::uint32_t offset, std::uint16_t length = 1) {
+  return QueueNvWrite(offset, static_cast<std::uint16_t>(offset), length) == 0;
+}
+
+// Stores one image byte from a setting and clears its mask bit once queued.
+void StoreSetting(int n, std::uint32_t mask) {
+  if (!(SystemChangeMask & mask)) return;
+  NvImage[kSettingBytes[n]] = static_cast<unsigned char>(Setting(n));
+  if (QueueByte(kSettingBytes[n])) SystemChangeMask &= ~mask;
+}
+
+void AnswerWord(ParamRequest* r, std::uint16_t* out, std::int32_t v) {
+  le::StoreI16(r->data, 0, static_cast<std::int16_t>(v));
+  *out = 2;
+}
+void AnswerByte(ParamRequest* r, std::uint16_t* out, std::uint8_t v) {
+  r->data[0] = v;
+  *out = 1;
+}
+
+// The decimal number of n characters of text.
+std::int32_t Digits(const unsigned char* text, int n) {
+  std::int32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v * 10 + (static_cast<std::int32_t>(text[i]) - '0');
+  return v;
+}
+
+std::int16_t ByteSetting(int n) {
+  // Reads of settings 1..5 answer the image bytes; the address reads 0 with
+  // the INTERBUS option.
+  if (n == 3 && HasInterbus()) return 0;
+  return NvImage[kSettingBytes[n]];
+}
+
+const IntParamRow& ClockRow(int i) { return SystemBlockDescriptors.intParams[i]; }
+const IntParamRow& SettingRow(int n) { return SystemBlockDescriptors.intConfig[n - 1]; }
+
+void RequestRun() {
+  SystemChangeMask |= SYSTEM_RUN_REQUEST;
+  SystemChangeMask &= ~SYSTEM_STOP_REQUEST;
+}
+
+std::int16_t NormaliseYear(std::int16_t y) {
+  if (y >= 0 && y <= 69) return static_cast<std::int16_t>(y + 2000);
+  if (y >= 70 && y <= 99) return static_cast<std::int16_t>(y + 1900);
+  return y;
+}
+
+void ClockToSetValues() {
+  for (int i = 0; i < 5; ++i) SystemRecord[SR_SET + i] = SystemRecord[SR_YEAR + i];
+}
+
+// Checks setting n against its row, 'l' when it does not fit.
+bool SettingFits(int n, std::int16_t v) { return CheckIntLimits(v, SettingRow(n), 0); }
+
+// Takes setting n, setting its store bit when it changes (setting 1: always).
+void TakeSetting(int n, std::int16_t v) {
+  if (n == 3 && HasInterbus()) return;
+  if (Setting(n) != v || n == 1) {
+    SetSetting(n, v);
+    SystemChangeMask |= kSettingMasks[n];
+  }
+  if (n == 3) {
+    NvImage[NV_ADDRESS_LOCK] = 0;
+    SystemChangeMask |= SYSTEM_STORE_ADDRESS_LOCK;
+  }
+}
+
+std::uint8_t ReadCode(ParamRequest* r, std::uint16_t* out) {
+  const std::int16_t code = r->code;
+  switch (code) {
+    case 0: {
+      std::uint8_t s = 0;
+      if (DeviceErrorBytes[0] != 0) s |= 0x01;
+      if (Stopped()) s |= 0x02;
+      if (NvImage[NV_LOCKS] & 0x20) s |= 0x04;
+      if (DeviceErrorSummary & 0x02) s |= 0x08;
+      if (DeviceStartFlags & 0x02) s |= 0x10;
+      if (EngineeringFlags & 0x08) s |= 0x20;
+      AnswerByte(r, out, s);
+      return PARAM_OK;
+    }
+    case -1: {
+      std::uint8_t s = 0;
+      if (EngineeringFlags & ENG_LOADED) s |= 0x01;
+      if (Linked()) s |= 0x02;
+      for (int n = 1; n <= 4; ++n)
+        if (LockActive(n)) s |= static_cast<std::uint8_t>(0x02 << n);
+      AnswerByte(r, out, s);
+      return PARAM_OK;
+    }
+    case -9: {
+      std::uint8_t s = 0;
+      if (HasProfibus()) {
+        s = BusDiagnosticBytes()[0] & 0x0F;
+        if (DeviceStatusByte() & 0x04) s |= 0x10;
+        if (NvImage[NV_ADDRESS_LOCK]) s |= 0x20;
+      } else if (HasInterbus()) {
+        s = (BusDiagnosticBytes()[0] ^ 7) & 0x1F;
+        if (DeviceStatusByte() & 0x80) s |= 0x20;
+      }
+      AnswerByte(r, out, s);
+      return PARAM_OK;
+    }
+    case -500: AnswerWord(r, out, Stopped() ? 1 : 0); return PARAM_OK;
+    case -501: AnswerWord(r, out, (NvImage[NV_LOCKS] >> 5) & 1); return PARAM_OK;
+    case -502: AnswerWord(r, out, (EngineeringFlags >> 3) & 1); return PARAM_OK;
+    case -503: AnswerWord(r, out, (EngineeringFlags & ENG_LOADED) ? 0 : 1); return PARAM_OK;
+    case -504: AnswerWord(r, out, Linked() ? 1 : 0); return PARAM_OK;
+    case -505: AnswerWord(r, out, NvImage[NV_INPUT_SIMULATION]); return PARAM_OK;
+    case -506: AnswerWord(r, out, (DeviceStartFlags >> 1) & 1); return PARAM_OK;
+    case -507: AnswerWord(r, out, LockActive(4) ? 1 : 0); return PARAM_OK;
+    case -509: {
+      const unsigned char c = NvImage[NV_OPTION_OUTPUTS];
+      AnswerWord(r, out, (c == '0' || c == '1') ? 2301 : (c == '4' || c == '5') ? 2321 : 2399);
+      return PARAM_OK;
+    }
+    case -510: {
+      std::int32_t v;
+      switch (NvImage[NV_OPTION_MODULE_B]) {
+        case '0': v = 0; break;
+        case '1': v = 100; break;
+        case '2': v = 200; break;
+        case '3': v = 1000; break;
+        case '4': v = 1100; break;
+        default: v = 9900; break;
+      }
+      switch (NvImage[NV_OPTION_MODULE_C]) {
+        case '0': break;
+        case '1':
+        case '2': v += 7; break;
+        case '3':
+        case '4': v += 8; break;
+        default: v += 99; break;
+      }
+      AnswerWord(r, out, v);
+      return PARAM_OK;
+    }
+    case -511:
+    case -515: AnswerWord(r, out, 0); return PARAM_OK;
+    case -512: AnswerWord(r, out, Digits(NvImage + NV_IDENTIFICATION, 4)); return PARAM_OK;
+    case -513: AnswerWord(r, out, Digits(NvImage + NV_IDENTIFICATION + 4, 2)); return PARAM_OK;
+    case -514:
+      AnswerWord(r, out, Digits(reinterpret_cast<const unsigned char*>(DEVICE_IDENTIFICATION_FULL) + 12, 2));
+      return PARAM_OK;
+    case -516: AnswerWord(r, out, Digits(NvImage + NV_OPTION_CODE, 4)); return PARAM_OK;
+    case -527:
+    case -528:
+      if (!HasProfibus()) return PARAM_NOT_ADDRESSABLE;
+      AnswerWord(r, out, code == -527 ? NvImage[NV_BUS_ADDRESS] : NvImage[NV_ADDRESS_LOCK]);
+      return PARAM_OK;
+    case -529:
+    case -530:
+      if (!HasInterbus()) return PARAM_NOT_ADDRESSABLE;
+      AnswerWord(r, out, code == -529 ? NvImage[NV_BUS_ADDRESS] : (DeviceStatusByte() >> 7) & 1);
+      return PARAM_OK;
+    case -536:
+    case -537:
+    case -538: return AccessCodePara(r, out);
+    case -545: AnswerWord(r, out, BlockDataFill); return PARAM_OK;
+    case -546: AnswerWord(r, out, SavedImageLength); return PARAM_OK;
+    case -554:
+    case -555:
+    case -556:
+    case -557: AnswerWord(r, out, OptionCCardType(-554 - code)); return PARAM_OK;
+    case -562: AnswerWord(r, out, OptionCCardState()); return PARAM_OK;
+    case -1250: AnswerWord(r, out, SystemRecord[SR_YEAR] % 100); return PARAM_OK;
+    case -1251:
+    case -1252:
+    case -1253:
+    case -1254: AnswerWord(r, out, SystemRecord[SR_YEAR - 1250 - code]); return PARAM_OK;
+    case -1255:
+    case -1256:
+    case -1257: AnswerWord(r, out, (NvImage[NV_LOCKS] >> (-1255 - code)) & 1); return PARAM_OK;
+    case -4000: {
+      r->data[0] = 9;
+      r->data[1] = 0;
+      le::StoreI16(r->data, MultiWordOffset(0), 0);
+      le::StoreI16(r->data, MultiWordOffset(1), static_cast<std::int16_t>(SystemRecord[SR_YEAR] % 100));
+      for (int i = 1; i < 5; ++i)
+        le::StoreI16(r->data, MultiWordOffset(1 + i), static_cast<std::int16_t>(SystemRecord[SR_YEAR + i]));
+      for (int i = 0; i < 3; ++i)
+        le::StoreI16(r->data, MultiWordOffset(6 + i), static_cast<std::int16_t>((NvImage[NV_LOCKS] >> i) & 1));
+      *out = 20;
+      return PARAM_OK;
+    }
+    case -4010: {
+      r->data[0] = 10;
+      r->data[1] = 0;
+      le::StoreI16(r->data, MultiWordOffset(0), 0);
+      for (int n = 1; n <= 9; ++n) le::StoreI16(r->data, MultiWordOffset(n), n <= 5 ? ByteSetting(n) : Setting(n));
+      *out = 22;
+      return PARAM_OK;
+    }
+    default: break;
+  }
+  if (code <= -3000 && code >= -3008) {
+    const int n = -3000 - code + 1;
+    AnswerWord(r, out, n <= 5 ? ByteSetting(n) : Setting(n));
+    return PARAM_OK;
+  }
+  return PARAM_UNDEFINED_CODE;
+}
+
+std::uint8_t WriteCode(ParamRequest* r, std::uint16_t* out) {
+  const std::int16_t code = r->code;
+  const std::int16_t v = le::LoadI16(r->data, 0);
+  switch (code) {
+    case 500:
+      if (v == 0) {
+        if (!Linked()) return PARAM_REFUSED;
+        if (Stopped()) RequestRun();
+        return PARAM_OK;
+      }
+      if (v == 1) {
+        if (!Stopped()) {
+          SystemChangeMask |= SYSTEM_STOP_REQUEST;
+          SystemChangeMask &= ~SYSTEM_RUN_REQUEST;
+        }
+        return PARAM_OK;
+      }
+      if (v == 2) {
+        if (RunSwitch != SWITCH_STOP) return PARAM_REFUSED;
+        // Only an engineering that loaded and linked may be started.
+        if (BootEngineering() == 0 && Linked()) RequestRun();
+        return PARAM_OK;
+      }
+      return PARAM_LIMITS;
+    case 501:
+    case 507: {
+      if (v != 0 && v != 1) return PARAM_LIMITS;
+      const std::uint8_t bit = code == 501 ? 0x20 : 0x10;
+      NvImage[NV_LOCKS] = static_cast<unsigned char>(v ? NvImage[NV_LOCKS] | bit : NvImage[NV_LOCKS] & ~bit);
+      SystemChangeMask |= SYSTEM_STORE_LOCKS;
+      return PARAM_OK;
+    }
+    case 502:
+      if (v != 0) return PARAM_LIMITS;
+      EngineeringFlags &= static_cast<std::uint8_t>(~0x08);
+      return PARAM_OK;
+    case 503:
+      if (v != 1) return PARAM_LIMITS;
+      if (RunSwitch != SWITCH_STOP || PasswordState == PASSWORD_LOCKED) return PARAM_REFUSED;
+      ClearEngineeringError();
+      EngineeringFlags &= static_cast<std::uint8_t>(~(ENG_LOADED | ENG_LINKED));
+      ClearEngineering();
+      if (Setting(8) == 0) {
+        ResetDeviceOutputs();
+        ClearOptionCOutputs();
+      }
+      DeviceErrorBytes[0] = 0;
+      for (std::uint8_t& f : DeviceLockFlags) f = 0;
+      return PARAM_OK;
+    case 504:
+      if (v != 1) return PARAM_LIMITS;
+      if (!(DeviceErrorSummary & 0x02) && !Linked()) {
+        if (LinkEngineering() != 0) return 1;
+        EngineeringFlags |= ENG_LOADED;
+      }
+      return PARAM_OK;
+    case 505:
+      if (v < 0 || v > 127) return PARAM_LIMITS;
+      NvImage[NV_INPUT_SIMULATION] = static_cast<unsigned char>(v);
+      SystemChangeMask |= SYSTEM_STORE_SIMULATION;
+      return PARAM_OK;
+    case 506:
+      if (v != 1) return PARAM_LIMITS;
+      DeviceStartFlags |= 0x02;
+      return PARAM_OK;
+    case 527:
+      if (!HasProfibus() || NvImage[NV_ADDRESS_LOCK] != 0) return PARAM_REFUSED;
+      if (!SettingFits(3, v)) return PARAM_LIMITS;
+      if (Setting(3) != v) {
+        SetSetting(3, v);
+        SystemChangeMask |= SYSTEM_STORE_SETTING3;
+      }
+      NvImage[NV_ADDRESS_LOCK] = 1;
+      SystemChangeMask |= SYSTEM_STORE_ADDRESS_LOCK;
+      return PARAM_OK;
+    case 528:
+      if (!HasProfibus()) return PARAM_REFUSED;
+      if (v != 0 && v != 1) return PARAM_LIMITS;
+      if (NvImage[NV_ADDRESS_LOCK] != v) {
+        NvImage[NV_ADDRESS_LOCK] = static_cast<unsigned char>(v);
+        SystemChangeMask |= SYSTEM_STORE_ADDRESS_LOCK;
+      }
+      return PARAM_OK;
+    case 529:
+      if (!HasInterbus()) return PARAM_REFUSED;
+      if (!SettingFits(3, v)) return PARAM_LIMITS;
+      if (Setting(3) != v) {
+        SetSetting(3, v);
+        SystemChangeMask |= SYSTEM_STORE_SETTING3;
+      }
+      return PARAM_OK;
+    case 530:
+      if (!HasInterbus()) return PARAM_REFUSED;
+      if (v != 1) return PARAM_LIMITS;
+      DeviceStatusByte() |= 0x80;
+      return PARAM_OK;
+    case 536:
+    case 537:
+    case 538:
+    case 4080:
+    case 4081: return AccessCodePara(r, out);
+    case 1250:
+      if (!IsValidClockYear(v)) return PARAM_LIMITS;
+      if (NormaliseYear(v) != static_cast<std::int16_t>(SystemRecord[SR_YEAR])) {
+        SystemRecord[SR_SET] = static_cast<std::uint16_t>(NormaliseYear(v));
+        ClockSetFlag = 1;
+      }
+      return PARAM_OK;
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254: {
+      const int i = code - 1250;
+      if (!CheckIntLimits(v, ClockRow(i), 0)) return PARAM_LIMITS;
+      if (v != static_cast<std::int16_t>(SystemRecord[SR_YEAR + i])) {
+        SystemRecord[SR_SET + i] = static_cast<std::uint16_t>(v);
+        ClockSetFlag = 1;
+      }
+      return PARAM_OK;
+    }
+    case 1255:
+    case 1256:
+    case 1257: {
+      if (v != 0 && v != 1) return PARAM_LIMITS;
+      const int n = code - 1254;
+      if (SystemRecord[SR_LOCK + n] != static_cast<std::uint16_t>(v)) {
+        SystemRecord[SR_LOCK + n] = static_cast<std::uint16_t>(v);
+        SystemChangeMask |= SYSTEM_STORE_LOCKS;
+      }
+      return PARAM_OK;
+    }
+    case 4000: {
+      if (std::uint8_t shape = CheckRequestShape(r, 9, 0)) return shape;
+      std::int16_t vals[8];
+      for (int i = 0; i < 8; ++i) vals[i] = le::LoadI16(r->data, MultiWordOffset(1 + i));
+      int bad = 0;
+      if (HasRtc()) {
+        SystemRecord[SR_SET] = static_cast<std::uint16_t>(NormaliseYear(vals[0]));
+        for (int i = 1; i < 5; ++i) SystemRecord[SR_SET + i] = static_cast<std::uint16_t>(vals[i]);
+        if (!IsValidClockYear(vals[0])) bad = 1;
+        for (int i = 1; i < 5 && !bad; ++i)
+          if (!CheckIntLimits(vals[i], ClockRow(i), 0)) bad = i + 1;
+      }
+      for (int i = 5; i < 8 && !bad; ++i)
+        if (vals[i] != 0 && vals[i] != 1) bad = i + 1;
+      if (bad) {
+        ClockToSetValues();
+        *out = static_cast<std::uint16_t>(bad);
+        return PARAM_LIMITS;
+      }
+      if (HasRtc()) {
+        bool differs = false;
+        for (int i = 0; i < 5; ++i) differs = differs || SystemRecord[SR_SET + i] != SystemRecord[SR_YEAR + i];
+        if (differs)
+          ClockSetFlag = 1;
+        else
+          ClockToSetValues();
+      }
+      for (int n = 1; n <= 3; ++n) {
+        if (SystemRecord[SR_LOCK + n] != static_cast<std::uint16_t>(vals[4 + n])) {
+          SystemRecord[SR_LOCK + n] = static_cast<std::uint16_t>(vals[4 + n]);
+          SystemChangeMask |= SYSTEM_STORE_LOCKS;
+        }
+      }
+      return PARAM_OK;
+    }
+    case 4010: {
+      if (std::uint8_t shape = CheckRequestShape(r, 10, 0)) return shape;
+      std::int16_t vals[10];
+      for (int n = 1; n <= 9; ++n) vals[n] = le::LoadI16(r->data, MultiWordOffset(n));
+      for (int n = 1; n <= 9; ++n) {
+        const bool fits = (n == 3 && HasInterbus()) ? vals[3] == 0 : SettingFits(n, vals[n]);
+        if (!fits) {
+          *out = static_cast<std::uint16_t>(n);
+          return PARAM_LIMITS;
+        }
+      }
+      for (int n = 1; n <= 9; ++n) {
+        if (n == 3) continue;
+        if (Setting(n) != vals[n]) {
+          SetSetting(n, vals[n]);
+          SystemChangeMask |= kSettingMasks[n];
+        }
+      }
+      if (!HasInterbus() && Setting(3) != vals[3]) {
+        SetSetting(3, vals[3]);
+        SystemChangeMask |= SYSTEM_STORE_SETTING3;
+      }
+      NvImage[NV_ADDRESS_LOCK] = 0;
+      SystemChangeMask |= SYSTEM_STORE_ADDRESS_LOCK;
+      return PARAM_OK;
+    }
+    default: break;
+  }
+  if (code >= 3000 && code <= 3008) {
+    const int n = code - 3000 + 1;
+    if (n == 3 && HasInterbus()) return v == 0 ? PARAM_OK : PARAM_LIMITS;
+    if (!SettingFits(n, v)) return PARAM_LIMITS;
+    TakeSetting(n, v);
+    return PARAM_OK;
+  }
+  return PARAM_UNDEFINED_CODE;
+}
+
+}  // namespace
+
+std::uint8_t SystemParaFn(ParamRequest* request, std::uint16_t* out) {
+  *out = 0;
+  return request->code <= 0 ? ReadCode(request, out) : WriteCode(request, out);
+}
+
+// The name under which the catalogue row knows the operation.
+std::uint8_t SystemBlockPara(ParamRequest* request, std::uint16_t* out) { return SystemParaFn(request, out); }
+
+void SystemBlockInit() {
+  SetUpSystemRecord();
+  for (int n = 1; n <= 9; ++n) SetSetting(n, NvImage[kSettingBytes[n]]);
+  for (int n = 1; n <= 3; ++n) SystemRecord[SR_LOCK + n] = (NvImage[NV_LOCKS] >> (n - 1)) & 1;
+  if (HasRtc()) {
+    ClockFromPc();
+    ClockToSetValues();
+    return;
+  }
+  SystemRecord[SR_YEAR] = 1970;
+  SystemRecord[SR_MONTH] = 1;
+  SystemRecord[SR_DAY] = 1;
+  SystemRecord[SR_HOUR] = 0;
+  SystemRecord[SR_MINUTE] = 0;
+  SystemRecord[SR_SECOND] = 0;
+  ComputeWeekday();
+  ClockToSetValues();
+}
+
+void SystemBlockCalc() {
+  if (SystemChangeMask & SYSTEM_STOP_REQUEST) {
+    EngineeringFlags |= ENG_STOPPED;
+    RunSwitch = SWITCH_STOP;
+    NvImage[NV_RUN_STOP] = SWITCH_STOP;
+    SystemChangeMask |= SYSTEM_STORE_RUN_STOP;
+    SystemChangeMask &= ~(SYSTEM_STOP_REQUEST | SYSTEM_RUN_REQUEST);
+  }
+  if (SystemChangeMask & SYSTEM_RUN_REQUEST) {
+    EngineeringFlags &= static_cast<std::uint8_t>(~ENG_STOPPED);
+    RunSwitch = SWITCH_RUN;
+    NvImage[NV_RUN_STOP] = SWITCH_RUN;
+    SystemChangeMask |= SYSTEM_STORE_RUN_STOP;
+    SystemChangeMask &= ~(SYSTEM_STOP_REQUEST | SYSTEM_RUN_REQUEST);
+  }
+  // The image already holds the run/stop byte; a full queue writes it in a
+  // later calc instead of waiting here.
+  if ((SystemChangeMask & SYSTEM_STORE_RUN_STOP) && QueueByte(NV_RUN_STOP)) SystemChangeMask &= ~SYSTEM_STORE_RUN_STOP;
+
+  if (SystemChangeMask & SYSTEM_STORE_LOCKS) {
+    unsigned char b = NvImage[NV_LOCKS] & ~0x07;
+    for (int n = 1; n <= 3; ++n)
+      if (SystemRecord[SR_LOCK + n]) b |= static_cast<unsigned char>(1 << (n - 1));
+    NvImage[NV_LOCKS] = b;
+    if (QueueByte(NV_LOCKS)) SystemChangeMask &= ~SYSTEM_STORE_LOCKS;
+  }
+  if ((SystemChangeMask & SYSTEM_STORE_SIMULATION) && QueueByte(NV_INPUT_SIMULATION))
+    SystemChangeMask &= ~SYSTEM_STORE_SIMULATION;
+  if (SystemChangeMask & SYSTEM_STORE_SETTING1) {
+    NvImage[NV_PROTOCOL] = static_cast<unsigned char>(Setting(1));
+    if (QueueByte(NV_PROTOCOL)) SystemChangeMask &= ~SYSTEM_STORE_SETTING1;
+    const std::int16_t address = NvImage[NV_BUS_ADDRESS];
+    if (address < AddressMinLimit(0) || address > AddressMaxLimit(0)) {
+      SetSetting(3, AddressMinLimit(0));
+      SystemChangeMask |= SYSTEM_STORE_SETTING3;
+    }
+    ResetSerialLine();
+    SetUpSerialProtocol();
+  }
+  if (SystemChangeMask & SYSTEM_STORE_SETTING2) {
+    NvImage[NV_BAUD] = static_cast<unsigned char>(Setting(2));
+    if (QueueByte(NV_BAUD)) SystemChangeMask &= ~SYSTEM_STORE_SETTING2;
+    SetUpSerialProtocol();
+  }
+  if (SystemChangeMask & SYSTEM_STORE_SETTING3) {
+    NvImage[NV_BUS_ADDRESS] = static_cast<unsigned char>(Setting(3));
+    if (QueueByte(NV_BUS_ADDRESS)) SystemChangeMask &= ~SYSTEM_STORE_SETTING3;
+    DeviceStatusByte() |= 0x80;
+  }
+  if ((SystemChangeMask & SYSTEM_STORE_ADDRESS_LOCK) && QueueByte(NV_ADDRESS_LOCK))
+    SystemChangeMask &= ~SYSTEM_STORE_ADDRESS_LOCK;
+  StoreSetting(4, SYSTEM_STORE_SETTING4);
+  StoreSetting(5, SYSTEM_STORE_SETTING5);
+  if ((SystemChangeMask & SYSTEM_STORE_PASSWORD) && StorePasswordData() == 0)
+    SystemChangeMask &= ~SYSTEM_STORE_PASSWORD;
+  if ((SystemChangeMask & SYSTEM_STORE_ACCESS) && StoreAccessSettings() == 0) SystemChangeMask &= ~SYSTEM_STORE_ACCESS;
+
+  if (HasRtc()) {
+    if (ClockSetFlag) {
+      ApplyClockSet();
+      ClockSetFlag = 0;
+    } else if (++ClockReadCounter >= 10) {
+      ClockReadCounter = 0;
+      ClockFromPc();
+      ClockToSetValues();
+    }
+  }
+
+  if (SystemChangeMask & SYSTEM_STORE_SETTINGS67) {
+    NvImage[NV_CAN_NODE] = static_cast<unsigned char>(Setting(6));
+    NvImage[NV_CAN_SETTING] = static_cast<unsigned char>(Setting(7));
+    if (QueueByte(NV_CAN_NODE, 2)) SystemChangeMask &= ~SYSTEM_STORE_SETTINGS67;
+  }
+  StoreSetting(8, SYSTEM_STORE_SETTING8);
+  StoreSetting(9, SYSTEM_STORE_SETTING9);
+}
+
+std::uint32_t GetClockSeconds() {
+  return ClockSecondsOf(SystemRecord[SR_YEAR], SystemRecord[SR_MONTH], SystemRecord[SR_DAY], SystemRecord[SR_HOUR],
+                        SystemRecord[SR_MINUTE], SystemRecord[SR_SECOND]);
+}
+
+void ComputeWeekday() {
+  SystemRecord[SR_WEEKDAY] = WeekdayOf(SystemRecord[SR_YEAR], SystemRecord[SR_MONTH], SystemRecord[SR_DAY]);
+}
+
+void ApplyClockSet() {
+  for (int i = 0; i < 5; ++i) SystemRecord[SR_YEAR + i] = SystemRecord[SR_SET + i];
+  ComputeWeekday();
+  WriteRtc();
+}
+
+int ClockFromPc() {
+  const HostDateTime t = HostLocalDateTime();
+  int year = static_cast<int>(t.year) - 1900;
+  if (year < 0) year = 0;
+  year = year % 100 + 1900;
+  if (year < 1970) year += 100;
+  SystemRecord[SR_YEAR] = static_cast<std::uint16_t>(year);
+  SystemRecord[SR_MONTH] = t.month;
+  SystemRecord[SR_DAY] = t.day;
+  SystemRecord[SR_HOUR] = t.hour;
+  SystemRecord[SR_MINUTE] = t.minute;
+  SystemRecord[SR_SECOND] = t.second;
+  SystemRecord[SR_WEEKDAY] = t.weekday;
+  DeviceErrorSummary &= static_cast<std::uint8_t>(~0x10);
+  return 1;
+}
+
+void WriteRtc() {
+  unsigned char digits[11];
+  const std::uint16_t values[5] = {SystemRecord[SR_MINUTE], SystemRecord[SR_HOUR], SystemRecord[SR_DAY],
+                                   SystemRecord[SR_MONTH], static_cast<std::uint16_t>(SystemRecord[SR_YEAR] % 100)};
+  for (int i = 0; i < 5; ++i) {
+    digits[2 * i] = static_cast<unsigned char>(values[i] / 10 % 10);
+    digits[2 * i + 1] = static_cast<unsigned char>(values[i] % 10);
+  }
+  digits[10] = static_cast<unsigned char>(SystemRecord[SR_WEEKDAY]);
+  RtcTransfer(digits, 11);
+}
+
+void RtcTransfer(const unsigned char*, int) {}
+
+int CanLoopTest() { return 0; }
+
+// Limit functions of the system block's rows.
+std::int16_t DaysInMonth(std::int16_t) {
+  return DaysOfMonth(static_cast<std::int16_t>(SystemRecord[SR_SET + 1]),
+                     static_cast<std::int16_t>(SystemRecord[SR_SET]));
+}
+std::int16_t ProtocolNext(std::int16_t, std::int16_t) { return HasProfibus() ? 1 : HasInterbus() ? 2 : 3; }
+std::int16_t ProtocolPrev(std::int16_t, std::int16_t) { return HasProfibus() ? 1 : HasInterbus() ? 2 : 0; }
+std::int16_t BaudMinLimit(std::int16_t) { return (Options() & OPTION_BAUD_CHOICE) ? 1 : 0; }
+std::int16_t BaudMaxLimit(std::int16_t) { return (Options() & OPTION_BAUD_CHOICE) ? 4 : 0; }
+std::int16_t AddressMinLimit(std::int16_t) { return NvImage[NV_PROTOCOL] == 3 ? 1 : 0; }
+std::int16_t AddressMaxLimit(std::int16_t) {
+  if (HasProfibus()) return 126;
+  if (HasInterbus()) return 5;
+  return NvImage[NV_PROTOCOL] == 3 ? 247 : 99;
+}
+std::int16_t Setting6MinLimit(std::int16_t) { return RunSwitch == SWITCH_STOP ? 1 : Setting(6); }
+std::int16_t Setting6MaxLimit(std::int16_t) { return RunSwitch == SWITCH_STOP ? 24 : Setting(6); }
+std::int16_t Setting7MinLimit(std::int16_t) { return RunSwitch == SWITCH_STOP ? 0 : Setting(7); }
+std::int16_t Setting7MaxLimit(std::int16_t) { return RunSwitch == SWITCH_STOP ? 8 : Setting(7); }
+
+// The warm-start setting: setting 8 of the record.
+std::uint8_t WarmStartSetting() { return static_cast<std::uint8_t>(Setting(8)); }

@@ -1,0 +1,81 @@
+// The display area of an analog input block (AINP1, AINP6; later R_INP and
+// VL_AI+): the record the analog input page shows and writes back into.
+//
+// It lies in the block's private words, so, like every BlockDisplayArea, it
+// is a packed byte layout reached only through the offsets and views below.
+// The block fills it in its calc; the page reads it and the value editor
+// writes Y, the calibration command and the channel with their committed
+// bytes, which the block takes over in its next calc.
+//
+//   off  size field
+//   0    22   head (BlockDisplayArea): pageClosed, keysLocked, refreshRequest,
+//             ahToggle, type, name[16]
+//   22   15   x0          PageFloatValue: range start, locked
+//   37   15   x100        PageFloatValue: range end, locked
+//   52   15   X           PageFloatValue: measured value before correction, locked
+//   67   15   Y           PageFloatValue: output value, the operator edits it
+//   82   u8   failed      the channel's failure flag
+//   83   u8   manual      manual operation (low byte of the block's manual output)
+//   84   12   calibration PageEnumValue: 0 "Quit", 1 "Set Dif", 2 "Set 0%",
+//                         3 "Set 100%", 4 "0% done", 5 "100% done", 6 "Cal done"
+//   96   12   channel     PageEnumValue: the channel choice (0 where the block
+//                         has none)
+//   108  u8   upSeen      increase request of the manual output while Y is edited
+//   109  u8   downSeen    decrease request
+//   110       size (55 words)
+#pragma once
+
+#include <cstddef>
+
+#include "runtime/display/BlockDisplayArea.h"
+
+namespace analog_input_area {
+constexpr std::size_t kX0 = display_area::kHeadSize;
+constexpr std::size_t kX100 = kX0 + PageFloatValue::kSize;
+constexpr std::size_t kX = kX100 + PageFloatValue::kSize;
+constexpr std::size_t kY = kX + PageFloatValue::kSize;
+constexpr std::size_t kFailed = kY + PageFloatValue::kSize;
+constexpr std::size_t kManual = kFailed + 1;
+constexpr std::size_t kCalibration = kManual + 1;
+constexpr std::size_t kChannel = kCalibration + PageEnumValue::kSize;
+constexpr std::size_t kUpSeen = kChannel + PageEnumValue::kSize;
+constexpr std::size_t kDownSeen = kUpSeen + 1;
+constexpr std::size_t kSize = kDownSeen + 1;
+
+static_assert(kX0 == 22 && kX100 == 37 && kX == 52 && kY == 67);
+static_assert(kFailed == 82 && kManual == 83 && kCalibration == 84 && kChannel == 96);
+static_assert(kUpSeen == 108 && kDownSeen == 109 && kSize == 110);
+static_assert(kSize % 2 == 0, "the area fills whole private words");
+}  // namespace analog_input_area
+
+// Calibration states, the value of the calibration command.
+enum CalibrationState : std::int16_t {
+  CAL_IDLE = 0,
+  CAL_SET_DIFFERENCE = 1,
+  CAL_SET_START = 2,
+  CAL_SET_END = 3,
+  CAL_START_DONE = 4,
+  CAL_END_DONE = 5,
+  CAL_DIFFERENCE_DONE = 6,
+};
+
+// A view of an AnalogInputDisplayArea at a byte address in device memory.
+struct AnalogInputDisplayArea {
+  unsigned char* p;
+
+  BlockDisplayArea Head() const { return {p}; }
+  PageFloatValue X0() const { return {p + analog_input_area::kX0}; }
+  PageFloatValue X100() const { return {p + analog_input_area::kX100}; }
+  PageFloatValue X() const { return {p + analog_input_area::kX}; }
+  PageFloatValue Y() const { return {p + analog_input_area::kY}; }
+  std::uint8_t Failed() const { return le::LoadU8(p, analog_input_area::kFailed); }
+  void SetFailed(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kFailed, v); }
+  std::uint8_t Manual() const { return le::LoadU8(p, analog_input_area::kManual); }
+  void SetManual(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kManual, v); }
+  PageEnumValue Calibration() const { return {p + analog_input_area::kCalibration}; }
+  PageEnumValue Channel() const { return {p + analog_input_area::kChannel}; }
+  std::uint8_t UpSeen() const { return le::LoadU8(p, analog_input_area::kUpSeen); }
+  void SetUpSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kUpSeen, v); }
+  std::uint8_t DownSeen() const { return le::LoadU8(p, analog_input_area::kDownSeen); }
+  void SetDownSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kDownSeen, v); }
+};

@@ -1,0 +1,384 @@
+// The block catalogue and the block instances.
+//
+// An engineering is a set of function blocks: a block number 0..450 bound to a
+// block type 0..127 of the library. BlockTypeTable holds one row per type: the
+// three operations, the default record (BlockTemplate), the limit rows of the
+// parameters (ParamDescriptor), nine element counts, the block numbers the type
+// may take, its fixed-block key, cost and function group.
+//
+// Each block type lives in its own source file (blocks/<TYPE>.cpp) and puts
+// its row into the table with a BlockTypeRegistrar at start-up; the engine
+// reaches a type only through its row. A new type is one new file: its
+// template, descriptor rows, Fb<Type>Calc (and an init or para of its own
+// where the standard ones do not serve), and
+//
+//   const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template,
+//       {.calc = FbXCalc, .descriptors = &Descriptors, .cost = 2, .group = 1}));
+//
+// (blocks/ABSV.cpp is the smallest example). A row without init starts with
+// StandardStartHelper, one without para answers with StandardBlockPara of its
+// type.
+//
+// Element counts (one letter each, in the order a row stores them):
+//
+//   I analog inputs        32-bit source slot (a cell index, CellSpace.h)
+//   J digital inputs       32-bit source slot
+//   A analog outputs       f32
+//   D digital outputs      u16 holding 0 or 1
+//   F float parameters     f32, active then pending copy
+//   P integer parameters   i16, active then pending copy
+//   C float configuration  f32, active then new copy
+//   K integer configuration i16, active then new copy
+//   T texts                16 characters, not terminated
+//   N persistent words (template only), M private words (template only)
+//
+// BlockInstance: a block's working record in BlockDataPool, packed 16-bit
+// words, every area preceded by its count word; byte positions of element n
+// (from 1), with O = 4(A + I + J) + 2D:
+//
+//   byte                                         content
+//   0, 2, 4, 6                                   block, size in words, type, time group
+//   8                                            A;  analog output n at 6 + 4n
+//   10 + 4A                                      D;  digital output n at 10 + 4A + 2n
+//   12 + 4A + 2D                                 I;  analog slot n at 10 + 4A + 2D + 4n
+//   14 + 4A + 2D + 4I                            J;  digital slot n at 12 + 4A + 2D + 4I + 4n
+//   16 + O                                       F;  float param n at 14 + O + 4n (pending +4F)
+//   18 + O + 8F                                  P;  int param n at 18 + O + 8F + 2n (pending +2P)
+//   20 + O + 8F + 4P                             C;  float config n at 18 + O + 8F + 4P + 4n (new +4C)
+//   22 + O + 8F + 4P + 8C                        K;  int config n at 22 + O + 8F + 4P + 8C + 2n (new +2K)
+//   24 + O + 8F + 4P + 8C + 4K                   T;  text n at 10 + O + 8F + 4P + 8C + 4K + 16n
+//   26 + O + 8F + 4P + 8C + 4K + 16T             N;  persistent word n at 26 + ... + 16T + 2n
+//   28 + ... + 16T + 2N                          M;  private words from 30 + ... + 2N
+//   last word                                    text link: pool word of the block's text record
+//
+// Size in words: 16 + 2(A + I + J) + D + 4F + 2P + 4C + 2K + 8T + N + M.
+//
+// BlockWiring: a block's connection record in BlockWiringPool, u16 words:
+// block, type, time group, predecessor, I, I pairs (source block, source
+// output), J, J pairs. (0, 0) is unconnected. 6 + 2(I + J) words.
+//
+// BlockInstanceTable: 451 entries. Entry 0 designates SystemRecord, the fixed
+// record of block 0 outside the pool. References are pool word indexes plus
+// one (0 = none), the stored record an NvImage byte offset (0 = none).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "runtime/engine/CellSpace.h"
+
+struct ParamRequest;
+
+// ---- operations -------------------------------------------------------------
+
+using BlockCalcFn = void (*)();
+using BlockInitFn = void (*)();
+// Returns 0 or a ParamResult letter; *out gets an index or a read length.
+using BlockParaFn = std::uint8_t (*)(ParamRequest* request, std::uint16_t* out);
+
+// ---- descriptor rows ----------------------------------------------------------
+
+using IntLimitFn = std::int16_t (*)(std::int16_t block);
+using EnumStepFn = std::int16_t (*)(std::int16_t block, std::int16_t value);
+using FloatLimitFn = float (*)(std::int16_t block);
+
+// An integer row. A row whose minimum is ENUM_LIMITS is an enumeration: the
+// allowed values are those next and prev walk (see CheckIntLimits).
+struct IntParamRow {
+  std::int16_t min;
+  std::int16_t max;
+  IntLimitFn minFn;   // replaces min when present
+  IntLimitFn maxFn;   // replaces max when present
+  EnumStepFn prevFn;  // enumeration rows only
+  EnumStepFn nextFn;  // enumeration rows only
+};
+
+struct FloatParamRow {
+  float min;
+  float max;
+  FloatLimitFn minFn;
+  FloatLimitFn maxFn;
+  std::uint16_t kind;  // number format of the value editor: 3 ordinary
+};
+
+// The limit rows of one type: P integer-parameter rows, F float-parameter
+// rows, K integer-configuration rows, C float-configuration rows.
+struct ParamDescriptor {
+  const IntParamRow* intParams;
+  const FloatParamRow* floatParams;
+  const IntParamRow* intConfig;
+  const FloatParamRow* floatConfig;
+};
+
+// The usual float row of the library.
+inline constexpr FloatParamRow USUAL_FLOAT_ROW{-29999.0f, 999999.0f, nullptr, nullptr, 3};
+
+// ---- templates ----------------------------------------------------------------
+
+// The default record of a type. Texts are T x 16 characters in one string.
+struct BlockTemplate {
+  std::uint16_t size;  // instance size in words
+  std::uint16_t type;
+  std::uint16_t A, D, I, J;
+  std::uint16_t F;
+  const float* floatParams;
+  std::uint16_t P;
+  const std::int16_t* intParams;
+  std::uint16_t C;
+  const float* floatConfig;
+  std::uint16_t K;
+  const std::int16_t* intConfig;
+  std::uint16_t T;
+  const char* texts;
+  std::uint16_t N;
+  const std::uint16_t* dataWords;
+  std::uint16_t M;
+};
+
+constexpr std::uint32_t InstanceSizeWords(std::uint32_t A, std::uint32_t D, std::uint32_t I, std::uint32_t J,
+                                          std::uint32_t F, std::uint32_t P, std::uint32_t C, std::uint32_t K,
+                                          std::uint32_t T, std::uint32_t N, std::uint32_t M) {
+  return 4 + (1 + 2 * A) + (1 + D) + (1 + 2 * I) + (1 + 2 * J) + (1 + 4 * F) + (1 + 2 * P) + (1 + 4 * C) + (1 + 2 * K) +
+         (1 + 8 * T) + (1 + N) + (1 + M) + 1;
+}
+constexpr std::uint32_t TemplateSizeWords(const BlockTemplate& t) {
+  return InstanceSizeWords(t.A, t.D, t.I, t.J, t.F, t.P, t.C, t.K, t.T, t.N, t.M);
+}
+static_assert(InstanceSizeWords(1, 0, 1, 0, 2, 0, 0, 0, 1, 0, 0) == 36, "ABSV is 36 words");
+
+// ---- allowed numbers ----------------------------------------------------------
+
+// Inclusive ranges, ended by a range whose lo is 0.
+struct BlockNumberRange {
+  std::uint16_t lo;
+  std::uint16_t hi;
+};
+inline constexpr BlockNumberRange GENERAL_BLOCK_NUMBERS[] = {{100, 450}, {0, 0}};
+
+// ---- the table ----------------------------------------------------------------
+
+constexpr int BLOCK_TYPE_COUNT = 128;
+constexpr int MAX_BLOCK = 450;
+constexpr int BLOCK_TABLE_SIZE = MAX_BLOCK + 1;
+
+struct BlockTypeRow {
+  BlockCalcFn calc;
+  BlockInitFn init;
+  BlockParaFn para;
+  const BlockTemplate* tmpl;
+  const ParamDescriptor* descriptors;
+  std::uint16_t I, J, A, D, F, P, C, K, T;
+  const BlockNumberRange* allowed;
+  std::uint16_t fixedKey;  // 0 chain type, else fixed-number type
+  std::uint16_t cost;      // catalogue data only
+  std::uint16_t group;     // catalogue data only
+};
+
+// The standard operations a row built from a template falls back to: the
+// init runs StandardStartHelper on CurrentBlock, the para of type n is
+// StandardBlockPara(n, ...).
+void StandardBlockInit();
+std::uint8_t StandardBlockPara(int type, ParamRequest* request, std::uint16_t* out);
+
+namespace block_types_detail {
+template <int Type>
+std::uint8_t StandardParaOf(ParamRequest* request, std::uint16_t* out) {
+  return StandardBlockPara(Type, request, out);
+}
+template <std::size_t... Types>
+constexpr std::array<BlockParaFn, sizeof...(Types)> StandardParas(std::index_sequence<Types...>) {
+  return {&StandardParaOf<static_cast<int>(Types)>...};
+}
+inline constexpr auto STANDARD_PARAS = StandardParas(std::make_index_sequence<BLOCK_TYPE_COUNT>{});
+
+constexpr std::size_t TextLength(const char* s) {
+  std::size_t n = 0;
+  while (s[n] != 0) ++n;
+  return n;
+}
+// Not constexpr: a call stops the compile with its name in the message.
+inline void TemplateTextsAreNotSixteenCharactersEach() {}
+inline void TemplateTypeOutsideTheTable() {}
+}  // namespace block_types_detail
+
+// What a type file gives its row besides the template; everything but calc
+// may be left out.
+struct RowParts {
+  BlockCalcFn calc = nullptr;
+  BlockInitFn init = nullptr;  // nullptr: StandardBlockInit
+  BlockParaFn para = nullptr;  // nullptr: StandardBlockPara of the template's type
+  const ParamDescriptor* descriptors = nullptr;
+  const BlockNumberRange* allowed = GENERAL_BLOCK_NUMBERS;
+  std::uint16_t key = 0;  // the fixed-block key; 0 a chain type
+  std::uint16_t cost = 0;
+  std::uint16_t group = 0;
+};
+
+// A row whose counts are taken from its template. The template's texts must
+// be T texts of 16 characters: anything else stops the compile.
+consteval BlockTypeRow RowFromTemplate(const BlockTemplate& t, RowParts parts) {
+  const std::size_t texts = t.texts == nullptr ? 0 : block_types_detail::TextLength(t.texts);
+  if (texts != 16u * t.T) block_types_detail::TemplateTextsAreNotSixteenCharactersEach();
+  if (t.type >= BLOCK_TYPE_COUNT) block_types_detail::TemplateTypeOutsideTheTable();
+  const BlockParaFn para =
+      parts.para != nullptr ? parts.para : block_types_detail::STANDARD_PARAS[static_cast<std::size_t>(t.type)];
+  return BlockTypeRow{parts.calc,
+                      parts.init != nullptr ? parts.init : &StandardBlockInit,
+                      para,
+                      &t,
+                      parts.descriptors,
+                      t.I,
+                      t.J,
+                      t.A,
+                      t.D,
+                      t.F,
+                      t.P,
+                      t.C,
+                      t.K,
+                      t.T,
+                      parts.allowed,
+                      parts.key,
+                      parts.cost,
+                      parts.group};
+}
+
+// The same with every part given and nothing checked, for rows built at run
+// time (test probes).
+constexpr BlockTypeRow RowFromTemplate(const BlockTemplate& t, BlockCalcFn calc, BlockInitFn init, BlockParaFn para,
+                                       const ParamDescriptor* descriptors, const BlockNumberRange* allowed,
+                                       std::uint16_t fixedKey, std::uint16_t cost, std::uint16_t group) {
+  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,     t.J,      t.A,  t.D,
+                      t.F,  t.P,  t.C,  t.K, t.T,         allowed, fixedKey, cost, group};
+}
+
+// Filled at start-up by the registrars; rows never change afterwards (tests
+// may install probe rows through InstallBlockTypeForTest).
+extern BlockTypeRow BlockTypeTable[BLOCK_TYPE_COUNT];
+
+// Puts a type's row into BlockTypeTable during static initialisation. A
+// second registration of one type number stops the program at start-up: two
+// files claim the same type.
+struct BlockTypeRegistrar {
+  BlockTypeRegistrar(int type, const BlockTypeRow& row);
+};
+
+// Test hook: replaces a row and returns the old one, to be put back with the
+// same call.
+BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row);
+
+// The row of a type, or nullptr outside 0..127.
+const BlockTypeRow* TypeRow(int type);
+// True when the type has a template (it can be placed).
+bool TypeHasTemplate(int type);
+
+// ---- pools and instances -----------------------------------------------------
+
+constexpr std::uint32_t BLOCK_WIRING_POOL_WORDS = 10000;
+extern std::uint16_t BlockWiringPool[BLOCK_WIRING_POOL_WORDS];
+
+// Next instance at word BlockDataFill - 1 (1 after a clear); text records begin
+// at word BlockTextStart; next wiring at word BlockWiringFill (0 after a clear).
+extern std::uint16_t BlockDataFill;
+extern std::uint16_t BlockTextStart;
+extern std::uint16_t BlockWiringFill;
+
+struct BlockInstanceEntry {
+  std::uint32_t instance;      // pool word + 1, 0 = no instance
+  std::uint32_t wiring;        // wiring pool word + 1, 0 = none
+  std::uint32_t record;        // byte offset of the stored record in NvImage, 0 = none
+  std::uint16_t next;          // next block of the chain, 0 = last
+  unsigned char* displayArea;  // the block's operating-page record, or none
+};
+extern BlockInstanceEntry BlockInstanceTable[BLOCK_TABLE_SIZE];
+
+// The fixed record of block 0 (type 0), laid out as an instance of 49 words.
+constexpr std::uint32_t SYSTEM_RECORD_WORDS = 49;
+extern std::uint16_t SystemRecord[SYSTEM_RECORD_WORDS];
+// Writes the header and count words of SystemRecord (values untouched).
+void SetUpSystemRecord();
+// The system block's text link, the last word of SystemRecord.
+std::uint16_t GetSystemTextLink();
+void SetSystemTextLink(std::uint16_t word);
+
+// The block whose operation runs now.
+extern std::int16_t CurrentBlock;
+
+// Byte address of a block's instance: SystemRecord for 0, the pool record for
+// 1..450 with an instance, else nullptr.
+unsigned char* InstanceBytes(std::int16_t block);
+// Pool word of a block's instance (1..450 with an instance), else -1.
+std::int32_t InstanceWord(std::int16_t block);
+// Byte address of a block's wiring, or nullptr.
+unsigned char* WiringBytes(std::int16_t block);
+// Type of an existing block (0 for block 0), or -1 when it has no instance.
+int BlockTypeOf(std::int16_t block);
+// The block's row, or nullptr when it has no instance.
+const BlockTypeRow* BlockRow(std::int16_t block);
+bool BlockExists(std::int16_t block);
+// Time group word of an existing block's instance (0 otherwise).
+std::uint16_t BlockTimeGroup(std::int16_t block);
+
+// Area accessors. Each returns true with *out at element n (from 1) of the
+// block's instance, false when the block has no instance or n is 0 or beyond
+// the area's count; *out is then left unchanged. Parameter and configuration
+// accessors give the active copy; the pending or new copy lies 4F, 2P, 4C or
+// 2K bytes further. The slot accessors give the slot itself.
+bool GetAnalogOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetDigitalOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetAnalogInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetDigitalInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetFloatParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetIntParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetFloatConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetIntConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetBlockTextPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+// Persistent word n (1..N of the template) and the start of the private
+// words with their count M (the template's).
+bool GetPersistentWordPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+bool GetPrivateWords(std::int16_t block, unsigned char** out, std::uint16_t* count);
+
+// Byte offsets inside an instance of a row's counts (n from 1).
+struct InstanceLayout {
+  std::uint32_t analogOutput;  // of output 1
+  std::uint32_t digitalOutput;
+  std::uint32_t analogSlot;
+  std::uint32_t digitalSlot;
+  std::uint32_t floatParam;   // pending copy 4F further
+  std::uint32_t intParam;     // pending copy 2P further
+  std::uint32_t floatConfig;  // new copy 4C further
+  std::uint32_t intConfig;    // new copy 2K further
+  std::uint32_t text;
+  std::uint32_t dataWord;
+  std::uint32_t mCount;  // the M count word; private words follow
+};
+InstanceLayout LayoutOf(const BlockTypeRow& row);
+
+// Cell index of analog output n / digital output n of a pool block (for input
+// slots), or false.
+bool AnalogOutputCell(std::int16_t block, std::uint8_t n, std::uint32_t* cell);
+bool DigitalOutputCell(std::int16_t block, std::uint8_t n, std::uint32_t* cell);
+
+// Checked resolver: every block number or pool reference a block takes from a
+// value, a stored word or another block goes through one of these before it is
+// used, so that no block writes into a foreign or missing instance.
+// LiveBlockOfType: true when block exists and is of type (type -1: any type).
+bool LiveBlockOfType(std::int32_t block, int type);
+// The block whose instance contains pool word `word` and is of `type` (-1:
+// any), or 0 when the word lies in no live instance (or in one of another
+// type).
+std::int16_t LiveBlockAtPoolWord(std::uint32_t word, int type);
+// The same for a cell index of an input slot.
+std::int16_t LiveBlockAtCell(std::uint32_t cell, int type);
+
+// Source of analog input n of block: returns the source's type (0 when n is
+// beyond I or the pair is unconnected), outs cleared first.
+std::uint8_t FindInputSource(std::int16_t block, std::int16_t n, std::uint16_t* sourceBlock,
+                             std::uint16_t* sourceOutput);
+std::uint8_t FindDigitalInputSource(std::int16_t block, std::int16_t n, std::uint16_t* sourceBlock,
+                                    std::uint16_t* sourceOutput);
+
+// Reading a block's inputs through its slots.
+float ReadAnalogInput(std::int16_t block, std::uint8_t n);
+std::uint16_t ReadDigitalInput(std::int16_t block, std::uint8_t n);

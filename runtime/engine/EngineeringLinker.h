@@ -1,0 +1,49 @@
+// Placement and linking of block instances.
+//
+// CreateBlockInstance places a new block from its type's template at the fill
+// positions of BlockDataPool and BlockWiringPool. LinkEngineering points every
+// input slot at its source output (ResolveAllInputs) and hooks every chain
+// block into the chain of its time group (BuildBlockChains), building the
+// lists of program generators, controllers and L1WRIT blocks on the way.
+//
+// Results:
+//   CreateBlockInstance   0 placed, 131 (POOL_FULL) a pool would overflow
+//   ResolveBlockInputs    0 resolved, 1 bad reference, 2 no instance,
+//                         8 no template for its type
+//   ResolveAllInputs      0, or the number of the first block with a bad reference
+//   BuildBlockChains      0, or the last error met:
+//                           2 predecessor does not exist
+//                           3 predecessor already has a successor
+//                           4 a group has successors but no head, or a loop
+//                           5 predecessor lies in another time group
+//                           6 second head in the same time group
+//                           7 time group outside 1..15
+//   LinkEngineering       0 linked, 1 failed
+#pragma once
+
+#include <cstdint>
+
+constexpr int PROGRAM_GENERATOR_LIST_SIZE = 40;
+constexpr int CONTROLLER_LIST_SIZE = 30;
+constexpr int L1WRIT_FLAG_COUNT = 20;
+constexpr std::uint16_t LIST_UNUSED = 0xFFFF;
+constexpr int TIME_GROUPS = 16;  // 0 (fixed blocks) and 1..15
+
+// The first block of each time group's chain (index 1..15), 0 = none; the
+// scheduler runs the chains from here.
+extern std::uint16_t ChainHeads[TIME_GROUPS];
+
+extern std::uint16_t ProgramGeneratorList[PROGRAM_GENERATOR_LIST_SIZE];
+extern std::uint16_t ControllerList[CONTROLLER_LIST_SIZE];
+extern std::uint16_t L1WritFlags[L1WRIT_FLAG_COUNT];
+
+// True for 1..20, 56..60 and 100..450.
+bool IsChainBlockNumber(std::int32_t block);
+
+std::uint16_t CreateBlockInstance(std::int16_t type, std::int16_t block);
+std::uint16_t LinkEngineering();
+std::uint16_t ResolveAllInputs();
+std::uint16_t ResolveBlockInputs(std::int16_t block);
+std::uint16_t BuildBlockChains();
+// The three lists in their empty state.
+void ClearBlockLists();

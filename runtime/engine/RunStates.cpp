@@ -1,0 +1,198 @@
+#include "runtime/engine/RunStates.h"
+
+#include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringStore.h"
+#include "runtime/engine/NvImage.h"
+#include "runtime/can/CanManager.h"
+#include "runtime/device/DeviceStatus.h"
+#include "runtime/display/DevicePages.h"
+#include "runtime/device/SystemBlock.h"
+#include "runtime/display/Menus.h"
+#include "runtime/display/Lcd.h"
+#include "runtime/display/PageCalls.h"
+#include "runtime/io/AnalogInputs.h"
+
+DEVICE_STATE(std::uint16_t, SchedulerPhase);
+DEVICE_STATE(std::uint16_t, WarmUpCounter);
+
+const float SampleTimeTable[TIME_GROUPS] = {0.0f, 0.1f, 0.2f, 0.2f, 0.4f, 0.4f, 0.4f, 0.4f,
+                                            0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f, 0.8f};
+
+namespace {
+void RunFixedBlock(std::int16_t block) {
+  if (!BlockExists(block)) return;
+  CurrentBlock = block;
+  CallBlock();
+}
+
+void RunFixedRange(std::int16_t from, std::int16_t to) {
+  for (std::int16_t b = from; b <= to; ++b) RunFixedBlock(b);
+}
+
+void StopEngineeringForStart() {
+  EngineeringFlags |= ENG_STOPPED;
+  RunSwitch = SWITCH_STOP;
+  NvImage[NV_RUN_STOP] = SWITCH_STOP;
+  QueueNvWrite(NV_RUN_STOP, NV_RUN_STOP, 1);
+}
+}  // namespace
+
+void RunInputBlocks() {
+  RunFixedRange(61, 70);
+  RunFixedBlock(91);
+}
+
+void RunBusBlocks() {
+  RunFixedRange(21, 40);
+  RunFixedBlock(51);
+  RunFixedBlock(98);
+  RunFixedBlock(99);
+}
+
+void RunSignalBlocks() {
+  RunFixedRange(41, 46);
+  RunFixedBlock(90);
+  RunFixedBlock(96);
+  RunFixedBlock(97);
+}
+
+void RunOutputBlocks() {
+  RunFixedRange(81, 85);
+  RunFixedBlock(95);
+}
+
+void RunBlockChain(std::uint16_t group) {
+  if (group < 1 || group >= TIME_GROUPS) return;
+  // A chain holds each block at most once, so more than MAX_BLOCK calls mean a
+  // loop of stale links: stop rather than run for ever.
+  std::uint16_t block = ChainHeads[group];
+  for (int calls = 0; block != 0 && calls < MAX_BLOCK; ++calls) {
+    if (block > MAX_BLOCK || !BlockExists(static_cast<std::int16_t>(block))) return;
+    CurrentBlock = static_cast<std::int16_t>(block);
+    CallBlock();
+    block = BlockInstanceTable[block].next;
+  }
+}
+
+void ScheduleBlocks() {
+  const std::uint16_t p = SchedulerPhase & 7;
+  RunBusBlocks();
+  RunBlockChain(1);
+  RunBlockChain((p & 1) == 0 ? 2 : 3);
+  RunBlockChain(static_cast<std::uint16_t>(4 + (p & 3)));
+  RunBlockChain(static_cast<std::uint16_t>(8 + p));
+  RunSignalBlocks();
+}
+
+void RunAllBlocksOnce() {
+  static constexpr std::uint16_t ChainOrder[] = {1, 2, 4, 8, 3, 5, 9, 6, 10, 7, 11, 12, 13, 14, 15};
+  RunInputBlocks();
+  RunBusBlocks();
+  for (std::uint16_t g : ChainOrder) RunBlockChain(g);
+  RunSignalBlocks();
+  RunOutputBlocks();
+  ClearPageRequestWords();
+}
+
+void UpdateErrorSummary() {
+  std::uint8_t s = DeviceErrorSummary & 0xF0;
+  for (int i = 0; i < 4; ++i)
+    if (DeviceErrorBytes[i]) s |= static_cast<std::uint8_t>(1u << i);
+  DeviceErrorSummary = s;
+}
+
+void DeviceRunStates() {
+  if (StartDelayCounter > 0) {
+    --StartDelayCounter;
+    return;
+  }
+  StartDelayCounter = 0;
+
+  if (ServiceMode == SERVICE_MODE_ON) {
+    if (RunState != RUN_SERVICE) {
+      RunState = RUN_SERVICE;
+      ShowIdentificationPage();
+    }
+  } else {
+    if (DisplayHoldCounter != 0) {
+      if (++DisplayHoldCounter > 20) {
+        DisplayHoldCounter = 0;
+        CopyAllLcdBands();
+      }
+    } else {
+      DisplayCycle();
+    }
+    SystemBlockCalc();
+    if (NvImage[NV_BOARD_OPTIONS] & BOARD_CAN) CanManagerCycle();
+  }
+
+  switch (RunState) {
+    case RUN_STOPPED:
+      SetOutputsEnabled(0);
+      if (RunSwitch == SWITCH_RUN) {
+        if ((EngineeringFlags & ENG_LINKED) == 0) {
+          // Nothing linked to run: refuse the start as the run command does,
+          // so that an empty or failed load is neither saved nor started.
+          StopEngineeringForStart();
+        } else if (SaveEngineering() == 0) {
+          EngineeringFlags |= ENG_START_REQUESTED;
+          RunState = RUN_START_PASS;
+        } else {
+          StopEngineeringForStart();
+          DeviceStartFlags |= START_COLD;
+          WarmStart = 0;
+          SetEngineeringError();
+        }
+      }
+      break;
+    case RUN_RUNNING:
+      RunInputBlocks();
+      if (RunSwitch == SWITCH_RUN) {
+        ScheduleBlocks();
+        RunOutputBlocks();
+      }
+      break;
+    case RUN_START_PASS:
+      RunAllBlocksOnce();
+      SetUpInputChannels();  // also clears FirstMeasurementFlag
+      DeviceStartFlags |= START_IN_PROGRESS;
+      RunState = RUN_WAITING;
+      break;
+    case RUN_WAITING:
+      if (FirstMeasurementFlag) {
+        RunInputBlocks();
+        RunState = RUN_WARM_UP;
+        WarmUpCounter = WARM_UP_CYCLES;
+      }
+      break;
+    case RUN_WARM_UP:
+      RunInputBlocks();
+      ScheduleBlocks();
+      if (WarmUpCounter > 0) --WarmUpCounter;
+      if (WarmUpCounter == 0) {
+        DeviceStartFlags &= static_cast<std::uint8_t>(~START_IN_PROGRESS);
+        RunState = RUN_RUNNING;
+        SchedulerPhase = 7;
+        SetOutputsEnabled(1);
+      }
+      break;
+    default: break;
+  }
+
+  if (RunSwitch == SWITCH_STOP && RunState != RUN_STOPPED && RunState != RUN_SERVICE) {
+    RunState = RUN_STOPPED;
+    if (WarmStartSetting() != 0) {
+      WarmStart = 1;
+      DeviceStartFlags &= static_cast<std::uint8_t>(~START_COLD);
+    } else {
+      WarmStart = 0;
+      DeviceStartFlags |= START_COLD;
+    }
+  }
+
+  UpdateErrorSummary();
+  if (NvImage[NV_OPTION_BITS] & OPTION_FIELDBUS) UpdateDeviceStatusByte();
+  SchedulerPhase = static_cast<std::uint16_t>((SchedulerPhase + 1) % 8);
+  DisplayRunState = RunState == RUN_RUNNING ? 2 : 1;
+}
