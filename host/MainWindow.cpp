@@ -23,10 +23,8 @@
 
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
-#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/PlantPlugin.h"
 #include "host/ProjectFile.h"
-#include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimCom.h"
@@ -36,6 +34,8 @@
 #include "host/ValueDialogs.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 namespace {
 

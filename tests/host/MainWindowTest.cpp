@@ -13,7 +13,6 @@
 
 #include "ShellFixture.h"
 #include "host/HostTexts.h"
-#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
 #include "host/PlantPlugin.h"
 #include "host/ShellHelpers.h"
@@ -21,6 +20,7 @@
 #include "host/StartShell.h"
 #include "host/ValueDialogs.h"
 #include "host/ProjectFile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 
 namespace {
 

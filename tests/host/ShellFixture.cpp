@@ -5,14 +5,14 @@
 #include <QThread>
 
 #include "host/FrontPanelHost.h"
-#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
 #include "host/PlantPlugin.h"
-#include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
 #include "platform/Profile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 PanelSpy Spy;
 
