@@ -17,6 +17,7 @@
 #include "host/StartShell.h"
 #include "host/TestHooks.h"
 #include "platform/Clock.h"
+#include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "runtime/device/DeviceCycle.h"
@@ -251,9 +252,8 @@ bool DisplayReachable() {
 }
 
 std::string ProgramFile(const char* argv0) {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  std::string path;
+  if (plat::GetProgramFileName(path)) return path;
   return argv0 != nullptr ? argv0 : "emu63";
 }
 }  // namespace

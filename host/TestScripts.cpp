@@ -12,7 +12,7 @@
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
 #include "host/ScriptTelegram.h"
-#include "host/ShellBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/TestHooks.h"
@@ -64,7 +64,7 @@ QWidget* Owner() { return MainWindow(); }
 
 void FileBox(const Tri& text, const std::string& name) {
   const std::string message = std::string(Lang(text)) + "\n" + name;
-  ShellMessageBox(Owner(), message, Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  plat::MessageBox(Owner(), message, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   MarkScriptOpenFailure();
 }
 
