@@ -18,6 +18,8 @@
 #include "platform/PackedDib.h"
 #include "platform/Profile.h"
 #include "platform/RegistryStore.h"
+#include "runtime/engine/NvImage.h"
+#include "support/EngineeringBuilder.h"
 
 namespace {
 
@@ -130,6 +132,54 @@ std::vector<File> GeneratedPanelFiles() {
 }
 
 std::vector<std::string> PanelTokens() { return {"BCR1", "FRONT", std::string(1, '\0'), std::string("\x28\0\0\0", 4)}; }
+
+// An image cut behind its engineering: the rest of the image is zero for
+// the entry, so that mutations land in the records.
+File EngineeringPart(const unsigned char* image) {
+  std::size_t end = NV_ENGINEERING_END;
+  while (end > 0 && image[end - 1] == 0) --end;
+  return File(reinterpret_cast<const char*>(image), end);
+}
+
+// The default project's image and images the store tests build.
+std::vector<File> ImageSeeds() {
+  const File project = ReadAll(DEFAULT_PROJECT_FILE);
+  EXPECT_GE(project.size(), NV_IMAGE_BYTES);
+  std::vector<File> seeds = {EngineeringPart(reinterpret_cast<const unsigned char*>(project.data()))};
+  const EngineeringBuilder built[] = {
+      EngineeringBuilder().Blocks("100 ABSV g1 x1=101.1 f1=2 f2=-0.5\n101 ADSU g1 p100 x2=100.1 f5=3"),
+      EngineeringBuilder()
+          .Blocks("61 AINP1 k1=31 c1=0 c2=100; 100 CONTR g1 x1=61.1 f23=50 w6=0 w7=16968; 81 OUT1 k1=1 x1=100.3")
+          .Text(100, {0x4142, 0x4344})
+          .Text(455, {5})
+          .RunStop(2),
+      EngineeringBuilder().Blocks("1 L1WRIT g1; 2 L1READ g1 p1 x1=100.1 d1=3.1; 56 MBDATA g1 p2 k1=100 k2=1"),
+  };
+  std::vector<unsigned char> image(NV_IMAGE_BYTES);
+  for (const EngineeringBuilder& b : built) {
+    std::fill(image.begin(), image.end(), 0);
+    EXPECT_TRUE(b.WriteTo(image.data()).ok);
+    seeds.push_back(EngineeringPart(image.data()));
+  }
+  return seeds;
+}
+
+std::vector<std::string> ImageTokens() {
+  return {std::string(2, '\0'),
+          std::string("\x64\0", 2),
+          std::string("\xC7\x01", 2),
+          std::string("\xFF\xFF", 2),
+          "TQ63",
+          std::string(1, '\x3C'),
+          std::string(1, '\x19'),
+          std::string("\0\0\xC0\x7F", 4)};
+}
+
+TEST(FileFuzz, EngineeringImage) {
+  // The whole default project once, start-up bitmap and access data included.
+  const File project = ReadAll(DEFAULT_PROJECT_FILE).substr(0, NV_IMAGE_BYTES);
+  Drive(FuzzEngineeringImage, ImageSeeds(), {project, "", "TQ63"}, ImageTokens(), 14, 1500);
+}
 
 TEST(FileFuzz, RegistryFile) {
   // Deep keys (every call reads the file again, so a chain of n keys costs
