@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -95,8 +96,24 @@ inline std::string Run(Entry entry, const File& f) {
 }
 
 // Every seed and every extra file once, then mutations of the seeds.
+// With EMU63_FUZZ_SEEDS set to a directory, the seeds and extra inputs are
+// also written there ("<test>-<n>"), as a start corpus for the libFuzzer
+// target of the same entry.
+inline void WriteSeedFiles(const std::vector<File>& seeds, const std::vector<File>& once) {
+  const char* dir = std::getenv("EMU63_FUZZ_SEEDS");
+  if (dir == nullptr || *dir == '\0') return;
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  int n = 0;
+  for (const std::vector<File>* list : {&seeds, &once})
+    for (const File& f : *list) {
+      std::ofstream out(std::string(dir) + "/" + test + "-" + std::to_string(n++), std::ios::binary);
+      out.write(f.data(), static_cast<std::streamsize>(f.size()));
+    }
+}
+
 inline void Drive(Entry entry, const std::vector<File>& seeds, const std::vector<File>& once,
                   const std::vector<std::string>& tokens, std::uint64_t seed, int mutations = kMutations) {
+  WriteSeedFiles(seeds, once);
   for (const std::vector<File>* list : {&seeds, &once})
     for (const File& f : *list) {
       const std::string e = Run(entry, f);

@@ -1,5 +1,7 @@
 #include "ProjectFuzzTargets.h"
 
+#include "FuzzFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,16 +24,7 @@ namespace {
 // the host's shared blocks, set up once.
 const std::string& WorkDirectory() {
   static const std::string dir = [] {
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/emu63-sdgfuzz-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    const std::string d = made != nullptr ? made : "/tmp";
-    if (made != nullptr) {
-      static std::string toRemove = d;
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(toRemove, ignored);
-      });
-    }
+    const std::string d = fuzzfiles::MakeWorkDirectory("emu63-sdgfuzz", {});
     AllocateSharedBlocks();
     LoadTrendChannelDefaults();
     std::memcpy(Shared->softwareVersion, DEVICE_IDENTIFICATION_FULL + 6, sizeof Shared->softwareVersion);

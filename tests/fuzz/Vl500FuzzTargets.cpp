@@ -1,5 +1,7 @@
 #include "Vl500FuzzTargets.h"
 
+#include "FuzzFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,19 +28,9 @@ namespace {
 // made on first use when the program has none.
 const std::string& WorkDirectory() {
   static const std::string dir = [] {
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/emu63-vlfuzz-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    const std::string d = made != nullptr ? made : "/tmp";
-    mkdir((d + "/config").c_str(), 0700);
+    const std::string d = fuzzfiles::MakeWorkDirectory("emu63-vlfuzz", {"/config"});
     setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
     setenv("EMU63_CONFIG_DIR", (d + "/config").c_str(), 1);
-    if (made != nullptr) {
-      static std::string toRemove = d;
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(toRemove, ignored);
-      });
-    }
     if (QApplication::instance() == nullptr) {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
       static int argc = 1;
@@ -160,11 +152,8 @@ std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
 std::string FuzzVl500VersionFile(const std::uint8_t* data, std::size_t size) {
   using namespace vl500;
   const std::string path = WorkDirectory() + "/vl500.dat";
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) return "cannot write the file";
-  }
+  if (!fuzzfiles::WriteAll(path, std::string(reinterpret_cast<const char*>(data), size)))
+    return "cannot write the file";
   std::vector<char> whole(size + 2);
   plat::GetPrivateProfileString("Version", "ServiceRelease", "", whole.data(), static_cast<plat::DWORD>(whole.size()),
                                 path.c_str());
