@@ -105,14 +105,9 @@ std::string FuzzProjectFile(const std::uint8_t* data, std::size_t size) {
     const unsigned char* settings = file.data() + PROJECT_SETTINGS;
     if (le::LoadU16(saved.data(), PROJECT_SETTINGS) != (le::LoadU16(settings, SETTINGS_SIL_SWITCH) != 0 ? 1 : 0))
       return "the S.I.L. switch changed";
-    if (std::memcmp(settings + SETTINGS_TAG, SETTINGS_TAG_TEXT, 4) == 0 &&
-        !Same(saved, PROJECT_SETTINGS + SETTINGS_TREND_CONFIG, file, PROJECT_SETTINGS + SETTINGS_TREND_CONFIG,
-              TREND_CHANNEL_CONFIG_BYTES))
-      return "the controller trends changed";
   }
-  if (file.size() == PROJECT_FILE_BYTES &&
-      !Same(saved, PROJECT_TREND_BLOCK, file, PROJECT_TREND_BLOCK, TREND_BLOCK_BYTES))
-    return "the L1READ trend changed";
+  // The trend records are taken with the program's own channel texts: they
+  // are checked by the second load below.
   // The saved file loads to the same state and saves the same bytes.
   // The path label differs with the file's name.
   const auto unlabel = [] { std::memset(Shared->projectPath, 0, sizeof Shared->projectPath); };

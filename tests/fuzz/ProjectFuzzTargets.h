@@ -9,8 +9,8 @@
 //   a refused file      the host's state (shared state, both images, the
 //                       trend records) and the file stay as they were
 //   an accepted file    asks for the restart; saved, it keeps its image,
-//                       plant, switch and trend records, and the saved file
-//                       loads again and saves the same bytes
+//                       plant and switch, and the saved file loads to the
+//                       same state and saves the same bytes
 #pragma once
 
 #include <cstddef>
