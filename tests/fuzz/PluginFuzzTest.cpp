@@ -57,7 +57,9 @@ TEST_F(PluginFuzz, TextFiles) {
     seeds.push_back(ReadAll(std::string(KVX_TEXT_DIR) + name));
   const std::vector<std::string> tokens = {"\n",       "\r\n", "=",      "%i",       "\\",  "..",
                                            "\\..\\..", "622",  "62246=", "\xC3\xA4", "\xFF"};
-  Drive(FuzzPlantTexts, seeds, {"", "62200=\n"}, tokens, 42, 300);
+  // Found: a label holding a '\' made every scheme save fail.
+  const std::vector<File> once = {"", "62200=\n", "62230=Tu\\..\\..\\x\n62213=Dist\n"};
+  Drive(FuzzPlantTexts, seeds, once, tokens, 42, 300);
 }
 
 }  // namespace
