@@ -109,6 +109,8 @@ bool PlantTexts::Parse(const std::string& contents, std::string* error) {
     const std::string text = line.substr(eq + 1);
     if (text.size() > TEXT_MAX_BYTES) return fail("text longer than 255 bytes");
     if (!ValidUtf8(text)) return fail("not UTF-8 text");
+    // Labels are stored key and value names, in which '\' separates keys.
+    if (text.find('\\') != std::string::npos) return fail("a '\\' in a text");
     if (CountFormatArgs(text) != FormatArgCount(id)) return fail("wrong number of %i");
     seen[id - TEXT_FIRST] = true;
     parsed[id - TEXT_FIRST] = text;

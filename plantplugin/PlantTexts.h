@@ -6,7 +6,8 @@
 //
 // File: UTF-8 lines "id=text", nothing else (a last line break is allowed).
 // id is one of TEXT_FIRST..TEXT_LAST except 62246; text at most
-// TEXT_MAX_BYTES bytes of valid UTF-8 holding exactly as many "%i" as its
+// TEXT_MAX_BYTES bytes of valid UTF-8 without a '\' (texts are stored key
+// names, in which it separates keys) holding exactly as many "%i" as its
 // role asks (FormatArgCount); each id at most once. Any other line fails the
 // whole load. An id the file does not hold reads as "".
 //

@@ -275,7 +275,16 @@ std::uint8_t LoadEngineering() {
 
   bool ok = false;
   const std::uint16_t texts = ParseEngineering();
-  if (texts != 0 && LoadBlockTexts(texts) == 0) {
+  if (texts == 0 || LoadBlockTexts(texts) != 0) {
+    // Records or texts refused: nothing of the image stays placed, so that
+    // neither a link command nor a save takes a part of it for the whole.
+    // (A failed link keeps the blocks: the link command retries it.)
+    for (int b = 1; b <= MAX_BLOCK; ++b) BlockInstanceTable[b] = BlockInstanceEntry{};
+    SetSystemTextLink(0);
+    BlockDataFill = 1;
+    BlockTextStart = 1;
+    BlockWiringFill = 0;
+  } else {
     if (NvImage[NV_RUN_STOP] == SWITCH_RUN) {
       SetRunSwitchStored(SWITCH_RUN);
       EngineeringFlags &= static_cast<std::uint8_t>(~ENG_STOPPED);

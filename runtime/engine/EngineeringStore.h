@@ -36,7 +36,8 @@
 // Results: BootEngineering 0 loaded, 1 no engineering (tag missing) or a
 // failed load whose queue was full, 11 address-line test failed;
 // LoadEngineering 0, or 1 when a failed load found the queue full (the loaded
-// bit of EngineeringFlags tells success); SaveEngineering 0 saved, 1 failed;
+// bit of EngineeringFlags tells success; refused records or texts leave no
+// block placed, a failed link keeps the blocks for the link command); SaveEngineering 0 saved, 1 failed;
 // LoadBlockTexts 0 ok, 1 bad record; SerializeBlockTexts the used length, or
 // 28650 when the texts do not fit.
 #pragma once

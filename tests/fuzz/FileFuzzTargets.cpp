@@ -1,5 +1,7 @@
 #include "FileFuzzTargets.h"
 
+#include "FuzzFiles.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,39 +30,17 @@ namespace {
 // on first use and removed at exit.
 const std::string& WorkDirectory() {
   static const std::string dir = [] {
-    std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/emu63-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    const std::string d = made != nullptr ? made : "/tmp";
-    for (const char* sub : {"/config", "/config/emu63", "/config/emu63/registry", "/ini"})
-      mkdir((d + sub).c_str(), 0700);
+    const std::string d =
+        fuzzfiles::MakeWorkDirectory("emu63-fuzz", {"/config", "/config/emu63", "/config/emu63/registry", "/ini"});
     setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
     setenv("EMU63_CONFIG_DIR", (d + "/ini").c_str(), 1);
-    if (made != nullptr) {
-      static std::string toRemove = d;
-      std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(toRemove, ignored);
-      });
-    }
     return d;
   }();
   return dir;
 }
 
-bool WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return "<missing>";
-  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
+using fuzzfiles::ReadAll;
+using fuzzfiles::WriteAll;
 
 std::string Lower(std::string s) {
   for (char& c : s)

@@ -13,6 +13,9 @@
 //                                                      reads back equal after
 //                                                      a conversion; accepted
 //                                                      panel pictures fit FRONT
+//   FuzzEngineering-    not linked, no block left,     saved, loads again and
+//   Image (the device   the stored engineering as it   saves the same bytes
+//   boots the image)    was or cleared whole
 //   FuzzTrendDefinition (a malformed line stops the    a second read of the same
 //                       read: what came before stays)  text changes nothing; the
 //                       every field within its bounds, file and the text read
@@ -30,6 +33,8 @@
 std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size);
 std::string FuzzIniFile(const std::uint8_t* data, std::size_t size);
 std::string FuzzPanelFile(const std::uint8_t* data, std::size_t size);
+// The input is the start of a project's device image (the rest zero).
+std::string FuzzEngineeringImage(const std::uint8_t* data, std::size_t size);
 std::string FuzzTrendDefinition(const std::uint8_t* data, std::size_t size);
 
 // The file the registry entry fuzzes, for drivers that make seeds with the

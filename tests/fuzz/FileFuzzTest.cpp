@@ -12,107 +12,18 @@
 #include <vector>
 
 #include "FileFuzzTargets.h"
-#include "FuzzRng.h"
+#include "FuzzDriver.h"
 #include "frontpanel/PanelBitmaps.h"
 #include "platform/BitmapContainer.h"
 #include "platform/PackedDib.h"
 #include "platform/Profile.h"
 #include "platform/RegistryStore.h"
+#include "runtime/engine/NvImage.h"
+#include "support/EngineeringBuilder.h"
 
 namespace {
 
-using File = std::string;
-
-constexpr int kMutations = 3000;
-
-File ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  File bytes(static_cast<std::size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-File Bytes(const std::vector<std::uint8_t>& v) { return File(v.begin(), v.end()); }
-
-// Mutations of whole files: bit flips, bytes, tokens of the format put in,
-// ranges dropped or doubled, 32-bit fields set to edge values, cuts.
-File Mutate(const std::vector<File>& seeds, const std::vector<std::string>& tokens, FuzzRng& rng) {
-  File b = seeds[rng.Below(static_cast<std::uint32_t>(seeds.size()))];
-  const int steps = 1 + static_cast<int>(rng.Below(6));
-  for (int i = 0; i < steps; ++i) {
-    const std::uint32_t size = static_cast<std::uint32_t>(b.size());
-    const std::uint32_t pos = rng.Below(size + 1);
-    switch (rng.Below(8)) {
-      case 0:
-        if (pos < size) b[pos] = static_cast<char>(b[pos] ^ (1u << rng.Below(8)));
-        break;
-      case 1:
-        if (pos < size) b[pos] = static_cast<char>(rng.Next());
-        break;
-      case 2: b.insert(pos, tokens[rng.Below(static_cast<std::uint32_t>(tokens.size()))]); break;
-      case 3:
-        if (pos < size) b.erase(pos, 1 + rng.Below(16));
-        break;
-      case 4:
-        if (pos < size) {
-          const std::string chunk = b.substr(pos, 1 + rng.Below(64));
-          b.insert(rng.Below(size + 1), chunk);
-        }
-        break;
-      case 5: {
-        static const std::uint32_t edges[] = {0,  1,   2,   3,    4,    8,    15,         16,         24,
-                                              40, 255, 256, 1092, 8192, 8193, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-        const std::uint32_t v = edges[rng.Below(sizeof edges / sizeof edges[0])];
-        if (pos + 4 <= size)
-          for (int k = 0; k < 4; ++k) b[pos + k] = static_cast<char>(v >> (8 * k));
-        break;
-      }
-      case 6:
-        if (rng.Below(4) == 0) b.resize(rng.Below(size + 1));
-        break;
-      default:
-        if (pos < size) b[pos] = tokens[rng.Below(static_cast<std::uint32_t>(tokens.size()))][0];
-        break;
-    }
-  }
-  return b;
-}
-
-std::string Printable(const File& f) {
-  std::string out;
-  for (unsigned char c : f.substr(0, 400)) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
-    }
-  }
-  return f.size() > 400 ? out + "... (" + std::to_string(f.size()) + " bytes)" : out;
-}
-
-using Entry = std::string (*)(const std::uint8_t*, std::size_t);
-
-std::string Run(Entry entry, const File& f) { return entry(reinterpret_cast<const std::uint8_t*>(f.data()), f.size()); }
-
-// Every seed and every extra file once, then mutations of the seeds.
-void Drive(Entry entry, const std::vector<File>& seeds, const std::vector<File>& once,
-           const std::vector<std::string>& tokens, std::uint64_t seed, int mutations = kMutations) {
-  for (const std::vector<File>* list : {&seeds, &once})
-    for (const File& f : *list) {
-      const std::string e = Run(entry, f);
-      ASSERT_TRUE(e.empty()) << e << ": " << Printable(f);
-    }
-  FuzzRng rng{seed};
-  for (int i = 0; i < mutations; ++i) {
-    const File f = Mutate(seeds, tokens, rng);
-    const std::string e = Run(entry, f);
-    ASSERT_TRUE(e.empty()) << e << " (mutation " << i << "): " << Printable(f);
-  }
-}
+using namespace fuzzdrive;
 
 std::string Chain(std::size_t levels) {
   std::string path = "a";
@@ -221,6 +132,54 @@ std::vector<File> GeneratedPanelFiles() {
 }
 
 std::vector<std::string> PanelTokens() { return {"BCR1", "FRONT", std::string(1, '\0'), std::string("\x28\0\0\0", 4)}; }
+
+// An image cut behind its engineering: the rest of the image is zero for
+// the entry, so that mutations land in the records.
+File EngineeringPart(const unsigned char* image) {
+  std::size_t end = NV_ENGINEERING_END;
+  while (end > 0 && image[end - 1] == 0) --end;
+  return File(reinterpret_cast<const char*>(image), end);
+}
+
+// The default project's image and images the store tests build.
+std::vector<File> ImageSeeds() {
+  const File project = ReadAll(DEFAULT_PROJECT_FILE);
+  EXPECT_GE(project.size(), NV_IMAGE_BYTES);
+  std::vector<File> seeds = {EngineeringPart(reinterpret_cast<const unsigned char*>(project.data()))};
+  const EngineeringBuilder built[] = {
+      EngineeringBuilder().Blocks("100 ABSV g1 x1=101.1 f1=2 f2=-0.5\n101 ADSU g1 p100 x2=100.1 f5=3"),
+      EngineeringBuilder()
+          .Blocks("61 AINP1 k1=31 c1=0 c2=100; 100 CONTR g1 x1=61.1 f23=50 w6=0 w7=16968; 81 OUT1 k1=1 x1=100.3")
+          .Text(100, {0x4142, 0x4344})
+          .Text(455, {5})
+          .RunStop(2),
+      EngineeringBuilder().Blocks("1 L1WRIT g1; 2 L1READ g1 p1 x1=100.1 d1=3.1; 56 MBDATA g1 p2 k1=100 k2=1"),
+  };
+  std::vector<unsigned char> image(NV_IMAGE_BYTES);
+  for (const EngineeringBuilder& b : built) {
+    std::fill(image.begin(), image.end(), 0);
+    EXPECT_TRUE(b.WriteTo(image.data()).ok);
+    seeds.push_back(EngineeringPart(image.data()));
+  }
+  return seeds;
+}
+
+std::vector<std::string> ImageTokens() {
+  return {std::string(2, '\0'),
+          std::string("\x64\0", 2),
+          std::string("\xC7\x01", 2),
+          std::string("\xFF\xFF", 2),
+          "TQ63",
+          std::string(1, '\x3C'),
+          std::string(1, '\x19'),
+          std::string("\0\0\xC0\x7F", 4)};
+}
+
+TEST(FileFuzz, EngineeringImage) {
+  // The whole default project once, start-up bitmap and access data included.
+  const File project = ReadAll(DEFAULT_PROJECT_FILE).substr(0, NV_IMAGE_BYTES);
+  Drive(FuzzEngineeringImage, ImageSeeds(), {project, "", "TQ63"}, ImageTokens(), 14, 1500);
+}
 
 TEST(FileFuzz, RegistryFile) {
   // Deep keys (every call reads the file again, so a chain of n keys costs

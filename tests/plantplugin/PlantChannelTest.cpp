@@ -282,6 +282,7 @@ TEST(Texts, LoaderRefusesAnyBadLine) {
       "62200=%i\n",          // %i where none belongs
       "62200=\xC3\x28\n",    // not UTF-8
       "62200=a\r\n",         // control character
+      "62230=Tu\\..\\x\n",   // a key separator in a stored name (found by fuzzing)
   };
   for (const char* text : bad) {
     PlantTexts t;

@@ -209,6 +209,30 @@ TEST_F(StoreProbeTest, BadImagesAreRefusedCleanly) {
   }
 }
 
+// Records or texts refused part way leave no block placed, so that neither
+// the link command nor a save takes the part for the whole; a failed link
+// keeps the blocks read for the link command.
+TEST_F(StoreProbeTest, ARefusedImageLeavesNoPartOfItsBlocks) {
+  const struct {
+    const char* name;
+    EngineeringBuilder builder;
+    bool kept;
+  } cases[] = {
+      {"third record refused", EngineeringBuilder().Blocks("100 ABSV g1; 101 ABSV g1 p100; 102 ABSV g1 F=3"), false},
+      {"duplicate", EngineeringBuilder().Blocks("100 ABSV g1; 101 ABSV g1 p100; 100 ABSV g2"), false},
+      {"text of a missing block", EngineeringBuilder().Blocks("100 ABSV g1").Text(455, {1}).Text(101, {1}), false},
+      {"link failed", EngineeringBuilder().Blocks("100 ABSV g1 x1=300.1; 101 ABSV g1 p100"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(BootFrom(c.builder), 0);
+    EXPECT_FALSE(EngineeringFlags & (ENG_LOADED | ENG_LINKED));
+    EXPECT_EQ(BlockExists(100), c.kept);
+    EXPECT_EQ(BlockExists(101), c.kept);
+    EXPECT_EQ(GetSystemTextLink(), 0);
+  }
+}
+
 TEST_F(StoreProbeTest, PoolsFilledToTheirEdgeStillLoad) {
   for (auto [type, count] : {std::pair<const char*, int>{"MANYM", 19}, {"WIRED", 94}}) {
     std::ostringstream d;
