@@ -218,3 +218,49 @@ TEST(DurovTable, RecomputeWithoutARowWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model whose moments give no finite gain (a pulse of no length) is
+// implausible, not a gain of infinity.
+TEST(DurovModel, NonFiniteModelIsError10) {
+  DurovAdaptState a{};
+  a.sampleTime = 0.1f;
+  a.dYopt = 20.0f;
+  a.pType = 1;
+  a.idStructure = 7;
+  a.cSpeed = 1;
+  a.idRunning = 1;
+  a.idState = ID_MODEL;
+  a.m0 = 100.0f;
+  a.m1 = 2000.0f;
+  a.m2 = 60000.0f;
+  a.t1 = 0.0f;
+  a.tailTau = 10.0f;
+  a.tailEnd = 50.0f;
+  a.tailAmp = 0.0f;
+  DurovIdentifyStep(&a);
+  EXPECT_EQ(a.idCode, 10);
+  EXPECT_EQ(+a.idError, 1);
+  EXPECT_EQ(+a.gainK, 0.0f);
+}
+
+// A parameter written while a test runs is taken once the test is over.
+TEST(DurovModel, ParameterWrittenDuringATestIsTakenAfterIt) {
+  TestLoop l(2.0, 20, 2, 5);
+  l.Settle();
+  l.r.in.tuneCmd = 1;
+  for (int i = 0; i < 100; ++i) l.Cycle();
+  ASSERT_EQ(l.r.a.idState, ID_REST);
+  l.r.Set(DSET_KP, 2.0f);
+  l.r.Hold();
+  l.Cycle();
+  EXPECT_EQ(+l.r.a.kp, 2.0f);
+  EXPECT_EQ(+l.r.a.kP, 1.0f) << "the coefficients wait for the end of the test";
+  l.r.in.tuneCmd = 0;  // withdrawn: the test ends without writing
+  for (int i = 0; i < 3; ++i) l.Cycle();
+  EXPECT_EQ(l.r.a.idCode, 11);
+  EXPECT_EQ(+l.r.a.kP, 2.0f);
+}
+
+}  // namespace
