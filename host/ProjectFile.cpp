@@ -96,7 +96,7 @@ int LoadProject(const std::string* path) {
       SetControllerTrendConfig(settings + SETTINGS_TREND_CONFIG);
   }
   if (file.size() == PROJECT_FILE_BYTES) SetL1ReadTrendBlock(file.data() + PROJECT_TREND_BLOCK);
-  LookupTrendDefinition(TrendDefinitionPath(*path));
+  TakeTrendDefinitionPath(TrendDefinitionPath(*path));
   std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_IMAGE_BYTES);
   SetProjectPathLabel(*path);
   CommonEnd();
@@ -125,6 +125,7 @@ int SaveProject(const std::string& path) {
   std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_SHORT_BYTES);
   s.modified = 0;
   MarkTrendSettingsSaved();
+  SetTrendDefinitionPath(TrendDefinitionPath(path));
   return 1;
 }
 
