@@ -7,6 +7,7 @@
 
 #include "ContrRig.h"
 #include "controllers/ControllerBlockView.h"
+#include "runtime/protocols/EngAccess.h"
 
 namespace {
 
@@ -271,6 +272,38 @@ TEST_F(DurovBlockTest, PageShowsStatusAndParameters) {
   EXPECT_EQ(DurovTuneStepUp(D1, 13), 11);
   for (std::int16_t v : {9, 13, 14, 15, 16}) EXPECT_EQ(DurovTuneStepDown(D1, v), 11) << v;
   EXPECT_EQ(DurovTuneStepDown(D1, 12), 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The engineering reads -4000 and -4001 give what 4000 and 4001 take.
+TEST_F(DurovBlockTest, EngineeringReadsRoundTrip) {
+  PlaceDurov();
+  Init(D1);
+  std::uint16_t out = 0;
+  ASSERT_EQ(WriteMulti(D1, 4001, {}, {30, 5, 4, 4, 3, 0.5f, 0.25f, 12, 1}, &out), 0);
+  ParamRequest r{};
+  r.block = D1;
+  r.code = -4001;
+  ASSERT_EQ(EngReadValue(&r, &out), 0);
+  ASSERT_EQ(r.data[0], 1);
+  ASSERT_EQ(r.data[1], 9);
+  EXPECT_EQ(le::LoadF32(r.data, MultiFloatOffset(1, 0)), 30.0f);
+  EXPECT_EQ(le::LoadF32(r.data, MultiFloatOffset(1, 8)), 1.0f);
+  r.code = 4001;
+  ASSERT_EQ(BlockRow(D1)->para(&r, &out), 0);
+  r = ParamRequest{};
+  r.block = D1;
+  r.code = -4000;
+  ASSERT_EQ(EngReadValue(&r, &out), 0);
+  ASSERT_EQ(r.data[0], 5);
+  ASSERT_EQ(r.data[1], 22);
+  EXPECT_EQ(le::LoadI16(r.data, MultiWordOffset(1)), 1) << "PType";
+  EXPECT_EQ(le::LoadF32(r.data, MultiFloatOffset(5, 21)), 1.0f) << "Kp";
+  r.code = 4000;
+  EXPECT_EQ(BlockRow(D1)->para(&r, &out), 0);
 }
 
 }  // namespace
