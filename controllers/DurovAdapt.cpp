@@ -11,7 +11,7 @@ namespace {
 DurovAdaptState* g_attached = nullptr;
 
 DurovContext ContextOf(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerState* st) {
-  return DurovContext{g_attached, in, out, par, st, &par->paramSets[0][0]};
+  return DurovContext{g_attached, in, out, par, st};
 }
 
 bool Stepping(const DurovAdaptState* a) { return a->outputKind == 3 || a->outputKind == 4; }
@@ -25,25 +25,24 @@ float RoundResult(float v, float low, float high) {
 // The result values into the parameter set and the active parameters.
 void WriteResults(DurovContext& c) {
   DurovAdaptState* a = c.a;
-  float* s = c.set;
-  s[DSET_KP] = RoundResult(a->resultKp > 0.001f ? a->resultKp : 0.001f, 0.001f, 999999.0f);
-  s[DSET_TN] = RoundResult(a->resultTn, 0.0f, 999999.0f);
-  s[DSET_TV] = RoundResult(a->resultTv, 0.0f, 999999.0f);
-  s[DSET_VD] = RoundResult(a->resultVd > 1.0f ? a->resultVd : 1.0f, 1.0f, 999999.0f);
-  s[DSET_BWP] = RoundResult(a->resultBwp, 0.0f, 1.0f);
-  s[DSET_CWD] = RoundResult(a->resultCwd, 0.0f, 1.0f);
-  a->kp = s[DSET_KP];
-  a->tn = s[DSET_TN];
-  a->tv = s[DSET_TV];
-  a->vd = s[DSET_VD];
-  a->bwp = s[DSET_BWP];
-  a->cwd = s[DSET_CWD];
+  c.SetSet(DSET_KP, RoundResult(a->resultKp > 0.001f ? a->resultKp : 0.001f, 0.001f, 999999.0f));
+  c.SetSet(DSET_TN, RoundResult(a->resultTn, 0.0f, 999999.0f));
+  c.SetSet(DSET_TV, RoundResult(a->resultTv, 0.0f, 999999.0f));
+  c.SetSet(DSET_VD, RoundResult(a->resultVd > 1.0f ? a->resultVd : 1.0f, 1.0f, 999999.0f));
+  c.SetSet(DSET_BWP, RoundResult(a->resultBwp, 0.0f, 1.0f));
+  c.SetSet(DSET_CWD, RoundResult(a->resultCwd, 0.0f, 1.0f));
+  a->kp = c.Set(DSET_KP);
+  a->tn = c.Set(DSET_TN);
+  a->tv = c.Set(DSET_TV);
+  a->vd = c.Set(DSET_VD);
+  a->bwp = c.Set(DSET_BWP);
+  a->cwd = c.Set(DSET_CWD);
   a->paramsWritten = 1;
   c.st->tuneResultReady = 1;
 }
 
-std::int32_t StructureOf(const float* set) {
-  const bool noTn = set[DSET_TN] == 0.0f, noTv = set[DSET_TV] == 0.0f;
+std::int32_t StructureOf(const DurovContext& c) {
+  const bool noTn = c.Set(DSET_TN) == 0.0f, noTv = c.Set(DSET_TV) == 0.0f;
   if (noTn && noTv) return 4;
   if (noTn) return 5;
   if (noTv) return 6;
@@ -101,20 +100,19 @@ void DurovAdaptSetup(DurovContext& c) {
 void DurovAdaptParams(DurovContext& c) {
   DurovAdaptState* a = c.a;
   ControllerState* st = c.st;
-  const float* s = c.set;
   st->holdReq |= a->paramsWritten != 0 ? 1 : 0;
   a->paramsWritten = 0;
   if (st->resetReq || st->holdReq) {
-    a->structure = StructureOf(s);
-    a->kp = s[DSET_KP];
-    a->tn = s[DSET_TN];
-    a->tv = s[DSET_TV];
-    st->paramSet[SET_TP1] = s[DSET_TP1];
-    st->paramSet[SET_TP2] = s[DSET_TP2];
-    a->vd = s[DSET_VD];
-    a->bwp = s[DSET_BWP];
-    a->cwd = s[DSET_CWD];
-    a->tsat = s[DSET_TSAT];
+    a->structure = StructureOf(c);
+    a->kp = c.Set(DSET_KP);
+    a->tn = c.Set(DSET_TN);
+    a->tv = c.Set(DSET_TV);
+    st->paramSet[SET_TP1] = c.Set(DSET_TP1);
+    st->paramSet[SET_TP2] = c.Set(DSET_TP2);
+    a->vd = c.Set(DSET_VD);
+    a->bwp = c.Set(DSET_BWP);
+    a->cwd = c.Set(DSET_CWD);
+    a->tsat = c.Set(DSET_TSAT);
     a->reinit = 1;
   }
   if (Stepping(a)) {
@@ -124,7 +122,7 @@ void DurovAdaptParams(DurovContext& c) {
     a->yMaxLim = st->yMaxEff;
     a->yMinLim = st->yMinEff;
   }
-  a->xsh = s[DSET_XSH];
+  a->xsh = c.Set(DSET_XSH);
   a->idStructure = a->structure;
   a->pType = a->pTypeParam;
   a->driftComp = a->driftCompParam != 0 ? 1 : 0;
@@ -145,7 +143,7 @@ void DurovAdaptInputs(DurovContext& c) {
   if (!st->tuneRequest) a->notAuto = st->notAuto;
   if (st->coreType == CORE_STEPPING) {
     const float estimate = a->step7.positionOut * 100.0f;
-    a->yActual = a->notAuto ? estimate : st->y;
+    a->yActual = a->notAuto ? estimate : float{st->y};
     a->yManual = estimate;
     a->stepperBusy = a->step7.busy;
     a->yOffset = 0.0f;
@@ -231,7 +229,7 @@ void DurovAdaptRun(DurovAdaptState* a) {
     e = 0.0f;
   }
 
-  const float aw = (a->yActual - a->uRaw) * (automatic ? a->kAw : a->kAwManual);
+  const float aw = (a->yActual - a->uRaw) * (automatic ? float{a->kAw} : float{a->kAwManual});
   const float i = a->kI * e + aw;
   if (a->cI > 0.0f)
     a->integral = (a->iInputPrev + i) * a->halfStep + a->integral + pOld - p;

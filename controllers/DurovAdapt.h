@@ -188,6 +188,11 @@ inline float DurovThron(const ControllerParams* p) { return p->xsh1; }
 inline float DurovThroff(const ControllerParams* p) { return p->xsh2; }
 inline float DurovTpause(const ControllerParams* p) { return p->yOptm; }
 
+// The larger and the smaller of two values, taken by value: the records are
+// packed, so their fields must not bind to references.
+inline float DurovMax(float a, float b) { return a < b ? b : a; }
+inline float DurovMin(float a, float b) { return b < a ? b : a; }
+
 // What the adaptation's steps work on: the attached record, the stepping
 // record of the type and the core's records.
 struct DurovContext {
@@ -196,7 +201,10 @@ struct DurovContext {
   ControllerOutputs* out;
   ControllerParams* par;
   ControllerState* st;
-  float* set;  // set 0 of par->paramSets
+  // Value k of set 0 of par->paramSets; indexed in place, since the record
+  // is packed.
+  float Set(int k) const { return par->paramSets[0][k]; }
+  void SetSet(int k, float v) const { par->paramSets[0][k] = v; }
 };
 
 // The record DurovAdaptInit and DurovAdaptCycle work on until the next

@@ -73,7 +73,7 @@ void Rest(DurovAdaptState* a) {
     a->remaining = -1.0f;
   }
   if (Automatic(a)) a->yOut = a->uRaw;
-  const float v = Automatic(a) ? a->uRaw : a->x;
+  const float v = Automatic(a) ? float{a->uRaw} : float{a->x};
   a->sumA += static_cast<double>(a->k) * v;
   a->sumB += v;
   a->k += 1;
@@ -83,10 +83,10 @@ void Rest(DurovAdaptState* a) {
     a->xMin = a->xMax = a->x;
     a->rMin = a->rMax = slope;
   } else if (a->k > a->nDrift) {
-    a->xMin = std::min(a->xMin, a->x);
-    a->xMax = std::max(a->xMax, a->x);
-    a->rMin = std::min(a->rMin, slope);
-    a->rMax = std::max(a->rMax, slope);
+    a->xMin = DurovMin(a->xMin, a->x);
+    a->xMax = DurovMax(a->xMax, a->x);
+    a->rMin = DurovMin(a->rMin, slope);
+    a->rMax = DurovMax(a->rMax, slope);
   }
   if (a->k <= a->n) return;
 
@@ -126,7 +126,7 @@ void SearchMaximum(DurovAdaptState* a) {
     a->rMax = a->r;
     a->kMax = a->k;
     a->tEst = 3.0f * (a->t * a->m0 - a->m1) / a->m0;
-    a->w1 = std::max(0.2f * a->tEst, 10.0f * ts);
+    a->w1 = DurovMax(0.2f * a->tEst, 10.0f * ts);
     a->w3 = 3.0f * a->w1;
     a->remaining = 1.2f * a->tEst + a->w3;
   } else if (a->r < a->rMin) {
@@ -240,7 +240,7 @@ void PulseTest(DurovAdaptState* a) {
     if (a->idState == ID_ERROR) return;
   } else if (a->phase3) {
     a->t3 = a->t;
-    const float d = std::max(0.6f * a->tEst, 10.0f * ts);
+    const float d = DurovMax(0.6f * a->tEst, 10.0f * ts);
     a->tailEnd = a->t + d;
     a->tailLimit = a->t + 2.0f * d;
     a->remaining = 2.0f * d;
@@ -252,7 +252,7 @@ void PulseTest(DurovAdaptState* a) {
   }
 
   if (a->fitDone) a->idState = ID_MODEL;
-  if (a->remaining != -1.0f) a->remaining = std::max(0.0f, a->remaining - ts);
+  if (a->remaining != -1.0f) a->remaining = DurovMax(0.0f, a->remaining - ts);
   a->rPrev = a->r;
   a->tPrev = a->t;
   a->k += 1;
@@ -408,5 +408,5 @@ void DurovIdentifyStep(DurovAdaptState* a) {
     a->idState = ID_READY;
     return;
   }
-  if (a->idState == ID_READY) a->yOut = a->notAuto ? a->yManual : a->uRaw;
+  if (a->idState == ID_READY) a->yOut = a->notAuto ? float{a->yManual} : float{a->uRaw};
 }

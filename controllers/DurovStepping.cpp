@@ -37,7 +37,7 @@ void CommonParams(DurovContext& c, S* s) {
   s->minPause = DurovTpause(c.par);
   if (c.st->resetReq || c.st->holdReq || fresh) {
     s->tm = c.par->tm;
-    s->minPulse = c.par->tpuls == 0.0f ? s->sampleTime : c.par->tpuls;
+    s->minPulse = c.par->tpuls == 0.0f ? float{s->sampleTime} : float{c.par->tpuls};
     s->recompute = 1;
   }
 }
@@ -171,24 +171,38 @@ void WantDown(DurovStep7* s) {
 void CountDemand(DurovStep7* s, float d) {
   s->stepCycles = std::fabs(d) * s->tm / s->sampleTime;
   const float cap = static_cast<float>(s->maxCount);
-  s->thrCycles = std::max(s->stepCycles, s->onCycles);
-  auto drive = [&](float& same, float& other, std::uint8_t& sameActive, std::uint8_t& otherActive) {
+  s->thrCycles = DurovMax(s->stepCycles, s->onCycles);
+  // d drives one direction: its count grows, or the other direction's count
+  // shrinks first and turns over into this one.
+  auto drive = [&](float same, float other, bool sameActive, float* sameOut, float* otherOut) {
     if (!sameActive) {
-      other = std::max(other - s->stepCycles, -cap);
+      other = DurovMax(other - s->stepCycles, -cap);
       if (other < 0.0f) {
-        same = std::min(-other, cap);
+        same = DurovMin(-other, cap);
         other = 0.0f;
-        sameActive = 1;
-        otherActive = 0;
+        sameActive = true;
       }
     } else {
-      same = std::min(same + s->stepCycles, cap);
+      same = DurovMin(same + s->stepCycles, cap);
     }
+    *sameOut = same;
+    *otherOut = other;
+    return sameActive;
   };
-  if (d > 0.0f)
-    drive(s->pendingUp, s->pendingDown, s->upActive, s->downActive);
-  else if (d < 0.0f)
-    drive(s->pendingDown, s->pendingUp, s->downActive, s->upActive);
+  float up = s->pendingUp, down = s->pendingDown;
+  if (d > 0.0f) {
+    if (drive(up, down, s->upActive != 0, &up, &down) && !s->upActive) {
+      s->upActive = 1;
+      s->downActive = 0;
+    }
+  } else if (d < 0.0f) {
+    if (drive(down, up, s->downActive != 0, &down, &up) && !s->downActive) {
+      s->downActive = 1;
+      s->upActive = 0;
+    }
+  }
+  s->pendingUp = up;
+  s->pendingDown = down;
 
   if (s->pendingUp > s->thrCycles) {
     WantUp(s);
@@ -205,7 +219,7 @@ void CountDemand(DurovStep7* s, float d) {
 
 std::uint8_t DurovStepThresholds(float* on, float* off, DurovContext& c) {
   DurovAdaptState* a = c.a;
-  const float kp = c.set[DSET_KP];
+  const float kp = c.Set(DSET_KP);
   const float xp = 100.0f / kp;
   const float e = std::fabs(c.st->deviation);
   const float tpuls = c.par->tpuls, tm = c.par->tm;
@@ -219,7 +233,7 @@ std::uint8_t DurovStepThresholds(float* on, float* off, DurovContext& c) {
     if (byPulse >= h) h = byPulse;
   }
   float zone = 2.0f * h + 0.2f;
-  const float xshZone = c.set[DSET_XSH] * kp;
+  const float xshZone = c.Set(DSET_XSH) * kp;
   if (zone < xshZone) {
     zone = xshZone;
     h = 0.0f;
@@ -249,15 +263,15 @@ void DurovStep7Init(DurovContext& c, DurovStep7* s) {
 void DurovStep7Params(DurovContext& c, DurovStep7* s) {
   CommonParams(c, s);
   if (s->recompute) {
-    s->pOnlyPositioning = c.set[DSET_TN] == 0.0f ? 1 : 0;
+    s->pOnlyPositioning = c.Set(DSET_TN) == 0.0f ? 1 : 0;
     s->tsat = c.a->tsat;
   }
 }
 
 void DurovStep7Counts(DurovStep7* s) {
   CommonCounts(s);
-  s->offCycles = std::max(0.5f, s->tm * s->offThr / s->sampleTime);
-  s->onCycles = s->thrCycles = std::max(s->offCycles, s->tm * s->onThr / s->sampleTime);
+  s->offCycles = DurovMax(0.5f, s->tm * s->offThr / s->sampleTime);
+  s->onCycles = s->thrCycles = DurovMax(s->offCycles, s->tm * s->onThr / s->sampleTime);
   s->halfStep = 0.5f * s->sampleTime;
 }
 
@@ -348,7 +362,7 @@ void DurovStep8Params(DurovContext& c, DurovStep8* s) { CommonParams(c, s); }
 
 void DurovStep8Counts(DurovStep8* s) {
   CommonCounts(s);
-  s->offBand = std::max(s->offThr, 0.5f * s->sampleTime / s->tm);
+  s->offBand = DurovMax(s->offThr, 0.5f * s->sampleTime / s->tm);
 }
 
 void DurovStep8Reset(DurovStep8* s) {
@@ -375,7 +389,7 @@ void DurovStep8Run(DurovStep8* s) {
     s->prevActual = s->actual;
     s->firstCycle = 0;
   }
-  s->band = std::max(std::min(std::fabs(s->target - s->prevTarget), std::fabs(s->actual - s->prevActual)), s->onThr);
+  s->band = DurovMax(DurovMin(std::fabs(s->target - s->prevTarget), std::fabs(s->actual - s->prevActual)), s->onThr);
   s->error = s->target - s->actual;
   s->prevTarget = s->target;
   s->prevActual = s->actual;

@@ -71,16 +71,16 @@ TEST_F(DurovBlockTest, RowTemplateAndPrivateLayout) {
   EXPECT_EQ(Active(D1, FP_KP), 1.0f);
   EXPECT_EQ(GetIntConfig(D1, KC_CFUNC_D), 1);
   Init(D1);
-  EXPECT_EQ(State(D1).adaptState, 1610u);
+  EXPECT_EQ(+State(D1).adaptState, 1610u);
   EXPECT_EQ(BlockInstanceTable[D1].displayArea, Priv(D1) + DUROV_DISPLAY_OFF);
   EXPECT_EQ(DurovDisplay(D1).U16(ctl_display::kBlockType), DUROV_TYPE);
   const DurovAdaptState a = Adapt(D1);
-  EXPECT_EQ(a.idState, ID_READY);
+  EXPECT_EQ(+a.idState, ID_READY);
   EXPECT_EQ(+a.kp, 1.0f);
   EXPECT_EQ(+a.tn, 40.0f);
-  EXPECT_EQ(a.structure, 7);
-  EXPECT_EQ(a.cSpeedParam, 1);
-  EXPECT_EQ(a.pTypeParam, 1);
+  EXPECT_EQ(+a.structure, 7);
+  EXPECT_EQ(+a.cSpeedParam, 1);
+  EXPECT_EQ(+a.pTypeParam, 1);
 }
 
 TEST_F(DurovBlockTest, ControllerFunctionMap) {
@@ -109,7 +109,7 @@ TEST_F(DurovBlockTest, RunningKpWriteIsTakenOverWithHold) {
   ClearNvWriteQueue();
   ASSERT_EQ(WriteFloat(D1, KP_CODE, 2.5f), 0);
   EXPECT_EQ(PendingParamFlags.floatFlag[D1], 1);
-  EXPECT_EQ(Adapt(D1).newParamsAvailable, 0);
+  EXPECT_EQ(+Adapt(D1).newParamsAvailable, 0);
   EXPECT_EQ(Active(D1, FP_KP), 1.0f);
   EXPECT_EQ(+Inputs(D1).pendingHold, 1);
   Calc(D1);
@@ -220,7 +220,7 @@ TEST_F(DurovBlockTest, RefusedWritesChangeNothing) {
   const ControllerInputs in = Inputs(D1);
   EXPECT_EQ(+in.pendingHold, 0);
   EXPECT_EQ(+in.pendingReset, 0);
-  EXPECT_EQ(Adapt(D1).newParamsAvailable, 1);
+  EXPECT_EQ(+Adapt(D1).newParamsAvailable, 1);
   EXPECT_EQ(PendingParamFlags.floatFlag[D1], 0);
 
   // Kp staged 3 (not yet active), then back to the active 1: not lost.

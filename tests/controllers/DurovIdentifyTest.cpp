@@ -62,12 +62,12 @@ TEST_P(DurovMoments, ModelOfAnAnalyticPlant) {
   l.RunTest();
   const DurovAdaptState& a = l.r.a;
   ASSERT_EQ(+a.idRunning, 0);
-  ASSERT_EQ(a.idCode, 0) << "finished without error";
+  ASSERT_EQ(+a.idCode, 0) << "finished without error";
   ASSERT_EQ(+a.idError, 0);
-  EXPECT_NEAR(a.gainK, c.k, c.tolK * c.k);
-  EXPECT_NEAR(a.meanTime, c.tm, c.tolTm * c.tm);
-  EXPECT_NEAR(a.variance, c.var, c.tolVar * c.var);
-  EXPECT_NEAR(a.z, c.z, c.tolZ * c.z);
+  EXPECT_NEAR(+a.gainK, c.k, c.tolK * c.k);
+  EXPECT_NEAR(+a.meanTime, c.tm, c.tolTm * c.tm);
+  EXPECT_NEAR(+a.variance, c.var, c.tolVar * c.var);
+  EXPECT_NEAR(+a.z, c.z, c.tolZ * c.z);
   EXPECT_EQ(+a.modelValid, 1);
   EXPECT_EQ(+l.r.out.tuneError, 0);
   EXPECT_EQ(+l.r.out.tuneRunning, 0);
@@ -103,9 +103,9 @@ TEST(DurovTable, RowsAtAKnownModel) {
     r.a.meanTime = 30.0f;
     r.a.cSpeedParam = static_cast<std::int16_t>(c.speed);
     r.Cycle();
-    EXPECT_NEAR(r.a.resultKp, c.kp, 2e-5f) << c.speed;
-    EXPECT_NEAR(r.a.resultTn, c.tn, 2e-3f) << c.speed;
-    EXPECT_NEAR(r.a.resultTv, c.tv, 2e-4f) << c.speed;
+    EXPECT_NEAR(+r.a.resultKp, c.kp, 2e-5f) << c.speed;
+    EXPECT_NEAR(+r.a.resultTn, c.tn, 2e-3f) << c.speed;
+    EXPECT_NEAR(+r.a.resultTv, c.tv, 2e-4f) << c.speed;
     EXPECT_NEAR(r.Get(DSET_KP), c.kp, 6e-4f) << "written rounded";
     EXPECT_EQ(r.Get(DSET_VD), c.vd);
     EXPECT_EQ(r.Get(DSET_BWP), c.bwp);
@@ -128,9 +128,9 @@ TEST(DurovDrift, RampOverALongWindow) {
     r.in.x1 = static_cast<float>(0.0001 * i);
     r.Cycle();
   }
-  ASSERT_EQ(r.a.idState, ID_PULSE) << r.a.idCode;
-  EXPECT_EQ(r.a.n, 20000);
-  EXPECT_NEAR(r.a.drift, 0.001, 1e-8);
+  ASSERT_EQ(+r.a.idState, ID_PULSE) << +r.a.idCode;
+  EXPECT_EQ(+r.a.n, 20000);
+  EXPECT_NEAR(+r.a.drift, 0.001, 1e-8);
 }
 
 struct ErrorCase {
@@ -159,15 +159,15 @@ TEST_P(DurovErrors, EndsWithItsCodeAndRestoresTheOutput) {
     l.Cycle();
     if (l.r.a.idCode > 0) {
       ended = true;
-      EXPECT_FLOAT_EQ(l.r.out.y, l.r.a.yBefore) << "the output is back where it was";
+      EXPECT_FLOAT_EQ(+l.r.out.y, +l.r.a.yBefore) << "the output is back where it was";
     }
   }
   ASSERT_TRUE(ended);
-  EXPECT_EQ(l.r.a.idCode, c.code);
+  EXPECT_EQ(+l.r.a.idCode, c.code);
   EXPECT_EQ(+l.r.a.idRunning, 0);
   EXPECT_EQ(+l.r.out.tuneRunning, 0);
   EXPECT_EQ(+l.r.out.tuneError, c.code == 11 ? 0 : 1) << "o err";
-  EXPECT_EQ(l.r.a.statusCode, c.code);
+  EXPECT_EQ(+l.r.a.statusCode, c.code);
   EXPECT_EQ(l.r.Get(DSET_KP), setBefore[0]) << "set unchanged";
   EXPECT_EQ(+l.r.st.tuneResultReady, 0);
   if (c.code != 7 || c.duringTest == nullptr) {
@@ -213,7 +213,7 @@ TEST(DurovTable, RecomputeWithoutARowWritesNothing) {
   r.a.resultKp = 7.0f;
   r.a.cSpeedParam = 2;
   r.Cycle();
-  EXPECT_EQ(r.a.idCode, 0);
+  EXPECT_EQ(+r.a.idCode, 0);
   EXPECT_EQ(+r.a.resultKp, 7.0f) << "no refresh";
 }
 
@@ -240,7 +240,7 @@ TEST(DurovModel, NonFiniteModelIsError10) {
   a.tailEnd = 50.0f;
   a.tailAmp = 0.0f;
   DurovIdentifyStep(&a);
-  EXPECT_EQ(a.idCode, 10);
+  EXPECT_EQ(+a.idCode, 10);
   EXPECT_EQ(+a.idError, 1);
   EXPECT_EQ(+a.gainK, 0.0f);
 }
@@ -251,7 +251,7 @@ TEST(DurovModel, ParameterWrittenDuringATestIsTakenAfterIt) {
   l.Settle();
   l.r.in.tuneCmd = 1;
   for (int i = 0; i < 100; ++i) l.Cycle();
-  ASSERT_EQ(l.r.a.idState, ID_REST);
+  ASSERT_EQ(+l.r.a.idState, ID_REST);
   l.r.Set(DSET_KP, 2.0f);
   l.r.Hold();
   l.Cycle();
@@ -259,7 +259,7 @@ TEST(DurovModel, ParameterWrittenDuringATestIsTakenAfterIt) {
   EXPECT_EQ(+l.r.a.kP, 1.0f) << "the coefficients wait for the end of the test";
   l.r.in.tuneCmd = 0;  // withdrawn: the test ends without writing
   for (int i = 0; i < 3; ++i) l.Cycle();
-  EXPECT_EQ(l.r.a.idCode, 11);
+  EXPECT_EQ(+l.r.a.idCode, 11);
   EXPECT_EQ(+l.r.a.kP, 2.0f);
 }
 

@@ -39,7 +39,7 @@ class DurovLaw : public ::testing::TestWithParam<LawCase> {};
 TEST_P(DurovLaw, FollowsTheTextbookTwoDegreeOfFreedomPid) {
   const LawCase& c = GetParam();
   DurovRig r = LawRig(0.0f, c.direct);
-  ASSERT_NEAR(r.out.y, 50.0f, 1e-5f);
+  ASSERT_NEAR(+r.out.y, 50.0f, 1e-5f);
   const double kp = 2.0, tn = 20.0, ts = 0.1, b = 0.6, cw = 0.5, vd = 4.0, tv = 5.0;
   const double alpha = std::exp(-vd * ts / tv);
   const double sign = c.direct ? -1.0 : 1.0;
@@ -47,12 +47,12 @@ TEST_P(DurovLaw, FollowsTheTextbookTwoDegreeOfFreedomPid) {
   r.in.x1 = c.dx;
   for (int k = 0; k < 300; ++k) {
     r.Cycle();
-    ASSERT_FLOAT_EQ(r.out.wEff, c.dw) << "the step is in place at k = 0";
+    ASSERT_FLOAT_EQ(+r.out.wEff, c.dw) << "the step is in place at k = 0";
     const double e = c.dw - c.dx;
     const double p = kp * (b * c.dw - c.dx);
     const double i = kp / tn * e * ts * (k + 0.5);
     const double d = vd * kp * (cw * c.dw - c.dx) * std::pow(alpha, k);
-    ASSERT_NEAR(r.out.y, 50.0 + sign * (p + i + d), 2e-4) << k;
+    ASSERT_NEAR(+r.out.y, 50.0 + sign * (p + i + d), 2e-4) << k;
   }
 }
 
@@ -83,9 +83,9 @@ TEST(DurovLawDetails, ParameterChangesAreBumpless) {
     r.Set(k, k == DSET_KP ? 3.0f : 1.0f);
     r.Hold();
     r.Cycle();
-    EXPECT_NEAR(r.out.y, before, 1e-4f) << k;
+    EXPECT_NEAR(+r.out.y, before, 1e-4f) << k;
     r.Cycles(10);
-    EXPECT_NEAR(r.out.y, before, 1e-4f) << k;
+    EXPECT_NEAR(+r.out.y, before, 1e-4f) << k;
   }
 }
 
@@ -95,12 +95,12 @@ TEST(DurovLawDetails, PiHasNoDerivativePart) {
   r.Set(DSET_CWD, 1.0f);
   r.Init();
   r.Cycles(3);
-  EXPECT_EQ(r.a.structure, 6);
+  EXPECT_EQ(+r.a.structure, 6);
   EXPECT_EQ(+r.a.kD, 0.0f);
   const float before = r.out.y;
   r.SetW(5.0f);
   r.Cycle();
-  EXPECT_NEAR(r.out.y - before, 2.0f * 5.0f + 0.1f * 5.0f * 0.1f * 0.5f, 1e-4f) << "P and I only";
+  EXPECT_NEAR(+r.out.y - before, 2.0f * 5.0f + 0.1f * 5.0f * 0.1f * 0.5f, 1e-4f) << "P and I only";
 }
 
 TEST(DurovLawDetails, DeadBandFreezesTheIntegralOnly) {
@@ -112,7 +112,7 @@ TEST(DurovLawDetails, DeadBandFreezesTheIntegralOnly) {
   r.in.x1 = 10.5f;
   r.Cycle();
   EXPECT_EQ(+r.a.integral, integral);
-  EXPECT_NEAR(r.out.y - before, -2.0f * 0.5f - 4.0f * 2.0f * 0.5f, 1e-4f) << "P and D act";
+  EXPECT_NEAR(+r.out.y - before, -2.0f * 0.5f - 4.0f * 2.0f * 0.5f, 1e-4f) << "P and D act";
   r.Cycles(50);
   EXPECT_EQ(+r.a.integral, integral);
   r.in.x1 = 12.0f;  // outside the band the integral moves again
@@ -127,8 +127,8 @@ TEST(DurovLawDetails, AntiWindupCoefficient) {
     r.Set(DSET_TSAT, tsat);
     r.Init();
     r.Cycle();
-    EXPECT_FLOAT_EQ(r.a.kAw, tsat < 0.1f ? 2.0f / 20.0f : 1.0f / tsat) << tsat;
-    EXPECT_FLOAT_EQ(r.a.kAwManual, 1.0f / (0.1f * 2.6f));
+    EXPECT_FLOAT_EQ(+r.a.kAw, tsat < 0.1f ? 2.0f / 20.0f : 1.0f / tsat) << tsat;
+    EXPECT_FLOAT_EQ(+r.a.kAwManual, 1.0f / (0.1f * 2.6f));
   }
   DurovRig r;
   r.SetDurovSet(2.0f, 0.0f, 5.0f);

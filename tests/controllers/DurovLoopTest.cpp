@@ -86,7 +86,7 @@ TEST_F(DurovLoopTest, IdentifiesThePlantAndControlsIt) {
   ASSERT_TRUE(Identify());
   Cycle();
   EXPECT_EQ(GetDigitalOutput(D1, DO_OERR), 0);
-  EXPECT_EQ(Adapt().statusCode, 0);
+  EXPECT_EQ(+Adapt().statusCode, 0);
   for (int v : {13, 14, 15, 16}) EXPECT_TRUE(shown.count(v)) << "page shows phase " << v;
   EXPECT_EQ(Page().Choice(ctl_display::kOptimiseField).Value(), 12);
 
@@ -148,7 +148,7 @@ TEST_F(DurovLoopTest, DirectActionIdentifiesTheSamePlant) {
   Start();
   ASSERT_TRUE(Identify());
   EXPECT_EQ(GetDigitalOutput(D1, DO_OERR), 0);
-  EXPECT_NEAR(Adapt().gainK, 2.0f, 0.02f);
+  EXPECT_NEAR(+Adapt().gainK, 2.0f, 0.02f);
   EXPECT_NEAR(Active(D1, FP_KP), 1.1542f, 0.03f * 1.1542f);
   EXPECT_TRUE(finite);
 }
@@ -160,7 +160,7 @@ TEST_F(DurovLoopTest, ErrorWithTheRequestStandingShowsNine) {
   ASSERT_EQ(WriteInt(D1, 503, 1), 0);
   for (int i = 0; i < 3; ++i) Cycle();
   EXPECT_EQ(GetDigitalOutput(D1, DO_OERR), 1);
-  EXPECT_EQ(Adapt().statusCode, 2);
+  EXPECT_EQ(+Adapt().statusCode, 2);
   EXPECT_EQ(Page().Choice(ctl_display::kOptimiseField).Value(), 9);
 }
 

@@ -21,7 +21,7 @@ DurovRig SteppingRig(std::uint8_t type, float tm = 60.0f, float tpuls = 0.3f, fl
 
 // The contacts of one cycle: +1 open, -1 close, 0 none.
 int Contact(const DurovRig& r) {
-  EXPECT_FALSE(r.out.y1 && r.out.y2) << "never both contacts";
+  EXPECT_FALSE(+r.out.y1 && +r.out.y2) << "never both contacts";
   return r.out.y1 ? 1 : r.out.y2 ? -1 : 0;
 }
 
@@ -71,7 +71,7 @@ TEST(DurovStepping, ZeroPulseTimeIsOneCycle) {
   r.Init();
   r.in.manualCmd = 1;
   r.Cycles(3);
-  EXPECT_EQ(r.a.step7.minOnCycles, 1);
+  EXPECT_EQ(+r.a.step7.minOnCycles, 1);
   Step(r, 1.0f);  // 1 % of 10 s: one cycle
   EXPECT_EQ(UpCycles(r, 20), 1);
 }
@@ -148,9 +148,9 @@ TEST(DurovStepping, EstimateStopsAtTheEndsAndPulsesKeepTheirMinimum) {
   const auto runs = Runs(trace);
   for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
     if (runs[k].first != 0) {
-      EXPECT_GE(runs[k].second, r.a.step7.minOnCycles) << k;
+      EXPECT_GE(runs[k].second, +r.a.step7.minOnCycles) << k;
     } else {
-      EXPECT_GE(runs[k].second, r.a.step7.minOffCycles) << k;
+      EXPECT_GE(runs[k].second, +r.a.step7.minOffCycles) << k;
     }
   }
 }
@@ -171,10 +171,10 @@ TEST(DurovStepping, FeedbackTypeDrivesUntilTheErrorIsInsideTheBand) {
     trace.push_back(Contact(r));
     act.Step(r.out.y1, r.out.y2);
   }
-  EXPECT_NEAR(r.a.y, 40.0f, 1e-4f);
+  EXPECT_NEAR(+r.a.y, 40.0f, 1e-4f);
   EXPECT_EQ(trace.back(), 0) << "the pulses stop";
-  EXPECT_LT(std::fabs(40.0 - act.position) * 0.01, r.a.step8.onThr + 0.5 * 0.1 / 30.0);
-  EXPECT_LT(std::fabs(r.a.step8.error), r.a.step8.band);
+  EXPECT_LT(std::fabs(40.0 - act.position) * 0.01, +r.a.step8.onThr + 0.5 * 0.1 / 30.0);
+  EXPECT_LT(std::fabs(+r.a.step8.error), +r.a.step8.band);
 }
 
 }  // namespace
