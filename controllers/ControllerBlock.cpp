@@ -1,5 +1,6 @@
-// The controller blocks CONTR and CONTR+ around the controller core: start,
-// cycle and parameter access, written once against ControllerTypeLayout.
+// The controller blocks CONTR, CONTR+ and DUROV around the controller core:
+// start, cycle and parameter access, written once against
+// ControllerTypeLayout.
 #include "controllers/ControllerBlock.h"
 
 #include <cmath>

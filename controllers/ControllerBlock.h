@@ -282,7 +282,8 @@ std::uint8_t ControllerBlockPara(const ControllerTypeLayout& layout, ParamReques
 void ControllerConfigureBlock(std::int16_t block);
 void ControllerRefreshBlockParams(std::int16_t block);
 
-// Limit functions of the descriptor rows (shared by CONTR and CONTR+).
+// Limit functions of the descriptor rows (CONTR and CONTR+; DUROV shares
+// those of W0, W100, the gradients and the range).
 float ContrStagedW0(std::int16_t block);
 float ContrStagedW100(std::int16_t block);
 float ContrGradientMin(std::int16_t block);

@@ -344,7 +344,7 @@ struct ControllerState {
   std::uint8_t actuatorMoving;
   float prevWPercent;
   std::uint8_t prevManualOrYhm;
-  std::uint32_t adaptState;  // reference to a DUROV adaptation state; 0 for CONTR and CONTR+
+  std::uint32_t adaptState;  // DUROV: instance byte of its adaptation state (marks it present); else 0
   std::uint8_t spare[50];
 };
 
