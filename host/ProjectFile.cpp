@@ -9,13 +9,13 @@
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
 #include "host/ProjectFormat.h"
-#include "host/ShellBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
-#include "platform/PlatformInternal.h"
+#include "platform/FileText.h"
+#include "platform/widgets/MessageBox.h"
 #include "runtime/device/DeviceIdentity.h"
 
 namespace {
@@ -119,7 +119,7 @@ int SaveProject(const std::string& path) {
   std::vector<unsigned char> file(PROJECT_FILE_BYTES);
   BuildProjectFile(file.data());
   const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
-  if (path.empty() || !plat::detail::WriteFileAtomic(path, bytes, true)) return 0;
+  if (path.empty() || !plat::WriteFileAtomic(path, bytes, true)) return 0;
   SharedState& s = *Shared;
   std::memcpy(s.projectImage + PROJECT_PLANT_KP, file.data() + PROJECT_PLANT_KP, 12);
   std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_SHORT_BYTES);
@@ -138,7 +138,7 @@ int OpenProject(QWidget* owner, const std::string& path) {
     SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
     return 1;
   }
-  ShellMessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  plat::MessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return 0;
 }
 
