@@ -46,7 +46,7 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ControllerIntConfigRow
 
 }  // namespace
 
-static_assert(ContrLayoutXdpWord(8, 12, 10, 22, 28, 1, 3) == 239);
+static_assert(ControllerXdpWord(8, 12, 10, 22, 28, 1, 3, KC_XDP) == 239);
 
 void FbContrInit() { ControllerBlockInit(ContrLayout); }
 void FbContrCalc() { ControllerBlockCalc(ContrLayout); }

@@ -61,7 +61,7 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ControllerIntConfigRow
 
 }  // namespace
 
-static_assert(ContrLayoutXdpWord(9, 12, 11, 22, 58, 2, 3) == 365);
+static_assert(ControllerXdpWord(9, 12, 11, 22, 58, 2, 3, KC_XDP) == 365);
 
 void FbContrPlusInit() { ControllerBlockInit(ContrPlusLayout); }
 void FbContrPlusCalc() { ControllerBlockCalc(ContrPlusLayout); }

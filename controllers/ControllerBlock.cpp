@@ -1,5 +1,6 @@
-// The controller blocks CONTR and CONTR+ around the controller core: start,
-// cycle and parameter access, written once against ControllerTypeLayout.
+// The controller blocks CONTR, CONTR+ and DUROV around the controller core:
+// start, cycle and parameter access, written once against
+// ControllerTypeLayout.
 #include "controllers/ControllerBlock.h"
 
 #include <cmath>
@@ -13,8 +14,14 @@
 #include "controllers/ControllerBlockView.h"
 #include "runtime/engine/ControllerLink.h"
 
+namespace {
+void RefreshParams(ctl_block::Ctl& c);
+}  // namespace
+
 const ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
                                        .sets = 1,
+                                       .setValues = 6,
+                                       .setWriteFirst = 0,
                                        .floatCount = 28,
                                        .intCount = 1,
                                        .wBlockParam = 1,
@@ -23,9 +30,26 @@ const ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
                                        .parNoInput = 0,
                                        .blNoOutput = 8,
                                        .parNoOutput = 0,
-                                       .xdpWord = 239};
+                                       .xdpWord = 239,
+                                       .privateWords = CTL_PRIVATE_WORDS,
+                                       .adaptOff = 0,
+                                       .blockStateOff = CTL_BLOCK_STATE_OFF,
+                                       .displayOff = CTL_DISPLAY_OFF,
+                                       .displayRoom = ctl_display::kRoom,
+                                       .floatNo = SameNumbers<FP_SET1>(),
+                                       .intConfigNo = SameNumbers<KC_OCOND>(),
+                                       .dinNo = SameNumbers<DIN_OPLOCK>(),
+                                       .doutNo = SameNumbers<DOUT_XWSUP>(),
+                                       .coreTypeOf = &ContrCoreTypeOf,
+                                       .adjustToFunction = &ContrAdjustToFunction,
+                                       .refresh = &RefreshParams,
+                                       .markFloat = &ContrMarkFloat,
+                                       .tuneStepDown = &TuneStepDown,
+                                       .tuneStepUp = &TuneStepUp};
 const ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
                                            .sets = 6,
+                                           .setValues = 6,
+                                           .setWriteFirst = 0,
                                            .floatCount = 58,
                                            .intCount = 2,
                                            .wBlockParam = 2,
@@ -34,33 +58,46 @@ const ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
                                            .parNoInput = 10,
                                            .blNoOutput = 9,
                                            .parNoOutput = 8,
-                                           .xdpWord = 365};
+                                           .xdpWord = 365,
+                                           .privateWords = CTL_PRIVATE_WORDS,
+                                           .adaptOff = 0,
+                                           .blockStateOff = CTL_BLOCK_STATE_OFF,
+                                           .displayOff = CTL_DISPLAY_OFF,
+                                           .displayRoom = ctl_display::kRoom,
+                                           .floatNo = SameNumbers<FP_SET1>(),
+                                           .intConfigNo = SameNumbers<KC_OCOND>(),
+                                           .dinNo = SameNumbers<DIN_OPLOCK>(),
+                                           .doutNo = SameNumbers<DOUT_XWSUP>(),
+                                           .coreTypeOf = &ContrCoreTypeOf,
+                                           .adjustToFunction = &ContrAdjustToFunction,
+                                           .refresh = &RefreshParams,
+                                           .markFloat = &ContrMarkFloat,
+                                           .tuneStepDown = &TuneStepDown,
+                                           .tuneStepUp = &TuneStepUp};
 
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
   if (type == CONTR_TYPE) return &ContrLayout;
   if (type == CONTR_PLUS_TYPE) return &ContrPlusLayout;
+  if (type == DUROV_TYPE) return &DurovLayout;
   return nullptr;
 }
 
-namespace {
+std::uint8_t ContrCoreTypeOf(std::int16_t cfunc) {
+  if (cfunc == 10 || cfunc == 11) return static_cast<std::uint8_t>(cfunc + 6);
+  return static_cast<std::uint8_t>(cfunc);
+}
 
 using namespace ctl_block;
 
-void RefreshParams(Ctl& c) {
-  const float ts = c.st.sampleTime;
-  for (int s = 0; s < c.L->sets; ++s) {
-    for (int k : {4, 5}) {  // Tp1, Tp2
-      const int n = c.SetParam(s) + k;
-      if (c.FloatParam(n) < 4.0f * ts) {
-        c.SetFloatParam(n, 4.0f * ts);
-        c.SetFloatStaged(n, 4.0f * ts);
-      }
-    }
+void ctl_block::RaiseToAtLeast(Ctl& c, int n, float minimum) {
+  if (c.FloatParam(n) < minimum) {
+    c.SetFloatParam(n, minimum);
+    c.SetFloatStaged(n, minimum);
   }
-  if (c.FloatParam(FP_TPULS) < ts) {
-    c.SetFloatParam(FP_TPULS, ts);
-    c.SetFloatStaged(FP_TPULS, ts);
-  }
+}
+
+void ctl_block::CopySharedParams(Ctl& c) {
+  RaiseToAtLeast(c, c.L->floatNo[FP_TPULS], c.st.sampleTime);
   ControllerParams& p = c.par;
   p.ratioOffset = c.FloatParam(FP_N0);
   p.a = c.FloatParam(FP_A);
@@ -84,6 +121,18 @@ void RefreshParams(Ctl& c) {
   p.y0 = c.FloatParam(FP_Y0);
   p.yOptm = c.FloatParam(FP_YOPTM);
   p.dYopt = c.FloatParam(FP_DYOPT);
+}
+
+namespace {
+
+void RefreshParams(Ctl& c) {
+  const float ts = c.st.sampleTime;
+  for (int s = 0; s < c.L->sets; ++s) {
+    RaiseToAtLeast(c, c.SetParam(s) + SET_TP1, 4.0f * ts);
+    RaiseToAtLeast(c, c.SetParam(s) + SET_TP2, 4.0f * ts);
+  }
+  CopySharedParams(c);
+  ControllerParams& p = c.par;
   for (int s = 0; s < c.L->sets; ++s)
     for (int k = 0; k < 6; ++k) p.paramSets[s][k] = c.FloatParam(c.SetParam(s) + k);
   // CONTR+ tunes the set POpt names, kept inside the six sets.
@@ -114,8 +163,7 @@ void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
     case 0: {
       barKind |= CTL_BAR_Y;
       num.SetDecimals(1);
-      const std::uint8_t t = CoreTypeOfCFunc(c.IntConfig(KC_CFUNC));
-      const bool positiveOnly = t == 0 || t == 1 || t == 2 || t == 6 || t == 7 || t == 8 || t == 9 || t == 17;
+      const bool positiveOnly = PositiveCoreType(c.CoreType());
       bar.SetMinimum(positiveOnly ? 0.0f : -100.0f);
       bar.SetMaximum(100.0f);
       num.SetMinimum(positiveOnly ? 0.0f : -100.0f);
@@ -164,8 +212,8 @@ void SetDisplayBarValue(std::int16_t block) {
   const PageFloatValue num = d.Value(ctl_display::kBarValueField);
   const std::uint16_t kind = d.BarKind();
   if (kind & CTL_BAR_Y) {
-    const std::int16_t cfunc = c.IntConfig(KC_CFUNC);
-    const float y = (cfunc == 0 || cfunc == 1) ? 0.0f : out.y;
+    const std::uint8_t t = c.CoreType();
+    const float y = (t == CORE_SIGNAL1 || t == CORE_SIGNAL2) ? 0.0f : out.y;
     bar.SetValue(y);
     num.SetValue(y);
   } else if (kind & CTL_BAR_XW) {
@@ -188,9 +236,8 @@ void LinkCascadeMaster(std::int16_t block) {
   std::uint16_t source = 0, output = 0;
   const std::uint8_t type = FindInputSource(block, c.L->cascInput, &source, &output);
   if (type == 0) return;
-  const bool blNo = (type == CONTR_TYPE && output == ContrLayout.blNoOutput) ||
-                    (type == CONTR_PLUS_TYPE && output == ContrPlusLayout.blNoOutput) ||
-                    (type == DUROV_TYPE && output == 8);
+  const ControllerTypeLayout* sourceLayout = ControllerLayoutOf(type);
+  const bool blNo = sourceLayout != nullptr && output == sourceLayout->blNoOutput;
   if (blNo && LiveBlockOfType(source, type)) {
     c.D.SetStatus(CTL_STATUS_SLAVE);
     c.D.SetU32(ctl_display::kMaster, source);
@@ -269,13 +316,11 @@ std::int16_t NextAllowedControllerMode(std::int16_t block, std::int16_t current)
 std::int16_t CascadeStepDown(std::int16_t, std::int16_t value) { return value == 1 ? 0 : value; }
 std::int16_t CascadeStepUp(std::int16_t, std::int16_t value) { return value == 0 ? 1 : value; }
 
-namespace {
-std::int16_t SetTuneOffer(std::int16_t block, std::uint16_t offer) {
+std::int16_t ctl_block::SetTuneOffer(std::int16_t block, std::uint16_t offer) {
   Ctl c;
-  if (c.Open(block)) le::StoreU16(c.priv, CTL_BLOCK_STATE_OFF + offsetof(ControllerBlockState, tuneOffer), offer);
+  if (c.Open(block)) le::StoreU16(c.priv, c.L->blockStateOff + offsetof(ControllerBlockState, tuneOffer), offer);
   return static_cast<std::int16_t>(offer);
 }
-}  // namespace
 
 std::int16_t TuneStepDown(std::int16_t block, std::int16_t value) {
   return SetTuneOffer(block, (value >= 1 && value <= 6) ? 11 : 10);
@@ -368,9 +413,9 @@ void ControllerConfigureBlock(std::int16_t block) {
   c.cfg.ratioFactor = c.FloatConfig(FC_SFAC);
 
   // Override control only with its inputs wired (active and staged together).
-  const std::int16_t cfunc = c.IntConfig(KC_CFUNC);
+  const std::uint8_t coreType = c.CoreType();
   std::int16_t covc = c.IntConfig(KC_COVC);
-  if (cfunc == 7 || cfunc == 8) {
+  if (SteppingCoreType(coreType)) {
     if (covc > 2) covc = 0;
   } else {
     const bool plusWired = c.AnalogWired(CIN_OVC_PLUS), minusWired = c.AnalogWired(CIN_OVC_MINUS);
@@ -381,8 +426,7 @@ void ControllerConfigureBlock(std::int16_t block) {
   c.SetIntConfig(KC_COVC, covc);
   c.SetIntConfigStaged(KC_COVC, covc);
 
-  auto nib = [&](int n) { return static_cast<std::uint16_t>(c.IntConfig(n) & 15); };
-  const std::uint8_t coreType = CoreTypeOfCFunc(cfunc);
+  auto nib = [&](ControllerIntConfig n) { return static_cast<std::uint16_t>(c.IntConfig(n) & 15); };
   c.cfg.functionWord = static_cast<std::uint16_t>(coreType << 8 | nib(KC_CTYPE) << 4 | nib(KC_WFUNC));
   c.cfg.actionWord = static_cast<std::uint16_t>(nib(KC_CMODE) << 12 | nib(KC_CDIFF) << 8 | nib(KC_CFAIL) << 4);
   c.cfg.overrideWord = static_cast<std::uint16_t>(nib(KC_COVC) << 4);
@@ -395,6 +439,8 @@ void ControllerConfigureBlock(std::int16_t block) {
 
   // The display record's start values.
   const ControllerDisplayRecord& d = c.D;
+  // DUROV keeps the core type for the plant coupling, which overwrites it.
+  if (L.adaptOff != 0) d.SetU8(ctl_display::kCoreType, coreType);
   const std::uint8_t xdp = c.XDp();
   const float xn0 = c.FloatConfig(FC_XN0), xn100 = c.FloatConfig(FC_XN100);
   const float w0 = c.FloatParam(FP_W0), w100 = c.FloatParam(FP_W100);
@@ -431,7 +477,7 @@ void ControllerConfigureBlock(std::int16_t block) {
   d.Value(ctl_display::kWeffField2).SetCommitted(0);
   d.SetValueField(ctl_display::kSetpointField2, 0.0f, w0, w100, xdp, 0);
   d.Value(ctl_display::kSetpointField2).SetCommitted(0);
-  const float yLow = CFuncIn(cfunc, {0, 1, 2, 6, 7, 8, 9, 11}) ? 0.0f : -100.0f;
+  const float yLow = PositiveCoreType(coreType) ? 0.0f : -100.0f;
   d.SetValueField(ctl_display::kYField, 0.0f, yLow, 100.0f, 1, 0);
   d.Value(ctl_display::kYField).SetCommitted(0);
 
@@ -461,8 +507,8 @@ void ControllerConfigureBlock(std::int16_t block) {
   popt.SetCommitted(0);
   const PageEnumValue opt = d.Choice(ctl_display::kOptimiseField);
   opt.SetValue(2);
-  opt.SetPrevious(&TuneStepDown);
-  opt.SetNext(&TuneStepUp);
+  opt.SetPrevious(L.tuneStepDown);
+  opt.SetNext(L.tuneStepUp);
   opt.SetLocked(0);
   opt.SetCommitted(0);
   d.SetU16(ctl_display::kInfoWord1, c.ret.tuneResultHeat);
@@ -482,7 +528,7 @@ void ControllerConfigureBlock(std::int16_t block) {
   c.st.x3Connected = c.AnalogWired(CIN_X3) ? 1 : 0;
 
   c.SetDO(DOUT_WEWI, 1);
-  for (std::uint8_t n :
+  for (ControllerDigitalOutput n :
        {DOUT_Y1, DOUT_CFAIL, DOUT_OFF, DOUT_AM, DOUT_Y2ACTIVE, DOUT_PIP, DOUT_ORUN, DOUT_OSTAB, DOUT_OERR, DOUT_XWSUP})
     c.SetDO(n, 0);
   c.SetAO(L.blNoOutput, static_cast<float>(block));
@@ -507,7 +553,7 @@ void ControllerRefreshBlockParams(std::int16_t block) {
   Ctl c;
   if (!c.Open(block)) return;
   c.Load();
-  RefreshParams(c);
+  c.L->refresh(c);
   c.Store();
 }
 
@@ -524,17 +570,26 @@ void LatchParamChangeMarks(std::int16_t block) {
   le::Store(c.priv, CTL_INPUTS_OFF, in);
 }
 
+// Staged CFail, COVC, Ymin and Ymax made to fit a newly written CFunc, by
+// the limit functions of the type's rows.
 void ContrAdjustToFunction(std::int16_t block) {
   Ctl c;
   if (!c.Open(block)) return;
+  const ControllerTypeLayout& L = *c.L;
+  const ParamDescriptor& d = *c.row->descriptors;
+  const IntParamRow& failRow = d.intConfig[L.intConfigNo[KC_CFAIL] - 1];
+  const IntParamRow& covcRow = d.intConfig[L.intConfigNo[KC_COVC] - 1];
+  const FloatParamRow& yminRow = d.floatParams[L.floatNo[FP_YMIN] - 1];
+  const FloatParamRow& ymaxRow = d.floatParams[L.floatNo[FP_YMAX] - 1];
   const std::int16_t cfail = c.IntConfigStaged(KC_CFAIL);
-  if (cfail > ContrCFailMax(block) || cfail < 0) c.SetIntConfigStaged(KC_CFAIL, 1);
+  if (cfail > failRow.maxFn(block) || cfail < 0) c.SetIntConfigStaged(KC_CFAIL, 1);
   const std::int16_t covc = c.IntConfigStaged(KC_COVC);
-  if (covc > ContrCovcMax(block) || covc < 0) c.SetIntConfigStaged(KC_COVC, 0);
+  if (covc > covcRow.maxFn(block) || covc < 0) c.SetIntConfigStaged(KC_COVC, 0);
   const float ymin = c.FloatStaged(FP_YMIN), ymax = c.FloatStaged(FP_YMAX);
-  const bool ok = ymin >= ContrYminMin(block) && ymin <= ymax && ymax >= ymin && ymax <= ContrYmaxMax(block);
+  const bool ok = ymin >= yminRow.minFn(block) && ymin <= ymax && ymax >= ymin && ymax <= ymaxRow.maxFn(block);
   if (!ok) {
-    const bool positive = CFuncIn(c.IntConfigStaged(KC_CFUNC), {0, 1, 2, 6, 9, 11});
+    const bool positive = PositiveCoreType(L.coreTypeOf(c.IntConfigStaged(KC_CFUNC))) &&
+                          !SteppingCoreType(L.coreTypeOf(c.IntConfigStaged(KC_CFUNC)));
     c.SetFloatStaged(FP_YMIN, positive ? 0.0f : -100.0f);
     c.SetFloatStaged(FP_YMAX, 100.0f);
   }
@@ -589,8 +644,17 @@ void ControllerBlockInit(const ControllerTypeLayout& layout) {
   Ctl c;
   c.Open(block);
   c.Load();
+  // adaptState only marks the record as present: its instance byte. The
+  // core reaches the loaded record through the attach.
   c.st.adaptState = 0;
+  if (DurovAdaptState* a = c.Adapt()) {
+    a->paramSet = static_cast<std::uint32_t>(c.priv - c.inst) + static_cast<std::uint32_t>(CTL_PARAMS_OFF) +
+                  static_cast<std::uint32_t>(offsetof(ControllerParams, paramSets));
+    c.st.adaptState = static_cast<std::uint32_t>(c.priv - c.inst) + layout.adaptOff;
+  }
+  DurovAttachAdaptState(c.Adapt());
   ControllerCoreInit(&c.in, &c.out, &c.par, &c.cfg, &c.st, &c.ret);
+  DurovAttachAdaptState(nullptr);
   c.Store();
 }
 
@@ -954,12 +1018,11 @@ void ControllerCalc::WritePageStatus() {
 
 void ControllerCalc::WriteOverrideIndication() {
   {
-    const std::int16_t cfunc = c.IntConfig(KC_CFUNC);
     const std::uint8_t covc = ConfigOverride(&c.cfg);
     std::uint16_t kind = D.BarKind();
     auto setBit = [&](std::uint16_t bit, bool on) { kind = static_cast<std::uint16_t>(on ? kind | bit : kind & ~bit); };
     const float y = out.y, ymin = c.par.yMin, ymax = c.par.yMax;
-    if (cfunc == 7 || cfunc == 8) {
+    if (SteppingCoreType(c.CoreType())) {
       if (covc == 1) setBit(CTL_BAR_OVC_PLUS, out.overrideState == 2);
       if (covc == 2) setBit(CTL_BAR_OVC_MINUS, out.overrideState == 1);
     } else if (covc == 1) {
@@ -999,10 +1062,10 @@ void ControllerCalc::WriteValueFields() {
   D.SetValueField(ctl_display::kSetpointField2, in.wInternal, w0, w100, xdp, 0);
   D.SetU8(ctl_display::kCalcDone, 1);
   {
-    const std::int16_t cfunc = c.IntConfig(KC_CFUNC);
+    const std::uint8_t t = c.CoreType();
     float yShown = out.y;
-    if (cfunc == 0 || cfunc == 1 || cfunc == 7) yShown = 0.0f;
-    if (cfunc == 11) yShown = out.yOut1;
+    if (t == CORE_SIGNAL1 || t == CORE_SIGNAL2 || t == CORE_STEPPING) yShown = 0.0f;
+    if (t == CORE_CONTINUOUS_YP) yShown = out.yOut1;
     const PageFloatValue yf = D.Value(ctl_display::kYField);
     yf.SetValue(yShown);
     yf.SetLocked(c.st.modeState == MODE_MANUAL ? 0 : 1);
@@ -1015,6 +1078,21 @@ void ControllerCalc::WriteBarAndTuningInfo() {
   const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   D.SetF32(ctl_display::kYValue, out.y);
   D.SetU8(ctl_display::kOptHide, c.DIBit(DIN_OHIDE));
+  opt.SetPrevious(layout.tuneStepDown);
+  opt.SetNext(layout.tuneStepUp);
+  opt.SetCommitted(0);
+  if (const DurovAdaptState* a = c.Adapt()) {
+    std::int16_t v = a->statusText;
+    if (!out.tuneRunning && out.tuneError && c.st.tuneRequest != 0) v = 9;
+    opt.SetValue(v);
+    c.ret.tuneResultHeat = static_cast<std::uint8_t>(a->statusCode & 0xFF);
+    D.SetU16(ctl_display::kInfoWord1, static_cast<std::uint16_t>(a->statusCode));
+    D.SetF32(ctl_display::kInfoValue1, c.par.paramSets[0][DSET_KP]);
+    D.SetF32(ctl_display::kInfoValue2, c.par.paramSets[0][DSET_TN]);
+    D.SetF32(ctl_display::kInfoValue3, static_cast<float>(fconv::SatToInt16(a->statusTime)));
+    D.SetF32(ctl_display::kInfoValue4, c.par.paramSets[0][DSET_TV]);
+    return;
+  }
   {
     std::int16_t v = c.st.tuneState;
     if (c.st.tuneTooClose == 1 && (c.st.tuneState == 2 || c.st.tuneState == 7))
@@ -1022,9 +1100,6 @@ void ControllerCalc::WriteBarAndTuningInfo() {
     else if (c.st.tuneState == 7 && out.tuneError == 1)
       v = 9;
     opt.SetValue(v);
-    opt.SetPrevious(&TuneStepDown);
-    opt.SetNext(&TuneStepUp);
-    opt.SetCommitted(0);
   }
   D.SetU16(ctl_display::kInfoWord1, c.ret.tuneResultHeat);
   D.SetF32(ctl_display::kInfoValue1, c.ret.heatDelay);
@@ -1035,7 +1110,18 @@ void ControllerCalc::WriteBarAndTuningInfo() {
 }
 
 void ControllerCalc::TakeTuningResults() {
-  if (c.st.tuneResultReady == 1) {
+  if (c.st.tuneResultReady == 1 && c.Adapt() != nullptr) {
+    // The adaptation wrote its results into set 0 of the working copy; the
+    // commands stay.
+    for (int k = 0; k <= DSET_CWD; ++k) {
+      c.SetFloatParam(c.SetParam(0) + k, c.par.paramSets[0][k]);
+      c.SetFloatStaged(c.SetParam(0) + k, c.par.paramSets[0][k]);
+    }
+    D.SetU8(ctl_display::kManualState, 0);
+    c.bs.manualRequest = 0;
+    c.FloatFlag() = 1;
+    c.st.tuneResultReady = 0;
+  } else if (c.st.tuneResultReady == 1) {
     const std::uint8_t set = plus ? c.TuneSet() : 0;
     for (int k = 0; k < CONTROLLER_SET_VALUES; ++k) c.par.paramSets[set][k] = c.st.paramSet[k];
     for (int k = 0; k < 6; ++k) {
@@ -1071,7 +1157,7 @@ void ControllerCalc::TakeOverStagedParameters() {
       refresh = true;
     }
   }
-  if (refresh) RefreshParams(c);
+  if (refresh) layout.refresh(c);
 }
 
 void ControllerCalc::PersistRetainedData() {
@@ -1112,7 +1198,9 @@ void ControllerBlockCalc(const ControllerTypeLayout& layout) {
   x.TakeManualRequest();
   x.TakePageFields();
   x.TakeTuningRequest();
+  DurovAttachAdaptState(c.Adapt());
   ControllerCoreCycle(&c.in, &c.out, &c.par, &c.cfg, &c.st, &c.ret);
+  DurovAttachAdaptState(nullptr);
   x.FollowManualAndTuning();
   x.WriteOutputs();
   x.WritePageStatus();

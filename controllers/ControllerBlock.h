@@ -1,10 +1,13 @@
-// The controller blocks around the controller core: CONTR (90) and CONTR+ (91).
+// The controller blocks around the controller core: CONTR (90), CONTR+ (91)
+// and DUROV (93).
 //
-// Both are written once against a per-type layout (counts and the element
-// numbers that differ); CONTR+ is CONTR with an input and an output ParNo, six
-// parameter sets instead of one and the integer parameter POpt.
+// All are written once against a per-type layout (counts, the element
+// numbers that differ, the private offsets); CONTR+ is CONTR with an input and
+// an output ParNo, six parameter sets instead of one and the integer
+// parameter POpt; DUROV has fewer elements, its own parameter list and its
+// adaptation record in the private words (below).
 //
-// Private words, in this order (byte offsets):
+// Private words of CONTR and CONTR+, in this order (byte offsets):
 //
 //   off   size  record
 //   0     110   ControllerInputs
@@ -28,12 +31,14 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 
 #include "runtime/engine/ControllerLink.h"
 
 #include "controllers/ControllerCore.h"
 #include "controllers/ControllerDisplayRecord.h"
+#include "controllers/DurovAdapt.h"
 #include "runtime/engine/BlockContract.h"
 
 constexpr std::size_t CTL_INPUTS_OFF = 0;
@@ -69,25 +74,6 @@ static_assert(CTL_BLOCK_STATE_OFF == CTL_STATE_OFF + sizeof(ControllerState));
 static_assert(CTL_DISPLAY_OFF == CTL_BLOCK_STATE_OFF + sizeof(ControllerBlockState));
 static_assert(CTL_DISPLAY_OFF + ctl_display::kRoom == 2 * CTL_PRIVATE_WORDS);
 static_assert(sizeof(ControllerRetained) == 2 * CTL_PERSISTENT_WORDS);
-
-// What differs between the controller block types.
-struct ControllerTypeLayout {
-  std::int16_t type;
-  std::uint8_t sets;         // parameter sets
-  std::uint8_t floatCount;   // F
-  std::uint8_t intCount;     // P
-  std::uint8_t wBlockParam;  // integer parameter of W Block
-  std::uint8_t poptParam;    // integer parameter of POpt, 0 none
-  std::uint8_t cascInput;    // analog input Casc
-  std::uint8_t parNoInput;   // analog input ParNo, 0 none
-  std::uint8_t blNoOutput;   // analog output Bl-no
-  std::uint8_t parNoOutput;  // analog output ParNo, 0 none
-  std::uint16_t xdpWord;     // word position of XDp in the instance
-};
-extern const ControllerTypeLayout ContrLayout;
-extern const ControllerTypeLayout ContrPlusLayout;
-// The layout of a controller block type, or nullptr.
-const ControllerTypeLayout* ControllerLayoutOf(int type);
 
 // Element numbers shared by the controller types.
 enum ControllerAnalogInput : std::uint8_t {
@@ -183,6 +169,61 @@ enum ControllerIntConfig : std::uint8_t {
 };
 enum ControllerFloatConfig : std::uint8_t { FC_XN0 = 1, FC_XN100, FC_SFAC };
 constexpr std::uint8_t CTL_INT_CONFIG_COUNT = 13;
+
+namespace ctl_block {
+struct Ctl;
+}
+
+// Element numbers of a type by the names above (CONTR's numbering); 0 where
+// the type has no such element.
+template <std::size_t N>
+using ElementNumbers = std::array<std::uint8_t, N + 1>;
+
+// What differs between the controller block types.
+struct ControllerTypeLayout {
+  std::int16_t type;
+  std::uint8_t sets;           // parameter sets
+  std::uint8_t setValues;      // float parameters per set
+  std::uint8_t setWriteFirst;  // first set value the set writes 4001.. carry (0-based)
+  std::uint8_t floatCount;     // F
+  std::uint8_t intCount;       // P
+  std::uint8_t wBlockParam;    // integer parameter of W Block
+  std::uint8_t poptParam;      // integer parameter of POpt, 0 none
+  std::uint8_t cascInput;      // analog input Casc
+  std::uint8_t parNoInput;     // analog input ParNo, 0 none
+  std::uint8_t blNoOutput;     // analog output Bl-no
+  std::uint8_t parNoOutput;    // analog output ParNo, 0 none
+  std::uint16_t xdpWord;       // word position of XDp in the instance
+  // Private words: byte offsets of the records after the core records.
+  std::uint16_t privateWords;
+  std::uint16_t adaptOff;  // DurovAdaptState, 0 none
+  std::uint16_t blockStateOff;
+  std::uint16_t displayOff;
+  std::uint16_t displayRoom;
+  ElementNumbers<FP_SET1> floatNo;
+  ElementNumbers<KC_OCOND> intConfigNo;
+  ElementNumbers<DIN_OPLOCK> dinNo;
+  ElementNumbers<DOUT_XWSUP> doutNo;
+  // CFunc as a core type.
+  std::uint8_t (*coreTypeOf)(std::int16_t cfunc);
+  // Staged configuration made to fit a newly written CFunc.
+  void (*adjustToFunction)(std::int16_t block);
+  // Active parameters into the core's working copy (after init and every
+  // take-over).
+  void (*refresh)(ctl_block::Ctl& c);
+  // The change mark of a write of float parameter i (0-based); true when the
+  // change makes identified parameters stale.
+  bool (*markFloat)(ControllerInputs& in, int i, bool writeAll);
+  // Step functions of the self-tuning field.
+  std::int16_t (*tuneStepDown)(std::int16_t block, std::int16_t value);
+  std::int16_t (*tuneStepUp)(std::int16_t block, std::int16_t value);
+};
+extern const ControllerTypeLayout ContrLayout;
+extern const ControllerTypeLayout ContrPlusLayout;
+extern const ControllerTypeLayout DurovLayout;
+// The layout of a controller block type, or nullptr.
+const ControllerTypeLayout* ControllerLayoutOf(int type);
+
 constexpr std::uint8_t CTL_FLOAT_CONFIG_COUNT = 3;
 constexpr std::uint8_t CTL_SHARED_FLOATS = 22;
 
@@ -194,6 +235,16 @@ void ContrConfigure(std::int16_t block);
 void ContrRefreshParams(std::int16_t block);
 void ContrAdjustToFunction(std::int16_t block);
 void LatchParamChangeMarks(std::int16_t block);
+
+// Numbers of an element by CONTR's own numbering.
+template <std::size_t N>
+constexpr ElementNumbers<N> SameNumbers() {
+  ElementNumbers<N> a{};
+  for (std::size_t i = 0; i <= N; ++i) a[i] = static_cast<std::uint8_t>(i);
+  return a;
+}
+std::uint8_t ContrCoreTypeOf(std::int16_t cfunc);
+bool ContrMarkFloat(ControllerInputs& in, int i, bool writeAll);
 
 // CONTR+.
 void FbContrPlusInit();
@@ -231,7 +282,8 @@ std::uint8_t ControllerBlockPara(const ControllerTypeLayout& layout, ParamReques
 void ControllerConfigureBlock(std::int16_t block);
 void ControllerRefreshBlockParams(std::int16_t block);
 
-// Limit functions of the descriptor rows (shared by CONTR and CONTR+).
+// Limit functions of the descriptor rows (CONTR and CONTR+; DUROV shares
+// those of W0, W100, the gradients and the range).
 float ContrStagedW0(std::int16_t block);
 float ContrStagedW100(std::int16_t block);
 float ContrGradientMin(std::int16_t block);
@@ -244,3 +296,34 @@ float ContrStagedXn0(std::int16_t block);
 float ContrStagedXn100(std::int16_t block);
 std::int16_t ContrCFailMax(std::int16_t block);
 std::int16_t ContrCovcMax(std::int16_t block);
+
+// DUROV (93): the controller with process-model adaptation. Its private
+// words hold DurovAdaptState after the core records, then the block state
+// and the display record:
+//
+//   off   size  record
+//   0..1009      the five core records, as CONTR
+//   1010  885   DurovAdaptState
+//   1895  18    ControllerBlockState
+//   1913  307   ControllerDisplayRecord (271 used)
+constexpr std::size_t DUROV_ADAPT_OFF = 1010;
+constexpr std::size_t DUROV_BLOCK_STATE_OFF = 1895;
+constexpr std::size_t DUROV_DISPLAY_OFF = 1913;
+constexpr std::size_t DUROV_PRIVATE_WORDS = 1110;
+constexpr std::size_t DUROV_DISPLAY_ROOM = 307;
+static_assert(DUROV_ADAPT_OFF == CTL_BLOCK_STATE_OFF);
+static_assert(DUROV_BLOCK_STATE_OFF == DUROV_ADAPT_OFF + sizeof(DurovAdaptState));
+static_assert(DUROV_DISPLAY_OFF == DUROV_BLOCK_STATE_OFF + sizeof(ControllerBlockState));
+static_assert(DUROV_DISPLAY_OFF + DUROV_DISPLAY_ROOM == 2 * DUROV_PRIVATE_WORDS);
+static_assert(ctl_display::kSize <= DUROV_DISPLAY_ROOM);
+
+void FbDurovInit();
+void FbDurovCalc();
+std::uint8_t FbDurovPara(ParamRequest* request, std::uint16_t* out);
+void DurovConfigure(std::int16_t block);
+void DurovRefreshParams(std::int16_t block);
+void DurovAdjustToFunction(std::int16_t block);
+std::int16_t DurovTuneStepDown(std::int16_t block, std::int16_t value);
+std::int16_t DurovTuneStepUp(std::int16_t block, std::int16_t value);
+// CFunc of a DUROV as a core type.
+std::uint8_t DurovCoreTypeOf(std::int16_t cfunc);

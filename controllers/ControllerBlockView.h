@@ -32,6 +32,7 @@ struct Ctl {
   ControllerState st{};
   ControllerRetained ret{};
   ControllerBlockState bs{};
+  DurovAdaptState ad{};  // loaded only for a type with an adaptation record
   ControllerDisplayRecord D{nullptr};
 
   bool Open(std::int16_t b) {
@@ -40,12 +41,12 @@ struct Ctl {
     L = ControllerLayoutOf(BlockTypeOf(b));
     if (L == nullptr || row->F != L->floatCount || row->P != L->intCount) return false;
     std::uint16_t count = 0;
-    if (!GetPrivateWords(b, &priv, &count) || count < CTL_PRIVATE_WORDS) return false;
+    if (!GetPrivateWords(b, &priv, &count) || count < L->privateWords) return false;
     if (!GetPersistentWordPtr(b, 1, &retainedBytes)) return false;
     block = b;
     inst = InstanceBytes(b);
     il = LayoutOf(*row);
-    D = ControllerDisplayRecord{priv + CTL_DISPLAY_OFF};
+    D = ControllerDisplayRecord{priv + L->displayOff};
     return true;
   }
   void Load() {
@@ -54,7 +55,8 @@ struct Ctl {
     par = le::Load<ControllerParams>(priv, CTL_PARAMS_OFF);
     cfg = le::Load<ControllerConfig>(priv, CTL_CONFIG_OFF);
     st = le::Load<ControllerState>(priv, CTL_STATE_OFF);
-    bs = le::Load<ControllerBlockState>(priv, CTL_BLOCK_STATE_OFF);
+    bs = le::Load<ControllerBlockState>(priv, L->blockStateOff);
+    if (L->adaptOff != 0) ad = le::Load<DurovAdaptState>(priv, L->adaptOff);
     ret = le::Load<ControllerRetained>(retainedBytes, 0);
   }
   void Store() const {
@@ -63,9 +65,45 @@ struct Ctl {
     le::Store(priv, CTL_PARAMS_OFF, par);
     le::Store(priv, CTL_CONFIG_OFF, cfg);
     le::Store(priv, CTL_STATE_OFF, st);
-    le::Store(priv, CTL_BLOCK_STATE_OFF, bs);
+    le::Store(priv, L->blockStateOff, bs);
+    if (L->adaptOff != 0) le::Store(priv, L->adaptOff, ad);
     le::Store(retainedBytes, 0, ret);
   }
+
+  // Named elements (CONTR's numbering) are looked up in the type's layout;
+  // an element the type lacks reads 0 and is never written.
+  float FloatParam(ControllerFloatParam n) const { return L->floatNo[n] ? FloatParam(int{L->floatNo[n]}) : 0.0f; }
+  float FloatStaged(ControllerFloatParam n) const { return L->floatNo[n] ? FloatStaged(int{L->floatNo[n]}) : 0.0f; }
+  void SetFloatParam(ControllerFloatParam n, float v) const {
+    if (L->floatNo[n]) SetFloatParam(int{L->floatNo[n]}, v);
+  }
+  void SetFloatStaged(ControllerFloatParam n, float v) const {
+    if (L->floatNo[n]) SetFloatStaged(int{L->floatNo[n]}, v);
+  }
+  std::int16_t IntConfig(ControllerIntConfig n) const {
+    return L->intConfigNo[n] ? IntConfig(int{L->intConfigNo[n]}) : std::int16_t{0};
+  }
+  std::int16_t IntConfigStaged(ControllerIntConfig n) const {
+    return L->intConfigNo[n] ? IntConfigStaged(int{L->intConfigNo[n]}) : std::int16_t{0};
+  }
+  void SetIntConfig(ControllerIntConfig n, std::int16_t v) const {
+    if (L->intConfigNo[n]) SetIntConfig(int{L->intConfigNo[n]}, v);
+  }
+  void SetIntConfigStaged(ControllerIntConfig n, std::int16_t v) const {
+    if (L->intConfigNo[n]) SetIntConfigStaged(int{L->intConfigNo[n]}, v);
+  }
+  std::uint16_t DI(ControllerDigitalInput n) const { return L->dinNo[n] ? DI(std::uint8_t{L->dinNo[n]}) : 0; }
+  std::uint8_t DIBit(ControllerDigitalInput n) const { return DI(n) != 0 ? 1 : 0; }
+  bool DigitalWired(ControllerDigitalInput n) const { return L->dinNo[n] && DigitalWired(std::uint8_t{L->dinNo[n]}); }
+  void SetDO(ControllerDigitalOutput n, std::uint8_t v) const {
+    if (L->doutNo[n]) SetDO(std::uint8_t{L->doutNo[n]}, v);
+  }
+  std::uint16_t DO(ControllerDigitalOutput n) const { return L->doutNo[n] ? DO(std::uint8_t{L->doutNo[n]}) : 0; }
+  bool Has(ControllerDigitalOutput n) const { return L->doutNo[n] != 0; }
+  // The active CFunc as a core type.
+  std::uint8_t CoreType() const { return L->coreTypeOf(IntConfig(KC_CFUNC)); }
+  // The adaptation record (DUROV) the core works on, else nullptr.
+  DurovAdaptState* Adapt() { return L->adaptOff != 0 ? &ad : nullptr; }
 
   std::uint32_t F() const { return row->F; }
   float FloatParam(int n) const { return le::LoadF32(inst, il.floatParam + 4u * (n - 1)); }
@@ -117,7 +155,7 @@ struct Ctl {
     return static_cast<std::uint8_t>((popt < 1 ? 1 : popt > 6 ? 6 : popt) - 1);
   }
   // First float parameter of set s (0-based).
-  int SetParam(int s) const { return FP_SET1 + 6 * s; }
+  int SetParam(int s) const { return L->floatNo[FP_SET1] + L->setValues * s; }
 };
 
 // The record of a cascade master: master holds a block number, taken only
@@ -130,10 +168,12 @@ inline ControllerDisplayRecord MasterOf(const ControllerDisplayRecord& d) {
   return ControllerDisplayOf(mb);
 }
 
-// CFunc of a CONTR / CONTR+ as a core type.
-inline std::uint8_t CoreTypeOfCFunc(std::int16_t cfunc) {
-  if (cfunc == 10 || cfunc == 11) return static_cast<std::uint8_t>(cfunc + 6);
-  return static_cast<std::uint8_t>(cfunc);
+// Core types whose output stage is a stepping actuator.
+inline bool SteppingCoreType(std::uint8_t t) { return t == CORE_STEPPING || t == CORE_STEPPING_YP; }
+// Core types whose output is never negative.
+inline bool PositiveCoreType(std::uint8_t t) {
+  return t == CORE_SIGNAL1 || t == CORE_SIGNAL2 || t == CORE_TWO_POINT || t == CORE_TWO_POINT_AUX ||
+         t == CORE_STEPPING || t == CORE_STEPPING_YP || t == CORE_CONTINUOUS || t == CORE_CONTINUOUS_YP;
 }
 
 inline bool CFuncIn(std::int16_t cfunc, std::initializer_list<int> list) {
@@ -141,6 +181,14 @@ inline bool CFuncIn(std::int16_t cfunc, std::initializer_list<int> list) {
     if (cfunc == v) return true;
   return false;
 }
+
+// A float parameter below minimum is raised, active and staged.
+void RaiseToAtLeast(Ctl& c, int n, float minimum);
+// Tpuls raised to the sampling time and the parameters all controller types
+// share into the core's working copy.
+void CopySharedParams(Ctl& c);
+// The self-tuning field's offer kept in the block state; returns it.
+std::int16_t SetTuneOffer(std::int16_t block, std::uint16_t offer);
 
 inline void LatchMarks(ControllerInputs& in) {
   in.lastSetWritten = in.pendingSetWritten;

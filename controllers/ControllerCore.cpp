@@ -16,9 +16,6 @@ std::uint8_t ControllerSetIndex(const ControllerConfig* c, unsigned index) {
   return static_cast<std::uint8_t>(index < count ? index : count - 1);
 }
 
-void DurovAdaptInit(ControllerInputs*, ControllerOutputs*, ControllerParams*, ControllerState*) {}
-void DurovAdaptCycle(ControllerInputs*, ControllerOutputs*, ControllerParams*, ControllerState*) {}
-
 void ControllerCoreInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                         ControllerState* st, ControllerRetained* ret) {
   // A zero span would make every percent value and output NaN; the scale is
@@ -132,7 +129,13 @@ void ControllerCoreCycle(ControllerInputs* in, ControllerOutputs* out, Controlle
   const double jump = std::fabs(st->deviation - (st->wPercent - st->xPercent));
   st->deviationJump = jump > 0.25 ? 1 : 0;
 
-  if (st->adaptState == 0) ControllerParamSetCycle(in, out, par, cfg, st, ret);
+  // DUROV has no parameter sets and no self-tuning of the core, but takes
+  // the preset and step commands the same way; its stepping logic still sees
+  // stepCmd in this cycle.
+  if (st->adaptState == 0)
+    ControllerParamSetCycle(in, out, par, cfg, st, ret);
+  else
+    ControllerTakeOutputCommands(in, out, st);
 
   out->xw = out->x - st->ratioFactor * out->wEff;
   out->trackOrHold = (out->xFail || out->wExtHold) ? 1 : 0;
@@ -142,4 +145,5 @@ void ControllerCoreCycle(ControllerInputs* in, ControllerOutputs* out, Controlle
 
   out->xw = out->xw * st->ratioReciprocal;
   out->x = st->ratioReciprocal * out->x;
+  if (st->adaptState != 0) in->presetCmd = in->stepCmd = 0;
 }

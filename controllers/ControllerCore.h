@@ -344,7 +344,7 @@ struct ControllerState {
   std::uint8_t actuatorMoving;
   float prevWPercent;
   std::uint8_t prevManualOrYhm;
-  std::uint32_t adaptState;  // reference to a DUROV adaptation state; 0 for CONTR and CONTR+
+  std::uint32_t adaptState;  // DUROV: instance byte of its adaptation state (marks it present); else 0
   std::uint8_t spare[50];
 };
 
@@ -398,7 +398,8 @@ float ClampValue(float v, float low, float high);
 // controller blocks' glue to the runtime answers it.
 bool ControllerWarmStart();
 
-// Process-model adaptation of DUROV: not built yet.
+// Process-model adaptation of DUROV (DurovAdapt.h): they work on the record
+// attached with DurovAttachAdaptState.
 void DurovAdaptInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerState* st);
 void DurovAdaptCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerState* st);
 
@@ -454,6 +455,8 @@ void ControllerParamSetInit(ControllerInputs* in, ControllerOutputs* out, Contro
                             ControllerState* st, ControllerRetained* ret);
 void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                              ControllerState* st, ControllerRetained* ret);
+// The preset and step commands become requests while no self-tuning runs.
+void ControllerTakeOutputCommands(const ControllerInputs* in, const ControllerOutputs* out, ControllerState* st);
 void ControllerSelectParamSet(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,
                               ControllerConfig* cfg, ControllerState* st, ControllerRetained* ret);
 void ControllerIdentification(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par,

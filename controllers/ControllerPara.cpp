@@ -1,5 +1,5 @@
 // Parameter access of the controller blocks by code (FbContrPara,
-// FbContrPlusPara).
+// FbContrPlusPara, FbDurovPara).
 //
 // Writes stage values; parameters become active at once while the
 // engineering is stopped, and through PendingParamFlags and the block's next
@@ -25,8 +25,9 @@ bool Running() { return RunSwitch == SWITCH_RUN; }
 // Everything a refused request must leave as it was.
 struct StagedSnapshot {
   float floats[MAX_FLOATS];
-  std::int16_t ints[2];
+  std::int16_t ints[4];
   std::uint8_t marks[5];
+  std::int32_t newParamsAvailable;
 
   void Take(const Ctl& c) {
     for (std::uint32_t i = 0; i < c.F(); ++i) floats[i] = c.FloatStaged(static_cast<int>(i + 1));
@@ -36,6 +37,7 @@ struct StagedSnapshot {
     marks[2] = c.in.pendingReset;
     marks[3] = c.in.pendingRampRecalc;
     marks[4] = c.in.pendingRampRearm;
+    newParamsAvailable = c.ad.newParamsAvailable;
   }
   void Restore(Ctl& c) const {
     for (std::uint32_t i = 0; i < c.F(); ++i) c.SetFloatStaged(static_cast<int>(i + 1), floats[i]);
@@ -45,34 +47,45 @@ struct StagedSnapshot {
     c.in.pendingReset = marks[2];
     c.in.pendingRampRecalc = marks[3];
     c.in.pendingRampRearm = marks[4];
+    c.ad.newParamsAvailable = newParamsAvailable;
   }
 };
 
-// The change mark of float parameter index i (0-based) of the shared 22 and
-// of the sets.
+// The change mark of float parameter i (0-based) by the type's rule; a
+// change that makes identified parameters stale says so to the adaptation.
 void MarkFloat(Ctl& c, int i, bool writeAll) {
+  if (c.L->markFloat(c.in, i, writeAll) && c.Adapt() != nullptr) c.ad.newParamsAvailable = 0;
+}
+
+}  // namespace
+
+// CONTR and CONTR+: the shared 22, then the sets.
+bool ContrMarkFloat(ControllerInputs& in, int i, bool writeAll) {
   switch (i) {
     case 0:
     case 1:
-      if (!writeAll) c.in.pendingRampRecalc = 1;
+      if (!writeAll) in.pendingRampRecalc = 1;
       break;
     case 3:
     case 4:
-    case 5: c.in.pendingRampRecalc = 1; break;
-    case 2: c.in.pendingRampRearm = 1; break;
+    case 5: in.pendingRampRecalc = 1; break;
+    case 2: in.pendingRampRearm = 1; break;
     case 8:
     case 9:
-    case 10: c.in.pendingReset = 1; break;
+    case 10: in.pendingReset = 1; break;
     case 11:
     case 12:
     case 13:
     case 14:
-    case 15: c.in.pendingHold = 1; break;
+    case 15: in.pendingHold = 1; break;
     default:
-      if (i >= CTL_SHARED_FLOATS) c.in.pendingSetWritten = static_cast<std::uint8_t>((i - CTL_SHARED_FLOATS) / 6);
+      if (i >= CTL_SHARED_FLOATS) in.pendingSetWritten = static_cast<std::uint8_t>((i - CTL_SHARED_FLOATS) / 6);
       break;
   }
+  return false;
 }
+
+namespace {
 
 // Staged floats become active: at once while stopped, else by the next calc.
 void TakeOverFloats(Ctl& c) {
@@ -152,11 +165,13 @@ std::uint8_t WriteAll(Ctl& c, ParamRequest* r, std::uint16_t* out) {
   return PARAM_OK;
 }
 
+// The values of a set from its first written value on (DUROV: Tn .. Xsh).
 std::uint8_t WriteSet(Ctl& c, ParamRequest* r, std::uint16_t* out, int set) {
-  if (const std::uint8_t shape = CheckRequestShape(r, 1, 6)) return shape;
-  const int first = c.SetParam(set);
-  float v[6];
-  for (int k = 0; k < 6; ++k) {
+  const int count = c.L->setValues - c.L->setWriteFirst;
+  if (const std::uint8_t shape = CheckRequestShape(r, 1, static_cast<std::uint32_t>(count))) return shape;
+  const int first = c.SetParam(set) + c.L->setWriteFirst;
+  float v[CONTROLLER_SET_VALUES];
+  for (int k = 0; k < count; ++k) {
     v[k] = DataF32(r, MultiFloatOffset(1, k));
     if (!StaticFloatOk(v[k], FloatRow(c, first + k))) {
       *out = static_cast<std::uint16_t>(k + 1);
@@ -164,30 +179,36 @@ std::uint8_t WriteSet(Ctl& c, ParamRequest* r, std::uint16_t* out, int set) {
     }
   }
   bool differs = false;
-  for (int k = 0; k < 6; ++k)
-    if (v[k] != c.FloatStaged(first + k)) differs = true;
+  for (int k = 0; k < count; ++k) {
+    if (v[k] != c.FloatStaged(first + k)) {
+      MarkFloat(c, first + k - 1, false);
+      differs = true;
+    }
+  }
   if (!differs) return PARAM_OK;
   c.in.pendingSetWritten = static_cast<std::uint8_t>(set);
-  for (int k = 0; k < 6; ++k) c.SetFloatStaged(first + k, v[k]);
+  for (int k = 0; k < count; ++k) c.SetFloatStaged(first + k, v[k]);
   TakeOverFloats(c);
   return PARAM_OK;
 }
 
 std::uint8_t WriteConfig(Ctl& c, ParamRequest* r, std::uint16_t* out) {
-  if (const std::uint8_t shape = CheckRequestShape(r, CTL_INT_CONFIG_COUNT + 1, CTL_FLOAT_CONFIG_COUNT)) return shape;
+  const int K = c.row->K;
+  if (const std::uint8_t shape = CheckRequestShape(r, static_cast<std::uint32_t>(K + 1), CTL_FLOAT_CONFIG_COUNT))
+    return shape;
   std::int16_t ints[CTL_INT_CONFIG_COUNT];
   float floats[CTL_FLOAT_CONFIG_COUNT];
-  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) ints[n - 1] = c.IntConfigStaged(n);
+  for (int n = 1; n <= K; ++n) ints[n - 1] = c.IntConfigStaged(n);
   for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) floats[n - 1] = c.FloatConfigStaged(n);
   auto restore = [&]() {
-    for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) c.SetIntConfigStaged(n, ints[n - 1]);
+    for (int n = 1; n <= K; ++n) c.SetIntConfigStaged(n, ints[n - 1]);
     for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) c.SetFloatConfigStaged(n, floats[n - 1]);
   };
-  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) c.SetIntConfigStaged(n, DataI16(r, MultiWordOffset(n)));
+  for (int n = 1; n <= K; ++n) c.SetIntConfigStaged(n, DataI16(r, MultiWordOffset(n)));
   for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n)
-    c.SetFloatConfigStaged(n, DataF32(r, MultiFloatOffset(CTL_INT_CONFIG_COUNT + 1, n - 1)));
+    c.SetFloatConfigStaged(n, DataF32(r, MultiFloatOffset(static_cast<std::uint32_t>(K + 1), n - 1)));
   const ParamDescriptor& d = *c.row->descriptors;
-  for (int n = 1; n <= CTL_INT_CONFIG_COUNT; ++n) {
+  for (int n = 1; n <= K; ++n) {
     if (!ControllerCheckInt(c.IntConfigStaged(n), d.intConfig[n - 1], c.block)) {
       restore();
       *out = static_cast<std::uint16_t>(n);
@@ -197,11 +218,11 @@ std::uint8_t WriteConfig(Ctl& c, ParamRequest* r, std::uint16_t* out) {
   for (int n = 1; n <= CTL_FLOAT_CONFIG_COUNT; ++n) {
     if (!ControllerCheckFloat(c.FloatConfigStaged(n), d.floatConfig[n - 1], c.block)) {
       restore();
-      *out = static_cast<std::uint16_t>(CTL_INT_CONFIG_COUNT + n);
+      *out = static_cast<std::uint16_t>(K + n);
       return PARAM_LIMITS;
     }
   }
-  ContrAdjustToFunction(c.block);
+  c.L->adjustToFunction(c.block);
   return PARAM_OK;
 }
 
@@ -231,7 +252,7 @@ std::uint8_t Read(Ctl& c, ParamRequest* r, std::uint16_t* out) {
     *out = 2;
     return PARAM_OK;
   };
-  auto bit = [&](std::uint8_t n) { return c.DO(n) ? 1 : 0; };
+  auto bit = [&](ControllerDigitalOutput n) { return c.DO(n) ? 1 : 0; };
   const bool plus = c.L->type == CONTR_PLUS_TYPE;
   switch (r->code) {
     case 0:
@@ -274,7 +295,9 @@ std::uint8_t Read(Ctl& c, ParamRequest* r, std::uint16_t* out) {
     case -325: return f32(c.ret.spare3);
     case -326: return f32(static_cast<float>(c.ret.tuneResultCool));
     case -500: return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
-    case -501: return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
+    case -501:
+      if (!c.Has(DOUT_PIP)) break;
+      return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
     case -502: return i16(static_cast<std::int8_t>(c.ret.manualRetained));
     case -503: return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
     case -504: return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
@@ -308,11 +331,11 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
     }
     return PARAM_OK;
   }
-  if (code >= CODE_INT_CONFIG && code < CODE_INT_CONFIG + CTL_INT_CONFIG_COUNT) {
+  if (code >= CODE_INT_CONFIG && code < CODE_INT_CONFIG + c.row->K) {
     const int n = code - CODE_INT_CONFIG + 1;
     if (!ControllerCheckInt(iv, c.row->descriptors->intConfig[n - 1], c.block)) return PARAM_LIMITS;
     c.SetIntConfigStaged(n, iv);
-    if (n == KC_CFUNC) ContrAdjustToFunction(c.block);
+    if (n == KC_CFUNC) L.adjustToFunction(c.block);
     return PARAM_OK;
   }
   if (code >= CODE_FLOAT_CONFIG && code < CODE_FLOAT_CONFIG + CTL_FLOAT_CONFIG_COUNT) {
@@ -369,6 +392,7 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
       SetRetained(c, c.ret.y2Retained, b);
       return PARAM_OK;
     case 501:
+      if (!c.Has(DOUT_PIP)) break;
       if (!flag) return PARAM_LIMITS;
       in.pOnlyCmd = b;
       return PARAM_OK;

@@ -1,4 +1,4 @@
-// Descriptor rows and template data shared by CONTR and CONTR+.
+// Descriptor rows and template data shared by the controller blocks.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,10 @@
 inline constexpr std::uint16_t ControllerRetainedTemplate[21] = {0, 0, 0, 0, 0, 0x0000, 0x42C8, 0, 0, 0, 0,
                                                                  0, 0, 0, 0, 0, 0,      0,      0, 0, 0};
 
-// Word position of integer configuration 10 (XDp) in an instance.
-constexpr std::uint32_t ContrLayoutXdpWord(std::uint32_t A, std::uint32_t D, std::uint32_t I, std::uint32_t J,
-                                           std::uint32_t F, std::uint32_t P, std::uint32_t C) {
-  return (22 + 4 * (A + I + J) + 2 * D + 8 * F + 4 * P + 8 * C + 2 * KC_XDP) / 2;
+// Word position of integer configuration xdp (XDp) in an instance.
+constexpr std::uint32_t ControllerXdpWord(std::uint32_t A, std::uint32_t D, std::uint32_t I, std::uint32_t J,
+                                          std::uint32_t F, std::uint32_t P, std::uint32_t C, std::uint32_t xdp) {
+  return (22 + 4 * (A + I + J) + 2 * D + 8 * F + 4 * P + 8 * C + 2 * xdp) / 2;
 }
 
 // Float parameters 1..22; display kind xdp = the word position of XDp.

@@ -433,15 +433,19 @@ void ControllerSelectParamSet(ControllerInputs* in, ControllerOutputs* out, Cont
   if (in->lastSetWritten == out->paramSetActive) st->holdReq = 1;
 }
 
+void ControllerTakeOutputCommands(const ControllerInputs* in, const ControllerOutputs* out, ControllerState* st) {
+  if (!out->tuneRunning) {
+    st->presetReq |= in->presetCmd;
+    st->stepReq |= in->stepCmd;
+  }
+}
+
 void ControllerParamSetCycle(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                              ControllerState* st, ControllerRetained* ret) {
   if (st->paramSetReselect) ControllerSelectParamSet(in, out, par, cfg, st, ret);
   st->paramSetBumpless = 0;
   in->lastSetWritten = 255;
-  if (!out->tuneRunning) {
-    st->presetReq |= in->presetCmd;
-    st->stepReq |= in->stepCmd;
-  }
+  ControllerTakeOutputCommands(in, out, st);
   in->presetCmd = in->stepCmd = 0;
   ControllerIdentification(in, out, par, cfg, st, ret);
 }

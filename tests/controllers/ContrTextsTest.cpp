@@ -1,4 +1,4 @@
-// Device texts of CONTR (90) and CONTR+ (91): the type name, a label for every
+// Device texts of CONTR (90), CONTR+ (91) and DUROV (93): the type name, a label for every
 // element in text order, and the count and value texts of every integer
 // element whose values are shown as texts.
 #include <gtest/gtest.h>
@@ -29,7 +29,20 @@ Labels Concat(std::initializer_list<Labels> parts) {
 // The English labels of a type in text order: analog inputs, digital inputs,
 // analog outputs, digital outputs, float parameters, integer parameters, float
 // and integer configuration.
+Labels DurovEnglishLabels() {
+  return {"X 1",    "X 2",    "X 3",    "Wext",   "OVC+",   "OVC-",   "Yp",     "Yhm",   "Yadd",  "Casc",  "hide",
+          "lock",   "inc",    "dec",    "x f",    "yp f",   "a/m",    "w/w2",   "we/wi", "track", "y/y2",  "off",
+          "sm/hm",  "ostart", "w stop", "gr off", "rstart", "o_hide", "oplock", "Weff",  "X",     "Y",     "XW",
+          "W",      "Yout1",  "Yout2",  "Bl-no",  "y1",     "y2",     "c fail", "off",   "a/m",   "y/y2",  "we/wi",
+          "o run",  "o err",  "xw sup", "W0",     "W100",   "W2",     "Grw+",   "Grw-",  "Grw2",  "N0",    "a",
+          "Tpause", "Tpuls",  "Tm",     "thron",  "throff", "Y2",     "Ymin",   "Ymax",  "Y0",    "dYopt", "Xlimit",
+          "Tdrift", "Tnoise", "Kp",     "Tn",     "Tv",     "Tp1",    "Tp2",    "VD",    "bW_p",  "cW_d",  "Tsat",
+          "Xsh",    "PType",  "Drift",  "CSpeed", "WBlock", "Xn0",    "Xn100",  "SFac",  "CFunc", "CType", "WFunc",
+          "CMode",  "CFail",  "COVC",   "WTrac",  "Ratio",  "XDp",    "Disp"};
+}
+
 Labels EnglishLabels(int type) {
+  if (type == DUROV_TYPE) return DurovEnglishLabels();
   const bool plus = type == CONTR_PLUS_TYPE;
   const Labels analogIn = {"X 1", "X 2", "X 3", "Wext", "OVC+", "OVC-", "Yp", "Yhm", "Yadd"};
   const Labels digitalIn = {"hide",   "lock",   "inc",    "dec",    "x f",    "yp f",  "a/m", "w/w2",
@@ -76,7 +89,17 @@ Labels EnglishLabels(int type) {
 }
 
 // The English value texts by label; every other element is shown as a number.
-const std::map<std::string, Labels>& EnglishValues() {
+std::map<std::string, Labels> EnglishValues(int type) {
+  if (type == DUROV_TYPE) {
+    std::map<std::string, Labels> durov = EnglishValues(CONTR_TYPE);
+    durov["CFunc"] = {"2-point",   "Cont",     "3-point", "Cont/swi", "Swi/cont",
+                      "splitRang", "Stepping", "Step+Yp", "Cont Yp"};
+    // PType and CSpeed start at 1: their text 0 is never shown.
+    durov["PType"] = {"-", "static", "integral"};
+    durov["Drift"] = {"off", "on"};
+    durov["CSpeed"] = {"-", "slow", "norm", "fast"};
+    return durov;
+  }
   static const std::map<std::string, Labels> values = {
       {"WBlock", {"Block All", "Block We", "Block W2", "None"}},
       {"CFunc",
@@ -133,7 +156,7 @@ TEST_P(ContrTexts, EveryElementHasItsLabelInEveryLanguage) {
   const Labels english = EnglishLabels(type);
   const std::vector<Element> walk = Walk(type);
   ASSERT_EQ(walk.size(), english.size()) << "the row's counts and the element names differ";
-  const char* name = type == CONTR_TYPE ? "CONTR" : "CONTR+";
+  const char* name = type == CONTR_TYPE ? "CONTR" : type == CONTR_PLUS_TYPE ? "CONTR+" : "DUROV";
   for (std::uint8_t lang : {0, 1, 2}) {
     SCOPED_TRACE("language byte " + std::to_string(lang));
     SelectTextLanguageByte(lang);
@@ -168,15 +191,16 @@ TEST_P(ContrTexts, EnumerationsCarryACountAndValueTextsForTheirRows) {
   const Labels english = EnglishLabels(type);
   const std::vector<Element> walk = Walk(type);
   ASSERT_EQ(walk.size(), english.size());
+  const std::map<std::string, Labels> englishValues = EnglishValues(type);
   const std::size_t firstInt = r.I + r.J + r.A + r.D + r.F;  // integer parameters
   const std::size_t firstIntConfig = firstInt + r.P + r.C;
   int enumerations = 0;
   for (std::size_t k = 0; k < walk.size(); ++k) {
     SCOPED_TRACE(english[k]);
-    const auto found = EnglishValues().find(english[k]);
+    const auto found = englishValues.find(english[k]);
     const bool isParam = k >= firstInt && k < firstInt + r.P;
     const bool isConfig = k >= firstIntConfig;
-    if (found == EnglishValues().end() || !(isParam || isConfig)) {
+    if (found == englishValues.end() || !(isParam || isConfig)) {
       EXPECT_EQ(walk[k].count, 0) << "element " << k + 1 << " is shown as a number";
       continue;
     }
@@ -186,7 +210,8 @@ TEST_P(ContrTexts, EnumerationsCarryACountAndValueTextsForTheirRows) {
     // descriptor row lets through.
     const IntParamRow& row =
         isParam ? r.descriptors->intParams[k - firstInt] : r.descriptors->intConfig[k - firstIntConfig];
-    EXPECT_EQ(row.min, 0);
+    EXPECT_GE(row.min, 0);
+    EXPECT_LE(row.min, 1);
     EXPECT_EQ(row.max + 1, static_cast<int>(values.size()));
     ASSERT_EQ(walk[k].count, values.size());
     for (std::uint8_t lang : {0, 1, 2}) {
@@ -209,7 +234,7 @@ TEST_P(ContrTexts, EnumerationsCarryACountAndValueTextsForTheirRows) {
   EXPECT_EQ(enumerations, 13);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ContrTexts, ::testing::Values(CONTR_TYPE, CONTR_PLUS_TYPE));
+INSTANTIATE_TEST_SUITE_P(Types, ContrTexts, ::testing::Values(CONTR_TYPE, CONTR_PLUS_TYPE, DUROV_TYPE));
 
 TEST(ContrTextsGerman, ControllerFunctionValues) {
   ResetDevice();
