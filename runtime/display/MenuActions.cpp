@@ -92,12 +92,6 @@ unsigned char* BlockDisplayAreaOf(std::int16_t block) {
 }
 
 // ---------------------------------------------------------------------------
-// Block pages: until they exist, a block page opens nothing and hands back.
-void OpenBlockPage(std::int16_t, unsigned char*) {}
-std::uint8_t BlockPageHandler() { return 1; }
-void InitBlockPages() {}
-
-// ---------------------------------------------------------------------------
 
 void InitDisplay() {
   ResetDeferredPageCall();

@@ -1,0 +1,108 @@
+// Byte layouts of the display areas of the display blocks, shared by the
+// blocks that fill them and the pages that show them. Every area starts with
+// the common head (BlockDisplayArea.h, 22 bytes); offsets are from the area's
+// start. References to other blocks are block numbers, resolved before use.
+//
+// VwertDisplayArea (VWERT, 524 bytes; line k = 1..6):
+//   off  size      field
+//   22   6 x u8    line type (1 switch, 2 time, 3 choice, 4 toggle, 5 push
+//                  button, 6 record name, 7 page link; else a number line)
+//   28   6 x u16   digital value
+//   40   6 x f32   analog value
+//   64   6 x 8     digital record (PageIntValue; locked = line state 0, 1, 2)
+//   112  6 x 16    edit record (PageFloatValue and a spare byte)
+//   208  6 x 16    first text (name, or the text of value 0)
+//   304  6 x 16    second text (unit, or the text of value 1)
+//   400  i16       previous page (block number of a VWERT, 0 none)
+//   402  i16       next page
+//   404  6 x 10 x i16  TEXT blocks naming a record-name line's values; a
+//                  list shorter than ten ends with 0
+//
+// AlarmRecord (VALARM, 80 bytes; alarm n = 1..8):
+//   22   8 x u8    state (0 off, 1 active, 2 active and acknowledged, 3 gone)
+//   30   8 x u8    sequence number in the common list, 0 while off
+//   38   8 x u8    changed (set by the page when it acknowledges a gone alarm)
+//   46   6 x u32   VALARM blocks 41..46 (block number, 0 absent)
+//   70   u8        alarm count of the common list
+//   71   u8        list-seen flag
+//   72   u16       page marker
+//   74   u16       highest VALARM block present
+//   76   u16       TEXT block feeding analog input 1
+//   78   u16       TEXT block feeding that block's analog input 2
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "interfaces/LeBytes.h"
+#include "runtime/display/BlockDisplayArea.h"
+
+namespace vwert_area {
+constexpr int kLines = 6;
+constexpr int kTextBlocks = 10;
+constexpr std::size_t kLineType = 22;
+constexpr std::size_t kDigital = 28;
+constexpr std::size_t kAnalog = 40;
+constexpr std::size_t kIntRecord = 64;
+constexpr std::size_t kFloatRecord = 112;
+constexpr std::size_t kFloatRecordSize = 16;
+constexpr std::size_t kText1 = 208;
+constexpr std::size_t kText2 = 304;
+constexpr std::size_t kPrevious = 400;
+constexpr std::size_t kNext = 402;
+constexpr std::size_t kTextLists = 404;
+constexpr std::size_t kSize = 524;
+constexpr std::size_t LineType(int k) { return kLineType + (k - 1); }
+constexpr std::size_t Digital(int k) { return kDigital + 2 * (k - 1); }
+constexpr std::size_t Analog(int k) { return kAnalog + 4 * (k - 1); }
+constexpr std::size_t IntRecord(int k) { return kIntRecord + PageIntValue::kSize * (k - 1); }
+constexpr std::size_t FloatRecord(int k) { return kFloatRecord + kFloatRecordSize * (k - 1); }
+constexpr std::size_t Text1(int k) { return kText1 + 16 * (k - 1); }
+constexpr std::size_t Text2(int k) { return kText2 + 16 * (k - 1); }
+constexpr std::size_t TextList(int k) { return kTextLists + 2 * kTextBlocks * (k - 1); }
+// Line types.
+constexpr std::uint8_t kSwitch = 1, kTime = 2, kChoice = 3, kToggle = 4, kPushButton = 5, kRecordName = 6, kLink = 7;
+}  // namespace vwert_area
+
+static_assert(vwert_area::kDigital == vwert_area::kLineType + vwert_area::kLines);
+static_assert(vwert_area::kIntRecord == vwert_area::kAnalog + 4 * vwert_area::kLines);
+static_assert(vwert_area::kFloatRecord == vwert_area::kIntRecord + PageIntValue::kSize * vwert_area::kLines);
+static_assert(vwert_area::kText1 == vwert_area::kFloatRecord + vwert_area::kFloatRecordSize * vwert_area::kLines);
+static_assert(vwert_area::kPrevious == vwert_area::kText2 + 16 * vwert_area::kLines);
+static_assert(vwert_area::kSize == vwert_area::TextList(vwert_area::kLines + 1));
+
+namespace alarm_area {
+constexpr int kAlarms = 8;
+constexpr int kBlocks = 6;
+constexpr std::int16_t kFirstBlock = 41;
+constexpr std::int16_t kType = 109;
+constexpr std::size_t kState = 22;
+constexpr std::size_t kSequence = 30;
+constexpr std::size_t kChanged = 38;
+constexpr std::size_t kRecords = 46;
+constexpr std::size_t kCount = 70;
+constexpr std::size_t kListSeen = 71;
+constexpr std::size_t kPageMarker = 72;
+constexpr std::size_t kHighest = 74;
+constexpr std::size_t kText1 = 76;
+constexpr std::size_t kText2 = 78;
+constexpr std::size_t kSize = 80;
+}  // namespace alarm_area
+
+static_assert(alarm_area::kRecords == alarm_area::kChanged + alarm_area::kAlarms);
+static_assert(alarm_area::kCount == alarm_area::kRecords + 4 * alarm_area::kBlocks);
+static_assert(alarm_area::kSize == alarm_area::kText2 + 2);
+
+// The display area of a live block of the given type, or nullptr.
+unsigned char* DisplayAreaOfType(std::int32_t block, int type);
+
+// VWERT: the previous (or next) page link when it names a live VWERT,
+// else 0; the f32 value of line k; line k's TEXT block list copied into RAM
+// for the editor (ten entries, read up to the first 0).
+std::int16_t VwertPageLink(const unsigned char* area, bool previous);
+float VwertLineValue(const unsigned char* area, int k);
+const std::uint16_t* VwertEditorTextList(const unsigned char* area, int k);
+void VwertTextList(const unsigned char* area, int k, std::uint16_t out[vwert_area::kTextBlocks]);
+
+// VALARM: the alarm record of block 41..46, or nullptr.
+unsigned char* AlarmRecordOf(std::int32_t block);

@@ -1,0 +1,2 @@
+#include "runtime/display/pages/BlockPages.h"
+void TrendPageInit() {}
