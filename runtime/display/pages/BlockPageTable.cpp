@@ -7,6 +7,7 @@ PageEntryTable EmptyEntryTable = {PageEntry{nullptr, nullptr, 0, 0, 0}};
 // clang-format off
 const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS] = {
   {96, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction, &VwertSkipLines, nullptr},
+  {109, 7, EmptyEntryTable, &AlarmListBuild, &AlarmListRedraw, nullptr, nullptr, &AlarmListKey},
 };
 // clang-format on
 
