@@ -63,10 +63,12 @@ void FbInfoCalc() {
     w[TRIGGERS + n - 1] = blocked ? 0 : static_cast<std::uint8_t>(ReadDigitalInput(b, static_cast<std::uint8_t>(n)));
 }
 
+std::uint8_t FbInfoPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbInfoCalc,
                                                                     .init = FbInfoInit,
-                                                                    .para = BlockNoParaStub,
+                                                                    .para = FbInfoPara,
                                                                     .allowed = Numbers,
                                                                     .key = 102,
                                                                     .cost = 1,

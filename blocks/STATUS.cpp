@@ -98,10 +98,12 @@ void FbStatusCalc() {
   SetAnalogOutput(b, 6, static_cast<float>(SystemRecord[SR_SECOND]));
 }
 
+std::uint8_t FbStatusPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
+
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbStatusCalc,
                                                                     .init = FbStatusInit,
-                                                                    .para = BlockNoParaStub,
+                                                                    .para = FbStatusPara,
                                                                     .allowed = Numbers,
                                                                     .key = 7,
                                                                     .cost = 2,
