@@ -258,3 +258,18 @@ std::uint8_t NonNegativeFloatPara(int type, ParamRequest* req, std::uint16_t* ou
   StageFloatParams(b);
   return PARAM_OK;
 }
+
+std::uint32_t PoolRefOf(const unsigned char* p) {
+  const auto* base = reinterpret_cast<const unsigned char*>(BlockDataPool);
+  if (p == nullptr || p < base || p >= base + sizeof BlockDataPool) return 0;
+  return static_cast<std::uint32_t>((p - base) / 2) + 1;
+}
+
+std::int16_t PoolRefBlock(std::uint32_t ref, int type) {
+  return ref == 0 || ref > BLOCK_DATA_POOL_WORDS ? 0 : LiveBlockAtPoolWord(ref - 1, type);
+}
+
+const unsigned char* ResolvePoolRef(std::uint32_t ref, int type, std::uint32_t size) {
+  if (PoolRefBlock(ref, type) == 0) return nullptr;
+  return PoolCellBytes(PoolCell(ref - 1), size);
+}

@@ -72,20 +72,12 @@ constexpr std::int16_t KIND_INT = 2, KIND_FLOAT = 4;
 
 unsigned char* LineRecord(unsigned char* w, int k) { return w + LINE_RECORDS + LINE_SIZE * (k - 1); }
 
-std::uint32_t PoolRefOf(const unsigned char* p) {
-  const auto* base = reinterpret_cast<const unsigned char*>(BlockDataPool);
-  if (p == nullptr || p < base || p >= base + sizeof BlockDataPool) return 0;
-  return static_cast<std::uint32_t>((p - base) / 2) + 1;
-}
-
-// The referenced value's bytes, when the reference still lies in the target
-// block of the line's para type; else nullptr.
-const unsigned char* Referenced(const unsigned char* line, std::size_t at, std::uint32_t size) {
+// The referenced value's bytes, when the reference still lies in the line's
+// block; else nullptr.
+const unsigned char* Referenced(const unsigned char* line, std::size_t at, std::int16_t block, std::uint32_t size) {
   const std::uint32_t ref = le::LoadU32(line, at);
-  const std::uint32_t para = le::LoadU32(line, PARA);
-  const std::int16_t target = le::LoadI16(line, TARGET);
-  if (ref == 0 || para == 0 || LiveBlockAtPoolWord(ref - 1, static_cast<int>(para - 1)) != target) return nullptr;
-  return PoolCellBytes(PoolCell(ref - 1), size);
+  if (block < 1 || block > MAX_BLOCK || PoolRefBlock(ref, -1) != block) return nullptr;
+  return ResolvePoolRef(ref, BlockTypeOf(block), size);
 }
 
 BlockParaFn ParaOf(const unsigned char* line) {
@@ -191,9 +183,10 @@ void FbVparaCalc() {
       EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags | ENG_START_REQUESTED);
     }
     float y = 0.0f;
-    if (const unsigned char* p = Referenced(line, INT_REF, 2)) {
+    const std::int16_t target = le::LoadI16(w, VPARA_AREA_BLOCKS + 2 * (k - 1));
+    if (const unsigned char* p = Referenced(line, INT_REF, target, 2)) {
       y = static_cast<float>(le::LoadI16(p, 0));
-    } else if (const unsigned char* q = Referenced(line, FLOAT_REF, 4)) {
+    } else if (const unsigned char* q = Referenced(line, FLOAT_REF, target, 4)) {
       y = le::LoadF32(q, 0);
     }
     SetAnalogOutput(b, static_cast<std::uint8_t>(k), y);

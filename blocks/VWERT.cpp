@@ -16,7 +16,6 @@
 #include "blocks/LimitFamily.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
-#include "runtime/engine/CellSpace.h"
 
 namespace {
 constexpr int TYPE = 96;
@@ -84,15 +83,8 @@ std::uint8_t Decimals(std::int16_t block, int k) {
   return static_cast<std::uint8_t>(NearestInRow(GetIntConfig(block, IC_DP(k)), 0, 3));
 }
 
-// Pool word (plus one) of an ALLP limit, or 0.
-std::uint32_t PoolWordOf(const unsigned char* p) {
-  const auto* base = reinterpret_cast<const unsigned char*>(BlockDataPool);
-  if (p == nullptr || p < base || p >= base + sizeof BlockDataPool) return 0;
-  return static_cast<std::uint32_t>((p - base) / 2) + 1;
-}
 bool ReadAllpLimit(std::uint32_t ref, float& value) {
-  if (ref == 0 || LiveBlockAtPoolWord(ref - 1, 40) == 0) return false;
-  const unsigned char* p = PoolCellBytes(PoolCell(ref - 1), 4);
+  const unsigned char* p = ResolvePoolRef(ref, 40, 4);
   if (p == nullptr) return false;
   value = le::LoadF32(p, 0);
   return true;
@@ -183,8 +175,8 @@ void VwertStartHelper(std::int16_t block) {
     unsigned char* lower = nullptr;
     const std::size_t at = ALLP_WORDS + 8 * (k - 1);
     const bool allp = FindAllpSource(block, static_cast<std::int16_t>(k), &upper, &lower);
-    le::StoreU32(w, at, allp ? PoolWordOf(lower) : 0);
-    le::StoreU32(w, at + 4, allp ? PoolWordOf(upper) : 0);
+    le::StoreU32(w, at, allp ? PoolRefOf(lower) : 0);
+    le::StoreU32(w, at + 4, allp ? PoolRefOf(upper) : 0);
     SetRecordLimits(block, w, k);
     unsigned char* t = nullptr;
     if (GetBlockTextPtr(block, static_cast<std::uint8_t>(2 * k), &t)) std::memcpy(w + vwert_area::Text1(k), t, 16);

@@ -47,6 +47,10 @@ TEST_F(ParameterPageBlockTest, LinesWriteTheirParameterAndReportTheResult) {
   EXPECT_EQ(GetAnalogOutput(200, 1), 12.5f);
   EXPECT_EQ(GetIntParam(120, 1), 0);  // line 2 never writes
   EXPECT_EQ(GetDigitalOutput(200, 2), 0);
+  EXPECT_EQ(GetAnalogOutput(200, 2), 0.0f);  // yet it shows the parameter
+  SetIntParam(120, 1, 7);
+  Calc(200);
+  EXPECT_EQ(GetAnalogOutput(200, 2), 7.0f);
   EXPECT_EQ(GetDigitalOutput(200, 3), 1);  // bad element
   EXPECT_EQ(GetDigitalOutput(200, 4), 'l');
 }
