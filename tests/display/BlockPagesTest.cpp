@@ -8,6 +8,7 @@
 
 #include "runtime/device/DeviceStatus.h"
 #include "runtime/display/BarPosition.h"
+#include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
@@ -184,6 +185,38 @@ TEST_F(BlockPagesTest, LinkLineNamingTheShownBlockDoesNothing) {
   menu_.Cycles(3);
   EXPECT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
   EXPECT_EQ(Display.pageRequest.linkedBlock, 0);
+}
+
+}  // namespace
+
+namespace {
+
+FieldGeometry MarkGeometry(int field) { return CurrentFields().geometry[field]; }
+
+TEST_F(BlockPagesTest, BarPageShowsMarksOnTheScaleOnly) {
+  // Mark 11 at 42.5 of 0..100, mark 12 below the scale; bar 1's zero point 2
+  // lies below 11 and is drawn at the scale's start.
+  Open("100 VBAR g1 x5=101.1 x6=102.1 c3=2; 101 ALLP g1 p100 f3=42.5; 102 ALLP g1 p101 f1=-7 f3=-7");
+  ASSERT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  ASSERT_EQ(Display.blockPage.layout, 4);
+  EXPECT_EQ(MarkGeometry(23).x, 4 + static_cast<int>(149 * 0.425));
+  EXPECT_GT(MarkGeometry(23).w, 0);
+  EXPECT_EQ(MarkGeometry(24).w, 0);  // not drawn
+  EXPECT_EQ(Display.buffers.bar4[0].bar.zeroPoint, 1);
+}
+
+TEST_F(BlockPagesTest, BarEditBecomesTheBlocksParameter) {
+  Open("100 VBAR g1 k1=0");
+  menu_.Press(KEY_DN);
+  ASSERT_EQ(Display.blockPage.selected, 1);
+  menu_.ShortOk();
+  ASSERT_EQ(Display.blockPage.editing, 1u);
+  menu_.Hold(KEY_UP, 2);
+  menu_.Cycle();
+  menu_.Press(KEY_OK);
+  menu_.Cycles(3);
+  EXPECT_GT(GetFloatParam(100, 1), 0.0f);
+  EXPECT_EQ(GetAnalogOutput(100, 1), GetFloatParam(100, 1));
 }
 
 }  // namespace

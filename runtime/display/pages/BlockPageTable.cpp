@@ -1,12 +1,15 @@
 // The type -> page table of the block page manager.
 #include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/pages/BlockPages.h"
+#include "runtime/display/pages/DisplayBlockAreas.h"
 
 PageEntryTable EmptyEntryTable = {PageEntry{nullptr, nullptr, 0, 0, 0}};
 
 // clang-format off
 const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS] = {
   {96, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction, &VwertSkipLines, nullptr},
+  {97, 4, HBarEntryTable, &HBarPageBuild, &HBarPageDraw, nullptr, &HBarSkipEntries, nullptr},
+  {97, 3, VBarEntryTable, &VBarPageBuild, &VBarPageDraw, nullptr, &VBarSkipEntries, nullptr},
   {109, 7, EmptyEntryTable, &AlarmListBuild, &AlarmListRedraw, nullptr, nullptr, &AlarmListKey},
 };
 // clang-format on
@@ -14,8 +17,9 @@ const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS] = {
 const BlockPageRow* FindBlockPageRow(std::int16_t type, const unsigned char* area) {
   for (const BlockPageRow& row : BlockPageTable) {
     if (row.type != type || row.build == nullptr) continue;
+    // VBAR: the vertical row when the area's orientation byte is set.
+    if (type == 97 && area != nullptr && (area[bar_area::kOrientation] != 0) != (row.layout == 3)) continue;
     return &row;
   }
-  (void)area;
   return nullptr;
 }

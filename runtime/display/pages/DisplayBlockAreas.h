@@ -18,6 +18,16 @@
 //   404  6 x 10 x i16  TEXT blocks naming a record-name line's values; a
 //                  list shorter than ten ends with 0
 //
+// BarDisplayArea (VBAR, 201 bytes; bar b = 1, 2):
+//   22   4 x 16    texts: left and right of bar 1, left and right of bar 2
+//   86   2 x 16    shown number (PageFloatValue shape: value, two floats,
+//                  decimals @12, state @13 (2 hidden), a byte, a spare)
+//   118  2 x 13    bar: f32 value, f32 scale start, f32 scale end, i8 decimals
+//   144  2 x f32   zero point
+//   152  2 x 16    edit record (PageFloatValue and a spare byte)
+//   184  u8        orientation: 0 horizontal (layout 4), else vertical (3)
+//   185  2 x 2 x f32  limit marks (999999: none)
+//
 // AlarmRecord (VALARM, 80 bytes; alarm n = 1..8):
 //   22   8 x u8    state (0 off, 1 active, 2 active and acknowledged, 3 gone)
 //   30   8 x u8    sequence number in the common list, 0 while off
@@ -70,6 +80,33 @@ static_assert(vwert_area::kFloatRecord == vwert_area::kIntRecord + PageIntValue:
 static_assert(vwert_area::kText1 == vwert_area::kFloatRecord + vwert_area::kFloatRecordSize * vwert_area::kLines);
 static_assert(vwert_area::kPrevious == vwert_area::kText2 + 16 * vwert_area::kLines);
 static_assert(vwert_area::kSize == vwert_area::TextList(vwert_area::kLines + 1));
+
+namespace bar_area {
+constexpr std::size_t kTexts = 22;
+constexpr std::size_t kShown = 86;
+constexpr std::size_t kBar = 118;
+constexpr std::size_t kBarSize = 13;
+constexpr std::size_t kZero = 144;
+constexpr std::size_t kEdit = 152;
+constexpr std::size_t kOrientation = 184;
+constexpr std::size_t kMarks = 185;
+constexpr std::size_t kSize = 201;
+constexpr std::size_t Text(int n) { return kTexts + 16 * (n - 1); }  // n = 1..4
+constexpr std::size_t Shown(int b) { return kShown + 16 * (b - 1); }
+constexpr std::size_t BarValue(int b) { return kBar + kBarSize * (b - 1); }
+constexpr std::size_t BarStart(int b) { return BarValue(b) + 4; }
+constexpr std::size_t BarEnd(int b) { return BarValue(b) + 8; }
+constexpr std::size_t BarDecimals(int b) { return BarValue(b) + 12; }
+constexpr std::size_t Zero(int b) { return kZero + 4 * (b - 1); }
+constexpr std::size_t Edit(int b) { return kEdit + 16 * (b - 1); }
+constexpr std::size_t Mark(int b, int m) { return kMarks + 8 * (b - 1) + 4 * (m - 1); }
+constexpr float kNoMark = 999999.0f;
+}  // namespace bar_area
+
+static_assert(bar_area::kShown == bar_area::Text(5));
+static_assert(bar_area::kZero == bar_area::BarValue(3));
+static_assert(bar_area::kOrientation == bar_area::Edit(3));
+static_assert(bar_area::kSize == bar_area::Mark(3, 1));
 
 namespace alarm_area {
 constexpr int kAlarms = 8;
