@@ -12,6 +12,7 @@
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
@@ -217,6 +218,42 @@ TEST_F(BlockPagesTest, BarEditBecomesTheBlocksParameter) {
   menu_.Cycles(3);
   EXPECT_GT(GetFloatParam(100, 1), 0.0f);
   EXPECT_EQ(GetAnalogOutput(100, 1), GetFloatParam(100, 1));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Layout5(int field) { return Text(Display.buffers.layout5[field]); }
+
+TEST_F(BlockPagesTest, TrendZoomAndTimeLabels) {
+  // Unit 2 (min), "Sample" 10: 125 x 10 above 1000 gives "%.0f".
+  Open("100 VTREND g1 c1=10 k1=1 c2=0 c3=80");
+  ASSERT_EQ(Display.blockPage.layout, 5);
+  EXPECT_EQ(Layout5(4), "-1250 M");
+  EXPECT_EQ(Layout5(5), "0 M");
+  unsigned char* area = BlockDisplayAreaOf(100);
+  le::StoreI16(area, trend_area::kZoom, 3);
+  TrendPageBuild();
+  EXPECT_EQ(Layout5(6), "20    ");
+  EXPECT_EQ(Layout5(7), "40    ");
+}
+
+TEST_F(BlockPagesTest, TrendScrollOverTwoFullSegmentsAndALoopThatDoesNotHang) {
+  // 101 records 100's "X-125": 100 is the newer segment, 101 the older.
+  Open("100 VTREND g1 c1=0.2 x1=102.1; 101 VTREND g1 p100 c1=0.2 x1=100.1; 102 ALLP g1 p101 f3=10");
+  menu_.Cycles(600);
+  unsigned char* area = BlockDisplayAreaOf(100);
+  ASSERT_EQ(le::LoadU32(area, trend_area::kOlder), 101u);
+  le::StoreI32(area, trend_area::kOffset, 130);
+  TrendPageBuild();
+  EXPECT_EQ(Layout5(4), "-51.00 S");  // -(130 + 125) x 0.2
+  EXPECT_EQ(Layout5(5), "-26.00 S");
+  // Each segment names the other as older: scrolling far back ends.
+  le::StoreU32(BlockDisplayAreaOf(101), trend_area::kOlder, 100);
+  le::StoreI16(area, trend_area::kMode, 2);
+  menu_.Hold(KEY_UP, 2000);
+  EXPECT_GE(le::LoadI32(area, trend_area::kOffset), 0);
 }
 
 }  // namespace

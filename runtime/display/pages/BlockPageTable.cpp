@@ -10,6 +10,7 @@ const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS] = {
   {96, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction, &VwertSkipLines, nullptr},
   {97, 4, HBarEntryTable, &HBarPageBuild, &HBarPageDraw, nullptr, &HBarSkipEntries, nullptr},
   {97, 3, VBarEntryTable, &VBarPageBuild, &VBarPageDraw, nullptr, &VBarSkipEntries, nullptr},
+  {99, 5, EmptyEntryTable, &TrendPageBuild, &TrendPageDraw, nullptr, nullptr, &TrendPageKeys},
   {109, 7, EmptyEntryTable, &AlarmListBuild, &AlarmListRedraw, nullptr, nullptr, &AlarmListKey},
 };
 // clang-format on

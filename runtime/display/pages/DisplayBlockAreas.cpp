@@ -1,6 +1,7 @@
 #include "runtime/display/pages/DisplayBlockAreas.h"
 
 #include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
 
 namespace {
@@ -42,4 +43,28 @@ const std::uint16_t* VwertEditorTextList(const unsigned char* area, int k) {
 unsigned char* AlarmRecordOf(std::int32_t block) {
   if (block < alarm_area::kFirstBlock || block >= alarm_area::kFirstBlock + alarm_area::kBlocks) return nullptr;
   return DisplayAreaOfType(block, alarm_area::kType);
+}
+
+namespace {
+const unsigned char* TrendRef(const unsigned char* area, std::size_t at, std::uint32_t size) {
+  if (area == nullptr) return nullptr;
+  const std::uint32_t ref = le::LoadU32(area, at);
+  if (ref == 0 || ref + size / 2 > BLOCK_DATA_POOL_WORDS) return nullptr;
+  // The whole record must lie in one live VTREND.
+  const std::int16_t block = LiveBlockAtPoolWord(ref - 1, trend_area::kType);
+  if (block == 0 || LiveBlockAtPoolWord(ref - 1 + (size - 1) / 2, trend_area::kType) != block) return nullptr;
+  return PoolCellBytes(PoolCell(ref - 1), size);
+}
+}  // namespace
+
+const unsigned char* TrendPositions(const unsigned char* area) {
+  return TrendRef(area, trend_area::kPositionsRef, trend_area::kSamples);
+}
+const unsigned char* TrendSamples(const unsigned char* area) {
+  return TrendRef(area, trend_area::kSamplesRef, 4 * trend_area::kSamples);
+}
+unsigned char* TrendOlderSegment(const unsigned char* area) {
+  return area == nullptr
+             ? nullptr
+             : DisplayAreaOfType(static_cast<std::int32_t>(le::LoadU32(area, trend_area::kOlder)), trend_area::kType);
 }

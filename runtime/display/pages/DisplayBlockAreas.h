@@ -28,6 +28,25 @@
 //   184  u8        orientation: 0 horizontal (layout 4), else vertical (3)
 //   185  2 x 2 x f32  limit marks (999999: none)
 //
+// TrendDisplayArea (VTREND, 89 bytes):
+//   22   16        unit text (6 characters shown)
+//   38   f32       current value
+//   42   f32       scale start          46  f32  scale end
+//   50   i8        decimals
+//   51   u32       pool reference of the 125 plot positions (BarPosition bytes)
+//   55   u32       pool reference of the 125 samples (f32)
+//   59   i16       capacity (125)       61  i16  samples held (0..125)
+//   63   i16       index of the newest sample (0..124)
+//   65   f32       sample interval      69  u8   time unit (0 samples, 1 s,
+//                                                2 min, 3 h)
+//   70   u8        stopped              71  u8   reset
+//   72   u8        newest index seen (page)
+//   73   u32       block of the next older segment (0 none)
+//   77   i32       scroll offset (page)
+//   81   i16       page mode 0..5 (page)
+//   83   u32       block of the segment shown (page)
+//   87   i16       zoom (page): 1..7 a quarter of the scale, else the whole
+//
 // AlarmRecord (VALARM, 80 bytes; alarm n = 1..8):
 //   22   8 x u8    state (0 off, 1 active, 2 active and acknowledged, 3 gone)
 //   30   8 x u8    sequence number in the common list, 0 while off
@@ -107,6 +126,41 @@ static_assert(bar_area::kShown == bar_area::Text(5));
 static_assert(bar_area::kZero == bar_area::BarValue(3));
 static_assert(bar_area::kOrientation == bar_area::Edit(3));
 static_assert(bar_area::kSize == bar_area::Mark(3, 1));
+
+namespace trend_area {
+constexpr int kSamples = 125;
+constexpr std::size_t kUnit = 22;
+constexpr std::size_t kCurrent = 38;
+constexpr std::size_t kStart = 42;
+constexpr std::size_t kEnd = 46;
+constexpr std::size_t kDecimals = 50;
+constexpr std::size_t kPositionsRef = 51;
+constexpr std::size_t kSamplesRef = 55;
+constexpr std::size_t kCapacity = 59;
+constexpr std::size_t kCount = 61;
+constexpr std::size_t kNewest = 63;
+constexpr std::size_t kInterval = 65;
+constexpr std::size_t kTimeUnit = 69;
+constexpr std::size_t kStopped = 70;
+constexpr std::size_t kReset = 71;
+constexpr std::size_t kNewestSeen = 72;
+constexpr std::size_t kOlder = 73;
+constexpr std::size_t kOffset = 77;
+constexpr std::size_t kMode = 81;
+constexpr std::size_t kShown = 83;
+constexpr std::size_t kZoom = 87;
+constexpr std::size_t kSize = 89;
+constexpr std::int16_t kType = 99;
+}  // namespace trend_area
+
+static_assert(trend_area::kSize == trend_area::kZoom + 2);
+
+// VTREND: the plot positions and samples of a trend area, when its references
+// lie in a live VTREND; else nullptr.
+const unsigned char* TrendPositions(const unsigned char* area);
+const unsigned char* TrendSamples(const unsigned char* area);
+// The area of the next older segment, or nullptr.
+unsigned char* TrendOlderSegment(const unsigned char* area);
 
 namespace alarm_area {
 constexpr int kAlarms = 8;
