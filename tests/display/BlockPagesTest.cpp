@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "runtime/device/DeviceStatus.h"
+#include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/BarPosition.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
@@ -254,6 +256,42 @@ TEST_F(BlockPagesTest, TrendScrollOverTwoFullSegmentsAndALoopThatDoesNotHang) {
   le::StoreI16(area, trend_area::kMode, 2);
   menu_.Hold(KEY_UP, 2000);
   EXPECT_GE(le::LoadI32(area, trend_area::kOffset), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Layout7(int field) {
+  return Text(field >= 12 ? Display.buffers.layout7Lines[field - 12] : Display.buffers.layout7[field]);
+}
+
+TEST_F(BlockPagesTest, InputPageShowsNoChannelAndFollowsTheBlockDuringAnEdit) {
+  Open("61 AINP1 k1=25 t1=Inlet");          // a calibratable input type
+  NvImage[NV_ANALOG_INPUT_EQUIPMENT] |= 1;  // input 1 fitted: the block starts its page
+  CurrentBlock = 61;
+  BlockRow(61)->init();
+  Display.blockPage.currentBlock = 61;
+  unsigned char* area = BlockDisplayAreaOf(61);
+  ASSERT_NE(area, nullptr);
+  OpenBlockPage(61, area);
+  menu_.Cycles(12);
+  ASSERT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Layout7(10), "");
+  EXPECT_EQ(Layout7(16), "Y      =                  ");
+  EXPECT_EQ(Layout7(15).substr(0, 9), "fail   = ");
+  if (const char* dump = std::getenv("EMU63_PAGE_DUMP")) DumpRowImagePbm(dev_.State(), dump);
+  // A Y edit hands the block's UP and DN bytes to the editor, only then.
+  EXPECT_EQ(Display.editor.upSeen, nullptr);
+  menu_.Press(KEY_DN);
+  ASSERT_EQ(Display.blockPage.selected, 1);
+  menu_.ShortOk();
+  ASSERT_EQ(Display.blockPage.editing, 1u);
+  menu_.Cycle();
+  EXPECT_EQ(Display.editor.upSeen, area + 108);
+  AnalogInputDisplayArea{area}.Y().SetValue(12.0f);
+  menu_.Cycle();
+  EXPECT_EQ(Layout7(8), "     12.0");  // the block's value, not the edit's digits
 }
 
 }  // namespace

@@ -7,10 +7,14 @@ PageEntryTable EmptyEntryTable = {PageEntry{nullptr, nullptr, 0, 0, 0}};
 
 // clang-format off
 const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS] = {
+  {19, 7, VlAiEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
+  {77, 7, RInpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
   {96, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction, &VwertSkipLines, nullptr},
   {97, 4, HBarEntryTable, &HBarPageBuild, &HBarPageDraw, nullptr, &HBarSkipEntries, nullptr},
   {97, 3, VBarEntryTable, &VBarPageBuild, &VBarPageDraw, nullptr, &VBarSkipEntries, nullptr},
   {99, 5, EmptyEntryTable, &TrendPageBuild, &TrendPageDraw, nullptr, nullptr, &TrendPageKeys},
+  {110, 7, AinpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
+  {115, 7, AinpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
   {109, 7, EmptyEntryTable, &AlarmListBuild, &AlarmListRedraw, nullptr, nullptr, &AlarmListKey},
 };
 // clang-format on

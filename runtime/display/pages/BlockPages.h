@@ -16,6 +16,7 @@
 //   97  VBAR      horizontal / vertical   4 / 3 two bar numbers
 //   99  VTREND    trend page              5     none (own keys)
 //   109 VALARM    alarm list              7     none (own keys)
+//   19 VL_AI+, 77 R_INP, 110 AINP1, 115 AINP6: analog input page, layout 7
 //
 // Entry kinds:
 //
@@ -159,6 +160,13 @@ void TrendPageBuild();
 void TrendPageDraw();
 std::uint8_t TrendPageKeys();
 extern PageEntryTable EmptyEntryTable;
+
+// The analog input page (AINP1, AINP6, R_INP, VL_AI+).
+void InputPageBuild();
+void InputPageDraw();
+extern PageEntryTable AinpEntryTable;
+extern PageEntryTable RInpEntryTable;
+extern PageEntryTable VlAiEntryTable;
 
 // The alarm list (VALARM).
 void AlarmListBuild();
