@@ -16,6 +16,8 @@
 //   97  VBAR      horizontal / vertical   4 / 3 two bar numbers
 //   99  VTREND    trend page              5     none (own keys)
 //   109 VALARM    alarm list              7     none (own keys)
+//   90 CONTR, 93 DUROV, 91 CONTR+: controller main page, layout 1;
+//   1090, 1091: their secondary pages, layout 7
 //   19 VL_AI+, 77 R_INP, 110 AINP1, 115 AINP6: analog input page, layout 7
 //
 // Entry kinds:
@@ -100,8 +102,7 @@ struct BlockPageRow {
 // The row of a page type, or nullptr. VBAR picks its vertical row when the
 // area's orientation byte is set.
 const BlockPageRow* FindBlockPageRow(std::int16_t type, const unsigned char* area);
-constexpr int BLOCK_PAGE_ROWS = 13;
-extern const BlockPageRow BlockPageTable[BLOCK_PAGE_ROWS];
+extern const BlockPageRow BlockPageTable[];
 
 // ---------------------------------------------------------------------------
 // The manager (declared with the menus too).
@@ -167,6 +168,17 @@ void InputPageDraw();
 extern PageEntryTable AinpEntryTable;
 extern PageEntryTable RInpEntryTable;
 extern PageEntryTable VlAiEntryTable;
+
+// The controller pages (CONTR, CONTR+, DUROV; DUROV's secondary page comes
+// with the DUROV block).
+void ControllerPageBuild();
+void ControllerPageDraw();
+void ControllerSecondaryBuild();
+void ContrSecondaryDraw();
+extern PageEntryTable ContrEntryTable;
+extern PageEntryTable ContrPlusEntryTable;
+extern PageEntryTable ContrSecondaryTable;
+extern PageEntryTable ContrPlusSecondaryTable;
 
 // The alarm list (VALARM).
 void AlarmListBuild();
