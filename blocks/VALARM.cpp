@@ -54,12 +54,6 @@ constexpr BlockNumberRange Numbers[] = {{41, 46}, {0, 0}};
 constexpr std::int16_t NO_QUIT = 1;
 constexpr int TEXT_TYPE = 79;
 
-void CopyHead(std::int16_t block, unsigned char* r) {
-  const BlockDisplayArea head{r};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, 1)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(ReadDigitalInput(block, 2)));
-}
-
 struct LiveAlarm {
   std::uint8_t oldNumber;
   unsigned char* record;
@@ -96,11 +90,7 @@ void FbValarmInit() {
   unsigned char* r = PrivateWordBytes(b);
   if (r == nullptr) return;
   std::memset(r, 0, alarm_area::kSize);
-  CopyHead(b, r);
-  const BlockDisplayArea head{r};
-  head.SetType(TYPE);
-  unsigned char* text = nullptr;
-  if (GetBlockTextPtr(b, 1, &text)) head.SetName(text);
+  StartDisplayArea(b, r, TYPE, 1, 2);
   std::uint16_t highest = 0;
   for (int i = 0; i < alarm_area::kBlocks; ++i) {
     const int n = alarm_area::kFirstBlock + i;
@@ -117,7 +107,6 @@ void FbValarmInit() {
   AlarmSequenceCounter = 1;
   AlarmChangeCounter = 0;
   SetAnalogOutput(b, 1, static_cast<float>(b));
-  BlockInstanceTable[b].displayArea = r;
 }
 
 std::uint8_t FbValarmPara(ParamRequest* request, std::uint16_t* out) {
@@ -137,7 +126,7 @@ void FbValarmCalc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* r = PrivateWordBytes(b);
   if (r == nullptr) return;
-  CopyHead(b, r);
+  CopyPageInputs(b, r, 1, 2);
   for (int j = 0; j < ALARMS; ++j) {
     const auto n = static_cast<std::uint8_t>(j + 1);
     const std::uint16_t signal = ReadDigitalInput(b, static_cast<std::uint8_t>(n + 2));

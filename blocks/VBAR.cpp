@@ -60,12 +60,6 @@ static_assert(LAST_STORE + 2 == 219 && LAST_STORE + 2 <= 2 * 113);
 constexpr std::uint8_t DI_HIDE = 1, DI_LOCK = 2, DI_STORE = 3;
 constexpr std::uint8_t AO_BLNO = 3;
 
-void CopyHead(std::int16_t block, unsigned char* w) {
-  const BlockDisplayArea head{w};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_HIDE)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_LOCK)));
-}
-
 void ReadLimits(unsigned char* w, int b) {
   const PageFloatValue r{w + bar_area::Edit(b)};
   float lo = FloatRows[b - 1].min, hi = FloatRows[b - 1].max;
@@ -90,14 +84,8 @@ void VbarStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
-  BlockInstanceTable[block].displayArea = w;
-  const BlockDisplayArea head{w};
-  CopyHead(block, w);
-  head.SetRefreshRequest(0);
-  head.SetAhToggle(0);
-  head.SetType(TYPE);
+  StartDisplayArea(block, w, TYPE, DI_HIDE, DI_LOCK);
   unsigned char* text = nullptr;
-  if (GetBlockTextPtr(block, 1, &text)) head.SetName(text);
   for (int n = 1; n <= 4; ++n)
     if (GetBlockTextPtr(block, static_cast<std::uint8_t>(n + 1), &text)) std::memcpy(w + bar_area::Text(n), text, 16);
   for (int b = 1; b <= 2; ++b) {
@@ -145,7 +133,7 @@ void FbVbarCalc() {
   const std::int16_t block = CurrentBlock;
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
-  CopyHead(block, w);
+  CopyPageInputs(block, w, DI_HIDE, DI_LOCK);
   for (int b = 1; b <= 2; ++b) {
     PageFloatValue{w + bar_area::Shown(b)}.SetValue(ReadAnalogInput(block, static_cast<std::uint8_t>(b)));
     le::StoreF32(w, bar_area::BarValue(b), ReadAnalogInput(block, static_cast<std::uint8_t>(2 + b)));

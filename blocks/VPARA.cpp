@@ -86,12 +86,6 @@ BlockParaFn ParaOf(const unsigned char* line) {
   return row != nullptr ? row->para : nullptr;
 }
 
-void CopyHead(std::int16_t block, unsigned char* w) {
-  const BlockDisplayArea head{w};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_HIDE)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_LOCK)));
-}
-
 void StartLine(std::int16_t block, unsigned char* w, int k) {
   unsigned char* line = LineRecord(w, k);
   std::memset(line, 0, LINE_SIZE);
@@ -135,14 +129,7 @@ void FbVparaInit() {
   TakeOverNewConfig(b);
   unsigned char* w = PrivateWordBytes(b);
   if (w == nullptr) return;
-  BlockInstanceTable[b].displayArea = w;
-  const BlockDisplayArea head{w};
-  CopyHead(b, w);
-  head.SetRefreshRequest(0);
-  head.SetAhToggle(0);
-  head.SetType(TYPE);
-  unsigned char* text = nullptr;
-  if (GetBlockTextPtr(b, 1, &text)) head.SetName(text);
+  StartDisplayArea(b, w, TYPE, DI_HIDE, DI_LOCK);
   for (int k = 1; k <= LINES; ++k) StartLine(b, w, k);
   SetAnalogOutput(b, AO_BLNO, static_cast<float>(b));
   le::StoreU16(w, LAST_STORE, ReadDigitalInput(b, DI_STORE));
@@ -152,7 +139,7 @@ void FbVparaCalc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* w = PrivateWordBytes(b);
   if (w == nullptr) return;
-  CopyHead(b, w);
+  CopyPageInputs(b, w, DI_HIDE, DI_LOCK);
   BlockDisplayArea{w}.SetRefreshRequest(1);
   const std::uint16_t store = ReadDigitalInput(b, DI_STORE);
   if (store != 0 && le::LoadU16(w, LAST_STORE) == 0) {

@@ -98,7 +98,6 @@ void VtrendStartHelper(std::int16_t block) {
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
   unsigned char* a = Area(w);
-  BlockInstanceTable[block].displayArea = a;
   // The older segment stays only while it still records this block's X-125.
   std::uint16_t source = 0, output = 0;
   const auto older = static_cast<std::int16_t>(le::LoadU32(a, trend_area::kOlder));
@@ -142,14 +141,9 @@ void VtrendStartHelper(std::int16_t block) {
     le::StoreF32(a, trend_area::kInterval, 0.0f);
     le::StoreU8(a, trend_area::kTimeUnit, 0);
   }
-  const BlockDisplayArea head{a};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_HIDE)));
-  head.SetKeysLocked(0);
-  head.SetRefreshRequest(1);
-  head.SetAhToggle(0);
-  head.SetType(TYPE);
+  StartDisplayArea(block, a, TYPE, DI_HIDE, 0);
+  BlockDisplayArea{a}.SetRefreshRequest(1);
   unsigned char* text = nullptr;
-  if (GetBlockTextPtr(block, 1, &text)) head.SetName(text);
   if (GetBlockTextPtr(block, 2, &text)) std::memcpy(a + trend_area::kUnit, text, 16);
   le::StoreU8(a, trend_area::kStopped, static_cast<std::uint8_t>(ReadDigitalInput(block, DI_DISABLE)));
   le::StoreU8(a, trend_area::kReset, static_cast<std::uint8_t>(ReadDigitalInput(block, DI_RESET)));

@@ -118,12 +118,6 @@ void VwertDerive(std::int16_t block) {
   BlockDisplayArea{w}.SetRefreshRequest(1);
 }
 
-void CopyHead(std::int16_t block, unsigned char* w) {
-  const BlockDisplayArea head{w};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_HIDE)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(ReadDigitalInput(block, DI_LOCK)));
-}
-
 // The TEXT blocks of a record-name line: the block feeding "X k", then the
 // block feeding that one's "Casc", at most ten.
 int CollectTextBlocks(std::int16_t block, unsigned char* w, int k) {
@@ -145,14 +139,7 @@ void VwertStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   unsigned char* w = PrivateWordBytes(block);
   if (w == nullptr) return;
-  BlockInstanceTable[block].displayArea = w;
-  const BlockDisplayArea head{w};
-  CopyHead(block, w);
-  head.SetRefreshRequest(0);
-  head.SetAhToggle(0);
-  head.SetType(TYPE);
-  unsigned char* text = nullptr;
-  if (GetBlockTextPtr(block, 1, &text)) head.SetName(text);
+  StartDisplayArea(block, w, TYPE, DI_HIDE, DI_LOCK);
   for (int k = 1; k <= LINES; ++k) {
     const auto n = static_cast<std::uint8_t>(k);
     const std::int16_t disp = GetIntConfig(block, IC_DISP(k));
@@ -243,7 +230,7 @@ void FbVwertCalc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* w = PrivateWordBytes(b);
   if (w == nullptr) return;
-  CopyHead(b, w);
+  CopyPageInputs(b, w, DI_HIDE, DI_LOCK);
   BlockDisplayArea{w}.SetRefreshRequest(1);
   for (int k = 1; k <= LINES; ++k) {
     le::StoreU16(w, vwert_area::Digital(k), ReadDigitalInput(b, DI_LINE(k)));

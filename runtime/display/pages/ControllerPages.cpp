@@ -164,6 +164,19 @@ void BarFields() {
   for (std::uint16_t& c : B().bar1.partChanged) c = 1;
 }
 
+// "Tu    H: %6s  C: %6s" and the like: a heating and a cooling value.
+void HeatCoolLine(int field, const char* label, std::size_t heat, std::size_t cool, int decimals) {
+  const ControllerDisplayRecord r = Rec();
+  unsigned char h[32] = {}, c[32] = {};
+  FormatDeviceNumber(h, r.F32(heat), static_cast<std::int16_t>(decimals), 0, 0);
+  FormatDeviceNumber(c, r.F32(cool), static_cast<std::int16_t>(decimals), 0, 0);
+  char text[64];
+  std::snprintf(text, sizeof text, "%-6sH: %6s  C: %6s", label, reinterpret_cast<const char*>(h),
+                reinterpret_cast<const char*>(c));
+  text[26] = 0;
+  Field7(field, text);
+}
+
 std::int16_t PlusType() { return BlockDisplayArea{Page().area}.Type(); }
 
 }  // namespace
@@ -355,20 +368,8 @@ void ContrSecondaryDraw() {
       text[26] = 0;
       Field7(17, text);
       break;
-    case 7:
-      number(a, r.F32(ctl_display::kInfoValue1), 0);
-      number(b, r.F32(ctl_display::kInfoValue3), 0);
-      std::snprintf(text, sizeof text, "Tu    H: %6s  C: %6s", a, b);
-      text[26] = 0;
-      Field7(18, text);
-      break;
-    case 8:
-      number(a, r.F32(ctl_display::kInfoValue2), 3);
-      number(b, r.F32(ctl_display::kInfoValue4), 3);
-      std::snprintf(text, sizeof text, "Vmax  H: %6s  C: %6s", a, b);
-      text[26] = 0;
-      Field7(19, text);
-      break;
+    case 7: HeatCoolLine(18, "Tu", ctl_display::kInfoValue1, ctl_display::kInfoValue3, 0); break;
+    case 8: HeatCoolLine(19, "Vmax", ctl_display::kInfoValue2, ctl_display::kInfoValue4, 3); break;
     default:
       if (BlockDisplayArea{r.p}.RefreshRequest() != 0) s.lineCounter = -1;
       break;
