@@ -171,6 +171,8 @@ struct Gen {
   bool AiWired(std::uint8_t n) const { return n && AnalogInputConnected(block, n); }
   std::uint16_t Di(std::uint8_t n) const { return n ? (ReadDigitalInput(block, n) ? 1 : 0) : 0; }
   bool DiWired(std::uint8_t n) const { return n && DigitalInputConnected(block, n); }
+  // A process value for the search: "XVal" wired and a number.
+  bool XValGiven() const { return AiWired(k.aiXVal) && !std::isnan(Ai(k.aiXVal)); }
   float Ao(std::uint8_t n) const { return n ? GetAnalogOutput(block, n) : 0.0f; }
   void SetAo(std::uint8_t n, float x) const {
     if (n) SetAnalogOutput(block, n, x);
@@ -579,7 +581,7 @@ bool SearchInSegment(Gen& g, int n, float elapsed) {
   g.SetAo(g.k.aoWEnd, end);
   const float s = SegStartValue(g, l, n);
   const float duration = SegDuration(g, l, n);
-  const bool wired = g.AiWired(g.k.aiXVal) && !std::isnan(g.Ai(g.k.aiXVal));
+  const bool wired = g.XValGiven();
   const float x = g.Ai(g.k.aiXVal);
   const bool outside = !wired || x < std::fmin(s, end) || x > std::fmax(s, end);
   bool found = true;
@@ -639,7 +641,9 @@ void EndSearch(Gen& g) {
 void Search(Gen& g) {
   const int n = g.w.segment;
   const std::int16_t mode = g.SMode();
-  if (mode == 0 || (mode == 1 && g.TPrio() == 1)) {
+  // Without a process value there is nothing to look for in other segments:
+  // the search stays in its own (a start never skips segments).
+  if (mode == 0 || (mode == 1 && (g.TPrio() == 1 || !g.XValGiven()))) {
     SearchInSegment(g, n, g.w.segElapsed);
     return EndSearch(g);
   }
@@ -949,7 +953,6 @@ std::uint16_t DataChanged(Gen& g) {
 
 // ---- selector, text and master links ----------------------------------------------------
 
-std::int16_t SlotI16(const Gen& g, int area, int i) { return le::LoadI16(g.priv, area + 2 * i); }
 void SetSlotI16(const Gen& g, int area, int i, std::int16_t v) { le::StoreI16(g.priv, area + 2 * i, v); }
 
 void CollectLinks(Gen& g) {
@@ -1687,3 +1690,118 @@ bool ReadProgramWork(std::int16_t block, ProgramWorkView* view) {
                           g.w.segElapsed, g.w.segDuration, g.w.netTotal, g.w.segStartTime, g.w.timeStep};
   return true;
 }
+
+// ---- the type-named entry points ------------------------------------------------------------
+
+namespace {
+
+// Runs one phase of the core on the block's completed work record, as the
+// calc would between loading and storing it. For a block of another kind, or
+// before init, nothing runs and the result is fallback.
+template <typename R, typename F>
+R OnWork(const ProgramKind& k, std::int16_t block, R fallback, F phase) {
+  if (ProgramKindOf(block) != &k) return fallback;
+  Gen g(k, block);
+  g.LoadVars();
+  if (g.v.currentRef == 0) return fallback;
+  g.LoadWork(g.v.doneIndex);
+  const R result = phase(g);
+  g.StoreWork(g.v.doneIndex);
+  g.StoreVars();
+  return result;
+}
+template <typename F>
+void RunOn(const ProgramKind& k, std::int16_t block, F phase) {
+  OnWork(k, block, 0, [&](Gen& g) {
+    phase(g);
+    return 0;
+  });
+}
+
+std::int16_t SelectedBlock(Gen& g, int n) {
+  SelectBlock(g, n);
+  return g.w.dataBlock;
+}
+std::int16_t NextBlockAtBoundary(Gen& g) {
+  NextSegment(g);
+  return g.w.dataBlock;
+}
+float ClockElapsed(const Gen& g) { return ProgramClockElapsed(g.w.clock, static_cast<std::uint16_t>(g.Turbo())); }
+
+}  // namespace
+
+void AprogCollectLinks(std::int16_t block) { RunOn(AprogKind, block, CollectLinks); }
+void AprogDerive(std::int16_t block) {
+  if (ProgramKindOf(block) == &AprogKind) ProgramGeneratorDerive(block);
+}
+void AprogReset(std::int16_t block) { RunOn(AprogKind, block, ProgReset); }
+std::uint16_t AprogNextState(std::int16_t block, std::uint16_t s) {
+  return OnWork(AprogKind, block, s, [s](Gen& g) { return NextState(g, s); });
+}
+void AprogGrossTime(std::int16_t block) { RunOn(AprogKind, block, GrossTime); }
+void AprogAdvance(std::int16_t block) { RunOn(AprogKind, block, Advance); }
+std::uint16_t AprogSegmentStep(std::int16_t block) { return OnWork(AprogKind, block, std::uint16_t{0}, SegmentStep); }
+void AprogRampFrom(std::int16_t block, float w) {
+  RunOn(AprogKind, block, [w](Gen& g) { RampFrom(g, w); });
+}
+std::uint16_t AprogDataChanged(std::int16_t block) { return OnWork(AprogKind, block, std::uint16_t{1}, DataChanged); }
+bool AprogCheckBlock(std::int16_t block, std::int16_t data) {
+  return OnWork(AprogKind, block, false, [data](Gen& g) { return CheckBlock(g, g.ChainBlock(data)); });
+}
+float AprogSegmentDuration(std::int16_t block, int n) {
+  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegDuration(g, g.Current(), n); });
+}
+float AprogSegmentStartValue(std::int16_t block, int n) {
+  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegStartValue(g, g.Current(), n); });
+}
+float AprogSegmentStartTime(std::int16_t block, int n) {
+  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
+}
+int AprogSegmentAtTime(std::int16_t block, float t) {
+  return OnWork(AprogKind, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
+}
+std::int16_t AprogSelectBlock(std::int16_t block, int n) {
+  return OnWork(AprogKind, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
+}
+void AprogSearch(std::int16_t block) { RunOn(AprogKind, block, Search); }
+bool AprogSearchInSegment(std::int16_t block, int n, float elapsed) {
+  return OnWork(AprogKind, block, false, [n, elapsed](Gen& g) { return SearchInSegment(g, n, elapsed); });
+}
+std::uint16_t AprogSegmentSlope(std::int16_t block, int n) {
+  return OnWork(AprogKind, block, std::uint16_t{2}, [n](Gen& g) { return SegmentSlope(g, n); });
+}
+void AprogPowerUp(std::int16_t block) { RunOn(AprogKind, block, PowerUp); }
+float AprogClockElapsed(std::int16_t block) { return OnWork(AprogKind, block, 0.0f, ClockElapsed); }
+void AprogPageRequests(std::int16_t block) { RunOn(AprogKind, block, PageRequests); }
+void AprogPageFill(std::int16_t block) { RunOn(AprogKind, block, PageFill); }
+
+void DprogCollectLinks(std::int16_t block) { RunOn(DprogKind, block, CollectLinks); }
+void DprogDerive(std::int16_t block) {
+  if (ProgramKindOf(block) == &DprogKind) ProgramGeneratorDerive(block);
+}
+void DprogReset(std::int16_t block) { RunOn(DprogKind, block, ProgReset); }
+std::uint16_t DprogNextState(std::int16_t block, std::uint16_t s) {
+  return OnWork(DprogKind, block, s, [s](Gen& g) { return NextState(g, s); });
+}
+std::uint16_t DprogSegmentStep(std::int16_t block) { return OnWork(DprogKind, block, std::uint16_t{0}, SegmentStep); }
+void DprogAdvance(std::int16_t block) { RunOn(DprogKind, block, Advance); }
+void DprogPowerUp(std::int16_t block) { RunOn(DprogKind, block, PowerUp); }
+float DprogClockElapsed(std::int16_t block) { return OnWork(DprogKind, block, 0.0f, ClockElapsed); }
+std::uint16_t DprogDataChanged(std::int16_t block) { return OnWork(DprogKind, block, std::uint16_t{1}, DataChanged); }
+float DprogSegmentStartTime(std::int16_t block, int n) {
+  return OnWork(DprogKind, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
+}
+int DprogSegmentAtTime(std::int16_t block, float t) {
+  return OnWork(DprogKind, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
+}
+std::int16_t DprogSelectBlock(std::int16_t block, int n) {
+  return OnWork(DprogKind, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
+}
+bool DprogCheckBlock(std::int16_t block, std::int16_t data) {
+  return OnWork(DprogKind, block, false, [data](Gen& g) { return CheckBlock(g, g.ChainBlock(data)); });
+}
+std::int16_t DprogNextBlockAtBoundary(std::int16_t block) {
+  return OnWork(DprogKind, block, std::int16_t{0}, NextBlockAtBoundary);
+}
+void DprogPageRequests(std::int16_t block) { RunOn(DprogKind, block, PageRequests); }
+void DprogPageFill(std::int16_t block) { RunOn(DprogKind, block, PageFill); }

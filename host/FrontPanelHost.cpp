@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/ShellState.h"
+#include "host/TestScripts.h"
 
 PanelCalls Panel;
 
@@ -50,7 +51,10 @@ void CopyLcdScreenshot(int scaled, int framed) {
 void UpdatePanelLed(int forceAll) {
   if (Shared == nullptr || PrevState == nullptr) return;
   for (int i = 0; i < 4; ++i)
-    if (forceAll || Shared->ledState[i] != PrevState->ledState[i]) Panel.setLed(i, Shared->ledState[i] != 0 ? 1 : 0);
+    if (forceAll || Shared->ledState[i] != PrevState->ledState[i]) {
+      Panel.setLed(i, Shared->ledState[i] != 0 ? 1 : 0);
+      RecordLedLine(i, Shared->ledState[i]);
+    }
 }
 
 void RefreshPanelStep(int forceLeds) {

@@ -23,10 +23,8 @@
 
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
-#include "host/LanguageSelectDialog.h"
 #include "host/PlantPlugin.h"
 #include "host/ProjectFile.h"
-#include "host/ShellBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimCom.h"
@@ -36,6 +34,8 @@
 #include "host/ValueDialogs.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 namespace {
 
@@ -171,7 +171,8 @@ int SaveTo(QWidget* owner, const std::string& file) {
   } else {
     ok = SaveProject(file) != 0;
   }
-  if (!ok) ShellMessageBox(owner, Lang(TXT_WRITE_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  if (!ok)
+    plat::MessageBox(owner, Lang(TXT_WRITE_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return ok ? 1 : 0;
 }
 
@@ -192,6 +193,7 @@ void ChangeLanguage() {
   std::uint16_t language = s.language;
   if (LanguageSelectDialog(s.instance, g_main, &language, 7)) {
     s.language = language;
+    plat::SetMessageBoxLanguage(s.language);
     IniWriteInt("Settings", "Language", s.language, Ini());
     if (g_main) g_main->BuildMenu();
     UpdateRecentFiles(nullptr);
@@ -463,7 +465,11 @@ LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (s.cycleCounter == 0) SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
       if (++s.cycleCounter == 100) plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
       StepTestScript();
-      if (PollSimComRequest(s.requestTelegram, &s.requestLength)) s.telegramPending = 1;
+      // A request the script placed goes first; the mailboxes wait a step.
+      if (ScriptPlacedRequest())
+        TakeNoSimComRequest();
+      else if (PollSimComRequest(s.requestTelegram, &s.requestLength))
+        s.telegramPending = 1;
       SendHostMessage(HostTarget::Plant, HM_REFRESH_PLANT, 0, 0);
       SendHostMessage(HostTarget::Inputs, HM_REFRESH_INPUTS, 0, 0);
       return state;
@@ -575,7 +581,7 @@ LRESULT MainWindowCommand(int command, LPARAM lParam) {
       if (g_main) g_main->RestoreCheckMarks();
       return 0;
     case 30030:
-      ShellMessageBox(g_main, Lang(TXT_NO_HELP), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+      plat::MessageBox(g_main, Lang(TXT_NO_HELP), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
       return 0;
     case 30035: CopyLcdScreenshot(1, 1); return 0;
     case 30036: CopyLcdScreenshot(0, 0); return 0;
@@ -593,7 +599,8 @@ LRESULT MainWindowCommand(int command, LPARAM lParam) {
       if (L1ReadBlockCount() > 0)
         ShowTrend(3);
       else
-        ShellMessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE, MB_OK | MB_ICONEXCLAMATION);
+        plat::MessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE,
+                         plat::MB_OK | plat::MB_ICONEXCLAMATION);
       return 0;
     case 30052: return RunDialog(160, g_main, 0);
     default: return 0;
@@ -725,10 +732,10 @@ int ConfirmSaveChanges(QWidget* owner) {
   if (!changed) return 1;
   const std::string name = Shell.projectFileName.empty() ? Lang(TXT_NEW_PROJECT) : Shell.projectFileName;
   const QString text = QString::fromUtf8(Lang(TXT_SAVE_QUESTION)).replace("%s", QString::fromStdString(name));
-  const int answer =
-      ShellMessageBox(owner, text.toStdString(), TXT_SAVE_QUESTION_TITLE, MB_YESNOCANCEL | MB_ICONQUESTION);
-  if (answer == IDYES) return MainWindowCommand(30004, 0) != 0 ? 1 : 0;
-  return answer == IDNO ? 1 : 0;
+  const int answer = plat::MessageBox(owner, text.toStdString(), TXT_SAVE_QUESTION_TITLE,
+                                      plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+  if (answer == plat::IDYES) return MainWindowCommand(30004, 0) != 0 ? 1 : 0;
+  return answer == plat::IDNO ? 1 : 0;
 }
 
 void OpenDroppedFile(const std::string& name) {

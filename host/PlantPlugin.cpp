@@ -1,10 +1,14 @@
 #include "host/PlantPlugin.h"
 
+#include "host/TestHooks.h"
+
 #include "platform/Process.h"
 
 PlantPluginEntries PlantPlugin{};
 
 namespace {
+std::string PluginDirectory;
+
 template <typename Fn>
 Fn Bind(void* module, int index) {
   return module ? reinterpret_cast<Fn>(plat::GetProcAddress(module, KVX_ENTRY_NAMES[index])) : nullptr;
@@ -16,6 +20,8 @@ const char* PlantPluginFile(int language) {
   if (language == 2) return "KalvxF.so";
   return "KalvxG.so";
 }
+
+void SetPlantPluginDirectory(const std::string& directory) { PluginDirectory = directory; }
 
 int LoadPlantPlugin(const char* fileName) {
   // The loader reports a missing or broken file through its result only.
@@ -45,7 +51,10 @@ void ClosePlantPlugin() {
 
 int OpenPlantPlugin(int language) {
   ClosePlantPlugin();
-  if (!LoadPlantPlugin(PlantPluginFile(language))) return 0;
+  if (Hooks().noPlugin) return 0;
+  const char* file = PlantPluginFile(language);
+  const std::string path = PluginDirectory.empty() ? std::string(file) : PluginDirectory + "/" + file;
+  if (!LoadPlantPlugin(path.c_str())) return 0;
   plantfwd::KvxSetRegistry("Norvik GmbH", "EMU63");
   PlantPlugin.plant = plantfwd::KvxCreate(1, 1);
   if (PlantPlugin.plant == nullptr) {

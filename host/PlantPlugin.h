@@ -2,7 +2,8 @@
 //
 // The plug-in file follows the language: 1 "KalvxE.so", 2 "KalvxF.so",
 // any other "KalvxG.so", loaded by plain name (the program's directory
-// first). OpenPlantPlugin closes what was open, loads the file, binds the
+// first) unless a plug-in directory is set, then from there alone.
+// OpenPlantPlugin closes what was open, loads the file, binds the
 // nine entry points by name (a missing one stays null) and creates one plant
 // of one channel. A plug-in whose KvxCreate gives no plant counts as not
 // loaded. RunPlantPluginStep (the host services'
@@ -22,6 +23,8 @@
 // exported, so they never stand in for the plug-in's own functions): each
 // calls its bound entry point, or does nothing and returns 0.
 #pragma once
+
+#include <string>
 
 #include "interfaces/KvxPlugin.h"
 #include "runtime/device/PlantModel.h"
@@ -46,6 +49,10 @@ extern PlantPluginEntries PlantPlugin;
 
 // The file for a language.
 const char* PlantPluginFile(int language);
+// Where OpenPlantPlugin looks: empty (the default) loads by plain name;
+// tests set a directory of their own so that the plug-ins built beside the
+// programs never stand in for the fakes.
+void SetPlantPluginDirectory(const std::string& directory);
 int OpenPlantPlugin(int language);
 void ClosePlantPlugin();
 int LoadPlantPlugin(const char* fileName);

@@ -9,13 +9,13 @@
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
 #include "host/ProjectFormat.h"
-#include "host/ShellBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
-#include "platform/PlatformInternal.h"
+#include "platform/FileText.h"
+#include "platform/widgets/MessageBox.h"
 #include "runtime/device/DeviceIdentity.h"
 
 namespace {
@@ -96,7 +96,7 @@ int LoadProject(const std::string* path) {
       SetControllerTrendConfig(settings + SETTINGS_TREND_CONFIG);
   }
   if (file.size() == PROJECT_FILE_BYTES) SetL1ReadTrendBlock(file.data() + PROJECT_TREND_BLOCK);
-  LookupTrendDefinition(TrendDefinitionPath(*path));
+  TakeTrendDefinitionPath(TrendDefinitionPath(*path));
   std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_IMAGE_BYTES);
   SetProjectPathLabel(*path);
   CommonEnd();
@@ -119,12 +119,13 @@ int SaveProject(const std::string& path) {
   std::vector<unsigned char> file(PROJECT_FILE_BYTES);
   BuildProjectFile(file.data());
   const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
-  if (path.empty() || !plat::detail::WriteFileAtomic(path, bytes, true)) return 0;
+  if (path.empty() || !plat::WriteFileAtomic(path, bytes, true)) return 0;
   SharedState& s = *Shared;
   std::memcpy(s.projectImage + PROJECT_PLANT_KP, file.data() + PROJECT_PLANT_KP, 12);
   std::memcpy(s.savedProjectImage, s.projectImage, PROJECT_SHORT_BYTES);
   s.modified = 0;
   MarkTrendSettingsSaved();
+  SetTrendDefinitionPath(TrendDefinitionPath(path));
   return 1;
 }
 
@@ -137,7 +138,7 @@ int OpenProject(QWidget* owner, const std::string& path) {
     SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
     return 1;
   }
-  ShellMessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), MB_OK | MB_ICONEXCLAMATION);
+  plat::MessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return 0;
 }
 

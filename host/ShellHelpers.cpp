@@ -14,6 +14,7 @@
 
 #include "host/ShellState.h"
 #include "platform/Profile.h"
+#include "platform/widgets/WidgetPlacement.h"
 
 namespace {
 constexpr int kRecentCount = 4;
@@ -246,28 +247,25 @@ void SetTextIfChanged(QWidget* dialog, const char* control, const char* text) {
 
 void SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile) {
   if (window == nullptr) return;
-  const QRect r = window->normalGeometry().isValid() ? window->normalGeometry() : window->geometry();
-  const int show = window->isMaximized() ? 3 : window->isMinimized() ? 2 : 1;
-  char text[128];
-  std::snprintf(text, sizeof text, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", 0u, static_cast<unsigned>(show), -1, -1, -1, -1,
-                r.left(), r.top(), r.right() + 1, r.bottom() + 1);
-  plat::WritePrivateProfileString(section, key, text, iniFile.c_str());
+  plat::WINDOWPLACEMENT wp = plat::GetWindowPlacement(window);
+  // The minimised and maximised positions are the system's to choose.
+  wp.ptMinPosition = {-1, -1};
+  wp.ptMaxPosition = {-1, -1};
+  plat::WritePrivateProfileString(section, key, plat::FormatPlacementText(wp).c_str(), iniFile.c_str());
 }
 
 void RestoreWindowPlacement(QWidget* window, int showCommand, const char* section, const char* key,
                             const std::string& iniFile) {
   char text[256];
   plat::GetPrivateProfileString(section, key, "", text, sizeof text, iniFile.c_str());
-  unsigned flags = 0, show = 0;
-  int v[8];
-  char end = 0;
-  const int n = std::sscanf(text, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d%c", &flags, &show, &v[0], &v[1], &v[2], &v[3], &v[4],
-                            &v[5], &v[6], &v[7], &end);
+  plat::WINDOWPLACEMENT wp;
   int command = showCommand;
-  if (n == 10 && v[6] > v[4] && v[7] > v[5]) {
-    if (showCommand != 5 && showCommand != 1) show = static_cast<unsigned>(showCommand);
-    window->setGeometry(QRect(QPoint(v[4], v[5]), QPoint(v[6] - 1, v[7] - 1)));
-    command = static_cast<int>(show);
+  // Ten numbers and a normal rectangle that is not empty, or the window
+  // keeps its place.
+  if (plat::ParsePlacementText(text, &wp) && wp.rcNormalPosition.right > wp.rcNormalPosition.left &&
+      wp.rcNormalPosition.bottom > wp.rcNormalPosition.top) {
+    plat::SetWindowPlacement(window, wp, false);
+    command = showCommand != 5 && showCommand != 1 ? showCommand : static_cast<int>(wp.showCmd);
   }
   if (command == 3)
     window->showMaximized();

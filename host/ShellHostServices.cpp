@@ -6,6 +6,7 @@
 #include "host/InstanceLink.h"
 #include "host/PlantPlugin.h"
 #include "host/RemoteIoControl.h"
+#include "host/TestHooks.h"
 #include "host/Trends.h"
 #include "platform/Clock.h"
 #include "runtime/device/HostServices.h"
@@ -38,26 +39,18 @@ class ShellHostServices final : public HostServices {
   void WriteRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel, std::int32_t value) override {
     WriteRackWindowChannel(coupler, slot, channel, value);
   }
-  HostDateTime LocalDateTime() override {
-    const plat::LocalTime t = plat::LocalNow();
-    HostDateTime d{};
-    d.year = static_cast<std::uint16_t>(t.year);
-    d.month = static_cast<std::uint8_t>(t.month);
-    d.day = static_cast<std::uint8_t>(t.day);
-    d.hour = static_cast<std::uint8_t>(t.hour);
-    d.minute = static_cast<std::uint8_t>(t.minute);
-    d.second = static_cast<std::uint8_t>(t.second);
-    d.weekday = static_cast<std::uint8_t>(t.weekday);
-    d.millisecond = static_cast<std::uint16_t>(t.millisecond);
-    return d;
-  }
+  HostDateTime LocalDateTime() override { return HostLocalNow(); }
   void FatalStop(const char* reason) override {
     // The unit stopped for good: say why, beep, and end the program.
     std::fprintf(stderr, "emu63: the simulated unit stopped: %s\n", reason != nullptr ? reason : "");
     QApplication::beep();
     QCoreApplication::exit(1);
   }
-  std::uint32_t RandomSeed() override { return static_cast<std::uint32_t>(plat::TickMilliseconds()) | 1u; }
+  std::uint32_t RandomSeed() override {
+    // A fake clock makes two runs alike: the seed is fixed too.
+    if (Hooks().fakeClock) return 0x2F6B1u;
+    return static_cast<std::uint32_t>(plat::TickMilliseconds()) | 1u;
+  }
 };
 
 ShellHostServices g_services;

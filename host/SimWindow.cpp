@@ -15,7 +15,9 @@
 #include "host/ShellHostServices.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
+#include "host/TestHooks.h"
 #include "platform/Clock.h"
+#include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "runtime/device/DeviceCycle.h"
@@ -73,6 +75,7 @@ void RunCycleMessage() {
   RunCycleHold hold;
   g_inStep = true;
   RunDeviceCycle();
+  CountDeviceCycle();
   g_inStep = false;
   if (Shared->quitRequest) {
     StopFlag = 1;
@@ -109,6 +112,7 @@ plat::HWND SimWindowHandle() { return g_sim; }
 void SetStartFailure(const std::string& reason) { g_failure = reason; }
 
 int CreateSimulationWindow() {
+  ReloadTestHooks();
   ResetDevice();
   StopFlag = 0;
   IdleRunFlag = 0;
@@ -185,7 +189,7 @@ void SimTimerMessage() {
 }
 
 void SimulationStep(int forced) {
-  if (g_inStep) return;
+  if (g_inStep || StepsHeld()) return;
   if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0 || StopFlag) {
     DestroySimulationWindow();
     return;
@@ -202,6 +206,7 @@ void SimulationStep(int forced) {
   g_inStep = true;
   SendHostMessage(HostTarget::Main, HM_CYCLE_BEGIN, 0, 0);
   RunDeviceCycle();
+  CountDeviceCycle();
   if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) == 0) {
     s.requestTelegram[4] = 0;
     SendHostMessage(HostTarget::Main, HM_ENGINEERING_RECEIVED, 1, 2);
@@ -247,9 +252,8 @@ bool DisplayReachable() {
 }
 
 std::string ProgramFile(const char* argv0) {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  std::string path;
+  if (plat::GetProgramFileName(path)) return path;
   return argv0 != nullptr ? argv0 : "emu63";
 }
 }  // namespace
@@ -271,5 +275,11 @@ int WinMain(int argc, char** argv) {
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
     return 1;
   }
-  return QApplication::exec();
+  InstallQuitSignals();
+  const int code = QApplication::exec();
+  // What the close left for the event loop (the timers, windows deleted
+  // later) goes before the application does.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return code != 0 ? code : ScriptExitCode();
 }

@@ -24,8 +24,9 @@
 #include "host/Trends.h"
 #include "host/ValueDialogs.h"
 #include "platform/Clock.h"
-#include "platform/PlatformInternal.h"
+#include "platform/FileText.h"
 #include "platform/Profile.h"
+#include "platform/widgets/MessageBox.h"
 #include "runtime/device/SystemBlock.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool MatchArgument(const std::string& option, const std::string& argument, std::
   const bool whole = !core.empty() && core.back() == ' ';
   while (!core.empty() && core.front() == ' ') core.erase(core.begin());
   while (!core.empty() && core.back() == ' ') core.pop_back();
-  const std::string folded = plat::detail::FoldCase(argument);
+  const std::string folded = plat::FoldCase(argument);
   if (folded.compare(0, core.size(), core) != 0) return false;
   if (core.back() == '=') {
     if (value) *value = argument.substr(core.size());
@@ -111,6 +112,7 @@ bool ReadOptions() {
   if (TakeArgument(" /german ", nullptr)) s.language = 0;
   if (TakeArgument(" /english ", nullptr)) s.language = 1;
   if (TakeArgument(" /french ", nullptr)) s.language = 2;
+  plat::SetMessageBoxLanguage(s.language);
   return true;
 }
 
@@ -289,7 +291,7 @@ QWidget* StartShell() {
   SetLanguageTexts();
   ResetSimCom();
   OpenSimCom(window, 10, Shared->deviceAddress, "Class::Tq63Main");
-  SetSimComMonitors(nullptr, nullptr);
+  SetSimComMonitors(CommMonitor(1001), CommMonitor(1002));
   OpenTestScripts();
   UpdateTitle();
   RestoreWindowPlacement(window, Shell.showCommand, "Settings", "WindowPos", Shell.iniFile);

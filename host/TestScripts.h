@@ -1,10 +1,63 @@
 // Test scripts: the input script player and the output recorder.
+//
+// The player reads an input script ("/inpfile=") a step at a time; the
+// recorder ("/outfile=") writes every change of inputs, outputs, LEDs,
+// display lines, keys and telegrams, each behind a wait line that counts the
+// steps since the previous one. A recording uses the script's keywords in
+// lower case, so it can be replayed as a script.
+//
+// Script lines (at most 255 bytes; a NUL ends a line; a trailing CR is
+// dropped), keyword first, any case; ';' or '!' starts a comment (copied):
+//
+//   WAIT n / PAUSE n / ONIDLE n   n = 0..2147483646 (anything else reads 0)
+//   TURBO  LOOP  ENDLOOP  APPSTART cmd  APPSTOP  KEY hhhh  OUTFILE [name]
+//   INPUT INPn text | DIn v | COMM "text" [\ continued] | KP v | TU v | TG v
+//   EEPROM WRITE [aaaa] w w ...  /  EEPROM DUMP
+//   infile name                  an include (up to 7 files wait below)
+//
+// Key table of KEY and "key" lines: AH 0x1000, DN 0x0100, UP 0x0010,
+// OK 0x0001 (a digit not 0 presses its key).
+//
+// Recorded lines: "wait %ld (hh:mm:ss.t)", "key %04X", "led%d %d",
+// "input kp|tu|tg %s", "input inp%d %s", "input di%d %d", "output out%d  %s"
+// (value), "output out%dd %d" (switch), "output do%d %d", "output sim1|6 %s",
+// "page %d", "print %2d \"text\"" with its mark line ('#' attribute 5, '%'
+// 8, '@' 13), "input comm  \"...\"" and "output comm \"...\"" (continued
+// with a backslash at column 75), "eeprom dump", "outfile".
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 void OpenTestScripts();
 void CloseTestScripts();
-// One step of a playing script, or the key poll of the front panel into
-// SharedState.keyBits.
+// Sets the step mark and runs PlayTestScript.
 void StepTestScript();
-// The output refresh of a step: the panel, output texts, recorder lines.
+// One step of the player, or the key poll when no input script runs.
+void PlayTestScript();
+// The end-of-step refresh of the panel outputs with the recorder's lines.
 void RefreshPanelOutputs();
+// The user's input fields read-only (on) or writable; scriptRunning = on.
+void SetScriptControl(int on);
+void WriteWaitLine();
+// The next script line (at most 255 bytes) with "infile" handled; 0 at the
+// end of all input files.
+int ReadScriptLine(char line[256]);
+
+// The recorder's LED line, written by the panel's LED pass for each LED it
+// sends.
+void RecordLedLine(int led, int state);
+// True on the step that writes every output line (the first one).
+bool FullRefreshStep();
+// True when the player placed a request in this step: the serial link's
+// mailboxes then wait a step.
+bool ScriptPlacedRequest();
+
+// Line writers for telegrams (exposed for tests): the request or answer as
+// one or more recording lines.
+std::string TelegramLines(bool request, const std::uint8_t* bytes, std::uint16_t lengthWord);
+// Parses "WRITE [a] w w ..." into the EEPROM words; false when the line is
+// ignored (offset of 2048 or more, or no offset).
+bool EepromWrite(const char* arguments, std::uint8_t* words);
+// Places a script's COMM text as the request; false when refused.
+bool PlaceScriptRequest(const std::string& text);

@@ -1,52 +1,32 @@
 // The nine exported functions. Each checks its handle and channel number,
 // lets no exception out and reports failure as its null or 0 result.
-#include <dlfcn.h>
-
 #include <cmath>
 #include <new>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "plantplugin/Plant.h"
+#include "plantplugin/PlantResources.h"
+#include "plantplugin/PlantSettingsDlg.h"
+#include "plantplugin/PluginApp.h"
 
 namespace kvx {
 
 namespace {
-
-std::string ModulePath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-  return info.dli_fname;
-}
-
-void EnsureTextDirectory() {
-  if (TextDirectory().empty()) SetTextDirectory(LibraryDirectory());
-}
 
 kvx::CPlantChannel* Channel(CPlant* plant, int channel) {
   if (plant == nullptr || channel < 0 || channel >= plant->channelCount) return nullptr;
   return plant->channels[channel].get();
 }
 
+// The application's start-up: profile defaults, texts and resources.
+void StartApp() {
+  StartPluginApp();
+  StartPluginResources();
+}
+
 }  // namespace
-
-PluginApp& App() {
-  static PluginApp app{"Norvik GmbH", LibraryName()};
-  return app;
-}
-
-std::string LibraryDirectory() {
-  const std::string path = ModulePath();
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-std::string LibraryName() {
-  std::string path = ModulePath();
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos) path.erase(0, slash + 1);
-  const std::size_t dot = path.find('.');
-  if (dot != std::string::npos) path.erase(dot);
-  return path;
-}
 
 }  // namespace kvx
 
@@ -54,9 +34,8 @@ extern "C" {
 
 KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
   try {
-    kvx::PluginApp& app = kvx::App();
-    if (registryKey != nullptr) app.registryKey = registryKey;
-    if (profileName != nullptr) app.profileName = profileName;
+    kvx::StartApp();
+    kvx::SetPluginRegistry(registryKey, profileName);
   } catch (...) {
   }
 }
@@ -64,12 +43,21 @@ KVX_API void KvxSetRegistry(const char* registryKey, const char* profileName) {
 KVX_API CPlant* KvxCreate(int channelCount, int mode) {
   if (channelCount < 1 || channelCount > KVX_MAX_CHANNELS) return nullptr;
   try {
-    kvx::EnsureTextDirectory();
+    kvx::StartApp();
     auto plant = std::make_unique<CPlant>();
     for (auto& channel : plant->channels) channel = std::make_unique<kvx::CPlantChannel>();
     plant->channelCount = channelCount;
     plant->mode = mode;
-    for (int c = 0; c < channelCount; ++c) plant->channels[c]->InitChannel(mode);
+    // Each channel starts with the schemes chosen last; the model list goes
+    // first, as its type decides the rows of the disturbance list.
+    for (int c = 0; c < channelCount; ++c) {
+      kvx::CPlantChannel& ch = *plant->channels[c];
+      ch.InitChannel(mode);
+      for (int list : {kvx::LIST_MODEL, kvx::LIST_DISTURB}) {
+        ch.LoadChannelProfile(nullptr, c, list);
+        ch.ApplyChannel(list);
+      }
+    }
     return plant.release();
   } catch (...) {
     return nullptr;  // out of memory: nothing kept
@@ -79,9 +67,10 @@ KVX_API CPlant* KvxCreate(int channelCount, int mode) {
 KVX_API void KvxDestroy(CPlant* plant) {
   if (plant == nullptr) return;
   if (plant->dialogOpen) {
-    // The dialog still shows the channels: it ends as Cancel and frees the
-    // plant when it returns.
+    // The dialog still shows the channels: it ends as Cancel, and the plant
+    // is freed when it has returned.
     plant->destroyRequested = 1;
+    if (plant->dialog != nullptr) static_cast<kvx::CPlantSettingsDlg*>(plant->dialog)->reject();
     return;
   }
   delete plant;
@@ -90,7 +79,7 @@ KVX_API void KvxDestroy(CPlant* plant) {
 KVX_API void KvxSetLanguage(CPlant* plant, int language) {
   if (plant == nullptr || plant->dialogOpen) return;
   try {
-    kvx::EnsureTextDirectory();
+    kvx::StartApp();
     for (int c = 0; c < plant->channelCount; ++c) {
       plant->channels[c]->LoadLanguageLib(language);
       plant->channels[c]->InitChannel(plant->mode);
@@ -100,10 +89,28 @@ KVX_API void KvxSetLanguage(CPlant* plant, int language) {
 }
 
 KVX_API int KvxSettingsDialog(CPlant* plant, void* parent, int disturbMode) {
-  (void)parent;
   if (plant == nullptr || plant->dialogOpen) return 0;
   if (disturbMode != KVX_DIALOG_MODEL && disturbMode != KVX_DIALOG_DISTURB) return 0;
-  return 0;
+  // The dialog runs on the host's application; the plug-in makes none.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
+  int result = 0;
+  plant->dialogOpen = 1;
+  try {
+    kvx::StartApp();
+    kvx::CPlantSettingsDlg dlg(static_cast<QWidget*>(parent), disturbMode, plant->channelCount, plant->channels);
+    plant->dialog = &dlg;
+    dlg.OnInitDialog();
+    if (!plant->destroyRequested) result = dlg.exec() == QDialog::Accepted ? 1 : 0;
+  } catch (...) {
+    result = 0;
+  }
+  plant->dialog = nullptr;
+  plant->dialogOpen = 0;
+  if (plant->destroyRequested) {
+    delete plant;
+    return 0;
+  }
+  return result;
 }
 
 KVX_API void KvxSetPara(CPlant* plant, int channel, const KvxPara* para) {

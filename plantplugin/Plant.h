@@ -1,9 +1,7 @@
-// The plant handle behind the Kvx* functions, and the library's own state
-// (the plug-in application: registry key and profile name).
+// The plant handle behind the Kvx* functions.
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "interfaces/KvxPlugin.h"
 #include "plantplugin/PlantChannel.h"
@@ -17,19 +15,5 @@ struct CPlant {
   // them meanwhile (KvxDestroy then only asks the dialog to end).
   int dialogOpen = 0;
   int destroyRequested = 0;
+  void* dialog = nullptr;  // the settings dialog while it runs
 };
-
-namespace kvx {
-
-// The plug-in application: where the schemes are stored.
-struct PluginApp {
-  std::string registryKey = "Norvik GmbH";
-  std::string profileName;  // the library's own name until KvxSetRegistry
-};
-PluginApp& App();
-
-// The library's name ("KalvxE" ...) and directory, found from its own code.
-std::string LibraryName();
-std::string LibraryDirectory();
-
-}  // namespace kvx

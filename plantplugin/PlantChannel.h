@@ -19,6 +19,10 @@
 #include "plantplugin/PlantModel.h"
 #include "plantplugin/PlantTexts.h"
 
+namespace toolkit {
+class CArcStore;
+}
+
 namespace kvx {
 
 enum { LIST_MODEL = 0, LIST_DISTURB = 1 };
@@ -52,6 +56,21 @@ class CPlantChannel {
   // Copies every value of the list from the source, each checked.
   void CopyChannelParams(CPlantChannel& source, int list);
   void ResetDefaults(int list);
+
+  // Writes the list's checks, choices and numbers into the store's current
+  // section, one section per caption (PlantSchemes.h); 1 when all was
+  // written.
+  int SaveChannelParams(toolkit::CArcStore& store, int list);
+  // Reads them back in list order, each value checked as it enters and
+  // applied before the next is read (a type read rebuilds list 0 and the walk
+  // goes on with the new type's rows).
+  void LoadChannelParams(toolkit::CArcStore& store, int list);
+  // Reads the channel's set of a scheme (null: the list's last scheme) from
+  // the profile; 0 when the scheme holds none for this channel.
+  int LoadChannelProfile(const char* scheme, int channel, int list);
+  // Writes the set into the profile; keys already there keep what the list
+  // does not write. 1 when all was written.
+  int SaveChannelProfile(const char* scheme, int channel, int list);
 
   int ItemCount(int list) const;
   ParamDesc& Item(int list, int i);

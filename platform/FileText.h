@@ -19,7 +19,10 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // or larger.
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit);
 // Writes `data` to a temporary file beside `path` and renames it over `path`,
-// so a reader sees the old or the new file, never half of one.
+// so a reader sees the old or the new file, never half of one. With
+// `durable` the data reach the disk before the rename. A replaced file keeps
+// its permission bits, a new one gets 0600. On any failure the temporary
+// file is removed, `path` is left as it was and the result is false.
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 #include "platform/ModulePath.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -32,6 +33,24 @@ int GetModuleDirectory(const void* address, std::string& dir) {
     return 0;
   }
   return CutDirectory(path.c_str(), dir);
+}
+
+int GetProgramFileName(std::string& path) {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) {
+    path.clear();
+    return 0;
+  }
+  path.assign(buf, static_cast<std::size_t>(n));
+  return 1;
+}
+
+std::string ProgramDirectory() {
+  std::string path;
+  if (!GetProgramFileName(path)) return std::string();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace plat

@@ -17,4 +17,11 @@ int GetModuleDirectory(const void* address, std::string& dir);
 // dladdr finds none.
 int GetModuleFileName(const void* address, std::string& path);
 
+// The running program's whole file name as the kernel knows it (absolute,
+// whatever the program was started as); 0 and empty when it cannot tell.
+int GetProgramFileName(std::string& path);
+// Its directory without a trailing '/' (files beside the program are found
+// here first); empty when unknown.
+std::string ProgramDirectory();
+
 }  // namespace plat

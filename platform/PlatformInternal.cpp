@@ -92,6 +92,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
   std::string tmp = dir + "/." + base + ".tmp" + std::to_string(getpid());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(errno));
+  // A replaced file keeps its permission bits; a new one is the user's alone.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -104,8 +107,14 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
     }
     done += static_cast<std::size_t>(n);
   }
-  if (durable) fsync(fd);
-  close(fd);
+  // A write the disk refuses late shows at fsync or close: the old file stays.
+  const bool synced = !durable || fsync(fd) == 0;
+  const int syncErr = errno;
+  if (close(fd) != 0 || !synced) {
+    const int err = synced ? errno : syncErr;
+    unlink(tmp.c_str());
+    return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(err));
+  }
   if (rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     unlink(tmp.c_str());
@@ -146,15 +155,6 @@ std::string LinkDirectory() {
 }
 
 std::string NamePrefix() { return Env("EMU63_NAME_PREFIX"); }
-
-std::string ProgramDirectory() {
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  std::string path(buf, static_cast<std::size_t>(n));
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::string ConfigDirectory() {
   std::string over = Env("EMU63_CONFIG_DIR");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/FileText.h"
+#include "platform/ModulePath.h"
 #include "platform/PlatformTypes.h"
 
 namespace plat::detail {
@@ -23,7 +24,6 @@ std::string LinkDirectory();
 std::string NamePrefix();
 std::string ConfigDirectory();
 std::string RegistryDirectory();
-std::string ProgramDirectory();
 
 // Creates `path` (mode 0700) when missing and checks that it is a real
 // directory owned by this user and closed to everybody else. On refusal sets
@@ -32,10 +32,12 @@ bool EnsurePrivateDirectory(const std::string& path);
 // Creates every missing component of `path` with mode 0700.
 bool MakeDirectories(const std::string& path);
 
-// Case folding, whole-file reads and atomic replacement are public
-// (platform/FileText.h); the services here call them by their short names.
+// Case folding, whole-file reads and atomic replacement (platform/FileText.h)
+// and the program's directory (platform/ModulePath.h) are public; the
+// services here call them by their short names.
 using ::plat::EqualNoCase;
 using ::plat::FoldCase;
+using ::plat::ProgramDirectory;
 using ::plat::ReadWholeFile;
 using ::plat::WriteFileAtomic;
 

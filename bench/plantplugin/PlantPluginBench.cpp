@@ -1,9 +1,14 @@
-// The plug-in's step per model type (state space at n = 10) and the set-ups
-// that cost most: type 9's delay measurement at defaults and at its slowest
-// corner.
+// The plug-in's step per model type (state space at n = 10), the set-ups
+// that cost most (type 9's delay measurement at defaults and at its slowest
+// corner) and reading the largest stored scheme (type 5 at n = 10).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "plantplugin/PlantChannel.h"
+#include "toolkit/AppProfile.h"
 
 namespace {
 
@@ -46,5 +51,26 @@ void BM_Type9SetUp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Type9SetUp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A type-5 n = 10 scheme read back from a store of its own (a temporary
+// configuration directory), every value checked and applied.
+void BM_LoadType5Scheme(benchmark::State& state) {
+  char dir[] = "/tmp/kvxbenchXXXXXX";
+  if (mkdtemp(dir) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  setenv("XDG_CONFIG_HOME", dir, 1);
+  toolkit::SetRegistryKey("Norvik GmbH");
+  toolkit::SetProfileName("Bench");
+  kvx::CPlantChannel& ch = Channel(5, 10);
+  if (!ch.SaveChannelProfile("Bench", 0, kvx::LIST_MODEL)) state.SkipWithError("scheme not saved");
+  for (auto _ : state) {
+    ch.InitChannel(1);
+    benchmark::DoNotOptimize(ch.LoadChannelProfile("Bench", 0, kvx::LIST_MODEL));
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoadType5Scheme)->Unit(benchmark::kMillisecond);
 
 }  // namespace

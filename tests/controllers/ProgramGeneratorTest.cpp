@@ -641,4 +641,261 @@ TEST_F(ListingTest, NoCascadeAndARing) {
   EXPECT_NE(le::LoadU32(PrivateWordBytes(G), program_page::kTypedBlockList), 0u);
 }
 
+// ---- search over several segments, power-up at a wait, stored bounds --------------------
+
+class SearchTest : public AprogTest {
+ protected:
+  // 0 -> 10 -> 20 -> 30 -> 40 (rising, one minute each), then down to 20
+  // (sign -1: the mirror image, from "Wp 0" = at); "SMode" 1 ("Suchl.Abs")
+  // with "TPrio" 0; "halt" holds the net time so that the place the search
+  // found stays readable.
+  void Program(float x, float sign = 1.0f, float at = 0.0f) {
+    Place(APROGD_TYPE, 100);
+    data_ = {100};
+    Segments(100, {{1.0f, at + sign * 10.0f},
+                   {1.0f, at + sign * 20.0f},
+                   {1.0f, at + sign * 30.0f},
+                   {1.0f, at + sign * 40.0f},
+                   {1.0f, at + sign * 20.0f}});
+    Generator(APROG_TYPE, 100);
+    SetFloatParam(G, 1, at);
+    SetIntParam(G, 6, 1);
+    xval_ = FeedAnalog(G, 4, x);
+    FeedDigital(G, 8, 1);
+    InitAll();
+    Cycle(10);
+  }
+  std::int16_t xval_ = 0;
+};
+
+TEST_F(SearchTest, AbsoluteSearchMovesOneSegmentPerCycle) {
+  struct Case {
+    float x;
+    float presetSegment;  // 0: searched from the start
+    std::uint16_t segment;
+    float net, wp;
+  };
+  for (const Case& c : {Case{25.0f, 0, 2, 2.5f, 25.0f}, Case{5.0f, 0, 0, 0.5f, 5.0f},
+                        Case{45.0f, 0, 4, 4.0f, 40.0f},  // stops where the slope turns
+                        Case{-5.0f, 0, 0, 0.0f, 0.0f}, Case{15.0f, 4, 1, 1.5f, 15.0f}}) {
+    SetUp();
+    Program(c.x);
+    if (c.presetSegment > 0) {
+      SetIntParam(G, 2, 0);
+      ASSERT_EQ(WriteFloat(G, 304, c.presetSegment), 0);
+      Cycle(2);
+      ASSERT_EQ(Work().segment, c.presetSegment - 1);
+      ASSERT_EQ(WriteInt(G, 502, 1), 0);
+    } else {
+      ASSERT_EQ(WriteInt(G, 500, 1), 0);  // the start searches
+    }
+    CycleUntil([&] { return Work().state == 10; }, 5);
+    const int searchCycles = CycleUntil([&] { return Work().state != 10; }, 20);
+    Cycle(3);
+    EXPECT_EQ(Work().segment, c.segment) << c.x;
+    EXPECT_NEAR(Out(TNETTO), c.net, 0.01f) << c.x;
+    EXPECT_NEAR(Out(WP), c.wp, 0.01f) << c.x;
+    EXPECT_LE(searchCycles, 4) << c.x;
+  }
+}
+
+TEST_F(SearchTest, SearchWithoutAProcessValueStaysInItsSegment) {
+  // A program falling from 100, so that the unconnected input's 0 lies ahead.
+  for (float x : {kProgNaN, 75.0f}) {
+    SetUp();
+    Program(x, -1.0f, 100.0f);
+    if (std::isnan(x)) {
+      SetAnalogOutput(xval_, 1, x);
+    } else {
+      WireAnalog(G, 4, 0, 0);  // unwired
+      Init(G);
+      Cycle(10);
+    }
+    ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    Cycle(20);
+    EXPECT_EQ(Work().segment, 0) << x;
+    EXPECT_EQ(Out(TNETTO), 0.0f) << x;
+    EXPECT_FALSE(std::isnan(Out(WP))) << x;
+    EXPECT_EQ(Out(WP), 100.0f) << x;
+  }
+}
+
+TEST_F(AprogTest, PowerUpByClockStopsAtAWaitingSegment) {
+  struct Case {
+    std::uint16_t offMinutes;
+    std::uint16_t state, segment;
+    float net, wp;
+  };
+  // Ten minutes to 10, a waiting segment of ten minutes to 20, ten to 30.
+  for (const Case& c : {Case{30, 11, 1, 20.0f, 20.0f}, Case{3, 5, 0, 8.0f, 8.0f}}) {
+    SetUp();
+    Place(APRGD2_TYPE, 100);
+    data_ = {100};
+    Segments(100, {{10.0f, 10.0f}, {10.0f, 20.0f}, {10.0f, 30.0f}}, {0, 4, 0});
+    Generator(APROG_TYPE, 100);
+    SetNewIntConfig(G, 1, 2);  // "Fort.Zeit"
+    const std::int16_t halt = FeedDigital(G, 8, 0);
+    InitAll();
+    SystemRecord[SR_WEEKDAY] = 2;
+    SystemRecord[SR_HOUR] = 10;
+    SystemRecord[SR_MINUTE] = 0;
+    SystemRecord[SR_SECOND] = 0;
+    ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    CycleUntil([&] { return Out(TNETTO) >= 5.0f; });
+    SetDigitalOutput(halt, 1, 1);  // the place of the power failure stays fixed
+    Cycle();
+    ASSERT_NEAR(Out(TNETTO), 5.0f, 0.01f);
+    SystemRecord[SR_MINUTE] = c.offMinutes;
+    WarmStart = 1;
+    Init(G);
+    WarmStart = 0;
+    Cycle(3);
+    EXPECT_EQ(Work().state, c.state) << c.offMinutes;
+    EXPECT_EQ(Work().segment, c.segment) << c.offMinutes;
+    EXPECT_NEAR(Out(TNETTO), c.net, 0.01f) << c.offMinutes;
+    EXPECT_NEAR(Out(WP), c.wp, 0.01f) << c.offMinutes;
+  }
+}
+
+TEST_F(AprogTest, StoredRecMaxOutsideItsRowActsAsTheNearestBound) {
+  struct Case {
+    std::int16_t stored;
+    float accepted, refused;
+  };
+  for (const Case& c : {Case{0, 1.0f, 2.0f}, Case{200, 99.0f, 100.0f}, Case{-7, 1.0f, 2.0f}}) {
+    SetUp();
+    RampProgram();
+    SetIntParam(G, 5, c.stored);
+    FeedAnalog(G, 3, 150.0f);  // a program number from the input above any bound
+    Init(G);
+    Cycle(10);
+    EXPECT_EQ(Out(PROGNO), c.accepted) << c.stored;
+    EXPECT_EQ(Page().ProgramNumber().Maximum(), c.accepted) << c.stored;
+    EXPECT_EQ(Page().ListedProgram().Maximum(), c.accepted) << c.stored;
+    WireAnalog(G, 3, 0, 0);
+    Init(G);
+    EXPECT_EQ(WriteFloat(G, 300, c.accepted), 0) << c.stored;
+    EXPECT_EQ(WriteFloat(G, 300, c.refused), 'l') << c.stored;
+    AprogListProgramBlocks(G, 150.0f);
+    EXPECT_EQ(le::LoadI16(PrivateWordBytes(G), AprogKind.priv.programBlockList), 100) << c.stored;
+  }
+}
+
+TEST_F(AprogTest, ProgramRequestActsAtTheNextReset) {
+  RampProgram();
+  ASSERT_EQ(WriteInt(G, 500, 1), 0);
+  Cycle(20);
+  ASSERT_EQ(Dout(RUN), 1);
+  Page().ProgramNumber().SetValue(5.0f);
+  Page().ProgramNumber().SetCommitted(1);
+  Cycle(20);
+  EXPECT_EQ(Page().ProgramNumber().Committed(), 0);
+  EXPECT_EQ(Out(PROGNO), 1.0f) << "the running program is kept";
+  EXPECT_EQ(Page().ProgramNumber().Value(), 1.0f);
+  EXPECT_EQ(Page().ProgramNumber().Locked(), 1);
+  ASSERT_EQ(WriteInt(G, 501, 1), 0);
+  Cycle();
+  EXPECT_EQ(Out(PROGNO), 5.0f);
+  EXPECT_EQ(Dout(RESET), 1);
+}
+
+TEST_F(DprogTest, EndWithPEndResetShowsTheResetPatternAgain) {
+  Place(DPROGD_TYPE, 100);
+  data_ = {100};
+  Segments(100, {{0.1f, 1.0f}, {0.1f, 10.0f}});
+  Generator(DPROG_TYPE, 100);
+  SetFloatParam(G, 1, 100.0f);
+  SetNewIntConfig(G, 2, 1);  // "PEnd" 1
+  InitAll();
+  ASSERT_EQ(WriteInt(G, 500, 1), 0);
+  CycleUntil([&] { return Dout(END) == 1; }, 500);
+  EXPECT_EQ(Pattern(), 0x02) << "the last segment's pattern at the end";
+  Cycle();
+  EXPECT_EQ(Pattern(), 0x04) << "\"D 0\" after the reset";
+  EXPECT_EQ(Dout(RESET), 1);
+}
+
+TEST_F(DprogTest, ManualPatternFreezesWhileTheProgramTimeGoesOn) {
+  Program({{5.0f, 1.0f}, {5.0f, 10.0f}});
+  FeedDigital(G, 8, 1);  // manfree
+  ASSERT_EQ(WriteInt(G, 500, 1), 0);
+  Cycle(20);
+  ASSERT_EQ(WriteInt(G, 504, 1), 0);
+  ASSERT_EQ(WriteFloat(G, 305, 100.0f), 0);
+  EXPECT_EQ(Pattern(), 0x04);
+  const float net = Out(2);
+  CycleUntil([&] { return Out(4) == 2.0f; }, 5000);  // into segment 2
+  EXPECT_GT(Out(2), net);
+  EXPECT_EQ(Pattern(), 0x04);
+  ASSERT_EQ(WriteInt(G, 504, 0), 0);
+  Cycle();
+  EXPECT_EQ(Pattern(), 0x02);
+}
+
+// ---- segment lookups under both types' names ---------------------------------------------
+
+TEST_F(GeneratorRig, SegmentLookupsAcrossTwoBlocks) {
+  struct Kind {
+    int generator, data;
+    float (*startTime)(std::int16_t, int);
+    int (*atTime)(std::int16_t, float);
+    std::int16_t (*select)(std::int16_t, int);
+  };
+  for (const Kind& k : {Kind{APROG_TYPE, APROGD_TYPE, AprogSegmentStartTime, AprogSegmentAtTime, AprogSelectBlock},
+                        Kind{DPROG_TYPE, DPROGD_TYPE, DprogSegmentStartTime, DprogSegmentAtTime, DprogSelectBlock}}) {
+    SetUp();
+    // Block 100: segments of 1..10 minutes ending at 10..100; block 101: two of 5.
+    Chain(k.data, {100, 101});
+    for (int i = 0; i < 10; ++i) {
+      SetFloatParam(100, static_cast<std::uint8_t>(2 * i + 1), static_cast<float>(i + 1));
+      SetFloatParam(100, static_cast<std::uint8_t>(2 * i + 2), 10.0f * static_cast<float>(i + 1));
+    }
+    Segments(101, {{5.0f, 1.0f}, {5.0f, 10.0f}});
+    data_ = {100, 101};
+    Generator(k.generator, 100);
+    InitAll();
+    Cycle(10);  // the start delay counts the program
+    ASSERT_EQ(Work().lastSegment, 11) << k.generator;
+    ASSERT_EQ(Work().netTotal, 65.0f) << k.generator;
+    struct Start {
+      int n;
+      float t;
+    };
+    for (const Start& c : {Start{0, 0.0f}, Start{2, 3.0f}, Start{10, 55.0f}, Start{11, 60.0f}, Start{50, 60.0f}})
+      EXPECT_EQ(k.startTime(G, c.n), c.t) << k.generator << " " << c.n;
+    struct At {
+      float t;
+      int n;
+    };
+    for (const At& c : {At{-1.0f, 0}, At{kProgNaN, 0}, At{3.5f, 2}, At{55.5f, 10}, At{1000.0f, 11}})
+      EXPECT_EQ(k.atTime(G, c.t), c.n) << k.generator << " " << c.t;
+    for (const Start& c : {Start{3, 100}, Start{10, 101}, Start{11, 101}})
+      EXPECT_EQ(k.select(G, c.n), static_cast<std::int16_t>(c.t)) << k.generator << " " << c.n;
+  }
+  // Another kind (G is a DPROG now), or a block that is no generator:
+  // nothing runs.
+  EXPECT_EQ(AprogSelectBlock(G, 10), 0);
+  EXPECT_EQ(AprogSegmentStartTime(G, 10), 0.0f);
+  EXPECT_EQ(DprogSegmentStartTime(101, 10), 0.0f);
+}
+
+// The start value of the first segment of a later block is the end of the
+// block before it, reached through the walk's prevBlock.
+TEST_F(AprogTest, StartValueAcrossABlockBoundary) {
+  Chain(APROGD_TYPE, {100, 101});
+  FullBlock(100, 1.0f, 42.0f);
+  Segments(101, {{1.0f, 50.0f}});
+  data_ = {100, 101};
+  Generator(APROG_TYPE, 100);
+  SetFloatParam(G, 1, 7.0f);
+  InitAll();
+  Cycle(10);
+  EXPECT_EQ(AprogSegmentStartValue(G, 0), 7.0f);
+  EXPECT_EQ(AprogSegmentDuration(G, 3), 1.0f);
+  ASSERT_EQ(AprogSelectBlock(G, 10), 101);
+  EXPECT_EQ(AprogSegmentStartValue(G, 10), 42.0f);
+  EXPECT_EQ(AprogSegmentSlope(G, 10), 0);
+  EXPECT_EQ(AprogSegmentSlope(G, 3), 2);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "frontpanel/FrontPanelWnd.h"
 #include "frontpanel/PanelBitmaps.h"
+#include "host/TrendDefinition.h"
 #include "platform/BitmapContainer.h"
 #include "platform/PackedDib.h"
 #include "platform/PlatformInternal.h"
@@ -341,5 +343,33 @@ std::string FuzzPanelFile(const std::uint8_t* data, std::size_t size) {
         return std::string("a panel was accepted with ") + name + " larger than FRONT";
     }
   }
+  return {};
+}
+
+std::string FuzzTrendDefinition(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto defs = std::make_unique<TrendDefinitionFile>();
+  const int result = ReadTrendDefinitionText(text, defs.get());
+  for (const TrendBlockDefinition& d : defs->blocks) {
+    const TrendChannelConfig& c = d.channels;
+    if (c.Size() != 0) return "the size word was written";
+    if (d.defined > 1 || d.title.size() > 16) return "a flag or title out of bounds";
+    for (const auto& ch : c.analog)
+      if (ch.Visible() > 1 || ch.Colour() > 0xFFFFFF) return "an analog channel out of bounds";
+    for (const auto& ch : c.digital)
+      if (ch.Visible() > 1 || ch.Colour() > 0xFFFFFF) return "a digital channel out of bounds";
+  }
+  auto again = std::make_unique<TrendDefinitionFile>(*defs);
+  if (ReadTrendDefinitionText(text, again.get()) != result) return "a second read gave another result";
+  for (int b = 0; b < TREND_DEFINITION_BLOCKS; ++b) {
+    const TrendBlockDefinition &x = defs->blocks[b], &y = again->blocks[b];
+    if (x.defined != y.defined || x.ts != y.ts || x.ns != y.ns || x.bI != y.bI || x.title != y.title ||
+        std::memcmp(&x.channels, &y.channels, sizeof x.channels) != 0)
+      return "a second read of the same text changed the definitions";
+  }
+  const std::string file = WorkDirectory() + "/plant.dat";
+  if (!WriteAll(file, std::string(text))) return "cannot write the file";
+  auto fromFile = std::make_unique<TrendDefinitionFile>();
+  if (ReadTrendDefinitionFile(file, fromFile.get()) != result) return "the file read differently from its text";
   return {};
 }

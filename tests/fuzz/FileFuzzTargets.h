@@ -13,6 +13,10 @@
 //                                                      reads back equal after
 //                                                      a conversion; accepted
 //                                                      panel pictures fit FRONT
+//   FuzzTrendDefinition (a malformed line stops the    a second read of the same
+//                       read: what came before stays)  text changes nothing; the
+//                       every field within its bounds, file and the text read
+//                       the size words untouched       the same
 //
 // The registry and ini entries work in a private directory of their own
 // (on /dev/shm when there is one), set through the environment on first use.
@@ -26,6 +30,7 @@
 std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size);
 std::string FuzzIniFile(const std::uint8_t* data, std::size_t size);
 std::string FuzzPanelFile(const std::uint8_t* data, std::size_t size);
+std::string FuzzTrendDefinition(const std::uint8_t* data, std::size_t size);
 
 // The file the registry entry fuzzes, for drivers that make seeds with the
 // store's own functions.

@@ -243,6 +243,29 @@ TEST(FileFuzz, IniFile) {
   Drive(FuzzIniFile, IniSeeds(), lists, IniTokens(), 12);
 }
 
+// Definition files as engineering tools write them, and lines of every form.
+std::vector<File> TrendDefinitionSeeds() {
+  File whole = "def:0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\r\n";
+  for (int b = 1; b <= 20; ++b) {
+    whole += "bl=" + std::to_string(b) + " ts=5 ns=720 ak=0 bI=1 t=Tank " + std::to_string(b) + "\r\n";
+    whole += "iScaleLeft=1 iScaleRight=2 bAbsTime=0 bChangeTime=0\r\n";
+    whole += "0a2=Level\r\n1a2=F\xC3\xBCllstand\r\n2a2:bVisible=0 crLine=255 fScaleMin=0.000000 fScaleMax=5.500000\r\n";
+    whole += "0d11=Pump\r\n1d0=Motor\r\n2d11:bVisible=1 crLine=16711680\r\n--------\r\n";
+  }
+  return {whole, "def:1\n0a7=" + std::string(120, 'x') + "\n2a0:bVisible=1 crLine=-1 fScaleMin=nan fScaleMax=inf\n-\n",
+          "0a0=Kept\nbl=2 ts=5\n0a1=Never\n"};
+}
+
+std::vector<std::string> TrendDefinitionTokens() {
+  return {"\n",      "\r\n",       "-",           "=",    ":",
+          " ",       "def:",       "bl=",         " ts=", " t=",
+          "0a",      "2a",         "2d",          "1d",   "iScaleLeft=",
+          "crLine=", "fScaleMin=", "nan",         "-1",   "99999999999999999999",
+          "1e39",    "\xC3",       "\xE2\x82\xAC"};
+}
+
+TEST(FileFuzz, TrendDefinition) { Drive(FuzzTrendDefinition, TrendDefinitionSeeds(), {}, TrendDefinitionTokens(), 14); }
+
 TEST(FileFuzz, PanelFile) { Drive(FuzzPanelFile, PanelSeeds(), GeneratedPanelFiles(), PanelTokens(), 13); }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The panel part of every step: image, colour switch and LEDs.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QKeySequence>
+
 #include "ShellFixture.h"
 #include "host/FrontPanelHost.h"
 #include "host/MainWindow.h"
@@ -45,6 +48,28 @@ TEST_F(PanelHosting, ImageEveryStepColourAndLeds) {
   Spy.leds.clear();
   UpdatePanelLed(1);
   EXPECT_EQ(Spy.leds.size(), 4u) << "a new recording sends all four";
+}
+
+TEST_F(PanelHosting, ScreenshotCommandsAndTheirKeys) {
+  ASSERT_TRUE(Start({"/english", "/external"}));
+  const struct {
+    int command;
+    QKeySequence key;
+    std::pair<int, int> scaledFramed;
+  } cases[] = {{30035, QKeySequence(Qt::CTRL | Qt::Key_G), {1, 1}},
+               {30036, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), {0, 0}},
+               {30038, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G), {1, 0}}};
+  for (const auto& c : cases) {
+    Spy.screenshots.clear();
+    MainWindowCommand(c.command, 0);
+    QAction* byKey = nullptr;
+    for (QAction* a : MainWindow()->actions())
+      if (a->shortcut() == c.key) byKey = a;
+    ASSERT_NE(byKey, nullptr) << c.command;
+    EXPECT_EQ(byKey->shortcutContext(), Qt::ApplicationShortcut);
+    byKey->trigger();
+    EXPECT_EQ(Spy.screenshots, (std::vector<std::pair<int, int>>{c.scaledFramed, c.scaledFramed})) << c.command;
+  }
 }
 
 }  // namespace

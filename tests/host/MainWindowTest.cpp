@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QShortcut>
+#include <algorithm>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,13 +13,14 @@
 
 #include "ShellFixture.h"
 #include "host/HostTexts.h"
-#include "host/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
+#include "host/PlantPlugin.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/ValueDialogs.h"
 #include "host/ProjectFile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 
 namespace {
 
@@ -148,7 +152,7 @@ TEST_F(MainWindowTest, ALanguageChangeKeepsTheCheckMarks) {
   MainWindowCommand(30009, 0);  // pause
   MainWindowCommand(30029, 0);  // always on top
   MainWindowCommand(30020, 0);  // input/output
-  SetLanguageSelectHook([](int current, int offered) {
+  SetLanguageSelectHook([](QWidget*, int current, int offered) {
     EXPECT_EQ(current, 1);
     EXPECT_EQ(offered, 7);
     return 2;
@@ -166,6 +170,60 @@ TEST_F(MainWindowTest, ALanguageChangeKeepsTheCheckMarks) {
   ASSERT_NE(placeholder, nullptr);
   EXPECT_FALSE(placeholder->isEnabled()) << "an empty recent list shows its greyed placeholder";
   EXPECT_EQ(placeholder->text(), "Fichier récent");
+}
+
+int g_chosenLanguage = 0;
+
+// The fakes' directory holds only the English plug-in.
+TEST_F(MainWindowTest, ALanguageChangeReopensThePlugIn) {
+  ASSERT_TRUE(Start({"/german"}));
+  EXPECT_EQ(PlantPlugin.loaded, 0);
+  SetLanguageSelectHook([](QWidget*, int, int) { return g_chosenLanguage; });
+  for (int language : {1, 2, 1}) {
+    g_chosenLanguage = language;
+    MainWindowCommand(30008, 0);
+    ASSERT_EQ(Shared->language, language);
+    EXPECT_EQ(PlantPlugin.loaded, language == 1 ? 1 : 0) << language;
+    EXPECT_EQ(PlantPlugin.module != nullptr, language == 1) << language;
+  }
+}
+
+// Alt+letter focus keys exist only where no menu mnemonic takes the letter;
+// Alt+F puts the focus on the panel.
+TEST_F(MainWindowTest, FocusLettersBesideTheMenuMnemonics) {
+  const struct {
+    const char* option;
+    const char* letters;
+  } cases[] = {{"/german", "FIKRS"}, {"/english", "IKR"}, {"/french", "IKS"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    ASSERT_TRUE(Start({c.option}));
+    CMainWindow* w = MainWindow();
+    w->show();
+    Spin(50);
+    QString letters;
+    QShortcut* altF = nullptr;
+    for (QShortcut* shortcut : w->findChildren<QShortcut*>()) {
+      const QKeyCombination key = shortcut->key()[0];
+      if (key.keyboardModifiers() != Qt::AltModifier) continue;
+      letters += QChar(key.key());
+      EXPECT_EQ(shortcut->context(), Qt::ApplicationShortcut);
+      if (key.key() == Qt::Key_F) altF = shortcut;
+    }
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(letters.toStdString(), c.letters);
+    if (altF != nullptr) {
+      ASSERT_NE(Spy.panel, nullptr);
+      auto* elsewhere = new QLineEdit(w);
+      elsewhere->show();
+      elsewhere->setFocus();
+      ASSERT_EQ(w->focusWidget(), elsewhere);
+      Q_EMIT altF->activated();
+      EXPECT_EQ(w->focusWidget(), Spy.panel);
+      delete elsewhere;
+    }
+    Stop();
+  }
 }
 
 TEST(MainLayout, PanelCentredAloneAndBetweenTheDialogs) {

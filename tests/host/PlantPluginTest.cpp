@@ -1,6 +1,9 @@
 // The plant plug-in binding against fake plug-ins.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <string>
 
@@ -17,7 +20,20 @@ using InputFn = KvxInput (*)();
 
 class PlantPluginTest : public ::testing::Test {
  protected:
-  void TearDown() override { ClosePlantPlugin(); }
+  void TearDown() override {
+    ClosePlantPlugin();
+    SetPlantPluginDirectory("");
+    if (!emptyDir_.empty()) rmdir(emptyDir_.c_str());
+  }
+  // A directory without plug-ins: whichever plug-ins the build placed beside
+  // the programs, none is found there.
+  void UseEmptyPluginDirectory() {
+    char pattern[] = "/tmp/emu63-noplugin-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    emptyDir_ = pattern;
+    SetPlantPluginDirectory(emptyDir_);
+  }
+  std::string emptyDir_;
   std::string Log() { return reinterpret_cast<LogFn>(plat::GetProcAddress(PlantPlugin.module, "FakeKvxLog"))(); }
   void Reset(int createNull) {
     // The fake keeps its state while loaded: load it once to reset it.
@@ -41,7 +57,8 @@ TEST(PlantPluginFiles, FileByLanguage) {
 }
 
 TEST_F(PlantPluginTest, NoFileNoPlugInAndNothingWritten) {
-  EXPECT_EQ(OpenPlantPlugin(2), 0);  // no "KalvxF.so" beside the program
+  UseEmptyPluginDirectory();
+  EXPECT_EQ(OpenPlantPlugin(2), 0);
   EXPECT_EQ(PlantPlugin.loaded, 0);
   PlantDriveValues drive{};
   PlantResultValues result{7.0f, 8.0f, 0};
@@ -50,6 +67,20 @@ TEST_F(PlantPluginTest, NoFileNoPlugInAndNothingWritten) {
   EXPECT_EQ(result.processValue, 7.0f);
   EXPECT_EQ(plantfwd::KvxCreate(1, 1), nullptr);
   EXPECT_EQ(plantfwd::KvxSettingsDialog(nullptr, nullptr, 0), 0);
+}
+
+TEST_F(PlantPluginTest, ThePlugInDirectoryIsTheOnlyPlaceLooked) {
+  // The fakes' directory holds "KalvxE.so" only; the real plug-ins the
+  // build writes elsewhere are never taken from there.
+  Reset(0);
+  SetPlantPluginDirectory(FAKE_PLUGIN_DIR);
+  EXPECT_EQ(OpenPlantPlugin(1), 1);
+  EXPECT_EQ(PlantPlugin.loaded, 1);
+  for (int language : {0, 2}) {
+    EXPECT_EQ(OpenPlantPlugin(language), 0) << language;
+    EXPECT_EQ(PlantPlugin.loaded, 0);
+    EXPECT_EQ(PlantPlugin.module, nullptr);
+  }
 }
 
 TEST_F(PlantPluginTest, AStepMapsTheRecordsInTheFixedOrder) {

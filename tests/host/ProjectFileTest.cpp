@@ -172,6 +172,17 @@ TEST_F(Projects, AFailedSaveKeepsTheOldFile) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+TEST_F(Projects, ASuccessfulSaveKeepsTheMode) {
+  const std::string path = Path("shared.sdg");
+  WriteFile(path, Project(36300));
+  chmod(path.c_str(), 0664);
+  ASSERT_EQ(SaveProject(path), 1);
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(st.st_size, 36300);
+}
+
 TEST_F(Projects, TrendDefinitionFileBesideTheProject) {
   EXPECT_EQ(TrendDefinitionPath("x/b.sdg"), "x/b.dat");
   EXPECT_EQ(TrendDefinitionPath("noext"), "noext.dat");

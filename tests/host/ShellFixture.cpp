@@ -5,15 +5,22 @@
 #include <QThread>
 
 #include "host/FrontPanelHost.h"
-#include "host/LanguageSelectDialog.h"
 #include "host/MainWindow.h"
-#include "host/ShellBox.h"
+#include "host/PlantPlugin.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
 #include "platform/Profile.h"
+#include "platform/widgets/LanguageSelectDialog.h"
+#include "platform/widgets/MessageBox.h"
 
 PanelSpy Spy;
+
+namespace {
+// The test whose hook answers the boxes (the platform's hook is a plain
+// function).
+ShellTest* g_boxTest = nullptr;
+}  // namespace
 
 void InstallPanelSpy() {
   Spy = PanelSpy{};
@@ -34,7 +41,10 @@ void InstallPanelSpy() {
     Spy.leds.emplace_back(i, s);
     return 1;
   };
-  Panel.screenshot = [](int, int) { return 1; };
+  Panel.screenshot = [](int scaled, int framed) {
+    Spy.screenshots.emplace_back(scaled, framed);
+    return 1;
+  };
   Panel.setColorMode = [](int) { return 1; };
   Panel.setStretchMode = [](int) { return 1; };
 }
@@ -52,19 +62,23 @@ void ShellTest::SetUp() {
   plattest::PlatformTest::SetUp();
   plat::WritePrivateProfileString("COMPATIBILITY", "QM2911", "0", "win.ini");
   ResetShellValues();
+  SetPlantPluginDirectory(FAKE_PLUGIN_DIR);
   if (!realPanel_) InstallPanelSpy();
-  SetShellBoxHook([this](const std::string& text, const std::string& title, unsigned) {
-    boxes_.push_back(title + "|" + text);
-    return boxAnswer_;
+  g_boxTest = this;
+  plat::SetMessageBoxHook([](QWidget*, const std::string& text, const std::string& title, plat::UINT) {
+    g_boxTest->boxes_.push_back(title + "|" + text);
+    return g_boxTest->boxAnswer_;
   });
 }
 
 void ShellTest::TearDown() {
   if (running_) Stop();
-  SetShellBoxHook({});
+  plat::SetMessageBoxHook(nullptr);
+  g_boxTest = nullptr;
   SetFileDialogHook({});
-  SetLanguageSelectHook({});
+  SetLanguageSelectHook(nullptr);
   SetTickSource(nullptr);
+  SetPlantPluginDirectory("");
   RestorePanelCalls();
   Spin(20);
   plattest::PlatformTest::TearDown();

@@ -15,6 +15,7 @@ struct PanelSpy {
   int pushes = 0;
   std::vector<int> alarms;
   std::vector<std::pair<int, int>> leds;
+  std::vector<std::pair<int, int>> screenshots;  // scaled, framed
   QWidget* panel = nullptr;
 };
 extern PanelSpy Spy;

@@ -71,4 +71,29 @@ TEST_F(RecentList, SecondToTopFullDropsLastEmptyIsAPlaceholder) {
   EXPECT_EQ(RecentMenuText(1), "");
 }
 
+class WindowPlacement : public ShellTest {};
+
+TEST_F(WindowPlacement, TenNumbersAndARectangleOrTheWindowStays) {
+  const QRect before(5, 6, 300, 200);
+  const struct {
+    const char* text;
+    bool taken;
+  } cases[] = {{"0,1,-1,-1,-1,-1,10,20,410,320", true},   {"0, 1, -1, -1, -1, -1, 10, 20, 410, 320", true},
+               {"0,1,-1,-1,-1,-1,10,20,410", false},      {"0,1,-1,-1,-1,-1,10,20,410,320,5", false},
+               {"0,1,-1,-1,-1,-1,10,20,10,320", false},   {"0,1,-1,-1,-1,-1,10,320,410,20", false},
+               {"0,1,-1,-1,-1,-1,10,20,410,320x", false}, {"", false}};
+  for (const auto& c : cases) {
+    QWidget window;
+    window.setGeometry(before);
+    WriteIni("Settings", "WindowPos", c.text);
+    RestoreWindowPlacement(&window, 0, "Settings", "WindowPos", "emu63.INI");
+    EXPECT_EQ(window.geometry(), c.taken ? QRect(10, 20, 400, 300) : before) << c.text;
+    EXPECT_FALSE(window.isVisible()) << "show command 0 leaves the window hidden";
+    SaveWindowPlacement(&window, "Settings", "WindowPos", "emu63.INI");
+    EXPECT_EQ(ReadIni("Settings", "WindowPos"),
+              c.taken ? "0,1,-1,-1,-1,-1,10,20,410,320" : "0,1,-1,-1,-1,-1,5,6,305,206")
+        << c.text;
+  }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <QScreen>
 #include <unistd.h>
 
 #include <cstring>
@@ -61,6 +63,29 @@ TEST_F(StartUp, OptionsWithoutCaseAndTheLastLanguageWins) {
   WriteIni("Settings", "Language", "7");
   ASSERT_TRUE(Start());
   EXPECT_EQ(Shared->language, 0) << "a language outside 0..2 is German";
+}
+
+// The trade-fair show: full screen without a frame, the panel alone at
+// 100 %, whatever the settings and the other options say.
+TEST_F(StartUp, TheTradeFairShowFillsTheScreenWithThePanelAlone) {
+  WriteIni("Settings", "Valid", "1");
+  WriteIni("Settings", "ViewIO", "1");
+  WriteIni("Settings", "ViewCOM", "1");
+  ASSERT_TRUE(Start({"/MesseDemo", "/scale=200"}));
+  EXPECT_EQ(Shell.tradeFair, 1);
+  EXPECT_EQ(Shell.zoom, 100);
+  EXPECT_EQ(Shared->viewIo, 0);
+  EXPECT_EQ(Shared->viewComm, 0);
+  CMainWindow* w = MainWindow();
+  Spin(50);
+  EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(w->isFullScreen());
+  LayoutMainWindow();
+  EXPECT_EQ(w->geometry(), w->screen()->geometry());
+  Stop();
+  ASSERT_TRUE(Start({"/scale=200"}));
+  EXPECT_EQ(Shell.tradeFair, 0);
+  EXPECT_FALSE(MainWindow()->windowFlags() & Qt::FramelessWindowHint);
 }
 
 TEST_F(StartUp, AProjectPathWithABlankOpensAsGiven) {

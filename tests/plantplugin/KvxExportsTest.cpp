@@ -2,6 +2,7 @@
 // contract of each function on good and bad handles and channels.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "LinkTestSupport.h"
 #include "interfaces/KvxPlugin.h"
 #include "platform/Process.h"
+#include "platform/RegistryStore.h"
 
 namespace {
 
@@ -55,7 +57,10 @@ TEST_P(Exports, OnlyTheNineAreExported) {
   char line[512];
   while (std::fgets(line, sizeof line, p) != nullptr) {
     char addr[64], kind[8], name[400];
-    if (std::sscanf(line, "%63s %7s %399s", addr, kind, name) == 3) names.insert(name);
+    // Lower-case kinds are local entries of the table (a sanitizer build keeps
+    // some), not exports; 'u' is a unique global.
+    if (std::sscanf(line, "%63s %7s %399s", addr, kind, name) == 3 && (std::isupper(kind[0]) || kind[0] == 'u'))
+      names.insert(name);
   }
   pclose(p);
   const std::set<std::string> want(std::begin(KVX_ENTRY_NAMES), std::end(KVX_ENTRY_NAMES));
@@ -136,6 +141,42 @@ TEST_P(Exports, LanguageSetsTypeOneDefaults) {
   for (int i = 0; i < 60000; ++i) lib.cycle(plant, 31);
   lib.getOutput(plant, 31, &out);
   EXPECT_NEAR(out.processValue, 120.0, 0.05);
+  lib.destroy(plant);
+}
+
+// Writes a text value into the host's profile, as a stored scheme has it.
+void Store(const std::string& key, const char* name, const char* text) {
+  plat::HKEY k = 0;
+  ASSERT_EQ(plat::RegCreateKeyEx(plat::HKEY_CURRENT_USER, ("Software\\Norvik GmbH\\EMU63\\" + key).c_str(), &k), 0);
+  ASSERT_EQ(plat::RegSetValueEx(k, name, plat::REG_SZ, text, static_cast<plat::DWORD>(std::strlen(text) + 1)), 0);
+  plat::RegCloseKey(k);
+}
+
+// The process value after 6000 s at 10 % on drive 1.
+double SettledValue(Library& lib, CPlant* plant) {
+  const KvxPara para{1, 0, 60.0, 0.1, 0.0, 1200.0};
+  const KvxInput in{0, 0, 10.0, 0.0};
+  lib.setPara(plant, 0, &para);
+  lib.setInput(plant, 0, &in);
+  for (int i = 0; i < 60000; ++i) lib.cycle(plant, 0);
+  KvxOutput out{};
+  lib.getOutput(plant, 0, &out);
+  return out.processValue;
+}
+
+TEST_P(Exports, StoredPreviousSchemeRunsAfterCreateUntilTheLanguageChanges) {
+  // Channels start with the texts of language 0: the stored names are German.
+  Store("Settings\\Kalvex", "LastSheme", "(Previous)");
+  Store("Settings\\Kalvex\\(Previous)\\Channel.01\\Values", "Modelltyp", "3");
+  Store("Settings\\Kalvex\\(Previous)\\Channel.01\\Values\\Heizen", "Verst\xC3\xA4rkung", "2");
+  Library lib(GetParam());
+  ASSERT_NE(lib.module, nullptr);
+  lib.setRegistry("Norvik GmbH", "EMU63");
+  CPlant* plant = lib.create(1, 1);
+  ASSERT_NE(plant, nullptr);
+  EXPECT_NEAR(SettledValue(lib, plant), 20.0, 0.01);  // type 3 at gain 2 (12 by default)
+  lib.setLanguage(plant, 1);
+  EXPECT_NEAR(SettledValue(lib, plant), 120.0, 0.05);  // type 1 defaults
   lib.destroy(plant);
 }
 

@@ -86,6 +86,8 @@ std::vector<std::string> BuildEnvironment(const EnvChanges& changes) {
 
 int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
+}  // namespace
+
 // Deletes every named event and mapping under `prefix` through the layer's
 // own calls (which add the prefix from the environment again).
 void DeleteNamedObjects(const std::string& prefix) {
@@ -105,8 +107,6 @@ void DeleteNamedObjects(const std::string& prefix) {
   for (const std::string& n : events) plat::DeleteNamedEvent(n.c_str());
   for (const std::string& n : mappings) plat::DeleteNamedMapping(n.c_str());
 }
-
-}  // namespace
 
 std::string PeerPath() { return LINK_PEER_PATH; }
 

@@ -39,6 +39,10 @@ namespace plattest {
 
 // Path of the peer program (tests/platform/peer).
 std::string PeerPath();
+// Deletes every named event and mapping under `prefix` (also those other
+// programs made); benchmark programs that run a world of their own call it
+// at their end.
+void DeleteNamedObjects(const std::string& prefix);
 
 class PlatformTest : public ::testing::Test {
  protected:

@@ -25,3 +25,11 @@ TEST(ModuleDirectory, CutsAfterTheLastSlash) {
   EXPECT_EQ(plat::GetModuleDirectory(nullptr, dir), 1);  // here: the test program's own directory
   EXPECT_EQ(dir.back(), '/');
 }
+
+TEST(ModuleDirectory, TheProgramFileIsAbsoluteAndHoldsItsDirectory) {
+  std::string path;
+  ASSERT_EQ(plat::GetProgramFileName(path), 1);
+  ASSERT_EQ(path.front(), '/');
+  EXPECT_EQ(path.substr(path.rfind('/')), "/test_platform");
+  EXPECT_EQ(plat::ProgramDirectory(), path.substr(0, path.rfind('/')));
+}

@@ -1,0 +1,53 @@
+// Test hooks for headless runs, read once from the environment. Unset, the
+// program behaves as for a user.
+//
+//   variable                  value                   effect
+//   EMU63_FAKE_CLOCK          YYYY-MM-DD hh:mm:ss     the device's local time is that instant plus
+//                                                     100 ms per device cycle run; the recording's
+//                                                     header shows it; the random seed is fixed
+//   EMU63_QUIT_AT_SCRIPT_END  1                       after the step that ends the input script the
+//                                                     program closes as the user's close does; exit
+//                                                     code 1 when a script file or recording failed
+//                                                     to open
+//   EMU63_NO_PLUGIN           1                       no plant plug-in is loaded
+//
+// SIGTERM and SIGINT always close the program by the same path as the main
+// window's close (see InstallQuitSignals).
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/device/HostServices.h"
+
+struct TestHooks {
+  bool fakeClock = false;
+  std::int64_t fakeEpochSeconds = 0;  // the instant, as seconds of a UTC calendar
+  bool quitAtScriptEnd = false;
+  bool noPlugin = false;
+};
+
+// The hooks, read from the environment the first time.
+const TestHooks& Hooks();
+// Reads the environment again (tests that set a variable after the first read).
+void ReloadTestHooks();
+
+// Parses "YYYY-MM-DD hh:mm:ss"; false for anything else.
+bool ParseFakeClock(const char* text, std::int64_t* epochSeconds);
+
+// One device cycle ran: the fake clock moves on by 100 ms.
+void CountDeviceCycle();
+// The local time: the fake clock when set, else the system's.
+HostDateTime HostLocalNow();
+
+// SIGTERM and SIGINT end the program by the main window's close path (the
+// save prompt then answers as EMU63_MSGBOX_ANSWER says).
+void InstallQuitSignals();
+
+// No further simulation step runs (the program is closing at the script's
+// end).
+void HoldSteps();
+bool StepsHeld();
+
+// The program's exit code: 1 once a script file or recording failed to open.
+void MarkScriptOpenFailure();
+int ScriptExitCode();

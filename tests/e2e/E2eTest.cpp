@@ -1,0 +1,135 @@
+// emu63 as a whole program, headless: scripts in, recordings out.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LinkTestSupport.h"
+#include "platform/Profile.h"
+
+namespace {
+
+constexpr char kClock[] = "2024-03-01 08:00:00";
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+class E2e : public plattest::PlatformTest {
+ protected:
+  void SetUp() override {
+    plattest::PlatformTest::SetUp();
+    const char* ini = "emu63.INI";
+    const std::pair<const char*, const char*> settings[] = {
+        {"Valid", "1"}, {"ViewIO", "1"}, {"AutoLoad", "0"}, {"Language", "1"}};
+    for (const auto& [key, value] : settings) plat::WritePrivateProfileString("Settings", key, value, ini);
+    const std::pair<const char*, const char*> device[] = {{"Tqx", "2"},    {"Relais", "2"},   {"Power", "0"},
+                                                          {"ModB", "2"},   {"ModC", "2"},     {"SWmwk", "0"},
+                                                          {"SWprog", "0"}, {"SilSwitch", "0"}};
+    for (const auto& [key, value] : device) plat::WritePrivateProfileString("Device", key, value, ini);
+    plat::WritePrivateProfileString("COMPATIBILITY", "QM2911", "0", "win.ini");
+  }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+
+  plattest::PeerOptions Options(bool quitAtEnd = true) const {
+    plattest::PeerOptions o;
+    o.env = {{"EMU63_FAKE_CLOCK", kClock},
+             {"EMU63_QUIT_AT_SCRIPT_END", quitAtEnd ? "1" : "0"},
+             {"EMU63_NO_PLUGIN", "1"},
+             {"EMU63_MSGBOX_ANSWER", "no"},
+             {"QT_QPA_PLATFORM", "offscreen"}};
+    o.mergeStderr = true;
+    o.workingDirectory = root_;
+    return o;
+  }
+  // Runs a script to its end; the program's exit code.
+  int Run(const std::string& script, const std::string& recording, std::vector<std::string>* output = nullptr) {
+    plattest::Peer emu(EMU63_PROGRAM, {DEFAULT_PROJECT, "turbo", "/inpfile=" + script, "/outfile=" + recording},
+                       Options());
+    if (!emu.started()) return -1;
+    for (bool eof = false; !eof;) emu.ReadLine(&eof);
+    const int code = emu.Wait();
+    if (output != nullptr) *output = emu.Lines();
+    return code;
+  }
+};
+
+class Expected : public E2e, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(Expected, TheRecordingIsAsExpected) {
+  const std::string name = GetParam();
+  const std::string got = Path(name + ".rec");
+  std::vector<std::string> output;
+  ASSERT_EQ(Run(std::string(E2E_DIR) + "/scripts/" + name + ".scr", got, &output), 0) << testing::PrintToString(output);
+  const std::string expected = Slurp(std::string(E2E_DIR) + "/expected/" + name + ".rec");
+  const std::string recorded = Slurp(got);
+  if (recorded != expected) {
+    const std::string keep = testing::TempDir() + "e2e-" + name + ".rec";
+    Write(keep, recorded);
+    ADD_FAILURE() << "the recording differs; it is kept in " << keep;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Expected, ::testing::Values("wait10", "keys"));
+
+TEST_F(E2e, ARecordingReplayedReproducesItself) {
+  Write(Path("s.scr"),
+        "; every kind of line a recording replays\n"
+        "TURBO\nWAIT 5\nKEY 1000\nWAIT 2\nKEY 0\n"
+        "INPUT COMM \"0012\"\nWAIT 2\nINPUT COMM \"0012=5\"\nWAIT 2\n"
+        "INPUT COMM \"# 04 02 01 02 01\"\nWAIT 2\n"
+        "INPUT INP1 12.5\nINPUT INP3 #4.2\nINPUT DI3 1\nINPUT DI10 1\n"
+        "INPUT KP 2\nPAUSE 3\nINPUT TU 3\nINPUT TG 40\nWAIT 3\n"
+        "EEPROM WRITE [0010] 1234 5678\nWAIT 5\nPAUSE 3\nWAIT 2\nINPUT DI3 0\nINPUT INP1\nWAIT 4\n");
+  ASSERT_EQ(Run(Path("s.scr"), Path("first.rec")), 0);
+  ASSERT_EQ(Run(Path("first.rec"), Path("second.rec")), 0);
+  const std::string first = Slurp(Path("first.rec"));
+  EXPECT_GT(first.size(), 200u);
+  EXPECT_NE(first.find("input comm  \"0012\""), std::string::npos);
+  EXPECT_NE(first.find("input comm  \"# 04 02 01 02 01\""), std::string::npos);
+  EXPECT_EQ(Slurp(Path("second.rec")), first);
+}
+
+TEST_F(E2e, TwoRunsOnOneFakeClockRecordTheSame) {
+  Write(Path("s.scr"), "TURBO\nWAIT 30\nKEY 1\nWAIT 30\n");
+  ASSERT_EQ(Run(Path("s.scr"), Path("a.rec")), 0);
+  ASSERT_EQ(Run(Path("s.scr"), Path("b.rec")), 0);
+  EXPECT_EQ(Slurp(Path("a.rec")), Slurp(Path("b.rec")));
+}
+
+TEST_F(E2e, AMissingScriptIsReportedAndFails) {
+  std::vector<std::string> output;
+  EXPECT_EQ(Run(Path("nothere.scr"), Path("r.rec"), &output), 1) << testing::PrintToString(output);
+  std::string all;
+  for (const std::string& line : output) all += line + "\n";
+  const std::size_t box = all.find("msgbox: ");
+  const bool logged = box != std::string::npos && all.find("nothere.scr", box) != std::string::npos;
+  EXPECT_TRUE(logged) << "the read-error box, answered and logged: " << testing::PrintToString(output);
+}
+
+TEST_F(E2e, ARecordingOnlyRunStoppedBySigtermClosesItsRecording) {
+  plattest::Peer emu(EMU63_PROGRAM, {DEFAULT_PROJECT, "/outfile=" + Path("r.rec")}, Options(false));
+  ASSERT_TRUE(emu.started());
+  // Wait until the first steps were recorded.
+  for (int i = 0; i < 300 && Slurp(Path("r.rec")).find("wait ") == std::string::npos; ++i) usleep(20000);
+  EXPECT_EQ(emu.Terminate(), 0);
+  const std::string rec = Slurp(Path("r.rec"));
+  EXPECT_EQ(rec.rfind(";;;\n;;; Dateiname   : " + Path("r.rec") + "\n;;; Aufzeichnung: 01.03.2024 08:00:00\n", 0), 0u)
+      << rec.substr(0, 300);
+  const std::string tail = "eeprom dump\noutfile\n";
+  ASSERT_GE(rec.size(), tail.size());
+  EXPECT_EQ(rec.substr(rec.size() - tail.size()), tail);
+}
+
+}  // namespace
