@@ -295,3 +295,18 @@ TEST_F(BlockPagesTest, InputPageShowsNoChannelAndFollowsTheBlockDuringAnEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, CallpgOpensTheTrendPage) {
+  // CONST's digital output 1 (0 from its start) is the command.
+  Open("90 CALLPG x1=99.1 d1=99.1; 99 CONST f1=120; 100 VWERT g1; 120 VTREND g1 p100");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  SetDigitalOutput(99, 1, 1);
+  menu_.Cycles(40);
+  EXPECT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Display.blockPage.currentBlock, 120);
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+}  // namespace
