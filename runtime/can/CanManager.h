@@ -1,30 +1,52 @@
-// The CANopen manager and the cross-communication between instances: what
-// the device cycle, the run states and the status lists need of them.
+// The CANopen manager: node table, CAN objects, SDO requests and the SDO
+// server of a unit with the CAN interface (NvImage NV_BOARD_OPTIONS bit
+// BOARD_CAN).
 //
-// The area is not built yet: CanManagerStandIn.cpp stands in for it and
-// behaves as a unit without CAN (no CAN objects, no peers served, an empty
-// node table that tests may fill). The real area deletes the stand-in file,
-// keeps this header and provides everything below.
+// The protocol stack underneath (frames, transfers, NMT, guarding) is not part
+// of the device: the manager reaches it through one table of operations
+// (CanStackOps). The default table is a stack without a bus: every call is
+// accepted, no event arrives, every node state reads 0. Tests install a
+// scripted one.
+//
+// CAN area (device state, byte-exact, little-endian):
+//
+//   offset  size        content
+//   0       39 x 8      transmit object buffers, buffer k at 8k
+//   312     39 x 8      receive object buffers
+//   624     43 x 32     the manager's SdoRequestRecords (0 own requests,
+//                       n the name request of node n)
+//
+// CAN reference (u32, kept in private words and pending slots): 0 empty;
+// CAN_REF_AREA + offset a byte of the CAN area; CAN_REF_POOL + offset a byte
+// of BlockDataPool. Used only through the checked helpers below: a reference
+// whose bytes do not lie wholly in its memory reads 0 and writes nothing.
+//
+// SdoRequestRecord (32 bytes, little-endian):
+//
+//   offset  size  content
+//   0       4     state: 0 idle, 1 busy, 2 done, 3 failed
+//   4       1     node
+//   5       1     sub-index
+//   6       2     index
+//   8       2     size (data bytes)
+//   10      1     spare
+//   11      13    data
+//   24      4     abort code (manager records)
+//   28      4     second word of an abort (manager records)
+//
+// Node table (one row per node 0..42, for the blocks and the CAN lists):
+// nodeState 0 NC, 1 Ck (name request under way), 2 NR, 3 OK, 4 ES; nmtState
+// 0 NA, 1 PO, 2 Er, 3 Op; claimState 0 NU, 1 wanted by a block, 2 found,
+// 3 in use; claimKind 4 = cross-communication partner.
+//
+// SDO server: objects 0x2000 + 16 x block + area, block 1..450. Abort codes
+// as named below; the areas and their rules are in SdoServer.cpp.
 #pragma once
 
 #include <cstdint>
 
-#include "runtime/device/HostServices.h"
+// ---- node table -----------------------------------------------------------------
 
-// Manager: set-up at restart, one step per device cycle while the unit has
-// CAN (NvImage NV_BOARD_OPTIONS bit BOARD_CAN).
-void CanManagerInit();
-void CanManagerCycle();
-
-// Cross-communication between instances: the CSEND and CRCV blocks of the
-// engineering are collected when the engineering starts, then one send and
-// one receive per device cycle.
-void CollectCsendBlocks(HostInstanceHandle instance);
-void CollectCrcvBlocks(HostInstanceHandle instance);
-void SendCrossComm();
-void ReceiveCrossComm();
-
-// The node table as the manager keeps it, for the CAN status lists.
 struct CanNodeRow {
   std::uint32_t nodeState;   // 0 NC, 1 Ck, 2 NR, 3 OK, 4 ES
   std::uint32_t nmtState;    // 0 NA, 1 PO, 2 Er, 3 Op
@@ -39,8 +61,185 @@ struct CanNodeRow {
 };
 constexpr int CAN_NODE_ROWS = 43;
 extern CanNodeRow CanNodeTable[CAN_NODE_ROWS];
-// The device's own node number (NvImage NV_CAN_NODE).
+// The row of a node, nullptr for a node outside 0..42 (it has no row).
+CanNodeRow* CanRow(std::uint32_t node);
+
+constexpr std::uint8_t CAN_CLAIM_CROSS_COMM = 4;
+constexpr std::uint8_t CAN_NAME_OWN_FAMILY = 4;
+
+// Device name table: row 1..9; row 0 empty.
+constexpr int CAN_DEVICE_NAMES = 10;
+extern const char* const CanDeviceNameTable[CAN_DEVICE_NAMES];
+// The short name the device answers with; its family row is 4.
+extern const char CanOwnShortName[6];
+
+// ---- settings ---------------------------------------------------------------------
+
+// The unit has the CAN interface (NvImage NV_BOARD_OPTIONS bit BOARD_CAN).
+bool CanInterfacePresent();
+// The device's own node number (system block setting 6, NvImage NV_CAN_NODE),
+// as stored: a value above 42 has no row.
 std::uint16_t OwnCanNode();
+// The bit rate index (setting 7, NV_CAN_SETTING): 0..8 for 10 .. 1000 kbit/s.
+std::uint16_t CanBitRateIndex();
+// kbit/s of the index; 0 outside 0..8.
+std::uint16_t CanBitRateKbit(std::uint16_t index);
+
+// ---- CAN area and references ------------------------------------------------------
+
+constexpr int CAN_OBJECTS = 39;
+constexpr int CAN_MANAGER_RECORDS = 43;
+constexpr std::uint32_t SDO_RECORD_BYTES = 32;
+constexpr std::uint32_t SDO_SHORT_RECORD_BYTES = 24;  // blocks may keep records without the abort words
+constexpr std::uint32_t CAN_AREA_TX = 0;
+constexpr std::uint32_t CAN_AREA_RX = CAN_AREA_TX + 8 * CAN_OBJECTS;
+constexpr std::uint32_t CAN_AREA_RECORDS = CAN_AREA_RX + 8 * CAN_OBJECTS;
+constexpr std::uint32_t CAN_AREA_BYTES = CAN_AREA_RECORDS + SDO_RECORD_BYTES * CAN_MANAGER_RECORDS;
+static_assert(CAN_AREA_BYTES == 2000);
+extern unsigned char CanArea[CAN_AREA_BYTES];
+
+using CanRef = std::uint32_t;
+constexpr CanRef CAN_REF_AREA = 0x00010000u;
+constexpr CanRef CAN_REF_POOL = 0x00100000u;
+
+// References of a byte of the CAN area, of the block data pool (byte offset),
+// of byte `byte` of a block's private words; 0 when out of range.
+CanRef CanAreaRef(std::uint32_t offset);
+CanRef CanPoolRef(std::uint32_t byteOffset);
+CanRef CanPrivateRef(std::int16_t block, std::uint32_t byte);
+// A block's private words, nullptr when it has none or no instance.
+unsigned char* PrivateWordsOf(std::int16_t block);
+// The bytes [ref, ref + size) or nullptr when they do not lie wholly in one
+// memory.
+unsigned char* CanRefBytes(CanRef ref, std::uint32_t size);
+std::uint8_t CanLoadU8(CanRef ref);
+std::uint16_t CanLoadU16(CanRef ref);
+std::uint32_t CanLoadU32(CanRef ref);
+void CanStoreU8(CanRef ref, std::uint8_t v);
+void CanStoreU16(CanRef ref, std::uint16_t v);
+void CanStoreU32(CanRef ref, std::uint32_t v);
+
+// Field offsets of an SdoRequestRecord.
+enum : std::uint32_t {
+  SDO_STATE = 0,
+  SDO_NODE = 4,
+  SDO_SUB_INDEX = 5,
+  SDO_INDEX = 6,
+  SDO_SIZE = 8,
+  SDO_DATA = 11,
+  SDO_ABORT = 24,
+  SDO_SECOND = 28,
+};
+constexpr std::uint32_t SDO_DATA_BYTES = 13;
+enum : std::uint32_t { SDO_IDLE = 0, SDO_BUSY = 1, SDO_DONE = 2, SDO_FAILED = 3 };
+// Reference of manager record n (0..42).
+CanRef CanManagerRecord(int n);
+
+// ---- services for the CAN blocks and couplings -------------------------------------
+
+// The 8-byte transmit buffer of a new object; 0 when 39 exist or the
+// identifier is registered already.
+CanRef RegisterCanTxObject(std::uint32_t identifier);
+// The receive buffer of the identifier (shared when registered already);
+// 0 when 39 exist.
+CanRef RegisterCanRxObject(std::uint32_t identifier);
+// Starts the SDO transfer of a record (write of its data). 1 started, 0
+// refused: 11 requests in progress, a node without row, a record reference
+// that is not whole, or the stack refused.
+int StartSdoRequest(CanRef record);
+// Queues an SDO upload (read) request of a record; the same rules.
+int QueueCanMessage(CanRef record);
+
+constexpr std::uint16_t CAN_MAX_PENDING = 11;
+extern std::uint16_t CanPendingRequests;
+extern std::uint32_t CanMasterState;
+extern std::uint16_t CanIsNmtMaster;
+
 // Keeps the node chosen on the node reset page (2..42; others ignored).
 void SelectCanNodeForReset(std::uint16_t node);
 extern std::uint16_t CanResetNode;
+
+// ---- manager --------------------------------------------------------------------------
+
+// Set-up at restart and whenever the manager leaves state 0.
+void CanManagerInit();
+// One step per device cycle while the unit has CAN.
+void CanManagerCycle();
+
+namespace canman {
+void RequestDeviceName(int node);
+void CheckNodeDeviceName(int node);
+void ConfigureCanNode(int node);
+void ResetCanNode(int node);
+void StartCanNode(int node);
+void SetCanNodePreOperational(int node);
+void CanSupervision();
+void CanEventLoop();
+}  // namespace canman
+
+// SDO write log: a ring of 100 entries.
+struct SdoLogEntry {
+  std::uint32_t value;
+  std::uint16_t index;
+  std::uint8_t subIndex;
+};
+constexpr int SDO_LOG_ENTRIES = 100;
+void LogSdoWrite(std::uint16_t index, std::uint8_t subIndex, std::uint32_t value);
+
+// ---- SDO server ----------------------------------------------------------------------
+
+constexpr std::uint32_t SDO_ABORT_NONE = 0;
+constexpr std::uint32_t SDO_ABORT_NOT_WRITABLE = 0x06010000;
+constexpr std::uint32_t SDO_ABORT_READ_ONLY = 0x06010002;
+constexpr std::uint32_t SDO_ABORT_NO_OBJECT = 0x06020000;
+constexpr std::uint32_t SDO_ABORT_REFUSED = 0x06040043;
+constexpr std::uint32_t SDO_ABORT_NO_SUB_INDEX = 0x06090011;
+constexpr std::uint32_t SDO_ABORT_GENERAL = 0x08000000;
+
+// Abort code of an access to index:subIndex (write 1 for a download), 0 when
+// it may proceed.
+std::uint32_t SdoServerCheck(std::uint16_t index, std::uint8_t subIndex, int write);
+// Reads the value into out (most significant byte first, counts least
+// significant first); returns its length, 0 when it cannot be read.
+std::uint32_t SdoServerRead(std::uint16_t index, std::uint8_t subIndex, unsigned char out[4]);
+// Writes size bytes (most significant first); 0 done, else the abort code.
+std::uint32_t SdoServerWrite(std::uint16_t index, std::uint8_t subIndex, const unsigned char* data, std::uint32_t size);
+
+// ---- the protocol stack ----------------------------------------------------------------
+
+constexpr std::uint32_t CAN_MESSAGE_BYTES = 66;
+
+struct CanStackOps {
+  // Send slot: false when busy (the manager then fills the message with 0xFF).
+  bool (*send)(unsigned char message[CAN_MESSAGE_BYTES]);
+  void (*start)();
+  void (*poll)();
+  // Next event into the buffer (pre-filled with 0xFF); 0 = none.
+  std::uint16_t (*nextEvent)(unsigned char event[CAN_MESSAGE_BYTES]);
+  int (*startSdo)(std::uint8_t node, std::uint16_t index, std::uint8_t subIndex, std::uint16_t size,
+                  const unsigned char* data);
+  void (*removeNode)(std::uint8_t handle);
+  void (*addNode)(std::uint8_t handle, std::uint16_t guardMs, std::uint8_t retry);
+  void (*setNodeState)(std::uint8_t handle, std::uint8_t state);
+  void (*localNmt)(std::uint8_t command);
+  std::uint8_t (*nodeState)(std::uint8_t handle);  // 4 stopped, 5 operational, 0x7F pre-operational
+  std::uint8_t (*ownNmtState)();
+  std::uint8_t (*status)();  // bit 0 fault
+  void (*sdoAbort)(std::uint32_t id, std::uint32_t code);
+  void (*sdoWriteConfirm)(std::uint32_t id, std::uint16_t index, std::uint8_t subIndex);
+  void (*sdoReadAnswer)(std::uint32_t id, std::uint16_t index, std::uint8_t subIndex, std::uint32_t length,
+                        const unsigned char* data);
+};
+// The stack without a bus.
+extern const CanStackOps CanStubStack;
+// Installs a stack (nullptr: the stubs). Not owned.
+void SetCanStack(const CanStackOps* ops);
+
+// ---- cross-communication ---------------------------------------------------------------
+
+// The CSEND and CRCV blocks, collected when the engineering starts; one send
+// and one receive per device cycle afterwards (CrossComm.h).
+void CollectCsendBlocks();
+void CollectCrcvBlocks();
+void SendCrossComm();
+void ReceiveCrossComm();

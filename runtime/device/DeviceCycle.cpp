@@ -357,8 +357,8 @@ void RunDeviceCycle() {
     if (CouplingStartCounter < 50) {
       ++CouplingStartCounter;
       if (CouplingStartCounter == COUPLING_START_DELAY) {
-        CollectCsendBlocks(s.instance);
-        CollectCrcvBlocks(s.instance);
+        CollectCsendBlocks();
+        CollectCrcvBlocks();
         ConfigureCouplers(s.instance);
         ConfigureOptionCard(s.instance);
         CouplersActive = 1;

@@ -4,6 +4,7 @@
 
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
+#include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
 
 DeviceHarness::DeviceHarness()
@@ -66,6 +67,8 @@ BuiltEngineering DeviceHarness::Boot(const EngineeringBuilder& builder, const De
   std::memcpy(image + 4, settings + 4, 7);
   std::memcpy(image + 23, settings + 23, 256 - 23);
   image[35] = runStop;
+  if (options.canNode >= 0) image[NV_CAN_NODE] = static_cast<unsigned char>(options.canNode);
+  if (options.canRate >= 0) image[NV_CAN_SETTING] = static_cast<unsigned char>(options.canRate);
   RestartWithProject();
   return built;
 }

@@ -29,6 +29,10 @@ struct DeviceOptions {
   std::uint16_t modC = 0;
   std::uint16_t language = 1;  // 0 German, 1 English, 2 French
   float kp = 1.0f, tu = 5.0f, tg = 50.0f;
+  // System block settings 6 and 7 (own CAN node, bit rate index) that Boot
+  // puts into the project image; -1 keeps the device's.
+  int canNode = -1;
+  int canRate = -1;
 };
 
 struct TelegramAnswer {

@@ -16,6 +16,7 @@ void FakeHost::SendToPeers(const void* data, std::size_t size) {
   ++calls["SendToPeers"];
   const auto* p = static_cast<const std::uint8_t*>(data);
   sentToPeers.emplace_back(p, p + size);
+  if (onSendToPeers) onSendToPeers(data, size);
 }
 void FakeHost::StartOptionCSimulator(HostInstanceHandle instance) {
   ++calls["StartOptionCSimulator"];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -27,6 +28,10 @@ class FakeHost : public HostServices {
   std::map<std::tuple<int, int, int>, std::int32_t> rackInputs;  // (coupler, slot, channel)
   HostDateTime now{2026, 12, 17, 10, 30, 0, 4, 0};
   std::uint32_t seed = 12345;
+
+  // Called inside SendToPeers after the record is kept: a test delivers
+  // records from here, as a peer's arrival during the send would.
+  std::function<void(const void* data, std::size_t size)> onSendToPeers;
 
   // Records.
   std::vector<std::vector<std::uint8_t>> sentToPeers;
