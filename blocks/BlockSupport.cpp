@@ -1,6 +1,7 @@
 #include "blocks/BlockSupport.h"
 
 #include "interfaces/LeBytes.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/engine/RunStates.h"
 
 namespace {
@@ -257,4 +258,37 @@ std::uint8_t NonNegativeFloatPara(int type, ParamRequest* req, std::uint16_t* ou
   SetPendingFloatParam(b, 1, v);
   StageFloatParams(b);
   return PARAM_OK;
+}
+
+std::uint32_t PoolRefOf(const unsigned char* p) {
+  const auto* base = reinterpret_cast<const unsigned char*>(BlockDataPool);
+  if (p == nullptr || p < base || p >= base + sizeof BlockDataPool) return 0;
+  return static_cast<std::uint32_t>((p - base) / 2) + 1;
+}
+
+std::int16_t PoolRefBlock(std::uint32_t ref, int type) {
+  return ref == 0 || ref > BLOCK_DATA_POOL_WORDS ? 0 : LiveBlockAtPoolWord(ref - 1, type);
+}
+
+const unsigned char* ResolvePoolRef(std::uint32_t ref, int type, std::uint32_t size) {
+  if (PoolRefBlock(ref, type) == 0) return nullptr;
+  return PoolCellBytes(PoolCell(ref - 1), size);
+}
+
+void CopyPageInputs(std::int16_t block, unsigned char* area, std::uint8_t hideInput, std::uint8_t lockInput) {
+  const BlockDisplayArea head{area};
+  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, hideInput)));
+  head.SetKeysLocked(lockInput == 0 ? 0 : static_cast<std::uint8_t>(ReadDigitalInput(block, lockInput)));
+}
+
+void StartDisplayArea(std::int16_t block, unsigned char* area, int type, std::uint8_t hideInput,
+                      std::uint8_t lockInput) {
+  BlockInstanceTable[block].displayArea = area;
+  const BlockDisplayArea head{area};
+  CopyPageInputs(block, area, hideInput, lockInput);
+  head.SetRefreshRequest(0);
+  head.SetAhToggle(0);
+  head.SetType(static_cast<std::int16_t>(type));
+  unsigned char* text = nullptr;
+  if (GetBlockTextPtr(block, 1, &text)) head.SetName(text);
 }

@@ -78,3 +78,22 @@ std::uint8_t WriteThenCheckConfig(int type, ParamRequest* request, std::uint16_t
 // 1000 and 4000 of a type with one float parameter whose only check is that
 // it is not negative (a non-number is refused too; +inf is accepted).
 std::uint8_t NonNegativeFloatPara(int type, ParamRequest* request, std::uint16_t* out);
+
+// ---- references into the pool ---------------------------------------------------
+// A reference a block keeps to a value in another block's instance: the pool
+// word of the value plus one (0 none). Resolving it checks that the word still
+// lies in a live block of the expected type and that size bytes fit the pool.
+std::uint32_t PoolRefOf(const unsigned char* p);
+const unsigned char* ResolvePoolRef(std::uint32_t ref, int type, std::uint32_t size);
+// The block whose instance holds the reference's word (type checked), or 0.
+std::int16_t PoolRefBlock(std::uint32_t ref, int type);
+
+// ---- display areas -----------------------------------------------------------------
+// The page-closed and keys-locked bytes of a display area from two digital
+// inputs (lockInput 0: keys never locked).
+void CopyPageInputs(std::int16_t block, unsigned char* area, std::uint8_t hideInput, std::uint8_t lockInput);
+// Registers area as the block's display area and writes its head: the page
+// inputs, refresh request and AH toggle 0, the type and the block's first
+// text as the name.
+void StartDisplayArea(std::int16_t block, unsigned char* area, int type, std::uint8_t hideInput,
+                      std::uint8_t lockInput);

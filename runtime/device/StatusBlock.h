@@ -1,9 +1,13 @@
-// The STATUS block: what the rest of the device needs of it.
+// The STATUS block (blocks/STATUS.cpp): what the rest of the device needs of
+// it.
 //
-// The block is not built yet: StatusBlockStandIn.cpp stands in for it and
-// owns its lock flags, which stay 0 unless a test or the restart sets them.
-// The real block deletes the stand-in file, keeps this header and owns
-// DeviceLockFlags (declared with the device status).
+// STATUS owns DeviceLockFlags (declared with the device status): flags 1..3
+// restrict the operating menus, flag 4 refuses interface writes. It also sets
+// the text-set selector that picks the language of chained TEXT blocks.
 #pragma once
 
 #include "runtime/device/DeviceStatus.h"
+
+// The STATUS block's text-set selector (its analog input 1 truncated toward
+// zero at its last calc; 0 without the block).
+int StatusTextSetSelector();

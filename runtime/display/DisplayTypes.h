@@ -398,9 +398,30 @@ struct MenuTaskState {
   std::uint8_t onlineJobResult;
 };
 
-// The block the menu and the block pages work on.
+// The block the menu and the block pages work on, and the page manager's
+// state (runtime/display/pages/BlockPages.h).
+struct PageEntry;
+using PageCallFunction = void (*)();
+using PageEntryAction = void (*)(int entry);
 struct BlockPageState {
   std::int16_t currentBlock;
+  unsigned char* area;  // the shown block's display area
+  std::uint16_t layout;
+  std::int16_t type;  // page type: the area's type, or type + 1000 for a secondary page
+  PageEntry* table;   // row 0 the head, rows 1..n the entries
+  std::int16_t selected;
+  PageCallFunction build;
+  PageCallFunction draw;
+  PageEntryAction action;
+  std::uint32_t editing;
+  EditItem item;
+  EditLimitRow limitRow;
+  IntParamRow intRow;
+  float savedMaximum;
+  std::int16_t editHold;          // while non-zero the pages keep the edited value
+  unsigned char* editedText;      // text buffer of the field last edited
+  std::int16_t lineCounter;       // refresh phase of the page's draw
+  const std::uint8_t* titleLink;  // secondary controller pages: back to the main page when set
 };
 
 // Page requests between the menu, the block pages and the CALLPG block:
@@ -416,7 +437,6 @@ struct PageRequest {
 };
 
 // A page build postponed by one display cycle, then two quiet cycles.
-using PageCallFunction = void (*)();
 struct DeferredPageCallState {
   std::uint8_t pending;
   PageCallFunction function;

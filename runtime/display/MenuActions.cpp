@@ -13,6 +13,7 @@
 #include "runtime/protocols/FieldbusRecords.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
+#include "runtime/device/StatusBlock.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/DisplayLayouts.h"
@@ -56,9 +57,8 @@ bool ConfigurationLocked() {
 
 void ShowMenuPage() { C().currentPageFn = &MenuPage; }
 
-// What the recipe record names need of the engine and the pages. The TEXT
-// chain and the STATUS block's text-set selector are not built yet: no
-// language links, selector 0.
+// What the recipe record names need of the engine, the TEXT blocks and the
+// pages.
 int RecordBlockType(int block) {
   return block >= 0 && block <= MAX_BLOCK ? BlockTypeOf(static_cast<std::int16_t>(block)) : -1;
 }
@@ -68,6 +68,14 @@ const unsigned char* RecordBlockText(int block, int text) {
   return GetBlockTextPtr(static_cast<std::int16_t>(block), static_cast<std::uint8_t>(text), &p) ? p : nullptr;
 }
 int RecordPageLayout() { return Display.menu.pageLayout; }
+// A TEXT block names the TEXT block of its user language in private word 2.
+int RecordLanguageLink(int block) {
+  if (!LiveBlockOfType(block, TEXT_BLOCK_TYPE)) return 0;
+  unsigned char* w = nullptr;
+  std::uint16_t count = 0;
+  if (!GetPrivateWords(static_cast<std::int16_t>(block), &w, &count) || count < 2) return 0;
+  return le::LoadU16(w, 2);
+}
 
 // The title of a block's own lists: number, type name and list name.
 void BlockListTitle(std::int16_t block, std::uint16_t listText) {
@@ -92,12 +100,6 @@ unsigned char* BlockDisplayAreaOf(std::int16_t block) {
 }
 
 // ---------------------------------------------------------------------------
-// Block pages: until they exist, a block page opens nothing and hands back.
-void OpenBlockPage(std::int16_t, unsigned char*) {}
-std::uint8_t BlockPageHandler() { return 1; }
-void InitBlockPages() {}
-
-// ---------------------------------------------------------------------------
 
 void InitDisplay() {
   ResetDeferredPageCall();
@@ -108,6 +110,8 @@ void InitDisplay() {
   RecordNames.blockType = &RecordBlockType;
   RecordNames.blockText = &RecordBlockText;
   RecordNames.pageLayoutNumber = &RecordPageLayout;
+  RecordNames.languageLink = &RecordLanguageLink;
+  RecordNames.textSetSelector = &StatusTextSetSelector;
   SelectTextLanguage();
   ResetMenuState();
   DisplayCycleState& c = C();

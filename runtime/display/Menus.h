@@ -159,8 +159,7 @@ void UpdateDeviceStatusByte();
 // Display area of a block, or nullptr.
 unsigned char* BlockDisplayAreaOf(std::int16_t block);
 
-// Until the block pages exist: opening a block page shows nothing, and the
-// block page function only hands back to the menu.
+// The block page manager (runtime/display/pages/BlockPages.h).
 void OpenBlockPage(std::int16_t block, unsigned char* area);
 std::uint8_t BlockPageHandler();
 void InitBlockPages();

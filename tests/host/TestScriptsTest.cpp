@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QLineEdit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -91,7 +92,23 @@ TEST_F(ScriptTest, WaitLinesCountStepsAndShowTheSimulatedTime) {
   Steps(226);
   const std::string rec = Recording();
   EXPECT_NE(rec.find("wait 0 (00:00:00.1)\n"), std::string::npos) << rec.substr(0, 200);
-  EXPECT_NE(rec.find("wait 25 (00:00:22.6)\nkey 0000\n"), std::string::npos) << rec;
+  // The 25 steps between the keys are counted by the wait lines between
+  // them (the operating page shown may print in between), the last one
+  // stamped with the time of the release.
+  const std::size_t press = rec.find("key 1000\n");
+  const std::size_t release = rec.find("key 0000\n");
+  ASSERT_NE(press, std::string::npos) << rec;
+  ASSERT_NE(release, std::string::npos) << rec;
+  int waited = 0;
+  std::string lastStamp;
+  std::istringstream between(rec.substr(press, release - press));
+  for (std::string line; std::getline(between, line);) {
+    int n = 0;
+    char stamp[32] = {};
+    if (std::sscanf(line.c_str(), "wait %d %31s", &n, stamp) == 2) waited += n, lastStamp = stamp;
+  }
+  EXPECT_EQ(waited, 25) << rec;
+  EXPECT_EQ(lastStamp, "(00:00:22.6)") << rec;
   // The last wait line counts to the closing cycle; the clock wraps daily.
   Shared->cycleCounter = 36005;
   SetTickSource(FixedTick);

@@ -12,7 +12,7 @@ int FindTypeByName(const std::string& name) {
     const BlockTemplate* t = BlockTypeTable[type].tmpl;
     if (t == nullptr || t->T == 0 || t->texts == nullptr) continue;
     std::string text(t->texts, 16);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     if (text == name) return type;
   }
   return -1;

@@ -1,0 +1,186 @@
+// The block page manager and the operating pages of the display blocks.
+//
+// A page-capable block keeps a display area (BlockDisplayArea.h) in its
+// private words, fills it in calc and registers it with its instance. The
+// manager opens the page of a block by the area's type, installs the page's
+// layout, entry table and functions, and then runs once per display cycle as
+// the current page function (BlockPageHandler): it moves the cursor over the
+// entries, starts and ends value edits, follows links, serves page requests
+// and calls the page's draw function. Pages never write block data: they
+// write the area's value records and set their committed bytes.
+//
+// Page types (the area's type; a controller's secondary page is type + 1000):
+//
+//   type          page                  layout  entries
+//   96  VWERT     value page              8     arrows 1, 8; lines 2..7
+//   97  VBAR      horizontal / vertical   4 / 3 two bar numbers
+//   99  VTREND    trend page              5     none (own keys)
+//   109 VALARM    alarm list              7     none (own keys)
+//   90 CONTR, 93 DUROV, 91 CONTR+: controller main page, layout 1;
+//   1090, 1091: their secondary pages, layout 7
+//   19 VL_AI+, 77 R_INP, 110 AINP1, 115 AINP6: analog input page, layout 7
+//
+// Entry kinds:
+//
+//   kind  entry                          value record          OK
+//   0     link to the secondary page     flag byte (0: none)   opens it when 0
+//   2     enumeration shown as text      PageEnumValue         edit
+//   3     number                         PageFloatValue        edit
+//   6     integer                        PageIntValue          edit
+//   11    minutes and seconds            PageFloatValue        edit
+//   13    hours, minutes and seconds     PageFloatValue        edit
+//   100   VWERT push button              line's digital record AH acts
+//   101   VWERT toggle                   line's digital record AH acts
+//   102   VWERT choice button            line's digital record AH acts
+//   103   record number shown by name    PageFloatValue        edit by names
+//   104   VWERT link line                line's digital record follows the link
+//   110   VWERT previous / next page     none                  goes there
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/display/DisplayTypes.h"
+
+// ---------------------------------------------------------------------------
+// Entry tables.
+
+// One page field: its width in characters and its buffer.
+struct PageFieldRef {
+  std::int16_t width;
+  DisplayLine* line;
+};
+
+// A VWERT value line: its number (1..6) and the value field over its right
+// part.
+struct PageLineRef {
+  std::int16_t line;
+  const PageFieldRef* valueField;
+};
+
+constexpr std::uint8_t ENTRY_SECONDARY_LINK = 0;
+constexpr std::uint8_t ENTRY_ENUM = 2;
+constexpr std::uint8_t ENTRY_NUMBER = 3;
+constexpr std::uint8_t ENTRY_INTEGER = 6;
+constexpr std::uint8_t ENTRY_MIN_SEC = 11;
+constexpr std::uint8_t ENTRY_HOUR_MIN_SEC = 13;
+constexpr std::uint8_t ENTRY_PUSH_BUTTON = 100;
+constexpr std::uint8_t ENTRY_TOGGLE = 101;
+constexpr std::uint8_t ENTRY_CHOICE = 102;
+constexpr std::uint8_t ENTRY_RECORD_NAME = 103;
+constexpr std::uint8_t ENTRY_LINK_LINE = 104;
+constexpr std::uint8_t ENTRY_PAGE_LINK = 110;
+
+// Row 0 is the head: its field's width is the number n of entries, its kind
+// what OK on the title does (0 leave the page, 1 back to the main page).
+// Rows 1..n are the entries in cursor order. valueOffset is the byte offset
+// of the value record inside the display area (0: none).
+struct PageEntry {
+  const PageFieldRef* field;
+  const PageLineRef* line;
+  std::uint32_t valueOffset;
+  std::uint8_t kind;
+  std::uint16_t textId;
+};
+
+constexpr int PAGE_MAX_ENTRIES = 8;
+using PageEntryTable = PageEntry[PAGE_MAX_ENTRIES + 1];
+
+// The type -> page table.
+using PageSkipFunction = std::int16_t (*)(std::int16_t selection, std::int16_t count);
+using PageKeyFunction = std::uint8_t (*)();
+struct BlockPageRow {
+  std::int16_t type;
+  std::uint8_t layout;
+  PageEntry* table;
+  PageCallFunction build;
+  PageCallFunction draw;
+  PageEntryAction action;
+  PageSkipFunction skip;  // nullptr: SkipHiddenEntries
+  PageKeyFunction keys;   // trend and alarm pages handle all keys themselves
+};
+
+// The row of a page type, or nullptr. VBAR picks its vertical row when the
+// area's orientation byte is set.
+const BlockPageRow* FindBlockPageRow(std::int16_t type, const unsigned char* area);
+extern const BlockPageRow BlockPageTable[];
+
+// ---------------------------------------------------------------------------
+// The manager (declared with the menus too).
+void InitBlockPages();
+void OpenBlockPage(std::int16_t block, unsigned char* area);
+std::uint8_t BlockPageHandler();
+EditItem* SetUpEntryEdit(const PageEntry* entry);
+void SkipHiddenEntries();
+float SavedEditMaximum(std::int16_t block);
+void ReturnFromRequestedPage();
+
+constexpr std::int16_t PAGE_EDIT_HOLD = 15;
+constexpr std::uint16_t PAGE_CURSOR_TIMEOUT = 600;
+constexpr std::uint16_t PAGE_REQUEST_IDLE = 10;
+
+// ---------------------------------------------------------------------------
+// Helpers of the pages.
+
+// The buffer of field `field` of a layout (layout 7's lines are fields
+// 12..19); a spare line for a field the layout does not have.
+DisplayLine& PageLine(int layout, int field);
+// Writes text into a field (cut at the buffer) and marks it changed.
+void SetPageText(DisplayLine& line, const char* text);
+void SetPageTextBytes(DisplayLine& line, const unsigned char* text, int length);
+// Every character's attribute := level, the field marked changed.
+void MarkPageField(DisplayLine& line, signed char level);
+// True while the field is edited or the edit hold protects it.
+bool PageFieldEdited(const DisplayLine& line);
+// Clears the text, attribute and changed buffers of a layout's fields.
+void ClearPageBuffers(int layout);
+// The manager's state.
+inline BlockPageState& Page() { return Display.blockPage; }
+
+// ---------------------------------------------------------------------------
+// The value page (VWERT).
+void VwertPageBuild();
+void VwertPageDraw();
+void VwertButtonAction(int entry);
+std::int16_t VwertSkipLines(std::int16_t selection, std::int16_t count);
+void VwertFormatLine(int line, const unsigned char* value);
+extern PageEntryTable VwertEntryTable;
+
+// The bar pages (VBAR).
+void HBarPageBuild();
+void HBarPageDraw();
+std::int16_t HBarSkipEntries(std::int16_t selection, std::int16_t count);
+void VBarPageBuild();
+void VBarPageDraw();
+std::int16_t VBarSkipEntries(std::int16_t selection, std::int16_t count);
+extern PageEntryTable HBarEntryTable;
+extern PageEntryTable VBarEntryTable;
+
+// The trend page (VTREND).
+void TrendPageInit();
+void TrendPageBuild();
+void TrendPageDraw();
+std::uint8_t TrendPageKeys();
+extern PageEntryTable EmptyEntryTable;
+
+// The analog input page (AINP1, AINP6, R_INP, VL_AI+).
+void InputPageBuild();
+void InputPageDraw();
+extern PageEntryTable AinpEntryTable;
+extern PageEntryTable RInpEntryTable;
+extern PageEntryTable VlAiEntryTable;
+
+// The controller pages (CONTR, CONTR+, DUROV; DUROV's secondary page comes
+// with the DUROV block).
+void ControllerPageBuild();
+void ControllerPageDraw();
+void ControllerSecondaryBuild();
+void ContrSecondaryDraw();
+extern PageEntryTable ContrEntryTable;
+extern PageEntryTable ContrPlusEntryTable;
+extern PageEntryTable ContrSecondaryTable;
+extern PageEntryTable ContrPlusSecondaryTable;
+
+// The alarm list (VALARM).
+void AlarmListBuild();
+void AlarmListRedraw();
+std::uint8_t AlarmListKey();
