@@ -2,6 +2,7 @@
 #include "runtime/io/OptionCard.h"
 
 #include "runtime/engine/DeviceState.h"
+#include "runtime/io/RemoteIoRecords.h"
 
 DEVICE_STATE(OptionCardStatus, OptionCardStatusStandIn);
 
@@ -25,3 +26,5 @@ std::int16_t GetCardState(int slot) {
   if (slot < 0 || slot > 3) return 0;
   return OptionCardStatusStandIn.state[slot];
 }
+
+DEVICE_STATE(OptionCConfig, OptionCConfigRecord);
