@@ -51,7 +51,7 @@ constexpr std::size_t kStartRequest = 16;
 constexpr std::size_t kEndRequest = 18;
 constexpr std::size_t kPageSimulation = 20;
 constexpr std::size_t kArea = 32;
-constexpr std::uint16_t kPageM = (kArea + analog_input_area::kSize) / 2;
+constexpr std::uint16_t kPageM = (kArea + analog_input_area::kSizeWithoutSensor) / 2;
 // AINP3..AINP5.
 constexpr std::size_t kPlainSimulation = 8;
 constexpr std::uint16_t kPlainM = (kPlainSimulation + 6) / 2;

@@ -21,6 +21,7 @@ void FakeHost::SendToPeers(const void* data, std::size_t size) {
 void FakeHost::StartOptionCSimulator(HostInstanceHandle instance) {
   ++calls["StartOptionCSimulator"];
   startedWith.push_back(instance);
+  optionCStarts.push_back(OptionCConfigRecord);
 }
 void FakeHost::CloseOptionCSimulator() { ++calls["CloseOptionCSimulator"]; }
 std::int32_t FakeHost::ReadOptionCChannel(int position, int channel) {
