@@ -16,25 +16,7 @@ using namespace option_card;
 
 constexpr OutputCardScale Scale{{20000.0, 16000.0, 40000.0}, {0.0, 4000.0, -20000.0}};
 constexpr char Texts[] = "I_OUT           ";
-constexpr BlockTemplate Template{.size = 49,
-                                 .type = TYPE,
-                                 .A = 0,
-                                 .D = 1,
-                                 .I = 2,
-                                 .J = 0,
-                                 .F = 0,
-                                 .floatParams = nullptr,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 4,
-                                 .floatConfig = kOutputRangeDefaults,
-                                 .K = 2,
-                                 .intConfig = kOutputTypeDefaults,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 0};
+constexpr BlockTemplate Template = OutputCardTemplate(TYPE, Texts);
 static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 

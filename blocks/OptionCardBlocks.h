@@ -93,4 +93,27 @@ inline constexpr FloatParamRow kOutputRangeRows[4] = {USUAL_FLOAT_ROW, USUAL_FLO
 inline constexpr ParamDescriptor kOutputDescriptors{nullptr, nullptr, kOutputTypeRows, kOutputRangeRows};
 inline constexpr float kOutputRangeDefaults[4] = {0.0f, 100.0f, 0.0f, 100.0f};
 inline constexpr std::int16_t kOutputTypeDefaults[2] = {0, 0};
+// The template of both: inputs X_a, X_b, output slotid, types 0 and ranges
+// 0..100.
+constexpr BlockTemplate OutputCardTemplate(std::uint16_t type, const char* texts) {
+  return {.size = 49,
+          .type = type,
+          .A = 0,
+          .D = 1,
+          .I = 2,
+          .J = 0,
+          .F = 0,
+          .floatParams = nullptr,
+          .P = 0,
+          .intParams = nullptr,
+          .C = 4,
+          .floatConfig = kOutputRangeDefaults,
+          .K = 2,
+          .intConfig = kOutputTypeDefaults,
+          .T = 1,
+          .texts = texts,
+          .N = 0,
+          .dataWords = nullptr,
+          .M = 0};
+}
 }  // namespace option_card
