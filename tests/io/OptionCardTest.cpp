@@ -197,6 +197,10 @@ TEST_F(OptionCardTest, DidoWritesStatesAndModesAndReadsInputs) {
   Init(68);
   OutputsEnabled = 1;
   SetSource({}, {1, 0});
+  SetDigitalOutput(67, 2, 1);
+  Calc(67);
+  EXPECT_EQ(GetDigitalOutput(67, 2), 1) << "before the first exchange z_a keeps its value";
+  EXPECT_EQ(GetDigitalOutput(67, 1), 1);
   fake_.host.optionCInputs[{1, 0}] = 0xFFFFFF01;  // channel a input set; other bits ignored
   ExchangeOptionCard();
   EXPECT_EQ(Written(0, 0), 13) << "1 + 4 + 8";
