@@ -60,16 +60,18 @@ float CorrectCardValue(std::int16_t block, int k, float v) {
   return ClampToOverflow(static_cast<double>(v) * le::LoadF32(priv, 8u * k) + le::LoadF32(priv, 8u * k + 4));
 }
 
-void TakeCardInputs(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB) {
+void CardInputCalc(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB,
+                   void (*derive)(std::int16_t block)) {
+  if (CardSlotOf(block) < 0) return;
   for (int k = 0; k < 2; ++k) {
     const int channel = CardChannelOf(block, k);
-    if (channel < 0) return;
     float v = AnalogInputValue[channel];
     if (GetIntConfig(block, k == 0 ? correctionA : correctionB) != 0) v = CorrectCardValue(block, k, v);
     SetDigitalOutput(block, static_cast<std::uint8_t>(2 + k), AnalogInputFail[channel] != 0 ? 1 : 0);
     SetAnalogOutput(block, static_cast<std::uint8_t>(1 + k), v);
   }
   SetDigitalOutput(block, 1, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
+  CommitStagedParams(block, derive);
 }
 
 namespace {

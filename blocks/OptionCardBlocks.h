@@ -66,8 +66,10 @@ float CorrectCardValue(std::int16_t block, int k, float v);
 // Calc of TC_INP and U_INP: Inp_a / Inp_b (analog outputs 1, 2) = the
 // channels' values, corrected where the channel's correction datum is on;
 // fail_a / fail_b (digital outputs 2, 3) = their failure flags; slotid
-// (digital output 1) = 1 while the slot holds no analog input card.
-void TakeCardInputs(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB);
+// (digital output 1) = 1 while the slot holds no analog input card; then the
+// commit of staged parameters with the type's derive.
+void CardInputCalc(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB,
+                   void (*derive)(std::int16_t block));
 
 // The analog output cards (I_OUT, U_OUT): per card type 0..2 the scale and
 // offset of the card word (microamperes or millivolts); a stored type other

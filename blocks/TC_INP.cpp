@@ -87,11 +87,7 @@ void FbTcInpInit() {
   Derive(block);
 }
 
-void FbTcInpCalc() {
-  const std::int16_t block = CurrentBlock;
-  TakeCardInputs(block, 3, 8);
-  CommitStagedParams(block, Derive);
-}
+void FbTcInpCalc() { CardInputCalc(CurrentBlock, 3, 8, Derive); }
 
 std::uint8_t FbTcInpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 

@@ -68,11 +68,7 @@ void FbUInpInit() {
   Derive(block);
 }
 
-void FbUInpCalc() {
-  const std::int16_t block = CurrentBlock;
-  TakeCardInputs(block, 3, 6);
-  CommitStagedParams(block, Derive);
-}
+void FbUInpCalc() { CardInputCalc(CurrentBlock, 3, 6, Derive); }
 
 std::uint8_t FbUInpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 
