@@ -95,6 +95,9 @@ TEST_F(OptionCardTest, AnalogInputCardDecodesTheWindowWords) {
       {VlEncodeAnalog(123.4f, false, false), 123.4f, 0},
       {0xFFFFFFFFu, 1350.0f, 1},  // any 32 bits: failure bit set
   };
+  EXPECT_EQ(VlDecodeNumber(0xC0000001u), -268435455);
+  EXPECT_TRUE(VlValueFailed(0xC0000001u));
+  EXPECT_EQ(VlDecodeNumber(0x8FFFFFFFu), -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     fake_.host.optionCInputs[{0, 0}] = static_cast<std::int32_t>(c.word);
