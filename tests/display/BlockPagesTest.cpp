@@ -294,6 +294,22 @@ TEST_F(BlockPagesTest, InputPageShowsNoChannelAndFollowsTheBlockDuringAnEdit) {
   EXPECT_EQ(Layout7(8), "     12.0");  // the block's value, not the edit's digits
 }
 
+TEST_F(BlockPagesTest, InputPageOfTheResistanceCardShowsItsChannel) {
+  Open("67 R_INP k1=2 k5=10 c2=850 t1=Boiler");
+  CurrentBlock = 67;
+  BlockRow(67)->init();
+  unsigned char* area = BlockDisplayAreaOf(67);
+  ASSERT_NE(area, nullptr);
+  Display.blockPage.currentBlock = 67;
+  OpenBlockPage(67, area);
+  menu_.Cycles(12);
+  ASSERT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Layout7(10), "Chnl.A");
+  EXPECT_EQ(Layout7(13).substr(0, 9), "x100   = ");
+  EXPECT_NE(Layout7(13).find("850"), std::string::npos);
+  if (const char* dump = std::getenv("EMU63_PAGE_DUMP")) DumpRowImagePbm(dev_.State(), dump);
+}
+
 }  // namespace
 
 namespace {
