@@ -310,3 +310,72 @@ TEST_F(BlockPagesTest, CallpgOpensTheTrendPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, ThreeEntriesWrapBetweenTitleAndLastEntry) {
+  // CONTR+'s secondary page has three entries.
+  Open("100 CONTR+ g1");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  OpenBlockPage(100, nullptr);
+  menu_.Cycles(6);
+  ASSERT_EQ(Display.blockPage.type, 1091);
+  ASSERT_EQ(Display.blockPage.selected, 0);
+  menu_.Press(KEY_UP);
+  EXPECT_EQ(Display.blockPage.selected, 3);
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(Display.blockPage.selected, 0);
+}
+
+TEST_F(BlockPagesTest, RequestedPageWaitsForTheEditAndElevenIdleCycles) {
+  Open("100 VWERT g1 k4=0; 120 VTREND g1 p100");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  ASSERT_EQ(Display.blockPage.editing, 1u);
+  Display.pageRequest.requestedBlock = 120;
+  menu_.Cycles(40);
+  EXPECT_EQ(Display.blockPage.currentBlock, 100) << "the edit keeps the page";
+  menu_.Cycle(KEY_OK);
+  menu_.Cycle();  // the release ends the edit
+  ASSERT_EQ(Display.blockPage.editing, 0u);
+  menu_.Cycles(9);
+  EXPECT_EQ(Display.blockPage.currentBlock, 100) << "ten idle cycles are not enough";
+  menu_.Cycles(12);
+  EXPECT_EQ(Display.blockPage.currentBlock, 120);
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+TEST_F(BlockPagesTest, ReturnFromRequestedPageFollowsItsFlags) {
+  Open("100 VWERT g1");
+  struct Case {
+    PageRequest before;
+    PageRequest after;
+  } cases[] = {
+      // Shown on a request with a queued page: that page is asked for again.
+      {{0, 0, 120, 0x01, 0}, {0, 120, 0, 0x05, 0}},
+      // Shown on a request, nothing queued: the request bits clear.
+      {{0, 0, 0, 0x55, 0}, {0, 0, 0, 0x00, 0}},
+      // Shown through a link with a page to go back to.
+      {{130, 0, 0, 0x02, 0}, {0, 0, 0, 0x06, 130}},
+      // Shown through a link, nothing to go back to.
+      {{0, 0, 0, 0x26, 0}, {0, 0, 0, 0x00, 0}},
+      // Both bits: the request bit wins; the link bit stays.
+      {{0, 0, 0, 0x03, 0}, {0, 0, 0, 0x02, 0}},
+      // Neither: nothing changes.
+      {{7, 8, 9, 0x08, 10}, {7, 8, 9, 0x08, 10}},
+  };
+  for (const Case& c : cases) {
+    Display.pageRequest = c.before;
+    ReturnFromRequestedPage();
+    const PageRequest& q = Display.pageRequest;
+    SCOPED_TRACE(c.before.flags);
+    EXPECT_EQ(q.flags, c.after.flags);
+    EXPECT_EQ(q.returnBlock, c.after.returnBlock);
+    EXPECT_EQ(q.requestedBlock, c.after.requestedBlock);
+    EXPECT_EQ(q.queuedBlock, c.after.queuedBlock);
+    EXPECT_EQ(q.linkedBlock, c.after.linkedBlock);
+  }
+}
+
+}  // namespace
