@@ -206,6 +206,12 @@ TEST_F(BlockPagesTest, BarPageShowsMarksOnTheScaleOnly) {
   EXPECT_GT(MarkGeometry(23).w, 0);
   EXPECT_EQ(MarkGeometry(24).w, 0);  // not drawn
   EXPECT_EQ(Display.buffers.bar4[0].bar.zeroPoint, 1);
+  // The mark follows a change of the ALLP's limit.
+  unsigned char* limit = nullptr;
+  ASSERT_TRUE(GetFloatParamPtr(101, 3, &limit));
+  le::StoreF32(limit, 0, 80.0f);
+  menu_.Cycles(30);
+  EXPECT_EQ(MarkGeometry(23).x, 4 + static_cast<int>(149 * 0.8f));
 }
 
 TEST_F(BlockPagesTest, BarEditBecomesTheBlocksParameter) {
@@ -376,6 +382,46 @@ TEST_F(BlockPagesTest, ReturnFromRequestedPageFollowsItsFlags) {
     EXPECT_EQ(q.queuedBlock, c.after.queuedBlock);
     EXPECT_EQ(q.linkedBlock, c.after.linkedBlock);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Area bytes outside their ranges, shown by the display alone (no device
+// cycle rewrites them): every field stays within its buffer and nothing
+// outside the pool or a foreign block is read (the sanitizer build checks).
+TEST_F(BlockPagesTest, BadAreaValuesAreShownWithinBounds) {
+  Open("100 VWERT g1 k1=0 k2=0; 110 VTREND g1 p100; 120 ABSV g1 p110");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  unsigned char* v = BlockDisplayAreaOf(100);
+  v[vwert_area::FloatRecord(1) + PageFloatValue::kDecimals] = 7;
+  v[vwert_area::FloatRecord(2) + PageFloatValue::kDecimals] = 0xFD;  // -3
+  le::StoreF32(v, vwert_area::Analog(1), 1e30f);
+  le::StoreI16(v, vwert_area::kNext, 120);  // an ABSV: no next page
+  VwertPageBuild();
+  for (int i = 0; i < 20; ++i) DisplayCycle();
+  EXPECT_EQ(Layout8(9).size(), 26u);
+  EXPECT_EQ(Layout8(10).size(), 26u);
+  EXPECT_EQ(VwertPageLink(v, false), 0);
+
+  unsigned char* t = BlockDisplayAreaOf(110);
+  ASSERT_NE(t, nullptr);
+  le::StoreI16(t, trend_area::kCount, 300);
+  le::StoreI16(t, trend_area::kNewest, 500);
+  le::StoreU32(t, trend_area::kPositionsRef, 0xFFFFFF00u);
+  le::StoreU32(t, trend_area::kSamplesRef, BLOCK_DATA_POOL_WORDS - 2);
+  le::StoreU32(t, trend_area::kOlder, 120);
+  EXPECT_EQ(TrendPositions(t), nullptr);
+  EXPECT_EQ(TrendSamples(t), nullptr);
+  EXPECT_EQ(TrendOlderSegment(t), nullptr);
+  Display.blockPage.currentBlock = 110;
+  OpenBlockPage(110, t);
+  dev_.State().keyBits = KEY_UP;
+  for (int i = 0; i < 40; ++i) DisplayCycle();
+  dev_.State().keyBits = 0;
+  for (int i = 0; i < 10; ++i) DisplayCycle();
+  EXPECT_EQ(Display.blockPage.layout, 5);
 }
 
 }  // namespace
