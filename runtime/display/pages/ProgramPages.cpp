@@ -718,7 +718,11 @@ void ProgramEditorPage() {
   }
   if (ed.rebuildCountdown > 0 && --ed.rebuildCountdown == 0) FillProgramRows(ed.rebuildRow, kLastRow, ed.rebuildItem);
   if (ed.editing != 0) {
+    const std::uint8_t ok = Display.keys.lastOkPressLength;
     if (ValueEditCycle() != 0) {
+      // A value written through a data block marks the selection's committed
+      // byte too (the selection line's own edit sets it itself).
+      if (ok >= 1 && ok <= 29 && Display.editor.item.para != nullptr) le::StoreU8(a, program_page::kListRequest, 1);
       ed.editing = 0;
       MarkLine(ed.line, ATTR_SELECTED);
       if (ed.line >= 2 && ed.line <= kLastLine) {
