@@ -425,3 +425,29 @@ TEST_F(BlockPagesTest, BadAreaValuesAreShownWithinBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, StatusLockThreeWhileOnlineRebuildsTheUserMenu) {
+  // STATUS's lock input 3 from CONST's digital output 1 (0 from its start).
+  Open("98 STATUS d3=99.1; 99 CONST; 100 ABSV g1");
+  ASSERT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_NE(MenuDriver::FindLine("End"), -1);
+  SetDigitalOutput(99, 1, 1);
+  menu_.Cycles(60);
+  EXPECT_EQ(DeviceLockFlags[2], 1);
+  // The list is built again for the user menu, which has no "End" in it.
+  EXPECT_EQ(Display.menu.userMenuMode, 1);
+  EXPECT_EQ(MenuDriver::FindLine("End"), -1);
+  menu_.Hold(KEY_OK, 30);
+  menu_.Cycles(4);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "User menu");
+  SetDigitalOutput(99, 1, 0);
+  menu_.Cycles(60);
+  EXPECT_EQ(DeviceLockFlags[2], 0);
+  EXPECT_EQ(Display.menu.userMenuMode, 0);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_NE(MenuDriver::FindLine("End"), -1);
+}
+
+}  // namespace
