@@ -451,3 +451,42 @@ TEST_F(BlockPagesTest, StatusLockThreeWhileOnlineRebuildsTheUserMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, TrendModesFollowTheKeys) {
+  Open("100 VTREND g1");
+  ASSERT_EQ(Display.blockPage.layout, 5);
+  unsigned char* t = BlockDisplayAreaOf(100);
+  struct Case {
+    std::int16_t mode, zoom;
+    std::uint16_t key;
+    std::int16_t newMode, newZoom;
+  } cases[] = {
+      {0, 0, KEY_UP, 1, 0}, {0, 0, KEY_DN, 3, 0},  {1, 0, KEY_UP, 3, 0},  {1, 2, KEY_UP, 5, 2}, {1, 0, KEY_DN, 0, 0},
+      {1, 0, KEY_OK, 2, 0}, {2, 0, KEY_OK, 1, 0},  {3, 0, KEY_UP, 0, 0},  {3, 0, KEY_DN, 1, 0}, {3, 2, KEY_DN, 5, 2},
+      {3, 0, KEY_OK, 3, 1}, {3, 2, KEY_OK, 3, -2}, {3, -2, KEY_OK, 3, 2}, {4, 2, KEY_UP, 4, 3}, {4, 7, KEY_UP, 4, 7},
+      {4, 1, KEY_DN, 4, 1}, {4, 2, KEY_OK, 5, 2},  {5, 2, KEY_UP, 3, 2},  {5, 2, KEY_DN, 1, 2}, {5, 2, KEY_OK, 4, 2},
+  };
+  for (const Case& c : cases) {
+    le::StoreI16(t, trend_area::kMode, c.mode);
+    le::StoreI16(t, trend_area::kZoom, c.zoom);
+    menu_.Press(c.key);
+    menu_.Cycles(4);
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.zoom) + " " + std::to_string(c.key));
+    EXPECT_EQ(le::LoadI16(t, trend_area::kMode), c.newMode);
+    EXPECT_EQ(le::LoadI16(t, trend_area::kZoom), c.newZoom);
+  }
+  // Scrolling: DN never goes past the newest sample.
+  le::StoreI16(t, trend_area::kMode, 2);
+  le::StoreI32(t, trend_area::kOffset, 0);
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(le::LoadI32(t, trend_area::kOffset), 0);
+  // OK in mode 0 leaves the page.
+  menu_.Cycles(4);
+  le::StoreI16(t, trend_area::kMode, 0);
+  menu_.ShortOk();
+  EXPECT_EQ(Display.cycle.currentPageFn, &MenuPage);
+}
+
+}  // namespace
