@@ -490,3 +490,24 @@ TEST_F(BlockPagesTest, TrendModesFollowTheKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, DigitalInputRaisesAnAlarmAndCallsTheTrendPage) {
+  // Device input 1 is alarm 1 of VALARM 41 and CALLPG's command; CONST names
+  // the page.
+  Open("91 DINPUT; 41 VALARM d3=91.1; 90 CALLPG x1=99.1 d1=91.1; 99 CONST f1=120; 100 VWERT g1; 120 VTREND g1 p100");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  const unsigned char* alarms = AlarmRecordOf(41);
+  ASSERT_NE(alarms, nullptr);
+  EXPECT_EQ(alarms[alarm_area::kState], 0);
+  dev_.State().digitalInput[0] = 1;
+  menu_.Cycles(40);
+  EXPECT_EQ(alarms[alarm_area::kState], 1);
+  EXPECT_EQ(alarms[alarm_area::kCount], 1);
+  EXPECT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Display.blockPage.currentBlock, 120);
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+}  // namespace
