@@ -511,3 +511,23 @@ TEST_F(BlockPagesTest, DigitalInputRaisesAnAlarmAndCallsTheTrendPage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, InfoTextOfADeviceInputRotatesThroughTheTitle) {
+  Open("91 DINPUT; 97 #124 d3=91.1; 100 ABSV g1");  // 97: INFO
+  const std::string title = MenuDriver::Title();
+  ASSERT_EQ(title.substr(0, 15), "Operating pages");
+  dev_.State().digitalInput[0] = 1;
+  int cycles = 0;
+  while (MenuDriver::Title() == title && cycles < 80) {
+    menu_.Cycle();
+    ++cycles;
+  }
+  EXPECT_EQ(MenuDriver::Title(), "\xFD\xFD\xFD\xFD >INFORMATION  3<");
+  dev_.State().digitalInput[0] = 0;
+  menu_.Cycles(80);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+}
+
+}  // namespace
