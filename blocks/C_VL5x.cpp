@@ -104,6 +104,9 @@ struct Coupler {
 unsigned char* Slot(unsigned char* w, int s) {
   return w + SLOTS + VL_SLOT_RECORD_BYTES * static_cast<std::uint32_t>(s);
 }
+const unsigned char* Slot(const unsigned char* w, int s) {
+  return w + SLOTS + VL_SLOT_RECORD_BYTES * static_cast<std::uint32_t>(s);
+}
 unsigned char* Sdo(unsigned char* w) { return w + SDO; }
 std::uint32_t SdoStatus(unsigned char* w) { return le::LoadU32(Sdo(w), SDO_STATE); }
 void SetSdoStatus(unsigned char* w, std::uint32_t v) { le::StoreU32(Sdo(w), SDO_STATE, v); }
@@ -338,8 +341,7 @@ int InputObjectsNeeded(const unsigned char* w) {
   for (int j = 0; j < 8 && objects < 4;) {
     const std::uint8_t s = w[IN_OBJECTS + 2 * j];
     if (s >= VL_SLOTS) break;
-    const bool alone =
-        w[IN_OBJECTS + 2 * j + 1] == 1 || Slot(const_cast<unsigned char*>(w), s)[VL_SLOT_MODULE_CODE] == STRAIN_GAUGE;
+    const bool alone = w[IN_OBJECTS + 2 * j + 1] == 1 || Slot(w, s)[VL_SLOT_MODULE_CODE] == STRAIN_GAUGE;
     j += alone ? 1 : 2;
     ++objects;
   }
