@@ -230,9 +230,13 @@ void ConfigureCouplers(HostInstanceHandle instance) {
     VlCouplerTable.instanceWord[c] = static_cast<std::uint32_t>(InstanceWord(block));
     node.couplerBlock = block;
     node.moduleCount = 0;
-    row->nodeState = 3;
-    row->nmtState = 3;
-    row->deviceNameIndex = 6;  // "BOX I/O"
+    // The unit's own row stays its own: such a coupler never runs (its
+    // start step reports "id_err").
+    if (nodeId != static_cast<std::int16_t>(OwnCanNode())) {
+      row->nodeState = 3;
+      row->nmtState = 3;
+      row->deviceNameIndex = 6;  // "BOX I/O"
+    }
     std::snprintf(node.title, sizeof(node.title), "VL500 - #%d", nodeId);
     CollectModules(node, block);
   }
