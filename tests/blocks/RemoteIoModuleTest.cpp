@@ -16,6 +16,7 @@
 #include "CanBlockFixture.h"
 #include "blocks/AinpCommon.h"
 #include "runtime/io/Couplers.h"
+#include "runtime/device/DeviceTexts.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/io/VlSlotRecord.h"
 
@@ -672,4 +673,59 @@ TEST_F(VlModuleTest, StrainGaugeValuesAndCommands) {
   Calc(100);
   EXPECT_EQ(le::LoadU16(entry, VL_ENTRY_INDEX), 0x6125);
   EXPECT_EQ(entry[VL_ENTRY_SUB_INDEX], 4);
+}
+
+// ---- labels ------------------------------------------------------------------------------
+
+namespace {
+// Text id of element e (from 1, in label order) of a type's run.
+std::uint16_t LabelId(int type, int element) {
+  std::uint16_t id = ElementLabelBase[type];
+  for (int k = 0; k < element; ++k) {
+    const std::uint8_t n = GetTextCount(static_cast<std::uint16_t>(id + 1));
+    id = static_cast<std::uint16_t>(n ? id + 2 + n : id + 1);
+  }
+  return id;
+}
+std::string Text(std::uint16_t id) { return reinterpret_cast<const char*>(GetText(id)); }
+}  // namespace
+
+TEST_F(ModuleCatalogue, EveryElementHasALabelAndTheEnumerationsTheirTexts) {
+  SelectTextLanguageByte(1);
+  for (const ModuleRow& m : Modules) {
+    SCOPED_TRACE(m.name);
+    const BlockTypeRow& r = BlockTypeTable[m.type];
+    ASSERT_NE(ElementLabelBase[m.type], 0);
+    EXPECT_EQ(Text(ElementLabelBase[m.type]), m.name);
+    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    for (int e = 1; e <= elements; ++e) {
+      const std::uint16_t id = LabelId(m.type, e);
+      EXPECT_EQ(GetTextCount(id), 0) << e;
+      EXPECT_FALSE(Text(id).empty()) << e;
+    }
+    // Every enumeration value the rows allow has a text.
+    for (int k = 1; k <= r.K; ++k) {
+      const std::uint16_t id = LabelId(m.type, elements - r.K + k);
+      const std::uint8_t count = GetTextCount(static_cast<std::uint16_t>(id + 1));
+      ASSERT_GT(count, 0) << "K" << k;
+    }
+  }
+  struct Case {
+    int type, element, value;
+    const char* text;
+  } cases[] = {
+      {VL_DI, 13, 1, "VL 542"},
+      {VL_DO, 23, 1, "fail state"},
+      {VL_DO, 24, 1, "on"},
+      {VL_AI, 27, 51, "4...20mA"},
+      {VL_AI, 33, 0, "no"},
+      {VL_AO, 22, 21, "4...20mA"},
+      {VL_AI_PLUS, 44, 8, "VL 524-2"},
+      {VL_AI_PLUS, 45, 42, "-3...3V"},
+      {VL_DMS, 35, 71, "-4 +4mV/V"},
+  };
+  for (const Case& c : cases) {
+    const std::uint16_t id = LabelId(c.type, c.element);
+    EXPECT_EQ(Text(static_cast<std::uint16_t>(id + 2 + c.value)), c.text) << c.type << " " << c.element;
+  }
 }
