@@ -57,6 +57,42 @@ std::int16_t ReplacementSensor(bool plus, int model, int k);
 // allow.
 void ReplaceSensorCodes(bool plus, std::int16_t block);
 
+// ---- the request list -----------------------------------------------------------
+// Per channel, in channel order: 0x6110 sensor type (size 2: the code, 0x20
+// for "Downscale"), 0x6131 physical unit (size 2, codes below 40 only),
+// 0x5100 input filter (size 1), and for VL_AI+ 0x7124 (size 2, 0). VL_AI
+// sends at most 12 entries, VL_AI+ 16, one less per channel with a code of
+// 40 or more, and none for channels 3 and 4 of models 7 and 8.
+struct PlannedEntry {
+  std::uint8_t channel;  // 1..4
+  std::uint16_t object;
+  std::uint16_t size;
+  std::uint32_t data;
+};
+constexpr int MAX_ENTRIES = 16;
+// Fills plan with the block's entries from its active configuration;
+// returns their number.
+int PlanEntries(bool plus, std::int16_t block, PlannedEntry plan[MAX_ENTRIES]);
+// Builds the request list at byte offset list of the private words.
+void BuildRequestList(bool plus, std::int16_t block, std::uint32_t list);
+
+// ---- judgement --------------------------------------------------------------------
+// True when the record's module code is the one "MTyp" asks for ("VL 521-0"
+// and "VL 522-0" stand for each other; the temperature modules are not
+// served by nodes of variant 20 or more).
+bool MatchesModule(std::int16_t block, const unsigned char* record);
+// After a match: sub-index position + k - 1 for the entries of channel k;
+// variant 0 nodes take the fail bit of 0x6110 as 0x40 for codes of 31 or
+// more; VL_AI+'s 0x7124 is done and not sent on nodes below variant 2.
+void AcceptModule(bool plus, std::int16_t block, unsigned char* priv, std::uint32_t list, const unsigned char* record);
+
+// ---- values -----------------------------------------------------------------------
+// The channels the data state serves: 2 for models 7 and 8, else 4.
+int ServedChannels(std::int16_t block);
+// A raw word of a temperature channel (code below 40) in degrees: tenths,
+// and 2000 above that for degF on types S, R, B and W.
+double TemperatureValue(std::int16_t code, std::int16_t unit, std::int16_t raw);
+
 extern const std::int16_t INT_CONFIG_DEFAULTS[K];
 extern const float FLOAT_CONFIG_DEFAULTS[C];
 extern const FloatParamRow FLOAT_CONFIG_ROWS[C];
