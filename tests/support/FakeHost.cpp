@@ -36,6 +36,7 @@ void FakeHost::WriteOptionCChannel(int position, int channel, std::int32_t value
 void FakeHost::StartRackSimulators(HostInstanceHandle instance) {
   ++calls["StartRackSimulators"];
   startedWith.push_back(instance);
+  rackSnapshots.emplace_back(VlRackNodes, VlRackNodes + VL_RACKS);
 }
 void FakeHost::CloseRackSimulators() { ++calls["CloseRackSimulators"]; }
 std::int32_t FakeHost::ReadRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel) {
