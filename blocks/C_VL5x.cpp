@@ -104,6 +104,9 @@ struct Coupler {
 unsigned char* Slot(unsigned char* w, int s) {
   return w + SLOTS + VL_SLOT_RECORD_BYTES * static_cast<std::uint32_t>(s);
 }
+const unsigned char* Slot(const unsigned char* w, int s) {
+  return w + SLOTS + VL_SLOT_RECORD_BYTES * static_cast<std::uint32_t>(s);
+}
 unsigned char* Sdo(unsigned char* w) { return w + SDO; }
 std::uint32_t SdoStatus(unsigned char* w) { return le::LoadU32(Sdo(w), SDO_STATE); }
 void SetSdoStatus(unsigned char* w, std::uint32_t v) { le::StoreU32(Sdo(w), SDO_STATE, v); }
@@ -338,8 +341,7 @@ int InputObjectsNeeded(const unsigned char* w) {
   for (int j = 0; j < 8 && objects < 4;) {
     const std::uint8_t s = w[IN_OBJECTS + 2 * j];
     if (s >= VL_SLOTS) break;
-    const bool alone =
-        w[IN_OBJECTS + 2 * j + 1] == 1 || Slot(const_cast<unsigned char*>(w), s)[VL_SLOT_MODULE_CODE] == STRAIN_GAUGE;
+    const bool alone = w[IN_OBJECTS + 2 * j + 1] == 1 || Slot(w, s)[VL_SLOT_MODULE_CODE] == STRAIN_GAUGE;
     j += alone ? 1 : 2;
     ++objects;
   }
@@ -647,11 +649,6 @@ void RunExchange(const Coupler& c) {
   }
 }
 
-// The node row of a coupler; nullptr for a node outside 2..42.
-CanNodeRow* NodeRow(std::int16_t node) {
-  return node >= 2 && node <= 42 ? CanRow(static_cast<std::uint32_t>(node)) : nullptr;
-}
-
 void CVl5xStart(std::int16_t b, unsigned char* w) {
   TakeOverNewConfig(b);
   std::memset(w, 0, 2 * Template.M);
@@ -664,7 +661,7 @@ void CVl5xStart(std::int16_t b, unsigned char* w) {
   for (int n = 1; n <= VL_SLOTS; ++n)
     SetAnalogOutput(b, static_cast<std::uint8_t>(n), static_cast<float>(VlSlotLocator(b, n)));
   const std::int16_t node = GetIntConfig(b, 1);
-  CanNodeRow* row = NodeRow(node);
+  CanNodeRow* row = VlCouplerNodeRow(node);
   if (row == nullptr) {
     // A stored node outside 2..42 has no row: nothing is touched.
     SetDigitalOutput(b, ET_ERR, 1);
@@ -714,7 +711,7 @@ void FbCVl5xCalc() {
   unsigned char* w = PrivateWordBytes(b);
   if (w == nullptr) return;
   const std::int16_t node = GetIntConfig(b, 1);
-  const Coupler c{b, w, static_cast<std::uint32_t>(node), NodeRow(node)};
+  const Coupler c{b, w, static_cast<std::uint32_t>(node), VlCouplerNodeRow(node)};
   // Errors of the start step keep the coupler in state 3 until the next one.
   const bool startError =
       c.row == nullptr || GetDigitalOutput(b, ET_ERR) != 0 || node == static_cast<std::int16_t>(OwnCanNode());

@@ -225,14 +225,18 @@ void ConfigureCouplers(HostInstanceHandle instance) {
     if (!CanInterfacePresent() || !LiveBlockOfType(block, VL_COUPLER_TYPE)) continue;
     // A stored node outside 2..42 has no row: the record stays free.
     const std::int16_t nodeId = GetIntConfig(block, 1);
-    CanNodeRow* row = nodeId >= 2 && nodeId <= 42 ? CanRow(static_cast<std::uint32_t>(nodeId)) : nullptr;
+    CanNodeRow* row = VlCouplerNodeRow(nodeId);
     if (row == nullptr) continue;
     VlCouplerTable.instanceWord[c] = static_cast<std::uint32_t>(InstanceWord(block));
     node.couplerBlock = block;
     node.moduleCount = 0;
-    row->nodeState = 3;
-    row->nmtState = 3;
-    row->deviceNameIndex = 6;  // "BOX I/O"
+    // The unit's own row stays its own: such a coupler never runs (its
+    // start step reports "id_err").
+    if (nodeId != static_cast<std::int16_t>(OwnCanNode())) {
+      row->nodeState = 3;
+      row->nmtState = 3;
+      row->deviceNameIndex = 6;  // "BOX I/O"
+    }
     std::snprintf(node.title, sizeof(node.title), "VL500 - #%d", nodeId);
     CollectModules(node, block);
   }
@@ -298,6 +302,10 @@ constexpr VlSensorRangeRows VlSensorRangeTable = BuildSensorTable();
 VlSensorRange VlSensorRangeOf(std::int16_t code, std::int16_t unit) {
   if (code < 0 || code >= VL_SENSOR_CODES) return P;
   return VlSensorRangeTable.rows[code][unit < 0 ? 0 : (unit > 2 ? 2 : unit)];
+}
+
+CanNodeRow* VlCouplerNodeRow(std::int16_t nodeId) {
+  return nodeId >= 2 && nodeId <= 42 ? CanRow(static_cast<std::uint32_t>(nodeId)) : nullptr;
 }
 
 // ---- references into the pool -------------------------------------------------------------

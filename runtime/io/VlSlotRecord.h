@@ -132,6 +132,11 @@ unsigned char* VlSlotRecordAt(std::int32_t coupler, std::int32_t wordIndex);
 // The record of slot n (1..9) of a live coupler, or nullptr.
 unsigned char* VlSlotRecordOf(std::int32_t coupler, int n);
 
+struct CanNodeRow;
+// The node row of a coupler's "NodeId", nullptr outside 2..42 (a stored value
+// may be anything).
+CanNodeRow* VlCouplerNodeRow(std::int16_t nodeId);
+
 // The coupler's SdoRequestRecord (32 bytes), or nullptr when block is no
 // live coupler at 21..25.
 unsigned char* VlCouplerRequestRecord(std::int32_t coupler);

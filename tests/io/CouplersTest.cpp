@@ -129,6 +129,13 @@ TEST_F(CouplersTest, WithoutTheCanBitEveryRecordIsFreeAndTheLauncherIsCalled) {
   EXPECT_EQ(Host().Calls("ReadRackChannel"), 0);
 }
 
+TEST_F(CouplersTest, TheUnitsOwnNodeKeepsItsRow) {
+  SetInt(kCoupler, 1, kOwnNode);
+  const CanNodeRow before = CanNodeTable[kOwnNode];
+  ConfigureCouplers(0);
+  EXPECT_EQ(std::memcmp(&before, &CanNodeTable[kOwnNode], sizeof(before)), 0);
+}
+
 TEST_F(CouplersTest, AStoredNodeOutsideTheTableLeavesTheRecordFreeAndNoRowTouched) {
   Module(VL_DI, 100, 1);
   SetInt(kCoupler, 1, 50);
