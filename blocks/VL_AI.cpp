@@ -39,9 +39,7 @@ constexpr BlockTemplate Template{.size = 208,
                                  .M = 92};
 static_assert(TemplateSizeWords(Template) == Template.size);
 static_assert(PRIVATE_END == 2 * Template.M);
-}  // namespace
 
-namespace {
 constexpr std::uint8_t FIRST_FAIL = 4, TC_FAIL = 8;  // "fail 1", "tcfail"
 
 // The raw range of a current or voltage channel: (divisor, base) such that

@@ -20,10 +20,10 @@ void Judge(const ModuleType& t, std::int16_t b, unsigned char* w, unsigned char*
   if (t.matches(b, record)) {
     SetDigitalOutput(b, SLOTID, 0);
     t.accept(b, w, record);
-    record[VL_SLOT_ACCEPTANCE] = 1;
+    record[VL_SLOT_ACCEPTANCE] = VL_ACCEPTED;
   } else {
     SetDigitalOutput(b, SLOTID, 1);
-    record[VL_SLOT_ACCEPTANCE] = 2;
+    record[VL_SLOT_ACCEPTANCE] = VL_REFUSED;
     for (int i = 0; i < n; ++i) Entry(w, t.list, i)[VL_ENTRY_SEND] = 0;
   }
 }

@@ -25,19 +25,8 @@
 //   2       i16   record index (locator mod 1000)
 //   4       i16   last coupler state (1 after the start step)
 //   6             the type's own working values, then the parameter
-//                 request list: i16 count, then the entries
-//
-// Request entry (12 bytes; the coupler copies bytes 2..11 into its request
-// record from the sub-index on):
-//
-//   offset  size  field
-//   0       u8    send flag (1 = to be sent)
-//   1       u8    done flag
-//   2       u8    sub-index
-//   3       u16   object index
-//   5       u16   size in bytes
-//   7       u8    spare
-//   8       u8[4] data, little-endian
+//                 request list: i16 count, then the entries (the entry
+//                 layout is in VlSlotRecord.h)
 //
 // Common digital outputs: 1 "et-err", 2 "slotid", 3 "valid".
 #pragma once

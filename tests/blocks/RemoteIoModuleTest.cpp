@@ -18,7 +18,10 @@
 #include "runtime/io/Couplers.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
+#include "runtime/io/RemoteIoRecords.h"
 #include "runtime/io/VlSlotRecord.h"
+#include "support/FakeHost.h"
+#include "interfaces/Vl500Protocol.h"
 
 std::int16_t VlAiPlusChannelPrevious(std::int16_t block, std::int16_t value);
 std::int16_t VlAiPlusChannelNext(std::int16_t block, std::int16_t value);
@@ -728,4 +731,78 @@ TEST_F(ModuleCatalogue, EveryElementHasALabelAndTheEnumerationsTheirTexts) {
     const std::uint16_t id = LabelId(c.type, c.element);
     EXPECT_EQ(Text(static_cast<std::uint16_t>(id + 2 + c.value)), c.text) << c.type << " " << c.element;
   }
+}
+
+// ---- with the coupler and the rack exchange ---------------------------------------------
+
+namespace {
+class VlRackTest : public CanBlockFixture {
+ protected:
+  void SetUp() override {
+    CanBlockFixture::SetUp();
+    Place(VL_COUPLER_TYPE, COUPLER, 0);
+  }
+  // The start pass, the coupling start, then cycles of coupler, modules and
+  // the exchange, as the device runs them.
+  void Start(std::initializer_list<std::int16_t> modules) {
+    modules_ = modules;
+    Init(COUPLER);
+    for (std::int16_t b : modules_) Init(b);
+    ConfigureCouplers(0);
+  }
+  void Cycle(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      Calc(COUPLER);
+      for (std::int16_t b : modules_) Calc(b);
+      ExchangeCouplers();
+    }
+  }
+  ScopedFakeHost fake_;
+  std::vector<std::int16_t> modules_;
+};
+}  // namespace
+
+TEST_F(VlRackTest, AnInputTravelsFromTheRackWindowToTheModuleOutput) {
+  Place(VL_AI, 100);
+  WireAnalog(100, 1, COUPLER, 1);
+  SetNewIntConfig(100, 2, 51);  // channel 1: 4..20 mA, 0..100
+  Place(VL_DI, 101);
+  WireAnalog(101, 1, COUPLER, 2);
+  SetNewIntConfig(101, 2, 1);  // "Inv 1"
+  Start({100, 101});
+  fake_.host.rackInputs[{0, 0, 0}] = static_cast<std::int32_t>(VlEncodeAnalog(12.0f, false, true));
+  Cycle(60);
+  ASSERT_EQ(CanBlockFixture::State(COUPLER), 7);
+  EXPECT_EQ(GetDigitalOutput(100, VALID), 1);
+  EXPECT_FLOAT_EQ(GetAnalogOutput(100, 1), 50.0f);
+  EXPECT_EQ(GetDigitalOutput(101, VALID), 1);
+  EXPECT_EQ(GetDigitalOutput(101, 4), 1);  // unchecked channel 1, inverted
+}
+
+TEST_F(VlRackTest, NineAnalogModulesLeaveOtherInstancesUnchanged) {
+  std::vector<std::int16_t> blocks;
+  for (int n = 1; n <= 9; ++n) {
+    const auto b = static_cast<std::int16_t>(100 + n);
+    Place(VL_AI, b);
+    WireAnalog(b, 1, COUPLER, static_cast<std::uint16_t>(n));
+    blocks.push_back(b);
+  }
+  // Neighbours in the pool on both sides of the coupler and the modules.
+  Place(57, 23);
+  Place(1, 300);
+  const std::vector<unsigned char> before23(InstanceBytes(23), InstanceBytes(23) + 2 * BlockRow(23)->tmpl->size);
+  const std::vector<unsigned char> before300(InstanceBytes(300), InstanceBytes(300) + 2 * BlockRow(300)->tmpl->size);
+  Start({101, 102, 103, 104, 105, 106, 107, 108, 109});
+  for (int i = 0; i < 9; ++i)
+    fake_.host.rackInputs[{0, i, 0}] = static_cast<std::int32_t>(VlEncodeAnalog(10.0f, false, true));
+  Cycle(120);
+  EXPECT_EQ(CanBlockFixture::State(COUPLER), 7);
+  EXPECT_EQ(std::memcmp(before23.data(), InstanceBytes(23), before23.size()), 0);
+  EXPECT_EQ(std::memcmp(before300.data(), InstanceBytes(300), before300.size()), 0);
+  for (std::int16_t b : blocks) {
+    EXPECT_EQ(GetDigitalOutput(b, ET_ERR), 0) << b;
+    EXPECT_EQ(GetDigitalOutput(b, SLOTID), 0) << b;
+  }
+  EXPECT_EQ(GetDigitalOutput(101, VALID), 1);
+  EXPECT_FLOAT_EQ(GetAnalogOutput(101, 1), 50.0f);  // 10 mA on 0..20 mA
 }

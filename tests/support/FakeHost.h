@@ -39,12 +39,9 @@ class FakeHost : public HostServices {
   std::vector<std::tuple<int, int, std::int32_t>> optionCWrites;
   std::vector<std::tuple<int, int, int, std::int32_t>> rackWrites;
   std::vector<HostInstanceHandle> startedWith;
-<<<<<<< HEAD
   std::vector<OptionCConfig> optionCStarts;  // OptionCConfigRecord at each StartOptionCSimulator
-=======
   // The rack records as each StartRackSimulators call found them.
   std::vector<std::vector<VlRackNode>> rackSnapshots;
->>>>>>> vlcoupler
   std::vector<std::string> fatalStops;
 
   int RunPlantPlugin(PlantDriveValues*, PlantResultValues*, PlantCoupling*) override;
