@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 
 namespace {
 std::string g_queued;

@@ -11,7 +11,7 @@
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"

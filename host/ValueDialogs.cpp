@@ -16,7 +16,7 @@
 #include "host/DeviceDialog.h"
 #include "host/HostTexts.h"
 #include "host/PlantPlugin.h"
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimCom.h"

@@ -1,4 +1,4 @@
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 
 #include <cctype>
 #include <cstring>
