@@ -13,7 +13,7 @@
 //   take                             waits for the answer text; "answer <text>"
 //                                    or "answer error <why>"
 //   exchange [#]HEX                  one telegram (hex bytes, '#' binary);
-//                                    "reply <hex> <length word>" or "reply
+//                                    "reply <HH HH ...> <length word>" or "reply
 //                                    error <why>"
 //   notify                           registers for SIMCOM_RESPONSE_READY;
 //                                    "notify ok|error ..."
@@ -50,16 +50,6 @@ Bytes FromHex(const std::string& hex) {
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
     bytes.push_back(static_cast<std::uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
   return bytes;
-}
-
-std::string ToHex(const Bytes& bytes) {
-  std::string hex;
-  char b[3];
-  for (std::uint8_t v : bytes) {
-    std::snprintf(b, sizeof b, "%02x", v);
-    hex += b;
-  }
-  return hex;
 }
 
 }  // namespace
@@ -103,7 +93,7 @@ int main(int argc, char** argv) {
       Bytes answer;
       bool binaryAnswer = false;
       if (client->Exchange(FromHex(hex), binary, &answer, &binaryAnswer))
-        Out("reply " + ToHex(answer) + " " + std::to_string(answer.size() | (binaryAnswer ? 0x8000u : 0u)));
+        Out("reply " + tc::Hex(answer) + std::to_string(answer.size() | (binaryAnswer ? 0x8000u : 0u)));
       else
         Out("reply error " + client->errorText);
       ++i;
