@@ -12,7 +12,7 @@ constexpr std::uint8_t STX = 2, ETX = 3, EOT = 4, ENQ = 5;
 int Store(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::vector<std::uint8_t>& frame,
           bool binary) {
   if (frame.size() > capacity || frame.size() > SIMCOM_COUNT_MASK) return 0;
-  std::memcpy(buffer, frame.data(), frame.size());
+  if (!frame.empty()) std::memcpy(buffer, frame.data(), frame.size());
   *length = static_cast<std::uint16_t>(frame.size() | (binary ? SIMCOM_BINARY : 0u));
   return 1;
 }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -159,7 +160,7 @@ std::string FuzzSimComRequest(const std::uint8_t* data, std::size_t size) {
   } else {
     std::uint16_t expectedLength = 0;
     const std::vector<std::uint8_t> expected = Decode(mailboxText, &expectedLength);
-    if (length != expectedLength || std::memcmp(field, expected.data(), expected.size()) != 0)
+    if (length != expectedLength || !std::equal(expected.begin(), expected.end(), field))
       return "the request differs from its text";
   }
   TelegramMonitorText(field, length);
@@ -181,7 +182,6 @@ std::string FuzzSimComRequest(const std::uint8_t* data, std::size_t size) {
   }
   std::uint16_t answerLength = 0;
   const std::vector<std::uint8_t> back = Decode(answer, &answerLength);
-  if (answerLength != length || std::memcmp(back.data(), field, back.size()) != 0)
-    return "the answer came back changed";
+  if (answerLength != length || !std::equal(back.begin(), back.end(), field)) return "the answer came back changed";
   return {};
 }

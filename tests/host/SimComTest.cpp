@@ -85,6 +85,9 @@ TEST(SimComCodec, TypedTextsAreFramed) {
   std::uint16_t length = 0;
   EXPECT_EQ(FrameScriptTelegram(frame, 7, &length, "1234"), 0) << "eight bytes do not fit seven";
   EXPECT_EQ(SimComBcc(nullptr, 0), 0);
+  // A recorded binary request without values is an empty binary telegram.
+  EXPECT_EQ(FrameAddressedTelegram(frame, sizeof frame, &length, "#"), 1);
+  EXPECT_EQ(length, 0x8000);
 }
 
 TEST(SimComCodec, TheMonitorShowsTheReadablePart) {
