@@ -483,7 +483,7 @@ LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         s.answerReady = 0;
         SendSimComResponse(s.answerTelegram, s.answerLength);
       }
-      if (s.deviceAddress != PrevState->deviceAddress) OpenSimCom(g_main, 10, s.deviceAddress, "Class::Tq63Main");
+      if (s.deviceAddress != PrevState->deviceAddress) OpenSimCom(10, s.deviceAddress, "Class::Tq63Main");
       std::memcpy(PrevState, Shared, sizeof(SharedState));
       s.answerReady = 0;
       return state;

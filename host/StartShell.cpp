@@ -290,7 +290,7 @@ QWidget* StartShell() {
   CreateValueDialogs(window->Client());
   SetLanguageTexts();
   ResetSimCom();
-  OpenSimCom(window, 10, Shared->deviceAddress, "Class::Tq63Main");
+  OpenSimCom(10, Shared->deviceAddress, "Class::Tq63Main");
   SetSimComMonitors(CommMonitor(1001), CommMonitor(1002));
   OpenTestScripts();
   UpdateTitle();

@@ -11,7 +11,7 @@
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
 #include "host/MainWindow.h"
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
@@ -752,8 +752,8 @@ bool EepromWrite(const char* arguments, std::uint8_t* words) {
 
 bool PlaceScriptRequest(const std::string& text) {
   SharedState& s = *Shared;
-  // Longer texts do not fit the request buffer: refused whole.
-  if (text.size() > 499) return false;
+  // Longer texts do not fit the request field with their zero: refused whole.
+  if (text.size() > SIMCOM_FRAME_LIMIT) return false;
   bool raw = false;
   for (unsigned char c : text) raw = raw || c < 32;
   std::uint8_t frame[sizeof s.requestTelegram];
@@ -761,7 +761,7 @@ bool PlaceScriptRequest(const std::string& text) {
   if (raw) {
     std::memcpy(frame, text.data(), text.size());
     length = static_cast<std::uint16_t>(text.size());
-  } else if (!FrameAddressedTelegram(frame, sizeof frame, &length, text)) {
+  } else if (!FrameAddressedTelegram(frame, SIMCOM_FRAME_LIMIT, &length, text)) {
     return false;
   }
   std::memset(s.requestTelegram, 0, sizeof s.requestTelegram);

@@ -16,7 +16,6 @@
 #include "host/DeviceDialog.h"
 #include "host/HostTexts.h"
 #include "host/PlantPlugin.h"
-#include "host/ScriptTelegram.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimCom.h"
@@ -418,14 +417,8 @@ QWidget* BuildComm(QWidget* parent) {
 void SendTelegram() {
   if (Shared->scriptRunning) return;
   const std::string text = FieldText(g_comm, 1001, 1023);
-  // What does not fit the request buffer is refused, never cut.
-  std::uint8_t frame[sizeof Shared->requestTelegram];
-  std::uint16_t length = 0;
-  if (!FrameScriptTelegram(frame, sizeof frame, &length, text)) {
-    Beep();
-    return;
-  }
-  QueueScriptTelegram(text);
+  // What does not fit the request field is refused, never cut.
+  if (!QueueScriptTelegram(text)) Beep();
 }
 
 void ApplyDialogLanguage() {
@@ -601,7 +594,28 @@ void SetPlantFieldText(int which, const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_plant, ids[which])) e->setText(QString::fromStdString(text));
 }
 
-QWidget* CommMonitor(int id) { return Child<QLineEdit>(g_comm, id); }
+namespace {
+// An edit of the communication dialog as a monitor of the serial link; the
+// edit is looked up at every text, so a dialog that is gone shows nothing.
+class CommEditMonitor : public SimComMonitor {
+ public:
+  explicit CommEditMonitor(int id) : id_(id) {}
+  void ShowMonitorText(const std::u32string& text) override {
+    auto* e = Child<QLineEdit>(g_comm, id_);
+    if (e == nullptr) return;
+    const QString shown = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+    if (e->text() != shown) e->setText(shown);
+  }
+
+ private:
+  int id_;
+};
+}  // namespace
+
+SimComMonitor* CommMonitor(int id) {
+  static CommEditMonitor request(1001), answer(1002);
+  return id == 1001 ? &request : id == 1002 ? &answer : nullptr;
+}
 
 void ShowRequestText(const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_comm, 1001)) e->setText(QString::fromStdString(text));

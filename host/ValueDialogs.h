@@ -30,6 +30,7 @@
 #include "host/HostMessages.h"
 
 class QWidget;
+class SimComMonitor;
 
 // Creates the four dialogs as children of `parent` (top-level windows when
 // it is null), stores their handles in SharedState and installs their
@@ -67,7 +68,7 @@ void SetDigitalInputBox(int index, bool checked);
 // 0 Kp, 1 Tu, 2 Tg.
 void SetPlantFieldText(int which, const std::string& text);
 // The communication dialog's request (1001) or answer (1002) field.
-QWidget* CommMonitor(int id);
+SimComMonitor* CommMonitor(int id);
 // Shows a request or answer in the communication dialog's monitors.
 void ShowRequestText(const std::string& text);
 

@@ -301,6 +301,21 @@ TEST_F(DialogTest, SendQueuesWhatFitsAndRefusesTheRestWithABeep) {
   EXPECT_EQ(PollSimComRequest(frame, &length), 0);
 }
 
+TEST_F(DialogTest, TheCommunicationEditsShowTheLinksRequestAndAnswer) {
+  const std::uint8_t request[] = {4, '0', '1', '4', '1', ',', '1', '0', '0', ',', '2', '0', 5};
+  const std::uint8_t answer[] = {2, '4', '1', '=', 'T', 0x83, 0x99, 3, 0};
+  ShowTelegram(CommMonitor(1001), request, sizeof request);
+  ShowTelegram(CommMonitor(1002), answer, sizeof answer);
+  EXPECT_EQ(C<QLineEdit>(Comm(), 1001)->text(), QString("41,100,20"));
+  EXPECT_EQ(C<QLineEdit>(Comm(), 1002)->text(), QString::fromUtf8("41=T\u00E4\u00B0"));
+  EXPECT_EQ(CommMonitor(1003), nullptr);
+  const QString dir = QString::fromLocal8Bit(qgetenv("EMU63_PICTURE_DIR"));
+  if (!dir.isEmpty()) {
+    Comm()->show();
+    Comm()->grab().save(dir + "/comm-monitors.png");
+  }
+}
+
 // Pictures for a look: the four dialogs and the modal ones in each language.
 TEST_F(DialogTest, Pictures) {
   const QString dir = QString::fromLocal8Bit(qgetenv("EMU63_PICTURE_DIR"));

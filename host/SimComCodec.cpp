@@ -1,17 +1,19 @@
-#include "host/ScriptTelegram.h"
+#include "host/SimComCodec.h"
 
 #include <cctype>
 #include <cstring>
 #include <vector>
+
+#include "runtime/protocols/FrameBytes.h"
 
 namespace {
 constexpr std::uint8_t STX = 2, ETX = 3, EOT = 4, ENQ = 5;
 
 int Store(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::vector<std::uint8_t>& frame,
           bool binary) {
-  if (frame.size() > capacity || frame.size() > 0x7FFF) return 0;
-  std::memcpy(buffer, frame.data(), frame.size());
-  *length = static_cast<std::uint16_t>(frame.size() | (binary ? 0x8000u : 0u));
+  if (frame.size() > capacity || frame.size() > SIMCOM_COUNT_MASK) return 0;
+  if (!frame.empty()) std::memcpy(buffer, frame.data(), frame.size());
+  *length = static_cast<std::uint16_t>(frame.size() | (binary ? SIMCOM_BINARY : 0u));
   return 1;
 }
 
@@ -58,15 +60,42 @@ int FrameIso(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, 
 }
 }  // namespace
 
-std::uint8_t SimComBcc(const std::uint8_t* bytes, std::size_t count) {
-  std::uint8_t bcc = 0;
-  for (std::size_t i = 0; i < count; ++i) bcc ^= bytes[i];
-  return bcc;
+std::string TelegramToText(const std::uint8_t* bytes, std::uint16_t lengthWord) {
+  const std::size_t count = lengthWord & SIMCOM_COUNT_MASK;
+  std::string text;
+  text.reserve(1 + 2 * count);
+  if (lengthWord & SIMCOM_BINARY) text.push_back('#');
+  for (std::size_t i = 0; i < count; ++i) {
+    text.push_back(static_cast<char>('0' + (bytes[i] >> 4)));
+    text.push_back(static_cast<char>('0' + (bytes[i] & 0x0F)));
+  }
+  return text;
 }
 
-int FrameScriptTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::string& text) {
+bool TextToTelegram(std::uint8_t* bytes, std::size_t capacity, std::uint16_t* lengthWord, const char* text,
+                    std::size_t textLength) {
+  const bool binary = textLength > 0 && text[0] == '#';
+  const char* pairs = text + (binary ? 1 : 0);
+  const std::size_t count = (textLength - (binary ? 1 : 0)) / 2;
+  if (count + 1 > capacity || count > SIMCOM_COUNT_MASK) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned high = static_cast<unsigned char>(pairs[2 * i]);
+    const unsigned low = static_cast<unsigned char>(pairs[2 * i + 1]);
+    bytes[i] = static_cast<std::uint8_t>((high * 16) | (low - 48));
+  }
+  bytes[count] = 0;
+  if (lengthWord != nullptr) *lengthWord = static_cast<std::uint16_t>(count | (binary ? SIMCOM_BINARY : 0u));
+  return true;
+}
+
+std::uint8_t SimComBcc(const std::uint8_t* bytes, std::size_t count) {
+  return BlockCheckXor(bytes, static_cast<std::uint32_t>(count));
+}
+
+int FrameScriptTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::string& text,
+                        const char* address) {
   if (!text.empty() && text[0] == '#') return FrameBinary(buffer, capacity, length, text);
-  return FrameIso(buffer, capacity, length, "00", text);
+  return FrameIso(buffer, capacity, length, address != nullptr ? address : "00", text);
 }
 
 int FrameAddressedTelegram(std::uint8_t* buffer, std::size_t capacity, std::uint16_t* length, const std::string& text) {

@@ -1,0 +1,164 @@
+// emu63 as a whole program behind its serial-link mailboxes: every path gets
+// byte for byte the answer the headless device gives through SharedState.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LinkTestSupport.h"
+#include "host/ProjectFormat.h"
+#include "interfaces/LeBytes.h"
+#include "platform/Process.h"
+#include "platform/Profile.h"
+#include "runtime/engine/NvImage.h"
+#include "support/EngineeringBuilder.h"
+#include "support/SimComClient.h"
+#include "support/TelegramDevice.h"
+
+namespace {
+
+using plattest::Peer;
+
+// Block 100's first parameter and block 1's first stored value (its words
+// 2 and 3) are 12.5.
+constexpr char kEngineering[] = "1 L1WRIT g1 w3=16712;100 ABSV g1 p1 f1=12.5";
+constexpr std::uint8_t ISO = 0, MODBUS = 3;
+
+const SimComPath kPaths[] = {SimComPath::Named, SimComPath::ComWindow, SimComPath::AddressWindow, SimComPath::ComEvent,
+                             SimComPath::AddressEvent};
+
+void SetUnit(unsigned char* image, std::uint8_t protocol, std::uint8_t address) {
+  image[NV_PROTOCOL] = protocol;
+  image[NV_BUS_ADDRESS] = address;
+}
+
+class SimComProgram : public plattest::PlatformTest {
+ protected:
+  void SetUp() override {
+    plattest::PlatformTest::SetUp();
+    const std::pair<const char*, const char*> settings[] = {
+        {"Valid", "1"}, {"ViewIO", "1"}, {"AutoLoad", "0"}, {"Language", "1"}};
+    for (const auto& [key, value] : settings) plat::WritePrivateProfileString("Settings", key, value, "emu63.INI");
+    plat::WritePrivateProfileString("COMPATIBILITY", "QM2911", "0", "win.ini");
+  }
+
+  // A project holding the engineering, for a unit with this protocol and
+  // address.
+  std::string WriteProject(std::uint8_t protocol, std::uint8_t address) {
+    std::vector<unsigned char> image(PROJECT_DEVICE_IMAGE_BYTES);
+    EXPECT_TRUE(EngineeringBuilder().Blocks(kEngineering).WriteTo(image.data()).ok);
+    SetUnit(image.data(), protocol, address);
+    unsigned char trendConfig[1420] = {};
+    le::StoreU32(trendConfig, 0, sizeof trendConfig);
+    unsigned char l1read[TREND_BLOCK_BYTES] = {};
+    std::vector<unsigned char> file(PROJECT_FILE_BYTES);
+    WriteProjectBytes(file.data(), ProjectFileParts{image.data(), 1.0f, 5.0f, 50.0f, 0, 0, trendConfig, l1read});
+    const std::string path = root_ + "/unit" + std::to_string(address) + ".sdg";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    return path;
+  }
+
+  // emu63 on the project, once its address mailbox is open.
+  std::unique_ptr<Peer> Start(std::uint8_t protocol, std::uint8_t address) {
+    plattest::PeerOptions o;
+    o.env = {{"EMU63_NO_PLUGIN", "1"}, {"EMU63_MSGBOX_ANSWER", "no"}, {"QT_QPA_PLATFORM", "offscreen"}};
+    o.mergeStderr = true;
+    o.workingDirectory = root_;
+    auto emu = std::make_unique<Peer>(EMU63_PROGRAM, std::vector<std::string>{WriteProject(protocol, address)}, o);
+    char mailbox[64];
+    std::snprintf(mailbox, sizeof mailbox, "Class::SimComRequest.Adr%02d", address);
+    EXPECT_NE(plat::WaitForWindow(mailbox, nullptr, plattest::kPeerWaitMs), 0u) << "emu63 did not open " << mailbox;
+    return emu;
+  }
+
+  // The headless device's answer to the request.
+  static Bytes Headless(std::uint8_t protocol, std::uint8_t address, const Bytes& request, bool binary) {
+    TelegramDevice device;
+    EXPECT_TRUE(device.Boot(EngineeringBuilder().Blocks(kEngineering), protocol, true,
+                            [&](unsigned char* image) { SetUnit(image, protocol, address); }));
+    return device.Exchange(request, binary);
+  }
+
+  // The answer through the path; waits for the unit to answer at all first
+  // (it takes requests only once it runs).
+  static Bytes Ask(SimComPath path, std::uint8_t address, const Bytes& request, bool binary) {
+    SimComClient client(path, 10, address);
+    client.timeoutMs = 1000;
+    Bytes answer;
+    for (int tries = 0; tries < 30; ++tries) {
+      if (client.Exchange(request, binary, &answer)) return answer;
+      EXPECT_EQ(client.error, SimComError::TimeOut) << client.errorText;
+      if (client.error != SimComError::TimeOut) break;
+    }
+    ADD_FAILURE() << "no answer: " << client.errorText;
+    return {};
+  }
+};
+
+TEST_F(SimComProgram, EveryPathIsAnsweredAsTheHeadlessDeviceAnswers) {
+  const Bytes iso = tc::IsoRead("01", "41,100,20");
+  const Bytes expected = Headless(ISO, 1, iso, false);
+  EXPECT_EQ(expected, tc::IsoAnswer("41=12.5")) << tc::Hex(expected);
+  auto emu = Start(ISO, 1);
+  for (SimComPath path : kPaths) EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
+}
+
+TEST_F(SimComProgram, AModbusReadIsAnsweredByEveryPathAsHeadless) {
+  // Register index 81: block 1's code 301, as a float from 0x80A2.
+  const Bytes fc3 = tc::ModbusRead(1, 3, 0x80A2, 2);
+  const Bytes expected = Headless(MODBUS, 1, fc3, true);
+  EXPECT_EQ(expected, tc::WithCrc({1, 3, 4, 0x41, 0x48, 0, 0})) << tc::Hex(expected);
+  auto emu = Start(MODBUS, 1);
+  for (SimComPath path : kPaths) EXPECT_EQ(tc::Hex(Ask(path, 1, fc3, true)), tc::Hex(expected));
+}
+
+TEST_F(SimComProgram, TwoUnitsEachAnswerOnTheirAddressMailboxes) {
+  auto first = Start(ISO, 1);
+  auto second = Start(ISO, 2);
+  for (std::uint8_t address : {1, 2}) {
+    const Bytes iso = tc::IsoRead("0" + std::to_string(address), "41,100,20");
+    const Bytes expected = Headless(ISO, address, iso, false);
+    for (SimComPath path : {SimComPath::AddressWindow, SimComPath::AddressEvent})
+      EXPECT_EQ(tc::Hex(Ask(path, address, iso, false)), tc::Hex(expected)) << int(address);
+  }
+}
+
+TEST_F(SimComProgram, TheClientDropsStaleAnswersAndRefusesWhatCannotGo) {
+  SimComClient none(SimComPath::ComEvent);
+  Bytes answer;
+  EXPECT_FALSE(none.Exchange(tc::IsoRead("01", "41,100,20"), false, &answer));
+  EXPECT_EQ(none.error, SimComError::NoSuchMailbox) << "no emu63: at once";
+
+  auto emu = Start(ISO, 1);
+  const Bytes iso = tc::IsoRead("01", "41,100,20");
+  const Bytes expected = Headless(ISO, 1, iso, false);
+  // A stale answer text and a stale response event are left in the mailboxes.
+  plat::SetWindowText(plat::FindWindow("Class::SimComResponse.Com10", nullptr), "06");
+  const plat::HANDLE stale = plat::CreateEvent("Event::SimComResponse.Adr01", false);
+  plat::SetEvent(stale);
+  plat::CloseHandle(stale);
+  EXPECT_EQ(tc::Hex(Ask(SimComPath::ComWindow, 1, iso, false)), tc::Hex(expected));
+  EXPECT_EQ(tc::Hex(Ask(SimComPath::AddressEvent, 1, iso, false)), tc::Hex(expected));
+
+  SimComClient client(SimComPath::ComWindow);
+  EXPECT_FALSE(client.Exchange(Bytes(260, '1'), false, &answer));
+  EXPECT_EQ(client.error, SimComError::TooLong);
+  char text[8] = {1};
+  plat::GetWindowText(plat::FindWindow("Class::SimComRequest.Com10", nullptr), text, sizeof text);
+  EXPECT_STREQ(text, "") << "nothing sent";
+}
+
+TEST_F(SimComProgram, TheClientIsToldOfItsAnswer) {
+  auto emu = Start(ISO, 1);
+  SimComClient client(SimComPath::AddressWindow);
+  ASSERT_TRUE(client.RegisterNotify()) << client.errorText;
+  Bytes answer;
+  ASSERT_TRUE(client.Exchange(tc::IsoRead("01", "41,100,20"), false, &answer)) << client.errorText;
+  ASSERT_FALSE(client.notifications.empty());
+  EXPECT_EQ(client.notifications.back(), (std::pair<plat::WPARAM, plat::LPARAM>{10, 1}));
+}
+
+}  // namespace
