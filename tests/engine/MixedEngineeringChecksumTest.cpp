@@ -2,6 +2,10 @@
 // engine is made faster: the block data pool and the stored image after
 // 1,000 device cycles, with parameter writes staged while it runs, are kept
 // as checksums of known-good results.
+//
+// A program of its own: display areas in the pool hold indices into function
+// tables that fill on first use, so a test that registers a function earlier
+// in the same process would move them.
 #include <gtest/gtest.h>
 
 #include <cstddef>
