@@ -26,6 +26,7 @@ __attribute__((noinline)) void MeasuredDeviceCycles(int cycles) {
 namespace {
 // Text 1 of the type's template: the name the builder knows it by.
 std::string TypeName(int type) {
+  if (type < 0 || type >= BLOCK_TYPE_COUNT) return "?";
   const BlockTemplate* t = BlockTypeTable[type].tmpl;
   if (t == nullptr || t->texts == nullptr) return "#" + std::to_string(type);
   std::string name(t->texts, 16);
