@@ -35,6 +35,9 @@ CALCS = {
     "CONTR+": "FbContrPlusCalc",
 }
 
+# The scheduler's own instructions (its callees are the calcs).
+SCHEDULER = ["RunBlockChain", "CallBlockOfRow", "CallBlock"]
+
 LINE = re.compile(r"^\s*([\d,]+) \([^)]*\)\s+\S*?:([A-Za-z_][\w:]*)\(")
 
 
@@ -61,6 +64,8 @@ def main():
             sys.exit(run.stderr + run.stdout)
         annotate = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
                                   capture_output=True, text=True, check=True).stdout
+        annotate_self = subprocess.run(["callgrind_annotate", "--threshold=100", out],
+                                       capture_output=True, text=True, check=True).stdout
 
     counts, cycles = {}, args.cycles
     for line in run.stdout.splitlines():
@@ -72,6 +77,11 @@ def main():
         m = LINE.match(line)
         if m:
             inclusive.setdefault(m.group(2), int(m.group(1).replace(",", "")))
+    own = {}
+    for line in annotate_self.splitlines():
+        m = LINE.match(line)
+        if m:
+            own[m.group(2)] = own.get(m.group(2), 0) + int(m.group(1).replace(",", ""))
     total = inclusive.get("MeasuredDeviceCycles")
     if total is None:
         sys.exit("callgrind counted nothing in MeasuredDeviceCycles")
@@ -80,6 +90,9 @@ def main():
           f"{cycles} cycles")
     print(f"instructions per cycle: {total / cycles:,.0f}")
     print(f"instructions per block: {total / cycles / blocks:,.0f}")
+    scheduling = sum(own.get(f, 0) for f in SCHEDULER)
+    print(f"scheduling per block run (chain walk and call, {', '.join(SCHEDULER)}): "
+          f"{scheduling / cycles / blocks:,.0f}")
     print("per block of a type (calc with what it calls; all in group 1 every block runs every cycle):")
     for name, calc in CALCS.items():
         if name in counts and calc in inclusive:
