@@ -136,24 +136,19 @@ class BareEchoPeer {
   bool ok() const { return fd_ >= 0; }
 
  private:
-  static bool ReadAll(int fd, char* p, std::size_t n) {
+  // All n bytes through read or write, false when the other end is gone.
+  template <typename Io, typename Byte>
+  static bool Whole(Io io, int fd, Byte* p, std::size_t n) {
     while (n > 0) {
-      const ssize_t r = read(fd, p, n);
+      const ssize_t r = io(fd, p, n);
       if (r <= 0) return false;
       p += r;
       n -= static_cast<std::size_t>(r);
     }
     return true;
   }
-  static bool WriteAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-      const ssize_t r = write(fd, p, n);
-      if (r <= 0) return false;
-      p += r;
-      n -= static_cast<std::size_t>(r);
-    }
-    return true;
-  }
+  static bool ReadAll(int fd, char* p, std::size_t n) { return Whole(read, fd, p, n); }
+  static bool WriteAll(int fd, const char* p, std::size_t n) { return Whole(write, fd, p, n); }
   std::size_t frameBytes_;
   pid_t pid_ = -1;
   int fd_ = -1;
