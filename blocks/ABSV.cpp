@@ -41,13 +41,14 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbAbsvCalc() {
   const std::int16_t b = CurrentBlock;
-  const double v = static_cast<double>(GetFloatParam(b, 1)) * ReadAnalogInput(b, 1) + GetFloatParam(b, 2);
+  const BlockView view = ViewOfBlock(b);
+  const double v = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
   float y;
   if (v > OVERFLOW_BOUND || v < -OVERFLOW_BOUND)
     y = OverflowValue;
   else
     y = static_cast<float>(std::fabs(v));
-  SetAnalogOutput(b, 1, y);
+  view.SetAnalogOutput(1, y);
   CommitStagedParams(b);
 }
 

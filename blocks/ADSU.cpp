@@ -41,12 +41,12 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbAdsuCalc() {
   const std::int16_t b = CurrentBlock;
-  const double a = GetFloatParam(b, 1), bb = GetFloatParam(b, 2), c = GetFloatParam(b, 3), d = GetFloatParam(b, 4);
-  const double y0 = GetFloatParam(b, 5);
-  const double v = (((d * ReadAnalogInput(b, 4) + c * ReadAnalogInput(b, 3)) + bb * ReadAnalogInput(b, 2)) +
-                    a * ReadAnalogInput(b, 1)) +
-                   y0;
-  SetAnalogOutput(b, 1, ClampToOverflow(v));
+  const BlockView view = ViewOfBlock(b);
+  const double a = view.FloatParam(1), bb = view.FloatParam(2), c = view.FloatParam(3), d = view.FloatParam(4);
+  const double y0 = view.FloatParam(5);
+  const double v =
+      (((d * view.AnalogInput(4) + c * view.AnalogInput(3)) + bb * view.AnalogInput(2)) + a * view.AnalogInput(1)) + y0;
+  view.SetAnalogOutput(1, ClampToOverflow(v));
   CommitStagedParams(b);
 }
 

@@ -67,18 +67,19 @@ void FbAllpInit() { AllpStartHelper(CurrentBlock); }
 
 void FbAllpCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   if (unsigned char* w = PrivateWordBytes(b)) {
     float prev = le::LoadF32(w, PREV_INPUT);
     const float x =
-        AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE), GetFloatParam(b, 5));
+        AllpCheckedValue(view.IntConfig(1), view.AnalogInput(1), prev, le::LoadF32(w, RATE), view.FloatParam(5));
     le::StoreF32(w, PREV_INPUT, prev);
-    const float u1 = GetFloatParam(b, 1), u2 = GetFloatParam(b, 2), l1 = GetFloatParam(b, 3), l2 = GetFloatParam(b, 4),
-                h = GetFloatParam(b, 6);
-    SetAnalogOutput(b, 1, AllpLimited(x, u1, l1));
-    SetDigitalOutput(b, 1, MaxAlarm(GetDigitalOutput(b, 1), x, u1, h));
-    SetDigitalOutput(b, 2, MaxAlarm(GetDigitalOutput(b, 2), x, u2, h));
-    SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
-    SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
+    const float u1 = view.FloatParam(1), u2 = view.FloatParam(2), l1 = view.FloatParam(3), l2 = view.FloatParam(4),
+                h = view.FloatParam(6);
+    view.SetAnalogOutput(1, AllpLimited(x, u1, l1));
+    view.SetDigitalOutput(1, MaxAlarm(view.DigitalOutput(1), x, u1, h));
+    view.SetDigitalOutput(2, MaxAlarm(view.DigitalOutput(2), x, u2, h));
+    view.SetDigitalOutput(3, MinAlarm(view.DigitalOutput(3), x, l1, h));
+    view.SetDigitalOutput(4, MinAlarm(view.DigitalOutput(4), x, l2, h));
   }
   CommitStagedParams(b);
 }

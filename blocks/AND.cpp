@@ -44,10 +44,11 @@ std::uint8_t FbAndPara(ParamRequest* request, std::uint16_t* out) { return Block
 
 void FbAndCalc() {
   const std::int16_t b = CurrentBlock;
-  const std::uint16_t z = static_cast<std::uint16_t>(ReadDigitalInput(b, 1) & ReadDigitalInput(b, 2) &
-                                                     ReadDigitalInput(b, 3) & ReadDigitalInput(b, 4));
-  SetDigitalOutput(b, 1, z);
-  SetDigitalOutput(b, 2, LogicInverse(z));
+  const BlockView view = ViewOfBlock(b);
+  const std::uint16_t z = static_cast<std::uint16_t>(view.DigitalInput(1) & view.DigitalInput(2) &
+                                                     view.DigitalInput(3) & view.DigitalInput(4));
+  view.SetDigitalOutput(1, z);
+  view.SetDigitalOutput(2, LogicInverse(z));
 }
 
 namespace {

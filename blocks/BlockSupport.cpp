@@ -5,62 +5,20 @@
 #include "runtime/engine/RunStates.h"
 
 namespace {
-unsigned char* ActiveFloat(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetFloatParamPtr(b, n, &p) ? p : nullptr;
-}
-unsigned char* ActiveInt(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetIntParamPtr(b, n, &p) ? p : nullptr;
-}
-unsigned char* ActiveFloatConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetFloatConfigPtr(b, n, &p) ? p : nullptr;
-}
-unsigned char* ActiveIntConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetIntConfigPtr(b, n, &p) ? p : nullptr;
-}
-const BlockTypeRow& RowOf(std::int16_t b) { return *BlockRow(b); }
-
 // Bounded copies of a whole area, for snapshots.
 constexpr int MAX_AREA = 64;
 }  // namespace
 
-float GetPendingFloatParam(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = ActiveFloat(b, n);
-  return p ? le::LoadF32(p, 4u * RowOf(b).F) : 0.0f;
-}
-void SetPendingFloatParam(std::int16_t b, std::uint8_t n, float v) {
-  if (unsigned char* p = ActiveFloat(b, n)) le::StoreF32(p, 4u * RowOf(b).F, v);
-}
-void SetFloatParam(std::int16_t b, std::uint8_t n, float v) {
-  if (unsigned char* p = ActiveFloat(b, n)) le::StoreF32(p, 0, v);
-}
-std::int16_t GetPendingIntParam(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = ActiveInt(b, n);
-  return p ? le::LoadI16(p, 2u * RowOf(b).P) : 0;
-}
-void SetPendingIntParam(std::int16_t b, std::uint8_t n, std::int16_t v) {
-  if (unsigned char* p = ActiveInt(b, n)) le::StoreI16(p, 2u * RowOf(b).P, v);
-}
-void SetIntParam(std::int16_t b, std::uint8_t n, std::int16_t v) {
-  if (unsigned char* p = ActiveInt(b, n)) le::StoreI16(p, 0, v);
-}
-float GetNewFloatConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = ActiveFloatConfig(b, n);
-  return p ? le::LoadF32(p, 4u * RowOf(b).C) : 0.0f;
-}
-void SetNewFloatConfig(std::int16_t b, std::uint8_t n, float v) {
-  if (unsigned char* p = ActiveFloatConfig(b, n)) le::StoreF32(p, 4u * RowOf(b).C, v);
-}
-std::int16_t GetNewIntConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = ActiveIntConfig(b, n);
-  return p ? le::LoadI16(p, 2u * RowOf(b).K) : 0;
-}
-void SetNewIntConfig(std::int16_t b, std::uint8_t n, std::int16_t v) {
-  if (unsigned char* p = ActiveIntConfig(b, n)) le::StoreI16(p, 2u * RowOf(b).K, v);
-}
+float GetPendingFloatParam(std::int16_t b, std::uint8_t n) { return ViewOfBlock(b).PendingFloatParam(n); }
+void SetPendingFloatParam(std::int16_t b, std::uint8_t n, float v) { ViewOfBlock(b).SetPendingFloatParam(n, v); }
+void SetFloatParam(std::int16_t b, std::uint8_t n, float v) { ViewOfBlock(b).SetFloatParam(n, v); }
+std::int16_t GetPendingIntParam(std::int16_t b, std::uint8_t n) { return ViewOfBlock(b).PendingIntParam(n); }
+void SetPendingIntParam(std::int16_t b, std::uint8_t n, std::int16_t v) { ViewOfBlock(b).SetPendingIntParam(n, v); }
+void SetIntParam(std::int16_t b, std::uint8_t n, std::int16_t v) { ViewOfBlock(b).SetIntParam(n, v); }
+float GetNewFloatConfig(std::int16_t b, std::uint8_t n) { return ViewOfBlock(b).NewFloatConfig(n); }
+void SetNewFloatConfig(std::int16_t b, std::uint8_t n, float v) { ViewOfBlock(b).SetNewFloatConfig(n, v); }
+std::int16_t GetNewIntConfig(std::int16_t b, std::uint8_t n) { return ViewOfBlock(b).NewIntConfig(n); }
+void SetNewIntConfig(std::int16_t b, std::uint8_t n, std::int16_t v) { ViewOfBlock(b).SetNewIntConfig(n, v); }
 
 void StageFloatParams(std::int16_t b) {
   const BlockTypeRow* row = BlockRow(b);
@@ -89,17 +47,9 @@ std::int16_t IntParamCompareValue(std::int16_t b, std::uint8_t n) {
   return PendingParamFlags.intFlag[b] ? GetPendingIntParam(b, n) : GetIntParam(b, n);
 }
 
-std::uint32_t GetAnalogSlotCell(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetAnalogInputSlot(b, n, &p) ? le::LoadU32(p, 0) : UnconnectedAnalog;
-}
 void SetAnalogSlotCell(std::int16_t b, std::uint8_t n, std::uint32_t cell) {
   unsigned char* p = nullptr;
   if (GetAnalogInputSlot(b, n, &p)) le::StoreU32(p, 0, cell);
-}
-std::uint32_t GetDigitalSlotCell(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetDigitalInputSlot(b, n, &p) ? le::LoadU32(p, 0) : UnconnectedDigital;
 }
 void SetDigitalSlotCell(std::int16_t b, std::uint8_t n, std::uint32_t cell) {
   unsigned char* p = nullptr;
@@ -110,13 +60,6 @@ void RepointUnconnectedAnalog(std::int16_t b, std::uint8_t n, std::uint32_t cell
 }
 void RepointUnconnectedDigital(std::int16_t b, std::uint8_t n, std::uint32_t cell) {
   if (GetDigitalSlotCell(b, n) == UnconnectedDigital) SetDigitalSlotCell(b, n, cell);
-}
-
-unsigned char* PrivateWordBytes(std::int16_t b) {
-  unsigned char* p = nullptr;
-  std::uint16_t count = 0;
-  if (!GetPrivateWords(b, &p, &count) || count == 0) return nullptr;
-  return p;
 }
 
 float SampleTimeOf(std::int16_t b) {

@@ -41,9 +41,13 @@ float FloatParamCompareValue(std::int16_t block, std::uint8_t n);
 std::int16_t IntParamCompareValue(std::int16_t block, std::uint8_t n);
 
 // ---- inputs, private words, timing ------------------------------------------
-std::uint32_t GetAnalogSlotCell(std::int16_t block, std::uint8_t n);
+inline std::uint32_t GetAnalogSlotCell(std::int16_t block, std::uint8_t n) {
+  return ViewOfBlock(block).AnalogSlotCell(n);
+}
 void SetAnalogSlotCell(std::int16_t block, std::uint8_t n, std::uint32_t cell);
-std::uint32_t GetDigitalSlotCell(std::int16_t block, std::uint8_t n);
+inline std::uint32_t GetDigitalSlotCell(std::int16_t block, std::uint8_t n) {
+  return ViewOfBlock(block).DigitalSlotCell(n);
+}
 void SetDigitalSlotCell(std::int16_t block, std::uint8_t n, std::uint32_t cell);
 inline bool AnalogInputConnected(std::int16_t block, std::uint8_t n) {
   return GetAnalogSlotCell(block, n) != UnconnectedAnalog;
@@ -56,7 +60,12 @@ void RepointUnconnectedAnalog(std::int16_t block, std::uint8_t n, std::uint32_t 
 void RepointUnconnectedDigital(std::int16_t block, std::uint8_t n, std::uint32_t cell);
 
 // The block's private words (nullptr when it has none or no instance).
-unsigned char* PrivateWordBytes(std::int16_t block);
+inline unsigned char* PrivateWordBytes(std::int16_t block) {
+  unsigned char* p = nullptr;
+  std::uint16_t count = 0;
+  if (!GetPrivateWords(block, &p, &count) || count == 0) return nullptr;
+  return p;
+}
 
 // A stored mode or kind outside its row acts as the nearest bound.
 inline std::int16_t NearestInRow(std::int16_t v, std::int16_t lo, std::int16_t hi) {

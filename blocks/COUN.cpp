@@ -142,17 +142,18 @@ std::uint8_t FbCounPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbCounCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   if (unsigned char* w = PrivateWordBytes(b)) {
-    CounState s{GetAnalogOutput(b, 1), GetDigitalOutput(b, 1), GetDigitalOutput(b, 2), le::LoadU16(w, PREV_UP),
+    CounState s{view.AnalogOutput(1), view.DigitalOutput(1), view.DigitalOutput(2), le::LoadU16(w, PREV_UP),
                 le::LoadU16(w, PREV_DOWN)};
-    const CounInputs in{ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3), ReadDigitalInput(b, 4),
-                        ReadAnalogInput(b, 1)};
-    const CounParams p{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3),
-                       NearestInRow(GetIntParam(b, 1), 0, 1)};
+    const CounInputs in{view.DigitalInput(1), view.DigitalInput(2), view.DigitalInput(3), view.DigitalInput(4),
+                        view.AnalogInput(1)};
+    const CounParams p{view.FloatParam(1), view.FloatParam(2), view.FloatParam(3),
+                       NearestInRow(view.IntParam(1), 0, 1)};
     CounStep(s, in, p);
-    SetAnalogOutput(b, 1, s.count);
-    SetDigitalOutput(b, 1, s.carry);
-    SetDigitalOutput(b, 2, s.borrow);
+    view.SetAnalogOutput(1, s.count);
+    view.SetDigitalOutput(1, s.carry);
+    view.SetDigitalOutput(2, s.borrow);
     le::StoreU16(w, PREV_UP, s.prevUp);
     le::StoreU16(w, PREV_DOWN, s.prevDown);
   }

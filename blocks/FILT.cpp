@@ -51,11 +51,11 @@ void FbFiltInit() {
 
 void FbFiltCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   if (const unsigned char* w = PrivateWordBytes(b)) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
     SetAnalogOutput(
-        b, 1,
-        FiltValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, GetFloatParam(b, 2), ReadDigitalInput(b, 1) != 0));
+        b, 1, FiltValue(view.AnalogInput(1), view.AnalogOutput(1), c, view.FloatParam(2), view.DigitalInput(1) != 0));
   }
   CommitStagedParams(b, FiltDeriveHelper);
 }

@@ -52,11 +52,11 @@ unsigned char* PackedInputs(std::int16_t block) {
 }
 
 // Six digital inputs from `first` packed in 8-bit arithmetic, d1 lowest.
-std::uint8_t PackSix(std::int16_t block, std::uint8_t first) {
+std::uint8_t PackSix(const BlockView& view, std::uint8_t first) {
   std::uint8_t v = 0;
   for (int k = 5; k >= 0; --k)
-    v = static_cast<std::uint8_t>(
-        v * 2 + static_cast<std::uint8_t>(ReadDigitalInput(block, static_cast<std::uint8_t>(first + k))));
+    v = static_cast<std::uint8_t>(v * 2 +
+                                  static_cast<std::uint8_t>(view.DigitalInput(static_cast<std::uint8_t>(first + k))));
   return v;
 }
 
@@ -91,8 +91,9 @@ void FbL1ReadCalc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* p = PackedInputs(b);
   if (p == nullptr) return;
-  le::StoreU8(p, 0, PackSix(b, 1));
-  le::StoreU8(p, 1, PackSix(b, 7));
+  const BlockView view = ViewOfBlock(b);
+  le::StoreU8(p, 0, PackSix(view, 1));
+  le::StoreU8(p, 1, PackSix(view, 7));
 }
 
 namespace {

@@ -140,12 +140,13 @@ std::uint8_t FbL1WritPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbL1WritCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   Areas a;
   if (!GetAreas(b, &a)) return;
   for (std::uint32_t k = 1; k <= 15; ++k)
-    SetDigitalOutput(b, static_cast<std::uint8_t>(k), le::LoadU16(a.force, ForceDigital(k)));
+    view.SetDigitalOutput(static_cast<std::uint8_t>(k), le::LoadU16(a.force, ForceDigital(k)));
   for (std::uint32_t n = 1; n <= 8; ++n)
-    SetAnalogOutput(b, static_cast<std::uint8_t>(n), le::LoadF32(a.force, ForceValue(n)));
+    view.SetAnalogOutput(static_cast<std::uint8_t>(n), le::LoadF32(a.force, ForceValue(n)));
   if (le::LoadU16(a.force, CHANGE_FLAG) == 1) {
     le::StoreU16(a.force, CHANGE_FLAG, 0);
     L1WritDeriveHelper(b);

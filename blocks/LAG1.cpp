@@ -50,9 +50,10 @@ void FbLag1Init() {
 
 void FbLag1Calc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   if (const unsigned char* w = PrivateWordBytes(b)) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
-    SetAnalogOutput(b, 1, Lag1Value(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), c, ReadDigitalInput(b, 1) != 0));
+    view.SetAnalogOutput(1, Lag1Value(view.AnalogInput(1), view.AnalogOutput(1), c, view.DigitalInput(1) != 0));
   }
   CommitStagedParams(b, Lag1DeriveHelper);
 }

@@ -50,11 +50,12 @@ void FbLimitInit() { LimitStartHelper(CurrentBlock); }
 
 void FbLimitCalc() {
   const std::int16_t b = CurrentBlock;
-  const float x = ReadAnalogInput(b, 1), h = GetFloatParam(b, 9);
+  const BlockView view = ViewOfBlock(b);
+  const float x = view.AnalogInput(1), h = view.FloatParam(9);
   for (std::uint8_t n = 1; n <= 8; ++n) {
-    const std::uint16_t state = GetDigitalOutput(b, n);
-    const float limit = GetFloatParam(b, n);
-    SetDigitalOutput(b, n, GetIntConfig(b, n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
+    const std::uint16_t state = view.DigitalOutput(n);
+    const float limit = view.FloatParam(n);
+    view.SetDigitalOutput(n, view.IntConfig(n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
   }
   CommitStagedParams(b);
 }

@@ -75,17 +75,17 @@ constexpr BlockTemplate Template{.size = 119,
                                  .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void LoadCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
+void LoadCurve(const BlockView& view, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
   for (int k = 1; k <= CURVE_POINTS; ++k) {
-    x[k - 1] = GetFloatParam(block, static_cast<std::uint8_t>(2 * k - 1));
-    y[k - 1] = GetFloatParam(block, static_cast<std::uint8_t>(2 * k));
+    x[k - 1] = view.FloatParam(static_cast<std::uint8_t>(2 * k - 1));
+    y[k - 1] = view.FloatParam(static_cast<std::uint8_t>(2 * k));
   }
 }
 
 // Counts the segments in use.
 void LinearDeriveHelper(std::int16_t block) {
   float x[CURVE_POINTS], y[CURVE_POINTS];
-  LoadCurve(block, x, y);
+  LoadCurve(ViewOfBlock(block), x, y);
   if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, SEGMENTS, LinearSegmentCount(x));
 }
 }  // namespace
@@ -102,13 +102,13 @@ std::uint8_t FbLinearPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbLinearCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   unsigned char* w = PrivateWordBytes(b);
   if (PendingParamFlags.floatFlag[b] == 0 && w != nullptr) {
     float x[CURVE_POINTS], y[CURVE_POINTS];
-    LoadCurve(b, x, y);
-    SetAnalogOutput(b, 1,
-                    LinearValue(x, y, le::LoadU16(w, SEGMENTS), ReadAnalogInput(b, 1), AnalogInputConnected(b, 2),
-                                ReadAnalogInput(b, 2)));
+    LoadCurve(view, x, y);
+    view.SetAnalogOutput(1, LinearValue(x, y, le::LoadU16(w, SEGMENTS), view.AnalogInput(1),
+                                        view.AnalogSlotCell(2) != UnconnectedAnalog, view.AnalogInput(2)));
   }
   CommitStagedParams(b, LinearDeriveHelper);
 }

@@ -63,16 +63,17 @@ void FbMudiInit() {
 
 void FbMudiCalc() {
   const std::int16_t b = CurrentBlock;
-  const double a = GetFloatParam(b, 1), bb = GetFloatParam(b, 2), c = GetFloatParam(b, 3);
-  const double a0 = GetFloatParam(b, 4), b0 = GetFloatParam(b, 5), c0 = GetFloatParam(b, 6);
-  const double n = (a * ReadAnalogInput(b, 1) + a0) * (bb * ReadAnalogInput(b, 2) + b0);
-  const double dv = c * ReadAnalogInput(b, 3) + c0;
+  const BlockView view = ViewOfBlock(b);
+  const double a = view.FloatParam(1), bb = view.FloatParam(2), c = view.FloatParam(3);
+  const double a0 = view.FloatParam(4), b0 = view.FloatParam(5), c0 = view.FloatParam(6);
+  const double n = (a * view.AnalogInput(1) + a0) * (bb * view.AnalogInput(2) + b0);
+  const double dv = c * view.AnalogInput(3) + c0;
   float y;
   if (dv >= -DIVISOR_EPSILON && dv <= DIVISOR_EPSILON)
     y = OverflowValue;
   else
     y = ClampToOverflow(n / dv);
-  SetAnalogOutput(b, 1, y);
+  view.SetAnalogOutput(1, y);
   CommitStagedParams(b, MudiDeriveHelper);
 }
 

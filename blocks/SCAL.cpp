@@ -63,8 +63,9 @@ float ScalOutput(double base, double exponent) {
 
 void FbScalCalc() {
   const std::int16_t b = CurrentBlock;
-  const double base = static_cast<double>(GetFloatParam(b, 1)) * ReadAnalogInput(b, 1) + GetFloatParam(b, 2);
-  SetAnalogOutput(b, 1, ScalOutput(base, GetFloatParam(b, 3)));
+  const BlockView view = ViewOfBlock(b);
+  const double base = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
+  view.SetAnalogOutput(1, ScalOutput(base, view.FloatParam(3)));
   CommitStagedParams(b);
 }
 

@@ -42,8 +42,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbSqrtCalc() {
   const std::int16_t b = CurrentBlock;
-  const double r = static_cast<double>(GetFloatParam(b, 1)) * ReadAnalogInput(b, 1) + GetFloatParam(b, 2);
-  const float y0 = GetFloatParam(b, 3);
+  const BlockView view = ViewOfBlock(b);
+  const double r = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
+  const float y0 = view.FloatParam(3);
   float y;
   if (r < 0.0)
     y = y0;
@@ -51,7 +52,7 @@ void FbSqrtCalc() {
     y = OverflowValue;
   else
     y = static_cast<float>(std::sqrt(r) + y0);
-  SetAnalogOutput(b, 1, y);
+  view.SetAnalogOutput(1, y);
   CommitStagedParams(b);
 }
 

@@ -118,13 +118,14 @@ std::uint8_t FbTimerPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbTimerCalc() {
   const std::int16_t b = CurrentBlock;
+  const BlockView view = ViewOfBlock(b);
   unsigned char* w = PrivateWordBytes(b);
   if (w != nullptr && HasClock()) {
-    SetAnalogOutput(b, 1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
+    view.SetAnalogOutput(1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
     TimerState s = Load(w);
     TimerStep(s, SettingsOf(b), GetClockSeconds());
     Store(w, s);
-    SetDigitalOutput(b, 1, ReadDigitalInput(b, 1) == 1 ? 0 : s.on);
+    view.SetDigitalOutput(1, view.DigitalInput(1) == 1 ? 0 : s.on);
   }
   CommitStagedParams(b, TimerDeriveHelper);
 }

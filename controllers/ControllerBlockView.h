@@ -21,6 +21,7 @@ struct Ctl {
   const ControllerTypeLayout* L = nullptr;
   const BlockTypeRow* row = nullptr;
   unsigned char* inst = nullptr;
+  BlockView view{};
   InstanceLayout il{};
   unsigned char* priv = nullptr;
   unsigned char* retainedBytes = nullptr;
@@ -45,6 +46,7 @@ struct Ctl {
     if (!GetPersistentWordPtr(b, 1, &retainedBytes)) return false;
     block = b;
     inst = InstanceBytes(b);
+    view = ViewOfBlock(b);
     il = LayoutOf(*row);
     D = ControllerDisplayRecord{priv + L->displayOff};
     return true;
@@ -129,21 +131,21 @@ struct Ctl {
   void ActivateFloats() const { std::memcpy(inst + il.floatParam, inst + il.floatParam + 4u * F(), 4u * F()); }
   void ActivateInts() const { std::memcpy(inst + il.intParam, inst + il.intParam + 2u * row->P, 2u * row->P); }
 
-  float AI(std::uint8_t n) const { return ReadAnalogInput(block, n); }
-  std::uint16_t DI(std::uint8_t n) const { return ReadDigitalInput(block, n); }
+  float AI(std::uint8_t n) const { return view.AnalogInput(n); }
+  std::uint16_t DI(std::uint8_t n) const { return view.DigitalInput(n); }
   std::uint8_t DIBit(std::uint8_t n) const { return DI(n) != 0 ? 1 : 0; }
   bool AnalogWired(std::uint8_t n) const {
-    unsigned char* slot = nullptr;
-    return GetAnalogInputSlot(block, n, &slot) && le::LoadU32(slot, 0) != UnconnectedAnalog;
+    const unsigned char* slot = view.Element(AREA_ANALOG_SLOT, n);
+    return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedAnalog;
   }
   bool DigitalWired(std::uint8_t n) const {
-    unsigned char* slot = nullptr;
-    return GetDigitalInputSlot(block, n, &slot) && le::LoadU32(slot, 0) != UnconnectedDigital;
+    const unsigned char* slot = view.Element(AREA_DIGITAL_SLOT, n);
+    return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedDigital;
   }
-  void SetAO(std::uint8_t n, float v) const { SetAnalogOutput(block, n, v); }
-  float AO(std::uint8_t n) const { return GetAnalogOutput(block, n); }
-  void SetDO(std::uint8_t n, std::uint8_t v) const { SetDigitalOutput(block, n, v ? 1 : 0); }
-  std::uint16_t DO(std::uint8_t n) const { return GetDigitalOutput(block, n); }
+  void SetAO(std::uint8_t n, float v) const { view.SetAnalogOutput(n, v); }
+  float AO(std::uint8_t n) const { return view.AnalogOutput(n); }
+  void SetDO(std::uint8_t n, std::uint8_t v) const { view.SetDigitalOutput(n, v ? 1 : 0); }
+  std::uint16_t DO(std::uint8_t n) const { return view.DigitalOutput(n); }
 
   std::uint8_t XDp() const { return static_cast<std::uint8_t>(IntConfig(KC_XDP)); }
   std::uint8_t& FloatFlag() const { return PendingParamFlags.floatFlag[block]; }

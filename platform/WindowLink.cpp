@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "interfaces/LeBytes.h"
@@ -65,6 +67,10 @@ struct Conn {
   std::string out;
   bool broken = false;
   bool wantOut = false;
+  // Outgoing only: the descriptor blocks in recv (sends never wait), with
+  // this receive time-out; see WaitOnConnection.
+  bool blocking = false;
+  UINT receiveTimeoutMs = 0;
 };
 
 struct Window {
@@ -94,8 +100,11 @@ struct Link {
   std::map<HWND, std::uint64_t> ownerCache;
   std::uint64_t nextConnId = 16;
   std::uint32_t nextSeq = 1;
-  std::set<std::uint32_t> awaiting;
-  std::map<std::uint32_t, Frame> replies;
+  // Sequence numbers of the sends waiting for a reply (nested sends stack
+  // up here) and the replies that came for them: a few at most, kept in
+  // vectors that keep their capacity.
+  std::vector<std::uint32_t> awaiting;
+  std::vector<std::pair<std::uint32_t, Frame>> replies;
   std::deque<Frame> posts;
   std::deque<Deferred> deferred;
   std::set<std::pair<HWND, UINT>> holds;
@@ -109,6 +118,11 @@ constexpr std::uint64_t kListenId = 2;
 
 Link* g_link = nullptr;
 bool g_atexitSet = false;
+// Raised in a child made by fork: the link is the parent's. Noticed without a
+// system call on every use of the layer.
+bool g_forkedChild = false;
+
+void MarkForkedChild() { g_forkedChild = true; }
 
 // ---- files of the link directory -------------------------------------------
 
@@ -275,12 +289,13 @@ void Signal(Link* l) {
 }
 
 Link* GetLink() {
-  if (g_link && g_link->pid != getpid()) {
+  if (g_link && g_forkedChild) {
     // A forked child: the descriptors are the parent's; let go of them.
     CloseFds(g_link);
     delete g_link;
     g_link = nullptr;
   }
+  g_forkedChild = false;
   if (g_link) return g_link;
   std::string dir = detail::LinkDirectory();
   if (!detail::EnsurePrivateDirectory(dir)) return nullptr;
@@ -300,6 +315,7 @@ Link* GetLink() {
   if (!g_atexitSet) {
     g_atexitSet = true;
     std::atexit(AtExit);
+    pthread_atfork(nullptr, nullptr, MarkForkedChild);
   }
   return l;
 }
@@ -517,7 +533,10 @@ void TakeLocalText(Link* l, const std::shared_ptr<Window>& w, std::string* text)
 
 void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
   if (c->outgoing) {
-    if (l->awaiting.count(f.seq)) l->replies[f.seq] = std::move(f);
+    if (std::find(l->awaiting.begin(), l->awaiting.end(), f.seq) != l->awaiting.end()) {
+      const std::uint32_t seq = f.seq;
+      l->replies.emplace_back(seq, std::move(f));
+    }
     return;  // a reply that came after its sender gave up
   }
   switch (f.kind) {
@@ -544,34 +563,46 @@ void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
   }
 }
 
-void ReadConn(Link* l, const std::shared_ptr<Conn>& c) {
-  char buf[65536];
+// Handles the whole frames received so far. Frames are taken out one by one
+// before they are handled, so a nested pump inside a handler can read on from
+// the same connection.
+void TakeFrames(Link* l, const std::shared_ptr<Conn>& c) {
+  while (c->fd >= 0 && c->in.size() >= kHeader) {
+    const auto* h = reinterpret_cast<const unsigned char*>(c->in.data());
+    if (!HeaderValid(h, c->outgoing)) {
+      CloseConn(l, c);
+      return;
+    }
+    std::size_t total = kHeader + le::LoadU32(h, 48);
+    if (c->in.size() < total) break;
+    Frame f = ParseFrame(c->in);
+    c->in.erase(0, total);
+    HandleFrame(l, c, std::move(f));
+  }
+}
+
+constexpr std::size_t kReadChunk = 65536;
+
+// Reads what the connection holds. True when it may hold more: the bounded
+// number of reads ran out before a short read.
+bool ReadConn(Link* l, const std::shared_ptr<Conn>& c) {
+  char buf[kReadChunk];
   // A bounded number of reads per call: a peer that floods the connection
   // cannot keep the process from its own work (epoll reports it again).
   for (int chunk = 0; chunk < 16 && c->fd >= 0; ++chunk) {
     ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
     if (n <= 0) {
       CloseConn(l, c);
-      return;
+      return false;
     }
     c->in.append(buf, static_cast<std::size_t>(n));
-    // Frames are taken out one by one before they are handled, so a nested
-    // pump inside a handler can read on from the same connection.
-    while (c->fd >= 0 && c->in.size() >= kHeader) {
-      const auto* h = reinterpret_cast<const unsigned char*>(c->in.data());
-      if (!HeaderValid(h, c->outgoing)) {
-        CloseConn(l, c);
-        return;
-      }
-      std::size_t total = kHeader + le::LoadU32(h, 48);
-      if (c->in.size() < total) break;
-      Frame f = ParseFrame(c->in);
-      c->in.erase(0, total);
-      HandleFrame(l, c, std::move(f));
-    }
+    TakeFrames(l, c);
+    // A short read took all there was; epoll reports what comes later.
+    if (static_cast<std::size_t>(n) < sizeof buf) return false;
   }
+  return c->fd >= 0;
 }
 
 void AcceptAll(Link* l) {
@@ -589,11 +620,16 @@ void AcceptAll(Link* l) {
   }
 }
 
+constexpr int kEventBatch = 32;
+
 // One wait for readiness and the handling of what became ready. Returns the
-// number of ready descriptors.
-int ServiceOnce(Link* l, int timeoutMs) {
-  epoll_event events[32];
-  int n = epoll_wait(l->epfd, events, 32, timeoutMs);
+// number of ready descriptors; *more (when given) tells whether work may be
+// left that was ready already: a full batch of events or a connection that
+// was not read to its end.
+int ServiceOnce(Link* l, int timeoutMs, bool* more = nullptr) {
+  epoll_event events[kEventBatch];
+  int n = epoll_wait(l->epfd, events, kEventBatch, timeoutMs);
+  if (more) *more = n == kEventBatch;
   if (n <= 0) return 0;
   for (int i = 0; i < n; ++i) {
     std::uint64_t id = events[i].data.u64;
@@ -611,9 +647,48 @@ int ServiceOnce(Link* l, int timeoutMs) {
     if (it == l->conns.end()) continue;  // closed by an earlier handler
     std::shared_ptr<Conn> c = it->second;
     if (events[i].events & EPOLLOUT) Flush(l, c);
-    if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) ReadConn(l, c);
+    if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) {
+      if (ReadConn(l, c) && more) *more = true;
+    }
   }
   return n;
+}
+
+// Waits up to about timeoutMs (more than 0) for data on one outgoing
+// connection and handles the frames that came. Only for a process without
+// windows: nothing can be sent to it, so the reply it waits for is all that
+// can need it, and one blocking recv replaces a wait for readiness and a
+// read. The receive time-out is set again only when it would wait more than
+// 10 ms too long or less than half the time (normally once per connection).
+void WaitOnConnection(Link* l, const std::shared_ptr<Conn>& c, UINT timeoutMs) {
+  if (!c->blocking) {
+    const int flags = fcntl(c->fd, F_GETFL);
+    if (flags < 0 || fcntl(c->fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ServiceOnce(l, static_cast<int>(std::min<UINT>(timeoutMs, 1000)));
+      return;
+    }
+    c->blocking = true;
+    c->receiveTimeoutMs = 0;
+  }
+  if (c->receiveTimeoutMs == 0 || c->receiveTimeoutMs > timeoutMs + 10 || c->receiveTimeoutMs < timeoutMs / 2) {
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(timeoutMs / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    if (setsockopt(c->fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+      ServiceOnce(l, static_cast<int>(std::min<UINT>(timeoutMs, 1000)));
+      return;
+    }
+    c->receiveTimeoutMs = timeoutMs;
+  }
+  char buf[kReadChunk];
+  ssize_t n = recv(c->fd, buf, sizeof buf, 0);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;  // the caller looks at the time
+  if (n <= 0) {
+    CloseConn(l, c);
+    return;
+  }
+  c->in.append(buf, static_cast<std::size_t>(n));
+  TakeFrames(l, c);
 }
 
 std::shared_ptr<Conn> Connect(Link* l, std::uint64_t serial, std::uint64_t deadline) {
@@ -668,7 +743,7 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
   if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " is gone (owner ended)");
   f.seq = l->nextSeq++;
   if (f.seq == 0) f.seq = l->nextSeq++;
-  l->awaiting.insert(f.seq);
+  l->awaiting.push_back(f.seq);
   Queue(l, c, f);
   if (c->broken && cached) {
     // The kept connection had gone stale; one fresh try.
@@ -677,7 +752,8 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
   }
   bool answered = false;
   for (;;) {
-    auto r = l->replies.find(f.seq);
+    auto r = std::find_if(l->replies.begin(), l->replies.end(),
+                          [&](const std::pair<std::uint32_t, Frame>& e) { return e.first == f.seq; });
     if (r != l->replies.end()) {
       *reply = std::move(r->second);
       l->replies.erase(r);
@@ -687,9 +763,13 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
     if (!c || c->broken) break;
     std::uint64_t now = TickMilliseconds();
     if (now >= deadline) break;
-    ServiceOnce(l, static_cast<int>(std::min<std::uint64_t>(deadline - now, 1000)));
+    const UINT left = static_cast<UINT>(std::min<std::uint64_t>(deadline - now, timeoutMs));
+    if (l->listenFd < 0)
+      WaitOnConnection(l, c, left);
+    else
+      ServiceOnce(l, static_cast<int>(std::min<UINT>(left, 1000)));
   }
-  l->awaiting.erase(f.seq);
+  l->awaiting.erase(std::find(l->awaiting.begin(), l->awaiting.end(), f.seq));
   if (answered) {
     if (reply->status == kNoWindow)
       return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
@@ -1009,8 +1089,11 @@ int PumpMessages(int timeoutMs) {
   int wait = ready ? 0 : (timeoutMs < 0 ? -1 : timeoutMs);
   // Handle what is ready; a bounded number of rounds keeps a flood from one
   // peer from starving the caller's own work.
+  // A round that left nothing behind ends it: what arrives later is the next
+  // pump's (the descriptor turns readable again).
   for (int round = 0; round < 64; ++round) {
-    if (ServiceOnce(l, round == 0 ? wait : 0) == 0) break;
+    bool more = false;
+    if (ServiceOnce(l, round == 0 ? wait : 0, &more) == 0 || !more) break;
   }
   // Sends that were held and are free now.
   std::size_t count = l->deferred.size();

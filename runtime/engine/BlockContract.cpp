@@ -15,11 +15,14 @@ static_assert(static_cast<std::uint16_t>(ENUM_LIMITS) == 34536);
 
 void CallBlock() {
   const BlockTypeRow* row = BlockRow(CurrentBlock);
-  if (row == nullptr) return;
+  if (row != nullptr) CallBlockOfRow(*row);
+}
+
+void CallBlockOfRow(const BlockTypeRow& row) {
   if (RunState == RUN_START_PASS) {
-    if (row->init) row->init();
+    if (row.init) row.init();
   } else {
-    if (row->calc) row->calc();
+    if (row.calc) row.calc();
   }
 }
 
@@ -348,7 +351,7 @@ std::uint8_t BlockNoParaStub(ParamRequest*, std::uint16_t* out) {
   return PARAM_UNDEFINED_CODE;
 }
 
-void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t)) {
+void CommitStagedParamValues(std::int16_t block, void (*derive)(std::int16_t)) {
   const BlockTypeRow* row = BlockRow(block);
   if (row == nullptr || block < 1) return;
   const Areas a{InstanceBytes(block), LayoutOf(*row), row};
@@ -381,37 +384,4 @@ void StandardBlockInit() { StandardStartHelper(CurrentBlock); }
 void StandardStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   if (WarmStart != 1) SetAnalogOutput(block, 1, ReadAnalogCell(UnconnectedAnalog));
-}
-
-float GetFloatParam(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetFloatParamPtr(b, n, &p) ? le::LoadF32(p, 0) : 0.0f;
-}
-std::int16_t GetIntParam(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetIntParamPtr(b, n, &p) ? le::LoadI16(p, 0) : 0;
-}
-float GetFloatConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetFloatConfigPtr(b, n, &p) ? le::LoadF32(p, 0) : 0.0f;
-}
-std::int16_t GetIntConfig(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetIntConfigPtr(b, n, &p) ? le::LoadI16(p, 0) : 0;
-}
-float GetAnalogOutput(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetAnalogOutputPtr(b, n, &p) ? le::LoadF32(p, 0) : 0.0f;
-}
-void SetAnalogOutput(std::int16_t b, std::uint8_t n, float value) {
-  unsigned char* p = nullptr;
-  if (GetAnalogOutputPtr(b, n, &p)) le::StoreF32(p, 0, value);
-}
-std::uint16_t GetDigitalOutput(std::int16_t b, std::uint8_t n) {
-  unsigned char* p = nullptr;
-  return GetDigitalOutputPtr(b, n, &p) ? le::LoadU16(p, 0) : 0;
-}
-void SetDigitalOutput(std::int16_t b, std::uint8_t n, std::uint16_t value) {
-  unsigned char* p = nullptr;
-  if (GetDigitalOutputPtr(b, n, &p)) le::StoreU16(p, 0, value);
 }

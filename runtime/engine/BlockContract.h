@@ -125,6 +125,8 @@ extern PendingParamFlagArrays PendingParamFlags;
 
 // Calls init of CurrentBlock's type in the start pass (RunState 3), else calc.
 void CallBlock();
+// The same with CurrentBlock's row already at hand (the scheduler's).
+void CallBlockOfRow(const BlockTypeRow& row);
 
 // 'y' when byte 0 of the data area differs from W, else 'z' when byte 1
 // differs from R, else 0.
@@ -169,7 +171,13 @@ std::uint8_t BlockNoParaStub(ParamRequest* request, std::uint16_t* out);
 // parameters; each area whose flag is set takes its pending values, persists
 // them and, once queued, clears its flag and runs derive (once per cycle,
 // after the second area when both commit). derive may be nullptr.
-void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t block) = nullptr);
+// Nothing is staged in nearly every cycle, so the flags are looked at first.
+void CommitStagedParamValues(std::int16_t block, void (*derive)(std::int16_t block));
+inline void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t block) = nullptr) {
+  if (block < 1 || block > MAX_BLOCK) return;
+  if (PendingParamFlags.floatFlag[block] != 1 && PendingParamFlags.intFlag[block] != 1) return;
+  CommitStagedParamValues(block, derive);
+}
 
 // Start helper of the simplest types: every new configuration value becomes
 // active, and analog output 1 takes the UnconnectedAnalog value unless
@@ -180,11 +188,17 @@ void TakeOverNewConfig(std::int16_t block);
 
 // Small value accessors for block code (n from 1; 0.0 / 0 when n is out of
 // range; writes to a missing element do nothing).
-float GetFloatParam(std::int16_t block, std::uint8_t n);
-std::int16_t GetIntParam(std::int16_t block, std::uint8_t n);
-float GetFloatConfig(std::int16_t block, std::uint8_t n);
-std::int16_t GetIntConfig(std::int16_t block, std::uint8_t n);
-float GetAnalogOutput(std::int16_t block, std::uint8_t n);
-void SetAnalogOutput(std::int16_t block, std::uint8_t n, float value);
-std::uint16_t GetDigitalOutput(std::int16_t block, std::uint8_t n);
-void SetDigitalOutput(std::int16_t block, std::uint8_t n, std::uint16_t value);
+inline float GetFloatParam(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).FloatParam(n); }
+inline std::int16_t GetIntParam(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).IntParam(n); }
+inline float GetFloatConfig(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).FloatConfig(n); }
+inline std::int16_t GetIntConfig(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).IntConfig(n); }
+inline float GetAnalogOutput(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).AnalogOutput(n); }
+inline void SetAnalogOutput(std::int16_t block, std::uint8_t n, float value) {
+  ViewOfBlock(block).SetAnalogOutput(n, value);
+}
+inline std::uint16_t GetDigitalOutput(std::int16_t block, std::uint8_t n) {
+  return ViewOfBlock(block).DigitalOutput(n);
+}
+inline void SetDigitalOutput(std::int16_t block, std::uint8_t n, std::uint16_t value) {
+  ViewOfBlock(block).SetDigitalOutput(n, value);
+}

@@ -15,6 +15,18 @@ namespace {
 bool RowRegistered[BLOCK_TYPE_COUNT];
 }  // namespace
 
+ResolvedLayout BlockTypeLayouts[BLOCK_TYPE_COUNT];
+
+ResolvedLayout ResolveLayout(const BlockTypeRow& r) {
+  const InstanceLayout l = LayoutOf(r);
+  const std::uint32_t n = r.tmpl ? r.tmpl->N : 0;
+  return ResolvedLayout{{l.analogOutput, l.digitalOutput, l.analogSlot, l.digitalSlot, l.floatParam, l.intParam,
+                         l.floatConfig, l.intConfig, l.text, l.dataWord},
+                        {r.A, r.D, r.I, r.J, r.F, r.P, r.C, r.K, r.T, n},
+                        l.mCount + 2,
+                        r.tmpl ? r.tmpl->M : 0u};
+}
+
 BlockTypeRegistrar::BlockTypeRegistrar(int type, const BlockTypeRow& row) {
   if (type < 0 || type >= BLOCK_TYPE_COUNT || RowRegistered[type]) {
     std::fprintf(stderr, "EMU63: block type %d registered twice or out of range\n", type);
@@ -22,12 +34,14 @@ BlockTypeRegistrar::BlockTypeRegistrar(int type, const BlockTypeRow& row) {
   }
   RowRegistered[type] = true;
   BlockTypeTable[type] = row;
+  BlockTypeLayouts[type] = ResolveLayout(row);
 }
 
 BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row) {
   if (type < 0 || type >= BLOCK_TYPE_COUNT) return BlockTypeRow{};
   BlockTypeRow old = BlockTypeTable[type];
   BlockTypeTable[type] = row;
+  BlockTypeLayouts[type] = ResolveLayout(row);
   return old;
 }
 
@@ -53,6 +67,8 @@ static_assert(InstanceSizeWords(0, 0, 0, 0, 0, 5, 0, 9, 0, 0, 5) == SYSTEM_RECOR
 static_assert(sizeof(BlockWiringPool) == 2 * 10000);
 static_assert(sizeof(BlockInstanceTable) / sizeof(BlockInstanceTable[0]) == 451);
 
+unsigned char* SystemRecordBytes() { return reinterpret_cast<unsigned char*>(SystemRecord); }
+
 void SetUpSystemRecord() {
   // block 0, size, type 0, group 0; A D I J F = 0; P = 5 at word 9; C = 0 at
   // word 20; K = 9 at word 21; T, N, M at words 40, 41, 42.
@@ -72,41 +88,12 @@ void SetUpSystemRecord() {
 std::uint16_t GetSystemTextLink() { return SystemRecord[SYSTEM_RECORD_WORDS - 1]; }
 void SetSystemTextLink(std::uint16_t word) { SystemRecord[SYSTEM_RECORD_WORDS - 1] = word; }
 
-std::int32_t InstanceWord(std::int16_t block) {
-  if (block < 1 || block > MAX_BLOCK) return -1;
-  const std::uint32_t ref = BlockInstanceTable[block].instance;
-  if (ref == 0 || ref > BLOCK_DATA_POOL_WORDS) return -1;
-  return static_cast<std::int32_t>(ref - 1);
-}
-
-unsigned char* InstanceBytes(std::int16_t block) {
-  if (block == 0) return reinterpret_cast<unsigned char*>(SystemRecord);
-  const std::int32_t w = InstanceWord(block);
-  if (w < 0) return nullptr;
-  return reinterpret_cast<unsigned char*>(BlockDataPool) + 2 * static_cast<std::uint32_t>(w);
-}
-
 unsigned char* WiringBytes(std::int16_t block) {
   if (block < 1 || block > MAX_BLOCK) return nullptr;
   const std::uint32_t ref = BlockInstanceTable[block].wiring;
   if (ref == 0 || ref > BLOCK_WIRING_POOL_WORDS) return nullptr;
   return reinterpret_cast<unsigned char*>(BlockWiringPool) + 2 * (ref - 1);
 }
-
-int BlockTypeOf(std::int16_t block) {
-  if (block == 0) return 0;
-  const unsigned char* inst = InstanceBytes(block);
-  if (inst == nullptr) return -1;
-  const std::uint16_t type = le::LoadU16(inst, 4);
-  return type < BLOCK_TYPE_COUNT ? type : -1;
-}
-
-const BlockTypeRow* BlockRow(std::int16_t block) {
-  const int type = BlockTypeOf(block);
-  return type < 0 ? nullptr : &BlockTypeTable[type];
-}
-
-bool BlockExists(std::int16_t block) { return BlockTypeOf(block) >= 0; }
 
 std::uint16_t BlockTimeGroup(std::int16_t block) {
   const unsigned char* inst = InstanceBytes(block);
@@ -137,91 +124,21 @@ InstanceLayout LayoutOf(const BlockTypeRow& r) {
 }
 
 namespace {
-enum class Area { AnalogOut, DigitalOut, AnalogSlot, DigitalSlot, FloatParam, IntParam, FloatConfig, IntConfig, Text };
-
-bool AreaElement(std::int16_t block, std::uint8_t n, unsigned char** out, Area area) {
-  unsigned char* inst = InstanceBytes(block);
-  if (inst == nullptr || n == 0) return false;
-  const BlockTypeRow& r = *BlockRow(block);
-  const InstanceLayout l = LayoutOf(r);
-  std::uint32_t count = 0, first = 0, width = 0;
-  switch (area) {
-    case Area::AnalogOut: count = r.A, first = l.analogOutput, width = 4; break;
-    case Area::DigitalOut: count = r.D, first = l.digitalOutput, width = 2; break;
-    case Area::AnalogSlot: count = r.I, first = l.analogSlot, width = 4; break;
-    case Area::DigitalSlot: count = r.J, first = l.digitalSlot, width = 4; break;
-    case Area::FloatParam: count = r.F, first = l.floatParam, width = 4; break;
-    case Area::IntParam: count = r.P, first = l.intParam, width = 2; break;
-    case Area::FloatConfig: count = r.C, first = l.floatConfig, width = 4; break;
-    case Area::IntConfig: count = r.K, first = l.intConfig, width = 2; break;
-    case Area::Text: count = r.T, first = l.text, width = 16; break;
-  }
-  if (n > count) return false;
-  *out = inst + first + width * (n - 1u);
+bool OutputCell(std::int16_t block, BlockArea area, std::uint8_t n, std::uint32_t* cell) {
+  const std::int32_t w = InstanceWord(block);
+  const unsigned char* p = ViewOfBlock(block).Element(area, n);
+  if (w < 0 || p == nullptr) return false;
+  *cell = PoolCell(static_cast<std::uint32_t>(p - reinterpret_cast<const unsigned char*>(BlockDataPool)) / 2u);
   return true;
 }
 }  // namespace
 
-bool GetAnalogOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::AnalogOut);
-}
-bool GetDigitalOutputPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::DigitalOut);
-}
-bool GetAnalogInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::AnalogSlot);
-}
-bool GetDigitalInputSlot(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::DigitalSlot);
-}
-bool GetFloatParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::FloatParam);
-}
-bool GetIntParamPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::IntParam);
-}
-bool GetFloatConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::FloatConfig);
-}
-bool GetIntConfigPtr(std::int16_t b, std::uint8_t n, unsigned char** out) {
-  return AreaElement(b, n, out, Area::IntConfig);
-}
-bool GetBlockTextPtr(std::int16_t b, std::uint8_t n, unsigned char** out) { return AreaElement(b, n, out, Area::Text); }
-
-bool GetPersistentWordPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
-  unsigned char* inst = InstanceBytes(block);
-  if (inst == nullptr || n == 0) return false;
-  const BlockTypeRow& r = *BlockRow(block);
-  const std::uint16_t count = r.tmpl ? r.tmpl->N : 0;
-  if (n > count) return false;
-  *out = inst + LayoutOf(r).dataWord + 2u * (n - 1u);
-  return true;
-}
-
-bool GetPrivateWords(std::int16_t block, unsigned char** out, std::uint16_t* count) {
-  unsigned char* inst = InstanceBytes(block);
-  if (inst == nullptr) return false;
-  const BlockTypeRow& r = *BlockRow(block);
-  const std::uint16_t m = block == 0 ? 5 : (r.tmpl ? r.tmpl->M : 0);
-  *out = inst + LayoutOf(r).mCount + 2;
-  *count = m;
-  return true;
-}
-
 bool AnalogOutputCell(std::int16_t block, std::uint8_t n, std::uint32_t* cell) {
-  const std::int32_t w = InstanceWord(block);
-  const BlockTypeRow* r = BlockRow(block);
-  if (w < 0 || r == nullptr || n == 0 || n > r->A) return false;
-  *cell = PoolCell(static_cast<std::uint32_t>(w) + (LayoutOf(*r).analogOutput + 4u * (n - 1u)) / 2u);
-  return true;
+  return OutputCell(block, AREA_ANALOG_OUT, n, cell);
 }
 
 bool DigitalOutputCell(std::int16_t block, std::uint8_t n, std::uint32_t* cell) {
-  const std::int32_t w = InstanceWord(block);
-  const BlockTypeRow* r = BlockRow(block);
-  if (w < 0 || r == nullptr || n == 0 || n > r->D) return false;
-  *cell = PoolCell(static_cast<std::uint32_t>(w) + (LayoutOf(*r).digitalOutput + 2u * (n - 1u)) / 2u);
-  return true;
+  return OutputCell(block, AREA_DIGITAL_OUT, n, cell);
 }
 
 bool LiveBlockOfType(std::int32_t block, int type) {
@@ -280,16 +197,4 @@ std::uint8_t FindInputSource(std::int16_t block, std::int16_t n, std::uint16_t* 
 
 std::uint8_t FindDigitalInputSource(std::int16_t block, std::int16_t n, std::uint16_t* sb, std::uint16_t* so) {
   return FindSource(block, n, true, sb, so);
-}
-
-float ReadAnalogInput(std::int16_t block, std::uint8_t n) {
-  unsigned char* slot = nullptr;
-  if (!GetAnalogInputSlot(block, n, &slot)) return 0.0f;
-  return ReadAnalogCell(le::LoadU32(slot, 0));
-}
-
-std::uint16_t ReadDigitalInput(std::int16_t block, std::uint8_t n) {
-  unsigned char* slot = nullptr;
-  if (!GetDigitalInputSlot(block, n, &slot)) return 0;
-  return ReadDigitalCell(le::LoadU32(slot, 0));
 }

@@ -67,6 +67,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/CellSpace.h"
 
 struct ParamRequest;
@@ -305,39 +306,224 @@ void SetSystemTextLink(std::uint16_t word);
 // The block whose operation runs now.
 extern std::int16_t CurrentBlock;
 
+// Pool word of a block's instance (1..450 with an instance), else -1.
+inline std::int32_t InstanceWord(std::int16_t block) {
+  if (block < 1 || block > MAX_BLOCK) return -1;
+  const std::uint32_t ref = BlockInstanceTable[block].instance;
+  if (ref == 0 || ref > BLOCK_DATA_POOL_WORDS) return -1;
+  return static_cast<std::int32_t>(ref - 1);
+}
 // Byte address of a block's instance: SystemRecord for 0, the pool record for
 // 1..450 with an instance, else nullptr.
-unsigned char* InstanceBytes(std::int16_t block);
-// Pool word of a block's instance (1..450 with an instance), else -1.
-std::int32_t InstanceWord(std::int16_t block);
+// Out of line, so that the compiler does not measure pool-sized writes
+// against the small system record on paths block 0 never takes.
+unsigned char* SystemRecordBytes();
+inline unsigned char* InstanceBytes(std::int16_t block) {
+  if (block == 0) return SystemRecordBytes();
+  const std::int32_t w = InstanceWord(block);
+  if (w < 0) return nullptr;
+  return reinterpret_cast<unsigned char*>(BlockDataPool) + 2 * static_cast<std::uint32_t>(w);
+}
 // Byte address of a block's wiring, or nullptr.
 unsigned char* WiringBytes(std::int16_t block);
 // Type of an existing block (0 for block 0), or -1 when it has no instance.
-int BlockTypeOf(std::int16_t block);
+inline int BlockTypeOf(std::int16_t block) {
+  if (block == 0) return 0;
+  const unsigned char* inst = InstanceBytes(block);
+  if (inst == nullptr) return -1;
+  const std::uint16_t type = le::LoadU16(inst, 4);
+  return type < BLOCK_TYPE_COUNT ? type : -1;
+}
 // The block's row, or nullptr when it has no instance.
-const BlockTypeRow* BlockRow(std::int16_t block);
-bool BlockExists(std::int16_t block);
+inline const BlockTypeRow* BlockRow(std::int16_t block) {
+  const int type = BlockTypeOf(block);
+  return type < 0 ? nullptr : &BlockTypeTable[type];
+}
+inline bool BlockExists(std::int16_t block) { return BlockTypeOf(block) >= 0; }
 // Time group word of an existing block's instance (0 otherwise).
 std::uint16_t BlockTimeGroup(std::int16_t block);
+
+// ---- resolved layouts and block views ---------------------------------------------
+//
+// A block's data is reached on every access of every calc, so nothing is
+// computed twice: each type's layout (the byte offset of element 1 and the
+// count of every area) is resolved once when its row enters the table, and a
+// BlockView binds one block's instance to its type's layout. A calc takes the
+// view of its block once and reads and writes through it; the accessors by
+// block number below take a view per call.
+
+enum BlockArea : std::uint8_t {
+  AREA_ANALOG_OUT,
+  AREA_DIGITAL_OUT,
+  AREA_ANALOG_SLOT,
+  AREA_DIGITAL_SLOT,
+  AREA_FLOAT_PARAM,   // pending copy 4F further
+  AREA_INT_PARAM,     // pending copy 2P further
+  AREA_FLOAT_CONFIG,  // new copy 4C further
+  AREA_INT_CONFIG,    // new copy 2K further
+  AREA_TEXT,
+  AREA_DATA_WORD,  // the persistent words (N of the template)
+  AREA_COUNT
+};
+// Bytes per element of each area.
+inline constexpr std::uint32_t AREA_WIDTH[AREA_COUNT] = {4, 2, 4, 4, 4, 2, 4, 2, 16, 2};
+
+struct ResolvedLayout {
+  std::uint32_t first[AREA_COUNT];  // byte offset of element 1
+  std::uint32_t count[AREA_COUNT];
+  std::uint32_t privateWords;  // byte offset of the first private word
+  std::uint32_t privateCount;  // M of the template (5 for block 0)
+};
+// One per type, kept with BlockTypeTable by the registrars and
+// InstallBlockTypeForTest.
+extern ResolvedLayout BlockTypeLayouts[BLOCK_TYPE_COUNT];
+ResolvedLayout ResolveLayout(const BlockTypeRow& row);
+
+// One block's instance and its type's layout; empty when the block has no
+// instance. Element n counts from 1; reads of a missing element give 0 and
+// writes to one do nothing, as the accessors by block number.
+struct BlockView {
+  unsigned char* inst = nullptr;
+  const ResolvedLayout* layout = nullptr;
+
+  bool Exists() const { return inst != nullptr; }
+  std::uint32_t Count(BlockArea area) const { return inst ? layout->count[area] : 0; }
+  // Element n of an area, or nullptr.
+  unsigned char* Element(BlockArea area, std::uint8_t n) const {
+    if (inst == nullptr || n == 0 || n > layout->count[area]) return nullptr;
+    return inst + layout->first[area] + AREA_WIDTH[area] * (n - 1u);
+  }
+
+  float FloatParam(std::uint8_t n) const { return LoadF32Or0(Element(AREA_FLOAT_PARAM, n), 0); }
+  std::int16_t IntParam(std::uint8_t n) const { return LoadI16Or0(Element(AREA_INT_PARAM, n), 0); }
+  float FloatConfig(std::uint8_t n) const { return LoadF32Or0(Element(AREA_FLOAT_CONFIG, n), 0); }
+  std::int16_t IntConfig(std::uint8_t n) const { return LoadI16Or0(Element(AREA_INT_CONFIG, n), 0); }
+  float PendingFloatParam(std::uint8_t n) const {
+    return LoadF32Or0(Element(AREA_FLOAT_PARAM, n), 4u * Count(AREA_FLOAT_PARAM));
+  }
+  std::int16_t PendingIntParam(std::uint8_t n) const {
+    return LoadI16Or0(Element(AREA_INT_PARAM, n), 2u * Count(AREA_INT_PARAM));
+  }
+  void SetFloatParam(std::uint8_t n, float value) const { StoreF32At(Element(AREA_FLOAT_PARAM, n), 0, value); }
+  void SetPendingFloatParam(std::uint8_t n, float value) const {
+    StoreF32At(Element(AREA_FLOAT_PARAM, n), 4u * Count(AREA_FLOAT_PARAM), value);
+  }
+  void SetIntParam(std::uint8_t n, std::int16_t value) const { StoreI16At(Element(AREA_INT_PARAM, n), 0, value); }
+  void SetPendingIntParam(std::uint8_t n, std::int16_t value) const {
+    StoreI16At(Element(AREA_INT_PARAM, n), 2u * Count(AREA_INT_PARAM), value);
+  }
+  float NewFloatConfig(std::uint8_t n) const {
+    return LoadF32Or0(Element(AREA_FLOAT_CONFIG, n), 4u * Count(AREA_FLOAT_CONFIG));
+  }
+  void SetNewFloatConfig(std::uint8_t n, float value) const {
+    StoreF32At(Element(AREA_FLOAT_CONFIG, n), 4u * Count(AREA_FLOAT_CONFIG), value);
+  }
+  std::int16_t NewIntConfig(std::uint8_t n) const {
+    return LoadI16Or0(Element(AREA_INT_CONFIG, n), 2u * Count(AREA_INT_CONFIG));
+  }
+  void SetNewIntConfig(std::uint8_t n, std::int16_t value) const {
+    StoreI16At(Element(AREA_INT_CONFIG, n), 2u * Count(AREA_INT_CONFIG), value);
+  }
+  float AnalogOutput(std::uint8_t n) const { return LoadF32Or0(Element(AREA_ANALOG_OUT, n), 0); }
+  void SetAnalogOutput(std::uint8_t n, float value) const { StoreF32At(Element(AREA_ANALOG_OUT, n), 0, value); }
+  std::uint16_t DigitalOutput(std::uint8_t n) const {
+    const unsigned char* p = Element(AREA_DIGITAL_OUT, n);
+    return p ? le::LoadU16(p, 0) : 0;
+  }
+  void SetDigitalOutput(std::uint8_t n, std::uint16_t value) const {
+    if (unsigned char* p = Element(AREA_DIGITAL_OUT, n)) le::StoreU16(p, 0, value);
+  }
+  // The cell an input slot names (the unconnected cell without the slot).
+  std::uint32_t AnalogSlotCell(std::uint8_t n) const {
+    const unsigned char* p = Element(AREA_ANALOG_SLOT, n);
+    return p ? le::LoadU32(p, 0) : UnconnectedAnalog;
+  }
+  std::uint32_t DigitalSlotCell(std::uint8_t n) const {
+    const unsigned char* p = Element(AREA_DIGITAL_SLOT, n);
+    return p ? le::LoadU32(p, 0) : UnconnectedDigital;
+  }
+  float AnalogInput(std::uint8_t n) const { return ReadAnalogCell(AnalogSlotCell(n)); }
+  std::uint16_t DigitalInput(std::uint8_t n) const { return ReadDigitalCell(DigitalSlotCell(n)); }
+  // The private words (nullptr when the block has none).
+  unsigned char* PrivateWords() const {
+    return inst != nullptr && layout->privateCount != 0 ? inst + layout->privateWords : nullptr;
+  }
+
+ private:
+  static float LoadF32Or0(const unsigned char* p, std::uint32_t offset) { return p ? le::LoadF32(p, offset) : 0.0f; }
+  static std::int16_t LoadI16Or0(const unsigned char* p, std::uint32_t offset) {
+    return p ? le::LoadI16(p, offset) : 0;
+  }
+  static void StoreF32At(unsigned char* p, std::uint32_t offset, float value) {
+    if (p) le::StoreF32(p, offset, value);
+  }
+  static void StoreI16At(unsigned char* p, std::uint32_t offset, std::int16_t value) {
+    if (p) le::StoreI16(p, offset, value);
+  }
+};
+
+// The view of a block (block 0 is the system record, of type 0).
+inline BlockView ViewOfBlock(std::int16_t block) {
+  BlockView v;
+  unsigned char* inst = InstanceBytes(block);
+  if (inst == nullptr) return v;
+  const std::uint32_t type = block == 0 ? 0 : le::LoadU16(inst, 4);
+  if (type >= BLOCK_TYPE_COUNT) return v;
+  v.inst = inst;
+  v.layout = &BlockTypeLayouts[type];
+  return v;
+}
 
 // Area accessors. Each returns true with *out at element n (from 1) of the
 // block's instance, false when the block has no instance or n is 0 or beyond
 // the area's count; *out is then left unchanged. Parameter and configuration
 // accessors give the active copy; the pending or new copy lies 4F, 2P, 4C or
 // 2K bytes further. The slot accessors give the slot itself.
-bool GetAnalogOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetDigitalOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetAnalogInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetDigitalInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetFloatParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetIntParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetFloatConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetIntConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetBlockTextPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
+inline bool GetAreaElementPtr(std::int16_t block, BlockArea area, std::uint8_t n, unsigned char** out) {
+  unsigned char* p = ViewOfBlock(block).Element(area, n);
+  if (p == nullptr) return false;
+  *out = p;
+  return true;
+}
+inline bool GetAnalogOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_ANALOG_OUT, n, out);
+}
+inline bool GetDigitalOutputPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_DIGITAL_OUT, n, out);
+}
+inline bool GetAnalogInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_ANALOG_SLOT, n, out);
+}
+inline bool GetDigitalInputSlot(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_DIGITAL_SLOT, n, out);
+}
+inline bool GetFloatParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_FLOAT_PARAM, n, out);
+}
+inline bool GetIntParamPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_INT_PARAM, n, out);
+}
+inline bool GetFloatConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_FLOAT_CONFIG, n, out);
+}
+inline bool GetIntConfigPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_INT_CONFIG, n, out);
+}
+inline bool GetBlockTextPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_TEXT, n, out);
+}
 // Persistent word n (1..N of the template) and the start of the private
 // words with their count M (the template's).
-bool GetPersistentWordPtr(std::int16_t block, std::uint8_t n, unsigned char** out);
-bool GetPrivateWords(std::int16_t block, unsigned char** out, std::uint16_t* count);
+inline bool GetPersistentWordPtr(std::int16_t block, std::uint8_t n, unsigned char** out) {
+  return GetAreaElementPtr(block, AREA_DATA_WORD, n, out);
+}
+inline bool GetPrivateWords(std::int16_t block, unsigned char** out, std::uint16_t* count) {
+  const BlockView v = ViewOfBlock(block);
+  if (!v.Exists()) return false;
+  *out = v.inst + v.layout->privateWords;
+  *count = block == 0 ? 5 : static_cast<std::uint16_t>(v.layout->privateCount);
+  return true;
+}
 
 // Byte offsets inside an instance of a row's counts (n from 1).
 struct InstanceLayout {
@@ -380,5 +566,5 @@ std::uint8_t FindDigitalInputSource(std::int16_t block, std::int16_t n, std::uin
                                     std::uint16_t* sourceOutput);
 
 // Reading a block's inputs through its slots.
-float ReadAnalogInput(std::int16_t block, std::uint8_t n);
-std::uint16_t ReadDigitalInput(std::int16_t block, std::uint8_t n);
+inline float ReadAnalogInput(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).AnalogInput(n); }
+inline std::uint16_t ReadDigitalInput(std::int16_t block, std::uint8_t n) { return ViewOfBlock(block).DigitalInput(n); }

@@ -43,7 +43,7 @@ const unsigned char* CellValueBytes(std::uint32_t slot, bool digital) {
   return PoolCellBytes(slot, digital ? 2 : 4);
 }
 
-float ReadAnalogCell(std::uint32_t slot) {
+float ReadFixedOrOutsideAnalogCell(std::uint32_t slot) {
   switch (slot) {
     case UnconnectedAnalog: return 0.0f;
     case UnconnectedDigital: return 0.0f;
@@ -57,7 +57,7 @@ float ReadAnalogCell(std::uint32_t slot) {
   return p ? le::LoadF32(p, 0) : 0.0f;
 }
 
-std::uint16_t ReadDigitalCell(std::uint32_t slot) {
+std::uint16_t ReadFixedOrOutsideDigitalCell(std::uint32_t slot) {
   switch (slot) {
     case UnconnectedDigitalOne: return 1;
     case UnconnectedOne: return 1;

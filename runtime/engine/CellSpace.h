@@ -20,6 +20,8 @@
 
 #include <cstdint>
 
+#include "interfaces/LeBytes.h"
+
 constexpr std::uint32_t BLOCK_DATA_POOL_WORDS = 30000;
 
 // The bound of every analog block output.
@@ -54,7 +56,19 @@ unsigned char* PoolCellBytes(std::uint32_t slot, std::uint32_t sizeBytes);
 // a pool cell that would pass the pool's end.
 const unsigned char* CellValueBytes(std::uint32_t slot, bool digital);
 
-float ReadAnalogCell(std::uint32_t slot);
-std::uint16_t ReadDigitalCell(std::uint32_t slot);
+// Every block input is read through these: a pool cell is read in place, the
+// fixed cells and a cell past the pool's end by the out-of-line part.
+float ReadFixedOrOutsideAnalogCell(std::uint32_t slot);
+std::uint16_t ReadFixedOrOutsideDigitalCell(std::uint32_t slot);
+inline float ReadAnalogCell(std::uint32_t slot) {
+  if (IsPoolCell(slot) && PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 2)
+    return le::LoadF32(BlockDataPool, 2u * PoolWordOfCell(slot));
+  return ReadFixedOrOutsideAnalogCell(slot);
+}
+inline std::uint16_t ReadDigitalCell(std::uint32_t slot) {
+  if (IsPoolCell(slot) && PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 1)
+    return le::LoadU16(BlockDataPool, 2u * PoolWordOfCell(slot));
+  return ReadFixedOrOutsideDigitalCell(slot);
+}
 bool WriteAnalogCell(std::uint32_t slot, float value);
 bool WriteDigitalCell(std::uint32_t slot, std::uint16_t value);

@@ -21,9 +21,10 @@ const float SampleTimeTable[TIME_GROUPS] = {0.0f, 0.1f, 0.2f, 0.2f, 0.4f, 0.4f, 
 
 namespace {
 void RunFixedBlock(std::int16_t block) {
-  if (!BlockExists(block)) return;
+  const BlockTypeRow* row = BlockRow(block);
+  if (row == nullptr) return;
   CurrentBlock = block;
-  CallBlock();
+  CallBlockOfRow(*row);
 }
 
 void RunFixedRange(std::int16_t from, std::int16_t to) {
@@ -68,9 +69,11 @@ void RunBlockChain(std::uint16_t group) {
   // loop of stale links: stop rather than run for ever.
   std::uint16_t block = ChainHeads[group];
   for (int calls = 0; block != 0 && calls < MAX_BLOCK; ++calls) {
-    if (block > MAX_BLOCK || !BlockExists(static_cast<std::int16_t>(block))) return;
+    if (block > MAX_BLOCK) return;
+    const BlockTypeRow* row = BlockRow(static_cast<std::int16_t>(block));
+    if (row == nullptr) return;
     CurrentBlock = static_cast<std::int16_t>(block);
-    CallBlock();
+    CallBlockOfRow(*row);
     block = BlockInstanceTable[block].next;
   }
 }

@@ -1,5 +1,6 @@
 #include "runtime/protocols/CodeTable.h"
 
+#include <algorithm>
 #include <array>
 
 #include "runtime/engine/DeviceState.h"
@@ -69,6 +70,46 @@ static_assert(CountRuleRows() == CODE_TABLE_ROWS, "the rule yields 856 rows");
 
 static_assert(kRule[0].code == 0 && kRule[179].code == 179);
 
+// The rule sorted by key, once, by the compiler; the end row stays last.
+constexpr RuleRows SortRule() {
+  RuleRows rows = kRule;
+  std::sort(rows.begin(), rows.begin() + CODE_TABLE_ROWS,
+            [](const CodeTableRow& a, const CodeTableRow& b) { return a.key < b.key; });
+  return rows;
+}
+constexpr RuleRows kSortedRule = SortRule();
+
+constexpr bool KeysStrictlyIncrease() {
+  for (std::uint32_t i = 1; i < CODE_TABLE_ROWS; ++i)
+    if (kSortedRule[i - 1].key >= kSortedRule[i].key) return false;
+  return true;
+}
+// Every key names one row, so the order is the only one a sort can give.
+static_assert(KeysStrictlyIncrease());
+
+// Internal code -> interface code of the first row (in key order) that gives
+// it, 0 when none does.
+using InterfaceCodes = std::array<std::uint16_t, MAX_INTERNAL_CODE + 1>;
+constexpr InterfaceCodes BuildInterfaceCodes() {
+  InterfaceCodes codes{};
+  std::array<bool, MAX_INTERNAL_CODE + 1> seen{};
+  for (std::uint32_t i = 0; i < CODE_TABLE_ROWS; ++i) {
+    const std::uint16_t code = kSortedRule[i].code;
+    if (seen[code]) continue;
+    seen[code] = true;
+    codes[code] = static_cast<std::uint16_t>(kSortedRule[i].key & 0xFFF);
+  }
+  return codes;
+}
+constexpr InterfaceCodes kInterfaceCodes = BuildInterfaceCodes();
+
+constexpr bool CodesWithinMap() {
+  for (std::uint32_t i = 0; i < CODE_TABLE_ROWS; ++i)
+    if (kRule[i].code > MAX_INTERNAL_CODE) return false;
+  return true;
+}
+static_assert(CodesWithinMap());
+
 }  // namespace
 
 DEVICE_STATE_ARRAY(CodeTableRow, CodeTable, CODE_TABLE_ROWS + 1);
@@ -80,20 +121,8 @@ int CompareCodeKeys(const CodeTableRow& a, const CodeTableRow& b) {
 }
 
 void SortCodeTable() {
-  for (std::uint32_t i = 0; i <= CODE_TABLE_ROWS; ++i) CodeTable[i] = kRule[i];
-  std::uint32_t n = 0;
-  while (n < CODE_TABLE_ROWS && CodeTable[n].key != CODE_NOT_FOUND) ++n;
-  CodeTableCount = n;
-  // Insertion sort: the table is sorted once per set-up, and needs no heap.
-  for (std::uint32_t i = 1; i < n; ++i) {
-    const CodeTableRow row = CodeTable[i];
-    std::uint32_t j = i;
-    while (j > 0 && CompareCodeKeys(CodeTable[j - 1], row) > 0) {
-      CodeTable[j] = CodeTable[j - 1];
-      --j;
-    }
-    CodeTable[j] = row;
-  }
+  for (std::uint32_t i = 0; i <= CODE_TABLE_ROWS; ++i) CodeTable[i] = kSortedRule[i];
+  CodeTableCount = CODE_TABLE_ROWS;
 }
 
 std::uint16_t LookupIntCode(std::uint32_t function, std::uint32_t interfaceCode) {
@@ -110,6 +139,12 @@ std::uint16_t LookupIntCode(std::uint32_t function, std::uint32_t interfaceCode)
       hi = mid;
   }
   return CODE_NOT_FOUND;
+}
+
+std::uint16_t InterfaceCodeOf(std::int32_t internal) {
+  // Nothing is found before the table is set up.
+  if (CodeTableCount == 0 || internal < 0 || internal > static_cast<std::int32_t>(MAX_INTERNAL_CODE)) return 0;
+  return kInterfaceCodes[static_cast<std::uint32_t>(internal)];
 }
 
 std::uint8_t CodeValueKind(std::int32_t code) {

@@ -10,9 +10,9 @@
 //   row           key = function * 4096 + interface code (u32), internal code (u16)
 //   end row       key 32000
 //
-// The rows are produced at compile time from the unit's rule, in the order of its code ranges; SortCodeTable copies
-// them into CodeTable and sorts them by key when the serial interface is set up, after which LookupIntCode finds a row
-// by binary search. Before that nothing is found.
+// The rows are produced at compile time from the unit's rule, in the order of its code ranges, and sorted by key
+// there; SortCodeTable copies them into CodeTable when the serial interface is set up, after which LookupIntCode finds
+// a row by binary search. Before that nothing is found.
 //
 //   interface codes                   functions     internal code
 //   0x01..0x09                        0..9, 16..25  g(f) + d - 1            (0..179)
@@ -55,6 +55,13 @@ void SortCodeTable();
 int CompareCodeKeys(const CodeTableRow& a, const CodeTableRow& b);
 // The internal code of (function, interface code), or CODE_NOT_FOUND.
 std::uint16_t LookupIntCode(std::uint32_t function, std::uint32_t interfaceCode);
+
+// The largest internal code a row gives.
+constexpr std::uint32_t MAX_INTERNAL_CODE = 4201;
+// The interface code of the first row (in key order) that gives an internal
+// code, or 0 when none does or the table is not set up; a direct map built
+// from the rule, for the access-level check of every register.
+std::uint16_t InterfaceCodeOf(std::int32_t internal);
 
 // Value kinds of internal codes (on the absolute value of the code).
 enum : std::uint8_t {

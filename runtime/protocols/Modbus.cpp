@@ -195,14 +195,6 @@ ValueClass ClassOf(std::int32_t code) {
   return CLASS_FLOAT;
 }
 
-// The interface code whose code-table row gives this internal code, for the
-// access-level check; 0 when none does (the check then treats it as low code).
-std::uint16_t InterfaceCodeOf(std::int32_t internal) {
-  for (std::uint32_t i = 0; i < CodeTableCount; ++i)
-    if (CodeTable[i].code == internal) return static_cast<std::uint16_t>(CodeTable[i].key & 0xFFF);
-  return 0;
-}
-
 void PrepareRequest(std::int16_t block, std::int16_t code) {
   ParamRequest& r = ModbusRequest;
   r.block = block;

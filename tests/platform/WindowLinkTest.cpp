@@ -203,6 +203,20 @@ TEST_F(WindowLinkTest, PeerKilledDuringSendAnswersZeroAndIsCleanedUp) {
   EXPECT_FALSE(IsWindow(doomed));
 }
 
+// A sender without windows of its own waits on the connection alone; a peer
+// that dies meanwhile still ends the send at once, not at its time-out.
+TEST_F(WindowLinkTest, SenderWithoutWindowsLearnsAtOnceThatThePeerDied) {
+  Peer peer({"register", "Class::Doomed", "doomed", "die-on", "4300", "serve-until-closed"});
+  HWND doomed = std::stoull(peer.Expect("hwnd"));
+  const std::uint64_t start = TickMilliseconds();
+  LRESULT r = 5;
+  EXPECT_FALSE(SendMessageTimeout(doomed, 4300, 0, 0, SMTO_NORMAL, 20000, &r));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(r, 0);
+  EXPECT_LT(TickMilliseconds() - start, 10000u);
+  peer.Wait();
+}
+
 TEST_F(WindowLinkTest, HungPeerTimesOutAndLaterAnswersStayApart) {
   Peer peer({"register", "Class::Slow", "", "sleep-on", "4310", "1500", "answer", "4310", "9", "answer", "4311", "11",
              "serve-until-closed"});

@@ -22,6 +22,24 @@ TEST_F(CodeTableTest, SortsAllRowsByKey) {
   EXPECT_EQ(CodeTable[CodeTableCount].key, CODE_NOT_FOUND);
 }
 
+// The map must give what a scan of the sorted table in key order gives, for
+// every internal code and a margin around them.
+TEST_F(CodeTableTest, InterfaceCodeOfEveryInternalCodeIsThatOfItsFirstRow) {
+  for (std::int32_t internal = -2; internal <= 4400; ++internal) {
+    std::uint16_t expected = 0;
+    for (std::uint32_t i = 0; i < CodeTableCount; ++i) {
+      if (CodeTable[i].code == internal) {
+        expected = static_cast<std::uint16_t>(CodeTable[i].key & 0xFFF);
+        break;
+      }
+    }
+    ASSERT_EQ(InterfaceCodeOf(internal), expected) << internal;
+  }
+  EXPECT_EQ(InterfaceCodeOf(1000), 0x41);
+  ResetDevice();
+  EXPECT_EQ(InterfaceCodeOf(1000), 0) << "nothing before the table is set up";
+}
+
 TEST_F(CodeTableTest, LooksUpTheRuleAtItsCorners) {
   struct Case {
     std::uint32_t function, code;
