@@ -1,9 +1,11 @@
 #include "LcdHelpers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayTypes.h"
 
@@ -30,6 +32,18 @@ std::string CompareRowImageWithFrameBuffer(const SharedState& state, unsigned ba
     }
   }
   return {};
+}
+
+void RowImageWatch::Check(SharedState& state) {
+  if (error_.empty() && DisplayHoldCounter == 0) {
+    unsigned mask = 0;
+    for (int band = 0; band < LCD_BANDS; ++band) {
+      for (int r = 0; r < 8; ++r)
+        if (state.lcdRowChanged[band * 8 + r] != 0) mask |= 1u << band;
+    }
+    if (mask != 0) error_ = CompareRowImageWithFrameBuffer(state, mask);
+  }
+  std::memset(state.lcdRowChanged, 0, sizeof state.lcdRowChanged);
 }
 
 bool DumpRowImagePbm(const SharedState& state, const std::string& path) {
