@@ -23,8 +23,9 @@ std::string CompareRowImageWithFrameBuffer(const SharedState& state, unsigned ba
 
 // Watches the rows the device copies into the row image, as the host sees
 // them between cycles: every band copied must equal the conversion of the
-// frame buffer; the first that does not is kept. Nothing is compared while a
-// bitmap holds the display (it bypasses the frame buffer).
+// frame buffer; the first that does not is kept. A band drawn again after its
+// copy (still dirty, or a full copy pending) waits for its next copy. Nothing
+// is compared while a bitmap holds the display (it bypasses the frame buffer).
 class RowImageWatch {
  public:
   // Compares the rows flagged since the last call, then clears the flags as
