@@ -37,6 +37,9 @@ class BlockPagesTest : public ::testing::Test {
     ASSERT_EQ(DisplayRunState, RUN_RUNNING);
     menu_.Cycles(60);
   }
+  // Every page a test opens must reach the row image as the frame buffer holds it.
+  void TearDown() override { EXPECT_EQ(menu_.FrameError(), ""); }
+
   DeviceHarness dev_;
   MenuDriver menu_{dev_};
 };
@@ -67,7 +70,6 @@ TEST_F(BlockPagesTest, ValuePageOpensFromTheOperatingListAfterGoingOnline) {
   EXPECT_EQ(Layout8(9), "Temp     =        0 degC  ");
   EXPECT_EQ(Layout8(10), "Pump off        ");
   EXPECT_EQ(Layout8(2), "");  // no previous page
-  EXPECT_EQ(menu_.FrameError(), "");
 }
 
 TEST_F(BlockPagesTest, UpFromTheFirstLineGoesToTheTitleThenToTheLastSelectableLine) {

@@ -1,38 +1,38 @@
 // The controller pages over a controller display record laid out by hand.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
+#include "DisplayFixture.h"
 #include "controllers/ControllerDisplayRecord.h"
-#include "runtime/device/SharedState.h"
-#include "runtime/display/Lcd.h"
 #include "runtime/display/pages/BlockPages.h"
-#include "runtime/engine/DeviceState.h"
 
 namespace {
 
-class ControllerPagesTest : public ::testing::Test {
+class ControllerPagesTest : public DisplayTest {
  protected:
   void SetUp() override {
-    ResetDevice();
-    Shared = state_.get();
-    ClearLcd();
+    DisplayTest::SetUp();
     rec_.SetU16(ctl_display::kBlockType, 90);
     Page().area = record_;
     Page().type = 90;
     Page().table = ContrEntryTable;
   }
-  void TearDown() override { Shared = nullptr; }
+  // Display cycles of a page: its draw, then the redraw.
+  void Cycles(void (*draw)(), int n) {
+    for (int i = 0; i < n; ++i) {
+      draw();
+      Redraw();
+    }
+  }
   void Draw() {
     ControllerPageBuild();
-    for (int i = 0; i < 7; ++i) ControllerPageDraw();
+    Cycles(&ControllerPageDraw, 7);
   }
   static std::string Field(int f) { return reinterpret_cast<const char*>(Display.buffers.layout1[f].text); }
   static std::string Field7(int f) { return reinterpret_cast<const char*>(Display.buffers.layout7[f].text); }
   static std::string Line7(int f) { return reinterpret_cast<const char*>(Display.buffers.layout7Lines[f - 12].text); }
 
-  std::unique_ptr<SharedState> state_ = std::make_unique<SharedState>();
   unsigned char record_[ctl_display::kRoom] = {};
   ControllerDisplayRecord rec_{record_};
 };
@@ -50,7 +50,7 @@ TEST_F(ControllerPagesTest, OpenCascadeShowsNoControllerOff) {
   EXPECT_EQ(Field(8), "Casc-Open ");
   rec_.SetStatus(CTL_STATUS_SLAVE);
   Page().lineCounter = 0;
-  for (int i = 0; i < 7; ++i) ControllerPageDraw();
+  Cycles(&ControllerPageDraw, 7);
   EXPECT_EQ(Field(8), "Cascade   Coff");
 }
 
@@ -70,6 +70,7 @@ TEST_F(ControllerPagesTest, TitleLinkByteHidesTheSecondaryPage) {
   Display.keys.dnStepEvent = 1;
   Page().selected = 0;
   BlockPageHandler();
+  Redraw();
   EXPECT_NE(Page().selected, 1);  // the link entry is skipped
 }
 
@@ -89,7 +90,7 @@ TEST_F(ControllerPagesTest, DurovSecondaryPageShowsTheIdentificationResult) {
   for (const Case& c : cases) {
     rec_.SetU16(ctl_display::kInfoWord1, static_cast<std::uint16_t>(c.result));
     ControllerSecondaryBuild();
-    for (int i = 0; i < 10; ++i) DurovSecondaryDraw();
+    Cycles(&DurovSecondaryDraw, 10);
     EXPECT_EQ(Line7(17), c.line) << c.result;
   }
   EXPECT_EQ(Line7(14).substr(0, 4), "T = ");

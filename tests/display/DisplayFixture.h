@@ -11,6 +11,7 @@
 #include "support/LcdHelpers.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/device/SharedState.h"
+#include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Lcd.h"
 
 class DisplayTest : public ::testing::Test {
@@ -22,6 +23,7 @@ class DisplayTest : public ::testing::Test {
     ClearLcd();
   }
   void TearDown() override {
+    EXPECT_EQ(watch_.FrameError(), "");
     if (HasFailure()) {
       const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
       const std::string path = ::testing::TempDir() + info->test_suite_name() + "." + info->name() + ".pbm";
@@ -30,7 +32,14 @@ class DisplayTest : public ::testing::Test {
     Shared = nullptr;
   }
   SharedState& state() { return *state_; }
+  // The redraw that ends a display cycle, with the copied rows checked
+  // against the frame buffer (any difference fails the test at its end).
+  void Redraw() {
+    RedrawDisplayFields(0);
+    watch_.Check(*state_);
+  }
   const unsigned char* U(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
 
   std::unique_ptr<SharedState> state_;
+  RowImageWatch watch_;
 };

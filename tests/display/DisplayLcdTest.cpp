@@ -100,6 +100,33 @@ TEST_F(LcdTest, InverseTwiceGivesOneComplementedFullCopy) {
   EXPECT_EQ(Display.lcd.fullCopy, 1u);
 }
 
+// The watch of the test harness: a band drawn again after its copy waits for
+// its next copy; a band changed after its copy without being marked would stay
+// stale on the display and is reported.
+TEST_F(LcdTest, RowImageWatchWaitsForPendingBandsAndReportsStaleOnes) {
+  auto redraw = [] {
+    CopyChangedLcdBands(Display.lcd.frameBuffer);
+    for (auto& d : Display.lcd.bandDirty) d = 0;
+  };
+  RowImageWatch watch;
+  FillLcdRect(0, 16, 160, 8, 0);
+  redraw();
+  FillLcdRect(0, 16, 80, 8, 1);  // band 2 again, marked: copied by the next redraw
+  SetDisplayInverse();           // every band pending
+  watch.Check(state());
+  EXPECT_EQ(watch.FrameError(), "");
+  redraw();
+  watch.Check(state());
+  EXPECT_EQ(watch.FrameError(), "");
+
+  FillLcdRect(0, 40, 160, 8, 1);
+  redraw();
+  DrawLcdString(1, U("ABC"), 0, 40);  // band 5 after its copy, not marked
+  watch.Check(state());
+  EXPECT_EQ(watch.FrameError().rfind("row image differs from the frame buffer at (", 0), 0u);
+  EXPECT_EQ(state().lcdRowChanged[40], 0);  // the flags are cleared as the host does
+}
+
 TEST_F(LcdTest, CopyAllLcdBandsCopiesEveryRowWithInversion) {
   FillLcdRect(0, 0, 8, 1, 0);
   SetDisplayInverse();

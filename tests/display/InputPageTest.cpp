@@ -3,33 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
+#include "DisplayFixture.h"
 #include "runtime/device/DeviceTexts.h"
-#include "runtime/device/SharedState.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
-#include "runtime/display/Lcd.h"
 #include "runtime/display/pages/BlockPages.h"
-#include "runtime/engine/DeviceState.h"
 
 namespace {
 
-class InputPageTest : public ::testing::Test {
+class InputPageTest : public DisplayTest {
  protected:
-  void SetUp() override {
-    ResetDevice();
-    Shared = state_.get();
-    ClearLcd();
-  }
-  void TearDown() override { Shared = nullptr; }
   void Show(std::int16_t type, PageEntry* table) {
     BlockDisplayArea{area_}.SetType(type);
     Page().area = area_;
     Page().type = type;
     Page().table = table;
     InputPageBuild();
-    for (int i = 0; i < 7; ++i) InputPageDraw();
+    for (int i = 0; i < 7; ++i) {
+      InputPageDraw();
+      Redraw();
+    }
   }
   static std::string Field(int f) {
     const DisplayLine& l = f >= 12 ? Display.buffers.layout7Lines[f - 12] : Display.buffers.layout7[f];
@@ -43,7 +37,6 @@ class InputPageTest : public ::testing::Test {
     return text;
   }
 
-  std::unique_ptr<SharedState> state_ = std::make_unique<SharedState>();
   unsigned char area_[analog_input_area::kSize] = {};
 };
 

@@ -50,6 +50,9 @@ class ProgramPagesTest : public ::testing::Test {
     ASSERT_EQ(Display.menu.programEditorActive, 1);
   }
 
+  // Every page a test opens must reach the row image as the frame buffer holds it.
+  void TearDown() override { EXPECT_EQ(menu_.FrameError(), ""); }
+
   DeviceHarness dev_;
   MenuDriver menu_{dev_};
   std::int16_t generator_ = 0;

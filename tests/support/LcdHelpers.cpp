@@ -1,9 +1,11 @@
 #include "LcdHelpers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayTypes.h"
 
@@ -30,6 +32,24 @@ std::string CompareRowImageWithFrameBuffer(const SharedState& state, unsigned ba
     }
   }
   return {};
+}
+
+void RowImageWatch::Check(SharedState& state) {
+  const LcdState& lcd = Display.lcd;
+  // A page may draw a band again after the redraw copied it in the same
+  // cycle (a build run at once in a deferred page call draws the complete
+  // page, whose copy waits for the next redraw). Such a band is still dirty,
+  // or a full copy is pending; it is compared when it is copied again.
+  if (error_.empty() && DisplayHoldCounter == 0 && lcd.fullCopy == 0) {
+    unsigned mask = 0;
+    for (int band = 0; band < LCD_BANDS; ++band) {
+      if (lcd.bandDirty[band] != 0) continue;
+      for (int r = 0; r < 8; ++r)
+        if (state.lcdRowChanged[band * 8 + r] != 0) mask |= 1u << band;
+    }
+    if (mask != 0) error_ = CompareRowImageWithFrameBuffer(state, mask);
+  }
+  std::memset(state.lcdRowChanged, 0, sizeof state.lcdRowChanged);
 }
 
 bool DumpRowImagePbm(const SharedState& state, const std::string& path) {

@@ -21,6 +21,23 @@ bool FrameDark(int x, int y);
 // first difference. bandMask bit b selects band b; 0x3FF all bands.
 std::string CompareRowImageWithFrameBuffer(const SharedState& state, unsigned bandMask = 0x3FF);
 
+// Watches the rows the device copies into the row image, as the host sees
+// them between cycles: every band copied must equal the conversion of the
+// frame buffer; the first that does not is kept. A band drawn again after its
+// copy (still dirty, or a full copy pending) waits for its next copy. Nothing
+// is compared while a bitmap holds the display (it bypasses the frame buffer).
+class RowImageWatch {
+ public:
+  // Compares the rows flagged since the last call, then clears the flags as
+  // the host does after passing the rows on.
+  void Check(SharedState& state);
+  // Empty, or the first difference seen.
+  const std::string& FrameError() const { return error_; }
+
+ private:
+  std::string error_;
+};
+
 // Writes the row image as a plain PBM (for looking at a failure).
 bool DumpRowImagePbm(const SharedState& state, const std::string& path);
 

@@ -1,27 +1,14 @@
 #include "MenuHarness.h"
 
-#include <cstring>
-
 #include "LcdHelpers.h"
 #include "runtime/device/DeviceCycle.h"
-#include "runtime/engine/RunStates.h"
 #include "runtime/display/DisplayTypes.h"
 
 void MenuDriver::Cycle(std::uint16_t keys) {
   SharedState& s = dev_.State();
   s.keyBits = keys;
   RunDeviceCycle();
-  // Rows copied this cycle must show what the frame buffer holds (a bitmap
-  // shown while the display is held bypasses the frame buffer).
-  if (frameError_.empty() && DisplayHoldCounter == 0) {
-    unsigned mask = 0;
-    for (int band = 0; band < LCD_BANDS; ++band) {
-      for (int r = 0; r < 8; ++r)
-        if (s.lcdRowChanged[band * 8 + r] != 0) mask |= 1u << band;
-    }
-    if (mask != 0) frameError_ = CompareRowImageWithFrameBuffer(s, mask);
-  }
-  std::memset(s.lcdRowChanged, 0, sizeof(s.lcdRowChanged));
+  watch_.Check(s);
 }
 
 void MenuDriver::Cycles(int n, std::uint16_t keys) {

@@ -9,15 +9,15 @@
 //   EXPECT_EQ(menu.Title(), "Miscell. ...");
 //
 // Every cycle checks that the rows the device copied into the row image equal
-// the conversion of the frame buffer; the first difference is kept in
-// FrameError() (and a PBM of the row image is written next to it when a dump
-// path is given).
+// the conversion of the frame buffer (RowImageWatch); the first difference is
+// kept in FrameError().
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "DeviceHarness.h"
+#include "LcdHelpers.h"
 
 class MenuDriver {
  public:
@@ -45,9 +45,9 @@ class MenuDriver {
   // `limit`); false when it never comes.
   bool SelectLine(const std::string& prefix, int limit = 60);
 
-  const std::string& FrameError() const { return frameError_; }
+  const std::string& FrameError() const { return watch_.FrameError(); }
 
  private:
   DeviceHarness& dev_;
-  std::string frameError_;
+  RowImageWatch watch_;
 };
