@@ -315,6 +315,30 @@ TEST_F(Launcher, AProgramThatEndsWithoutAWindowEndsTheWait) {
   EXPECT_EQ(VlRackNodes[0].window, 0u);
 }
 
+TEST_F(Launcher, TwoLaunchersAtOnceGetTheirOwnWindows) {
+  const std::vector<std::string> peer = {plattest::PeerPath(), "log-dir", logDir_, "vl500"};
+  std::vector<std::string> first = {"1001", "1500"}, second = {"1002", "1500"};
+  first.insert(first.end(), peer.begin(), peer.end());
+  second.insert(second.end(), peer.begin(), peer.end());
+  plattest::Peer one(LAUNCHER_STANDIN, first);
+  plattest::Peer two(LAUNCHER_STANDIN, second);
+  const std::string a = one.Expect("window");
+  const std::string b = two.Expect("window");
+  EXPECT_NE(a, "0");
+  EXPECT_NE(b, "0");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(one.Expect("closed"), "0");
+  EXPECT_EQ(two.Expect("closed"), "0");
+  EXPECT_EQ(one.Wait(), 0);
+  EXPECT_EQ(two.Wait(), 0);
+  const auto logs = Logs();
+  ASSERT_EQ(logs.size(), 2u);
+  for (const auto& [pid, log] : logs) {
+    EXPECT_EQ(log.modules, (std::vector<Module>{{64, 21}, {4, 100}})) << pid;
+    EXPECT_EQ(log.closes, 1) << pid;
+  }
+}
+
 // The real remote-I/O simulator: its own record of what it shows.
 class RealVl500 : public Launcher {
  protected:
