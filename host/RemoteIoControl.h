@@ -43,10 +43,11 @@
 #include <vector>
 
 #include "platform/PlatformTypes.h"
+#include "platform/WindowLink.h"
 #include "runtime/device/HostServices.h"
 
 constexpr plat::UINT kVl500StartWaitMs = 5000;
-constexpr plat::UINT kVl500SendTimeoutMs = 5000;
+constexpr plat::UINT kVl500SendTimeoutMs = plat::kDefaultSendTimeoutMs;
 inline constexpr char OPTION_C_WINDOW_TITLE[] = "Modulare Option C";
 
 void StartOptionCWindow(HostInstanceHandle instance);

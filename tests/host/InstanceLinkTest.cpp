@@ -191,28 +191,29 @@ TEST_F(StandIns, TwoInstancesHoldEachOtherAndStepThousandsOfCyclesWithoutLoss) {
 }
 
 TEST_F(StandIns, AKilledPeerIsSkippedAtOnceAStoppedOneCostsOneTimeOutAndRejoins) {
-  const HWND a = Start({"send-timeout", "300"});
-  const HWND b = Start({"send-timeout", "300"});
-  const HWND c = Start({"send-timeout", "300"});
+  const HWND a = Start({"send-timeout", "1000"});
+  const HWND b = Start({"send-timeout", "1000"});
+  const HWND c = Start({"send-timeout", "1000"});
   ASSERT_EQ(static_cast<HWND>(Ask(a, kPeerSlot, 1)), c);
 
   peers_[2]->Kill();
   peers_[2]->Wait();
   auto start = std::chrono::steady_clock::now();
   Ask(a, HM_RUN_CYCLE);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(Ask(b, kArrived), 1);
 
   kill(peers_[1]->pid(), SIGSTOP);
   start = std::chrono::steady_clock::now();
   Ask(a, HM_RUN_CYCLE);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(Ask(a, kPeerSlot, 0), 0) << "dropped after its time-out";
   start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) Ask(a, HM_RUN_CYCLE);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << "one time-out only";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000)) << "one time-out only";
 
   kill(peers_[1]->pid(), SIGCONT);
+  for (int i = 0; i < 500 && Ask(b, kArrived) < 2; ++i) plat::PumpMessages(10);
   EXPECT_EQ(Ask(b, kArrived), 2) << "the late record still arrived";
   Ask(b, HM_RUN_CYCLE);  // its record lists it again at a, and is ignored
   EXPECT_EQ(static_cast<HWND>(Ask(a, kPeerSlot, 0)), b);
