@@ -24,6 +24,9 @@
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 
+// The instance link carries the device's cross-communication record as it is.
+static_assert(PEER_RECORD_SIZE == PEER_RECORD_BYTES);
+
 int StopFlag = 0;
 int IdleRunFlag = 0;
 std::uint32_t TickSum = 0;
