@@ -1,10 +1,12 @@
 // Block pages: a display cycle with each page open (value page, trend page
-// scrolled back over four segments, a list of 48 alarms), and a device cycle
+// scrolled back over four segments, a list of 48 alarms, the program editor
+// scrolling through a program of four data blocks), and a device cycle
 // with six VALARM and twenty VTREND blocks.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "controllers/ProgramPageRecord.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
@@ -35,8 +37,8 @@ std::string AlarmBlocks() {
 std::string TrendChain(int n) {
   std::string s = "100 VTREND g1 c1=0.2 x1=300.1";
   for (int i = 1; i < n; ++i)
-    s += "; " + std::to_string(100 + i) + " VTREND g1 p" + std::to_string(99 + i) + " c1=0.2 x1=" +
-         std::to_string(99 + i) + ".1";
+    s += "; " + std::to_string(100 + i) + " VTREND g1 p" + std::to_string(99 + i) +
+         " c1=0.2 x1=" + std::to_string(99 + i) + ".1";
   return s + "; 300 ALLP g1 p" + std::to_string(99 + n) + " f3=10";
 }
 
@@ -46,6 +48,32 @@ void BM_ValuePageDisplayCycle(benchmark::State& s) {
   for (auto _ : s) DisplayCycle();
 }
 BENCHMARK(BM_ValuePageDisplayCycle);
+
+// The program editor over four data blocks of ten segments; every cycle the
+// cursor moves (held DN: it scrolls, and DN on "End" starts the list again).
+void BM_ProgramEditorDisplayCycle(benchmark::State& s) {
+  DeviceHarness dev;
+  std::string blocks;
+  for (int b = 100; b < 104; ++b) {
+    blocks += std::to_string(b) + " APROGD g1" + (b > 100 ? " p" + std::to_string(b - 1) : std::string());
+    if (b < 103) blocks += " x1=" + std::to_string(b + 1) + ".1";
+    for (int f = 1; f <= 19; f += 2) blocks += " f" + std::to_string(f) + "=1";
+    blocks += "; ";
+  }
+  BootToPage(dev, blocks + "110 APROG g1 p103 x2=100.1");
+  unsigned char* area = BlockDisplayAreaOf(110);
+  if (area == nullptr) {
+    s.SkipWithError("no program page");
+    return;
+  }
+  PageEnumValue{area + program_page::kProgramStatus}.SetValue(9);
+  PageEnumValue{area + program_page::kProgramStatus}.SetCommitted(1);
+  dev.Cycles(6);
+  dev.State().keyBits = KEY_DN;
+  for (auto _ : s) DisplayCycle();
+  dev.State().keyBits = 0;
+}
+BENCHMARK(BM_ProgramEditorDisplayCycle);
 
 void BM_TrendPageScrolledOverFourSegments(benchmark::State& s) {
   DeviceHarness dev;

@@ -23,15 +23,6 @@ std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
   return EnumWalkNext(InputTypes, std::size(InputTypes), value);
 }
 
-std::int16_t CalibrationNext(std::int16_t, std::int16_t value) {
-  switch (value) {
-    case CAL_IDLE: return CAL_SET_START;
-    case CAL_SET_START:
-    case CAL_SET_END: return CAL_SET_END;
-    default: return CAL_IDLE;
-  }
-}
-
 constexpr IntParamRow IntConfigRows[] = {
     {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
@@ -65,7 +56,7 @@ constexpr AinpType Ainp6{.type = TYPE,
                          .withPage = true,
                          .isAinp1 = false,
                          .isAinp3 = false,
-                         .calibrationNext = CalibrationNext,
+                         .calibrationNext = AinpStartEndCalibrationNext,
                          .descriptors = &Descriptors,
                          .derive = Ainp6Derive};
 void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }

@@ -374,6 +374,15 @@ std::int16_t AinpCalibrationPrevious(std::int16_t, std::int16_t value) {
   return value == CAL_SET_END ? CAL_SET_START : CAL_IDLE;
 }
 
+std::int16_t AinpStartEndCalibrationNext(std::int16_t, std::int16_t value) {
+  switch (value) {
+    case CAL_IDLE: return CAL_SET_START;
+    case CAL_SET_START:
+    case CAL_SET_END: return CAL_SET_END;
+    default: return CAL_IDLE;
+  }
+}
+
 std::int16_t EnumWalkNext(const std::int16_t* values, std::size_t count, std::int16_t value) {
   for (std::size_t i = 0; i < count; ++i) {
     if (values[i] == value) return i + 1 < count ? values[i + 1] : value;

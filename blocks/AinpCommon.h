@@ -51,7 +51,7 @@ constexpr std::size_t kStartRequest = 16;
 constexpr std::size_t kEndRequest = 18;
 constexpr std::size_t kPageSimulation = 20;
 constexpr std::size_t kArea = 32;
-constexpr std::uint16_t kPageM = (kArea + analog_input_area::kSize) / 2;
+constexpr std::uint16_t kPageM = (kArea + analog_input_area::kSizeWithoutSensor) / 2;
 // AINP3..AINP5.
 constexpr std::size_t kPlainSimulation = 8;
 constexpr std::uint16_t kPlainM = (kPlainSimulation + 6) / 2;
@@ -100,6 +100,9 @@ void AinpDerive(const AinpType& t, std::int16_t block);
 // Previous function of the calibration command, both page types: 3 -> 2,
 // anything else -> 0.
 std::int16_t AinpCalibrationPrevious(std::int16_t block, std::int16_t value);
+// Next function of a command that offers only the two points: 0 -> "Set 0%",
+// "Set 0%" and "Set 100%" -> "Set 100%", anything else -> 0.
+std::int16_t AinpStartEndCalibrationNext(std::int16_t block, std::int16_t value);
 
 // Walks an ascending list of allowed values for an enumeration row: a member
 // steps to its neighbour and stays at the ends; any other value steps to the

@@ -1277,6 +1277,11 @@ std::uint8_t ListBlocks(Gen& g, float program) {
     first = ReadAnalogInput(shown, sk->aiDBlock);
   }
   const int listArea = g.k.priv.programBlockList;
+  // The editor starts its list again only when the listed blocks change: an
+  // edit of a segment marks the list request too and keeps its place.
+  unsigned char before[2 * PROGRAM_LIST_SLOTS + 4];
+  std::memcpy(before, g.priv + listArea, 2 * PROGRAM_LIST_SLOTS);
+  std::memcpy(before + 2 * PROGRAM_LIST_SLOTS, g.priv + program_page::kTypedBlockList, 4);
   bool seen[BLOCK_TABLE_SIZE] = {};
   bool typed = g.k.analog;
   int count = 0;
@@ -1289,7 +1294,9 @@ std::uint8_t ListBlocks(Gen& g, float program) {
   }
   for (int i = count; i < PROGRAM_LIST_SLOTS; ++i) SetSlotI16(g, listArea, i, 0);
   le::StoreU32(g.priv, program_page::kTypedBlockList, typed && count > 0 ? ListWord(g) : 0);
-  le::StoreU8(g.priv, program_page::kProgramChanged, 1);
+  if (std::memcmp(before, g.priv + listArea, 2 * PROGRAM_LIST_SLOTS) != 0 ||
+      std::memcmp(before + 2 * PROGRAM_LIST_SLOTS, g.priv + program_page::kTypedBlockList, 4) != 0)
+    le::StoreU8(g.priv, program_page::kProgramChanged, 1);
   return result;
 }
 

@@ -22,7 +22,10 @@
 //                         has none)
 //   108  u8   upSeen      increase request of the manual output while Y is edited
 //   109  u8   downSeen    decrease request
-//   110       size (55 words)
+//   110  u8   temperatureSensor  R_INP: 1 when the page channel measures a
+//             temperature (the device inputs' areas end before it)
+//   111       pad
+//   112       size (56 words)
 #pragma once
 
 #include <cstddef>
@@ -40,12 +43,16 @@ constexpr std::size_t kCalibration = kManual + 1;
 constexpr std::size_t kChannel = kCalibration + PageEnumValue::kSize;
 constexpr std::size_t kUpSeen = kChannel + PageEnumValue::kSize;
 constexpr std::size_t kDownSeen = kUpSeen + 1;
-constexpr std::size_t kSize = kDownSeen + 1;
+constexpr std::size_t kTemperatureSensor = kDownSeen + 1;
+// The device analog inputs keep the area without the sensor byte.
+constexpr std::size_t kSizeWithoutSensor = kTemperatureSensor;
+constexpr std::size_t kSize = kTemperatureSensor + 2;
 
 static_assert(kX0 == 22 && kX100 == 37 && kX == 52 && kY == 67);
 static_assert(kFailed == 82 && kManual == 83 && kCalibration == 84 && kChannel == 96);
-static_assert(kUpSeen == 108 && kDownSeen == 109 && kSize == 110);
-static_assert(kSize % 2 == 0, "the area fills whole private words");
+static_assert(kUpSeen == 108 && kDownSeen == 109 && kTemperatureSensor == 110 && kSize == 112);
+static_assert(kSize % 2 == 0 && kSizeWithoutSensor % 2 == 0, "the area fills whole private words");
+static_assert(kSize <= 116, "R_INP and VL_AI+ leave 116 bytes for the area");
 }  // namespace analog_input_area
 
 // Calibration states, the value of the calibration command.
@@ -78,4 +85,6 @@ struct AnalogInputDisplayArea {
   void SetUpSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kUpSeen, v); }
   std::uint8_t DownSeen() const { return le::LoadU8(p, analog_input_area::kDownSeen); }
   void SetDownSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kDownSeen, v); }
+  std::uint8_t TemperatureSensor() const { return le::LoadU8(p, analog_input_area::kTemperatureSensor); }
+  void SetTemperatureSensor(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kTemperatureSensor, v); }
 };

@@ -306,6 +306,7 @@ struct ValueEditorState {
   std::int16_t accessCode;
   std::uint8_t* committedByte;
   const std::uint16_t* recordBlocks;
+  std::uint8_t recordBlockCount;  // entries of recordBlocks; 0: ten
 };
 
 // Rows of the operating menu's lists. A list is a header row followed by rows

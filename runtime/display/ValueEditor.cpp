@@ -196,7 +196,8 @@ void WriteField() {
     } else if (e.kind == EDIT_RECORD_NAME) {
       // The name is 16 characters; the field may be narrower.
       unsigned char name[RECORD_NAME_CHARS + 1];
-      FormatRecordName(name, v, e.recordBlocks, 10);
+      FormatRecordName(name, v, e.recordBlocks,
+                       static_cast<std::int8_t>(e.recordBlockCount != 0 ? e.recordBlockCount : 10));
       std::memcpy(e.text, name, static_cast<std::size_t>(std::min(w, RECORD_NAME_CHARS)));
     } else if (e.dnSeen == nullptr) {
       FormatDeviceNumber(e.text, v, e.displayDecimals, 1, static_cast<std::int16_t>(w));

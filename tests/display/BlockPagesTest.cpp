@@ -206,6 +206,12 @@ TEST_F(BlockPagesTest, BarPageShowsMarksOnTheScaleOnly) {
   EXPECT_GT(MarkGeometry(23).w, 0);
   EXPECT_EQ(MarkGeometry(24).w, 0);  // not drawn
   EXPECT_EQ(Display.buffers.bar4[0].bar.zeroPoint, 1);
+  // The mark follows a change of the ALLP's limit.
+  unsigned char* limit = nullptr;
+  ASSERT_TRUE(GetFloatParamPtr(101, 3, &limit));
+  le::StoreF32(limit, 0, 80.0f);
+  menu_.Cycles(30);
+  EXPECT_EQ(MarkGeometry(23).x, 4 + static_cast<int>(149 * 0.8f));
 }
 
 TEST_F(BlockPagesTest, BarEditBecomesTheBlocksParameter) {
@@ -294,6 +300,22 @@ TEST_F(BlockPagesTest, InputPageShowsNoChannelAndFollowsTheBlockDuringAnEdit) {
   EXPECT_EQ(Layout7(8), "     12.0");  // the block's value, not the edit's digits
 }
 
+TEST_F(BlockPagesTest, InputPageOfTheResistanceCardShowsItsChannel) {
+  Open("67 R_INP k1=2 k5=10 c2=850 t1=Boiler");
+  CurrentBlock = 67;
+  BlockRow(67)->init();
+  unsigned char* area = BlockDisplayAreaOf(67);
+  ASSERT_NE(area, nullptr);
+  Display.blockPage.currentBlock = 67;
+  OpenBlockPage(67, area);
+  menu_.Cycles(12);
+  ASSERT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Layout7(10), "Chnl.A");
+  EXPECT_EQ(Layout7(13).substr(0, 9), "x100   = ");
+  EXPECT_NE(Layout7(13).find("850"), std::string::npos);
+  if (const char* dump = std::getenv("EMU63_PAGE_DUMP")) DumpRowImagePbm(dev_.State(), dump);
+}
+
 }  // namespace
 
 namespace {
@@ -307,6 +329,221 @@ TEST_F(BlockPagesTest, CallpgOpensTheTrendPage) {
   EXPECT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
   EXPECT_EQ(Display.blockPage.currentBlock, 120);
   EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, ThreeEntriesWrapBetweenTitleAndLastEntry) {
+  // CONTR+'s secondary page has three entries.
+  Open("100 CONTR+ g1");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  OpenBlockPage(100, nullptr);
+  menu_.Cycles(6);
+  ASSERT_EQ(Display.blockPage.type, 1091);
+  ASSERT_EQ(Display.blockPage.selected, 0);
+  menu_.Press(KEY_UP);
+  EXPECT_EQ(Display.blockPage.selected, 3);
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(Display.blockPage.selected, 0);
+}
+
+TEST_F(BlockPagesTest, RequestedPageWaitsForTheEditAndElevenIdleCycles) {
+  Open("100 VWERT g1 k4=0; 120 VTREND g1 p100");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  menu_.Press(KEY_DN);
+  menu_.ShortOk();
+  ASSERT_EQ(Display.blockPage.editing, 1u);
+  Display.pageRequest.requestedBlock = 120;
+  menu_.Cycles(40);
+  EXPECT_EQ(Display.blockPage.currentBlock, 100) << "the edit keeps the page";
+  menu_.Cycle(KEY_OK);
+  menu_.Cycle();  // the release ends the edit
+  ASSERT_EQ(Display.blockPage.editing, 0u);
+  menu_.Cycles(9);
+  EXPECT_EQ(Display.blockPage.currentBlock, 100) << "ten idle cycles are not enough";
+  menu_.Cycles(12);
+  EXPECT_EQ(Display.blockPage.currentBlock, 120);
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+TEST_F(BlockPagesTest, ReturnFromRequestedPageFollowsItsFlags) {
+  Open("100 VWERT g1");
+  struct Case {
+    PageRequest before;
+    PageRequest after;
+  } cases[] = {
+      // Shown on a request with a queued page: that page is asked for again.
+      {{0, 0, 120, 0x01, 0}, {0, 120, 0, 0x05, 0}},
+      // Shown on a request, nothing queued: the request bits clear.
+      {{0, 0, 0, 0x55, 0}, {0, 0, 0, 0x00, 0}},
+      // Shown through a link with a page to go back to.
+      {{130, 0, 0, 0x02, 0}, {0, 0, 0, 0x06, 130}},
+      // Shown through a link, nothing to go back to.
+      {{0, 0, 0, 0x26, 0}, {0, 0, 0, 0x00, 0}},
+      // Both bits: the request bit wins; the link bit stays.
+      {{0, 0, 0, 0x03, 0}, {0, 0, 0, 0x02, 0}},
+      // Neither: nothing changes.
+      {{7, 8, 9, 0x08, 10}, {7, 8, 9, 0x08, 10}},
+  };
+  for (const Case& c : cases) {
+    Display.pageRequest = c.before;
+    ReturnFromRequestedPage();
+    const PageRequest& q = Display.pageRequest;
+    SCOPED_TRACE(c.before.flags);
+    EXPECT_EQ(q.flags, c.after.flags);
+    EXPECT_EQ(q.returnBlock, c.after.returnBlock);
+    EXPECT_EQ(q.requestedBlock, c.after.requestedBlock);
+    EXPECT_EQ(q.queuedBlock, c.after.queuedBlock);
+    EXPECT_EQ(q.linkedBlock, c.after.linkedBlock);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Area bytes outside their ranges, shown by the display alone (no device
+// cycle rewrites them): every field stays within its buffer and nothing
+// outside the pool or a foreign block is read (the sanitizer build checks).
+TEST_F(BlockPagesTest, BadAreaValuesAreShownWithinBounds) {
+  Open("100 VWERT g1 k1=0 k2=0; 110 VTREND g1 p100; 120 ABSV g1 p110");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  unsigned char* v = BlockDisplayAreaOf(100);
+  v[vwert_area::FloatRecord(1) + PageFloatValue::kDecimals] = 7;
+  v[vwert_area::FloatRecord(2) + PageFloatValue::kDecimals] = 0xFD;  // -3
+  le::StoreF32(v, vwert_area::Analog(1), 1e30f);
+  le::StoreI16(v, vwert_area::kNext, 120);  // an ABSV: no next page
+  VwertPageBuild();
+  for (int i = 0; i < 20; ++i) DisplayCycle();
+  EXPECT_EQ(Layout8(9).size(), 26u);
+  EXPECT_EQ(Layout8(10).size(), 26u);
+  EXPECT_EQ(VwertPageLink(v, false), 0);
+
+  unsigned char* t = BlockDisplayAreaOf(110);
+  ASSERT_NE(t, nullptr);
+  le::StoreI16(t, trend_area::kCount, 300);
+  le::StoreI16(t, trend_area::kNewest, 500);
+  le::StoreU32(t, trend_area::kPositionsRef, 0xFFFFFF00u);
+  le::StoreU32(t, trend_area::kSamplesRef, BLOCK_DATA_POOL_WORDS - 2);
+  le::StoreU32(t, trend_area::kOlder, 120);
+  EXPECT_EQ(TrendPositions(t), nullptr);
+  EXPECT_EQ(TrendSamples(t), nullptr);
+  EXPECT_EQ(TrendOlderSegment(t), nullptr);
+  Display.blockPage.currentBlock = 110;
+  OpenBlockPage(110, t);
+  dev_.State().keyBits = KEY_UP;
+  for (int i = 0; i < 40; ++i) DisplayCycle();
+  dev_.State().keyBits = 0;
+  for (int i = 0; i < 10; ++i) DisplayCycle();
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, StatusLockThreeWhileOnlineRebuildsTheUserMenu) {
+  // STATUS's lock input 3 from CONST's digital output 1 (0 from its start).
+  Open("98 STATUS d3=99.1; 99 CONST; 100 ABSV g1");
+  ASSERT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_NE(MenuDriver::FindLine("End"), -1);
+  SetDigitalOutput(99, 1, 1);
+  menu_.Cycles(60);
+  EXPECT_EQ(DeviceLockFlags[2], 1);
+  // The list is built again for the user menu, which has no "End" in it.
+  EXPECT_EQ(Display.menu.userMenuMode, 1);
+  EXPECT_EQ(MenuDriver::FindLine("End"), -1);
+  menu_.Hold(KEY_OK, 30);
+  menu_.Cycles(4);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 9), "User menu");
+  SetDigitalOutput(99, 1, 0);
+  menu_.Cycles(60);
+  EXPECT_EQ(DeviceLockFlags[2], 0);
+  EXPECT_EQ(Display.menu.userMenuMode, 0);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
+  EXPECT_NE(MenuDriver::FindLine("End"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, TrendModesFollowTheKeys) {
+  Open("100 VTREND g1");
+  ASSERT_EQ(Display.blockPage.layout, 5);
+  unsigned char* t = BlockDisplayAreaOf(100);
+  struct Case {
+    std::int16_t mode, zoom;
+    std::uint16_t key;
+    std::int16_t newMode, newZoom;
+  } cases[] = {
+      {0, 0, KEY_UP, 1, 0}, {0, 0, KEY_DN, 3, 0},  {1, 0, KEY_UP, 3, 0},  {1, 2, KEY_UP, 5, 2}, {1, 0, KEY_DN, 0, 0},
+      {1, 0, KEY_OK, 2, 0}, {2, 0, KEY_OK, 1, 0},  {3, 0, KEY_UP, 0, 0},  {3, 0, KEY_DN, 1, 0}, {3, 2, KEY_DN, 5, 2},
+      {3, 0, KEY_OK, 3, 1}, {3, 2, KEY_OK, 3, -2}, {3, -2, KEY_OK, 3, 2}, {4, 2, KEY_UP, 4, 3}, {4, 7, KEY_UP, 4, 7},
+      {4, 1, KEY_DN, 4, 1}, {4, 2, KEY_OK, 5, 2},  {5, 2, KEY_UP, 3, 2},  {5, 2, KEY_DN, 1, 2}, {5, 2, KEY_OK, 4, 2},
+  };
+  for (const Case& c : cases) {
+    le::StoreI16(t, trend_area::kMode, c.mode);
+    le::StoreI16(t, trend_area::kZoom, c.zoom);
+    menu_.Press(c.key);
+    menu_.Cycles(4);
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.zoom) + " " + std::to_string(c.key));
+    EXPECT_EQ(le::LoadI16(t, trend_area::kMode), c.newMode);
+    EXPECT_EQ(le::LoadI16(t, trend_area::kZoom), c.newZoom);
+  }
+  // Scrolling: DN never goes past the newest sample.
+  le::StoreI16(t, trend_area::kMode, 2);
+  le::StoreI32(t, trend_area::kOffset, 0);
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(le::LoadI32(t, trend_area::kOffset), 0);
+  // OK in mode 0 leaves the page.
+  menu_.Cycles(4);
+  le::StoreI16(t, trend_area::kMode, 0);
+  menu_.ShortOk();
+  EXPECT_EQ(Display.cycle.currentPageFn, &MenuPage);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, DigitalInputRaisesAnAlarmAndCallsTheTrendPage) {
+  // Device input 1 is alarm 1 of VALARM 41 and CALLPG's command; CONST names
+  // the page.
+  Open("91 DINPUT; 41 VALARM d3=91.1; 90 CALLPG x1=99.1 d1=91.1; 99 CONST f1=120; 100 VWERT g1; 120 VTREND g1 p100");
+  ASSERT_EQ(Display.blockPage.currentBlock, 100);
+  const unsigned char* alarms = AlarmRecordOf(41);
+  ASSERT_NE(alarms, nullptr);
+  EXPECT_EQ(alarms[alarm_area::kState], 0);
+  dev_.State().digitalInput[0] = 1;
+  menu_.Cycles(40);
+  EXPECT_EQ(alarms[alarm_area::kState], 1);
+  EXPECT_EQ(alarms[alarm_area::kCount], 1);
+  EXPECT_EQ(Display.cycle.currentPageFn, &BlockPageHandler);
+  EXPECT_EQ(Display.blockPage.currentBlock, 120);
+  EXPECT_EQ(Display.blockPage.layout, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockPagesTest, InfoTextOfADeviceInputRotatesThroughTheTitle) {
+  Open("91 DINPUT; 97 #124 d3=91.1; 100 ABSV g1");  // 97: INFO
+  const std::string title = MenuDriver::Title();
+  ASSERT_EQ(title.substr(0, 15), "Operating pages");
+  dev_.State().digitalInput[0] = 1;
+  int cycles = 0;
+  while (MenuDriver::Title() == title && cycles < 80) {
+    menu_.Cycle();
+    ++cycles;
+  }
+  EXPECT_EQ(MenuDriver::Title(), "\xFD\xFD\xFD\xFD >INFORMATION  3<");
+  dev_.State().digitalInput[0] = 0;
+  menu_.Cycles(80);
+  EXPECT_EQ(MenuDriver::Title().substr(0, 15), "Operating pages");
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ class ControllerPagesTest : public ::testing::Test {
     for (int i = 0; i < 7; ++i) ControllerPageDraw();
   }
   static std::string Field(int f) { return reinterpret_cast<const char*>(Display.buffers.layout1[f].text); }
+  static std::string Field7(int f) { return reinterpret_cast<const char*>(Display.buffers.layout7[f].text); }
+  static std::string Line7(int f) { return reinterpret_cast<const char*>(Display.buffers.layout7Lines[f - 12].text); }
 
   std::unique_ptr<SharedState> state_ = std::make_unique<SharedState>();
   unsigned char record_[ctl_display::kRoom] = {};
@@ -69,6 +71,31 @@ TEST_F(ControllerPagesTest, TitleLinkByteHidesTheSecondaryPage) {
   Page().selected = 0;
   BlockPageHandler();
   EXPECT_NE(Page().selected, 1);  // the link entry is skipped
+}
+
+TEST_F(ControllerPagesTest, DurovSecondaryPageShowsTheIdentificationResult) {
+  rec_.SetU16(ctl_display::kBlockType, 93);
+  Page().type = 1093;
+  Page().table = DurovSecondaryTable;
+  rec_.SetF32(ctl_display::kInfoValue1, 1.5f);
+  rec_.SetF32(ctl_display::kInfoValue2, 20.0f);
+  rec_.SetF32(ctl_display::kInfoValue3, 12.7f);
+  rec_.SetF32(ctl_display::kInfoValue4, 3.0f);
+  struct Case {
+    std::int16_t result;
+    const char* line;
+  } cases[] = {
+      {0, "Ores =  0:No error"}, {14, "Ores = 14:???"}, {100, "Ores =  100:Manual end"}, {-2, "Ores = -2:???"}};
+  for (const Case& c : cases) {
+    rec_.SetU16(ctl_display::kInfoWord1, static_cast<std::uint16_t>(c.result));
+    ControllerSecondaryBuild();
+    for (int i = 0; i < 10; ++i) DurovSecondaryDraw();
+    EXPECT_EQ(Line7(17), c.line) << c.result;
+  }
+  EXPECT_EQ(Line7(14).substr(0, 4), "T = ");
+  EXPECT_EQ(Field7(7), "   12");
+  EXPECT_EQ(Line7(18), "Kp =  1.500");
+  EXPECT_EQ(Line7(19), "Tn =   20.0    Tv =    3.0");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
 #include "runtime/device/DeviceTexts.h"
+#include "runtime/io/OptionCard.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/can/CanManager.h"
 #include "runtime/io/OptionCard.h"
@@ -209,9 +210,14 @@ TEST_F(EntryListTest, StatusLines) {
   EXPECT_EQ(LineOf(reset, KIND_CAN_RESET, 0), "Reset  5: BOX I/O ");
   EXPECT_EQ(LineOf(reset, KIND_CAN_RESET, 1), "Reset  9: ABCDEFGHIJ");
 
-  OptionCardStatusStandIn = OptionCardStatus{{"AI4", "AO2", nullptr, nullptr}, {2, 0, 0, 5}, 1};
-  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 0), "67: AI4    = O.K.");
-  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 1), "--- AO2    ");
+  // Slot 0 holds a marked thermocouple card, slot 1 an unmarked current
+  // output card, slot 3 an unknown marked card.
+  SetCardId(0, 0x6005);
+  SetCardModule(0, 0x7FFF);
+  SetCardId(1, 0x5004);
+  SetCardModule(3, 0x0010);
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 0), "67: TC_INP = O.K.");
+  EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 1), "--- I_OUT  ");
   EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 2), "--- ----");
   EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 3), "70: ----");
   EXPECT_EQ(LineOf(ModCStatusList, KIND_MODC, 4), "    Power  = O.K.");

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "interfaces/LeBytes.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
@@ -214,6 +216,7 @@ TEST(IoCatalogue, AnalogInputAreaLayout) {
   a.Channel().SetCommitted(1);
   a.SetUpSeen(1);
   a.SetDownSeen(2);
+  a.SetTemperatureSensor(3);
   EXPECT_EQ(bytes[0], 0);
   EXPECT_EQ(le::LoadI16(bytes + 1, 4), 110);
   EXPECT_EQ(le::LoadF32(bytes + 1, 22), 1.5f);
@@ -226,6 +229,78 @@ TEST(IoCatalogue, AnalogInputAreaLayout) {
   EXPECT_EQ(bytes[1 + 96 + 11], 1);
   EXPECT_EQ(bytes[1 + 108], 1);
   EXPECT_EQ(bytes[1 + 109], 2);
+  EXPECT_EQ(bytes[1 + 110], 3);
+  EXPECT_EQ(bytes[1 + 111], 0);
+}
+
+// The option C card blocks: every element has a label of 1..6 characters in
+// each language; exactly the enumerated integer configuration data (counted
+// from 1) carry value texts, one for every allowed value; the run ends after
+// the last element.
+TEST(IoCatalogue, OptionCardLabels) {
+  struct Case {
+    int type;
+    std::int16_t block;
+    std::vector<int> enumerated;  // integer configuration data with value texts
+  };
+  const Case cases[] = {
+      {46, 67, {1, 2, 3, 5, 6, 7, 8, 10}},
+      {78, 67, {1, 2, 3, 4, 5, 6}},
+      {76, 67, {1, 2}},
+      {47, 67, {1, 2}},
+      {48, 67, {1, 2}},
+      {49, 67, {1, 2, 3, 4, 5, 6}},
+      {77, 67, {1, 2, 3, 5, 6, 7, 9}},
+  };
+  EngineeringBuilder b;
+  b.Blocks("67 R_INP");
+  ASSERT_EQ(BootFrom(b), 0);  // R_INP's Mode row reads the block's types
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const BlockTypeRow& r = BlockTypeTable[c.type];
+    ASSERT_NE(ElementLabelBase[c.type], 0);
+    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int firstInt = elements - r.K + 1;
+    for (std::uint8_t language : {0, 1, 2}) {
+      SelectTextLanguageByte(language);
+      std::string name(r.tmpl->texts, 16);
+      name.erase(name.find_last_not_of(' ') + 1);
+      EXPECT_EQ(Utf8(ElementLabelBase[c.type]), name);
+      for (int k = 1; k <= elements; ++k) {
+        const std::uint16_t id = LabelId(c.type, k);
+        ASSERT_LT(id, TEXT_NULL_ID) << "element " << k;
+        const std::string label = Utf8(id);
+        EXPECT_GT(label.size(), 0u) << "element " << k;
+        EXPECT_LE(std::strlen(reinterpret_cast<const char*>(GetText(id))), 6u) << "element " << k << " " << label;
+        const std::uint8_t count = GetTextCount(static_cast<std::uint16_t>(id + 1));
+        const bool enumerated = k >= firstInt && std::find(c.enumerated.begin(), c.enumerated.end(),
+                                                           k - firstInt + 1) != c.enumerated.end();
+        if (!enumerated) {
+          EXPECT_EQ(count, 0) << "element " << k;
+          continue;
+        }
+        ASSERT_GE(count, 1) << "element " << k;
+        const IntParamRow& row = r.descriptors->intConfig[k - firstInt];
+        const std::int16_t block = c.type == 77 ? c.block : -1;
+        for (int v = -5; v < count + 5; ++v) {
+          if (!CheckIntLimits(static_cast<std::int16_t>(v), row, block)) continue;
+          ASSERT_GE(v, 0);
+          ASSERT_LT(v, count) << "an allowed value beyond the texts";
+          EXPECT_GT(Utf8(static_cast<std::uint16_t>(id + 2 + v)).size(), 0u) << "element " << k << " value " << v;
+        }
+      }
+      const std::uint16_t next = static_cast<std::uint16_t>(LabelId(c.type, elements) + 1);
+      if (GetTextCount(next) == 0) {
+        bool isName = false;
+        for (int t = 0; t < 128; ++t) isName = isName || ElementLabelBase[t] == next;
+        EXPECT_TRUE(isName || Utf8(next) == "null" || Utf8(next).empty()) << "label " << Utf8(next) << " left over";
+      }
+    }
+  }
+  SelectTextLanguageByte(1);
+  EXPECT_EQ(Utf8(static_cast<std::uint16_t>(LabelId(46, 24) + 2 + 31)), "4...20mA");
+  EXPECT_EQ(Utf8(static_cast<std::uint16_t>(LabelId(77, 44) + 2 + 2)), "4-wire");
+  ResetEngine();
 }
 
 }  // namespace

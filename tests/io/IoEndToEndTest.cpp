@@ -7,6 +7,9 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
+#include "interfaces/Vl500Protocol.h"
+#include "runtime/io/OptionCard.h"
+#include "runtime/io/RemoteIoRecords.h"
 #include "support/DeviceHarness.h"
 
 namespace {
@@ -62,6 +65,41 @@ TEST(IoEndToEnd, TransmitterInput3OnAnOptionCUnit) {
   ASSERT_TRUE(dev.RunUntilRunning());
   dev.Cycle();
   EXPECT_EQ(GetAnalogOutput(63, 1), 625.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// An option C unit with a thermocouple/mA card in slot 0 and a current output
+// card in slot 1 fed by it: the window's marked 12 mA reaches the output as
+// 12 mA again.
+TEST(IoEndToEnd, OptionCCardsThroughTheWindow) {
+  DeviceHarness dev;
+  FakeHost& host = dev.HostFake();
+  dev.Boot(EngineeringBuilder().Blocks("67 TC_INP k1=31 c1=0 c2=100\n"
+                                       "68 I_OUT k1=1 x1=67.1"),
+           {.modC = 4});
+  ASSERT_EQ(NvImage[NV_BOARD_OPTIONS] & BOARD_OPTION_C, BOARD_OPTION_C);
+  host.optionCInputs[{0, 0}] = static_cast<std::int32_t>(12000u | VL_VALUE_MARKED);
+  ASSERT_EQ(host.Calls("StartOptionCSimulator"), 0);
+  int cycles = 0;
+  while (host.Calls("StartOptionCSimulator") == 0 && cycles++ < 100) dev.Cycle();
+  ASSERT_EQ(host.optionCStarts.size(), 1u);
+  const OptionCConfig& c = host.optionCStarts[0];
+  EXPECT_EQ(c.cardType[0], 46);
+  EXPECT_EQ(c.cardType[1], 47);
+  EXPECT_EQ(c.cardType[2], 0);
+  EXPECT_EQ(c.cardType[3], 0);
+  EXPECT_EQ(ReadCardModule(0), MODULE_ANALOG_INPUT) << "marked by the first exchange, at the end of the cycle";
+  ASSERT_TRUE(dev.RunUntilRunning());
+  dev.Cycles(2);
+  EXPECT_FLOAT_EQ(GetAnalogOutput(67, 1), 50.0f);
+  ASSERT_FALSE(host.optionCWrites.empty());
+  EXPECT_EQ(host.optionCWrites.back(), std::make_tuple(1, 1, 0)) << "channel b unconnected, 0...20mA";
+  const auto& a = host.optionCWrites[host.optionCWrites.size() - 2];
+  EXPECT_EQ(a, std::make_tuple(1, 0, 12000));
+  EXPECT_EQ(host.Calls("StartOptionCSimulator"), 1);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void FakeHost::SendToPeers(const void* data, std::size_t size) {
 void FakeHost::StartOptionCSimulator(HostInstanceHandle instance) {
   ++calls["StartOptionCSimulator"];
   startedWith.push_back(instance);
+  optionCStarts.push_back(OptionCConfigRecord);
 }
 void FakeHost::CloseOptionCSimulator() { ++calls["CloseOptionCSimulator"]; }
 std::int32_t FakeHost::ReadOptionCChannel(int position, int channel) {
@@ -35,6 +36,7 @@ void FakeHost::WriteOptionCChannel(int position, int channel, std::int32_t value
 void FakeHost::StartRackSimulators(HostInstanceHandle instance) {
   ++calls["StartRackSimulators"];
   startedWith.push_back(instance);
+  rackSnapshots.emplace_back(VlRackNodes, VlRackNodes + VL_RACKS);
 }
 void FakeHost::CloseRackSimulators() { ++calls["CloseRackSimulators"]; }
 std::int32_t FakeHost::ReadRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/device/HostServices.h"
+#include "runtime/io/RemoteIoRecords.h"
 
 class FakeHost : public HostServices {
  public:
@@ -38,6 +39,9 @@ class FakeHost : public HostServices {
   std::vector<std::tuple<int, int, std::int32_t>> optionCWrites;
   std::vector<std::tuple<int, int, int, std::int32_t>> rackWrites;
   std::vector<HostInstanceHandle> startedWith;
+  std::vector<OptionCConfig> optionCStarts;  // OptionCConfigRecord at each StartOptionCSimulator
+  // The rack records as each StartRackSimulators call found them.
+  std::vector<std::vector<VlRackNode>> rackSnapshots;
   std::vector<std::string> fatalStops;
 
   int RunPlantPlugin(PlantDriveValues*, PlantResultValues*, PlantCoupling*) override;

@@ -72,6 +72,7 @@ void StartEntryEdit(int n) {
   if (!StartValueEdit(item, s.currentBlock)) return;
   Display.editor.accessCode = 0;
   Display.editor.recordBlocks = nullptr;
+  Display.editor.recordBlockCount = 0;
   if (ValuePage() &&
       (e.kind == ENTRY_PUSH_BUTTON || e.kind == ENTRY_TOGGLE || e.kind == ENTRY_CHOICE || e.kind == ENTRY_LINK_LINE))
     return;
@@ -80,6 +81,11 @@ void StartEntryEdit(int n) {
   const unsigned char* zero = nullptr;
   const unsigned char* one = nullptr;
   std::uint16_t textId = e.textId;
+  if (ProgramPage() && e.kind == ENTRY_RECORD_NAME) {
+    int count = 0;
+    Display.editor.recordBlocks = ProgramNameBlocks(s.area, &count);
+    Display.editor.recordBlockCount = static_cast<std::uint8_t>(count);
+  }
   if (ValuePage() && e.line != nullptr) {
     const int k = e.line->line;
     textId = 0;
@@ -166,6 +172,7 @@ void InitBlockPages() {
   s.item.floatLimits = &s.limitRow;
   s.limitRow.decimals = EditDecimalsTable;
   TrendPageInit();
+  InitProgramEditor();
 }
 
 void OpenBlockPage(std::int16_t block, unsigned char* area) {
@@ -193,6 +200,9 @@ void OpenBlockPage(std::int16_t block, unsigned char* area) {
   s.draw = row->draw;
   s.action = row->action;
   Display.menu.pageLayout = row->layout;
+  // A new page never inherits the program editor of the page before.
+  Display.menu.programEditorActive = 0;
+  Display.menu.programEditorLeave = 0;
   Display.cycle.rotationCounter = 0;
   Display.cycle.currentPageFn = &BlockPageHandler;
   unsigned char* title = Display.menu.savedTitle;
@@ -333,7 +343,7 @@ std::uint8_t BlockPageHandler() {
   }
   // A requested page waits until the keys have rested.
   PageRequest& q = Display.pageRequest;
-  if (q.requestedBlock != 0 && k.idleCycles > PAGE_REQUEST_IDLE) {
+  if (q.requestedBlock != 0 && k.idleCycles > PAGE_REQUEST_IDLE && !ProgramEditorEditing()) {
     q.flags = static_cast<std::uint16_t>(q.flags | ((q.flags & 1) != 0 ? 0x40 : 0x10));
     return 1;
   }
@@ -351,6 +361,10 @@ std::uint8_t BlockPageHandler() {
     m.programEditorLeave = 0;
     m.programEditorActive = 0;
     OpenBlockPage(s.currentBlock, s.area);
+    return 0;
+  }
+  if (m.programEditorActive != 0 && ProgramPage()) {
+    ProgramEditorPage();
     return 0;
   }
   const BlockPageRow* row = CurrentRow();

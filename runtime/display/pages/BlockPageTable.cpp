@@ -7,6 +7,8 @@ PageEntryTable EmptyEntryTable = {PageEntry{nullptr, nullptr, 0, 0, 0}};
 
 // clang-format off
 const BlockPageRow BlockPageTable[] = {
+  {24, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr, nullptr, nullptr},
+  {27, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr, nullptr, nullptr},
   {19, 7, VlAiEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
   {77, 7, RInpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr},
   {90, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr, nullptr, nullptr},
@@ -14,6 +16,7 @@ const BlockPageRow BlockPageTable[] = {
   {93, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr, nullptr, nullptr},
   {1090, 7, ContrSecondaryTable, &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr},
   {1091, 7, ContrPlusSecondaryTable, &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr},
+  {1093, 7, DurovSecondaryTable, &ControllerSecondaryBuild, &DurovSecondaryDraw, nullptr, nullptr, nullptr},
   {96, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction, &VwertSkipLines, nullptr},
   {97, 4, HBarEntryTable, &HBarPageBuild, &HBarPageDraw, nullptr, &HBarSkipEntries, nullptr},
   {97, 3, VBarEntryTable, &VBarPageBuild, &VBarPageDraw, nullptr, &VBarSkipEntries, nullptr},

@@ -17,7 +17,8 @@
 //   99  VTREND    trend page              5     none (own keys)
 //   109 VALARM    alarm list              7     none (own keys)
 //   90 CONTR, 93 DUROV, 91 CONTR+: controller main page, layout 1;
-//   1090, 1091: their secondary pages, layout 7
+//   1090, 1091, 1093: their secondary pages, layout 7
+//   24 APROG, 27 DPROG: program page, layout 2 (program editor: layout 7)
 //   19 VL_AI+, 77 R_INP, 110 AINP1, 115 AINP6: analog input page, layout 7
 //
 // Entry kinds:
@@ -169,16 +170,42 @@ extern PageEntryTable AinpEntryTable;
 extern PageEntryTable RInpEntryTable;
 extern PageEntryTable VlAiEntryTable;
 
-// The controller pages (CONTR, CONTR+, DUROV; DUROV's secondary page comes
-// with the DUROV block).
+// The controller pages (CONTR, CONTR+, DUROV).
 void ControllerPageBuild();
 void ControllerPageDraw();
 void ControllerSecondaryBuild();
 void ContrSecondaryDraw();
+void DurovSecondaryDraw();
 extern PageEntryTable ContrEntryTable;
 extern PageEntryTable ContrPlusEntryTable;
 extern PageEntryTable ContrSecondaryTable;
 extern PageEntryTable ContrPlusSecondaryTable;
+// DUROV's secondary page has the entries of CONTR's.
+inline PageEntryTable& DurovSecondaryTable = ContrSecondaryTable;
+
+// The program page (APROG, DPROG) and the program editor.
+void ProgramPageBuild();
+void ProgramPageDraw();
+extern PageEntryTable ProgramEntryTable;
+void InitProgramEditor();
+void OpenProgramEditor();
+// Runs instead of the program page while the editor is active.
+void ProgramEditorPage();
+// Formats text line 0..7 from its row.
+void ProgramEditorLine(int line);
+// Builds row 1..9 for program item n (-1: the start value); false when the
+// item does not exist (the row is then empty).
+bool BuildProgramItem(int row, std::int32_t n);
+// Rows first..last from item `item` on, the end row after the last item, and
+// their lines formatted.
+void FillProgramRows(int first, int last, std::int32_t item);
+void GoToFirstFreeSegment();
+float RateMinimum();
+// True while the editor edits a line.
+bool ProgramEditorEditing();
+// The TEXT blocks naming the programs of a program area (RAM copy, at most
+// 25) and their number.
+const std::uint16_t* ProgramNameBlocks(const unsigned char* area, int* count);
 
 // The alarm list (VALARM).
 void AlarmListBuild();

@@ -25,7 +25,8 @@
 namespace {
 
 constexpr std::uint16_t kTuningTexts = 4564, kSwitchTexts = 4581, kCascadeTexts = 4586;
-constexpr int kTuningCount = 17, kSwitchCount = 5;
+constexpr std::uint16_t kResultTexts = 4644, kManualEndText = 4658;
+constexpr int kTuningCount = 17, kSwitchCount = 5, kResultCount = 14;
 constexpr std::int16_t kContrPlus = 91;
 constexpr std::uint16_t kStManual = 0x0002;
 
@@ -179,6 +180,57 @@ void HeatCoolLine(int field, const char* label, std::size_t heat, std::size_t co
 
 std::int16_t PlusType() { return BlockDisplayArea{Page().area}.Type(); }
 
+void FreeNumber(char* out, float v, int decimals) {
+  unsigned char t[32] = {};
+  FormatDeviceNumber(t, v, static_cast<std::int16_t>(decimals), 0, 0);
+  std::snprintf(out, 32, "%s", reinterpret_cast<const char*>(t));
+}
+
+// Phases 0..2 of both secondary pages: X and Y, the secondary setpoint, Weff.
+void SecondaryValuePhase(int phase) {
+  const ControllerDisplayRecord r = Rec();
+  char text[96], a[32], b[32];
+  switch (phase) {
+    case 0: {
+      BlockDisplayArea{r.p}.SetRefreshRequest(0);
+      const PageFloatValue x = r.Value(ctl_display::kXField);
+      FreeNumber(a, x.Value(), x.Decimals() > 3 ? 3 : x.Decimals());
+      FreeNumber(b, r.F32(ctl_display::kYValue), 0);
+      std::snprintf(text, sizeof text, "X =%6s   Y = %s%4s", a, Manual() ? "(Man.)" : "      ", b);
+      text[26] = 0;
+      Field7(12, text);
+      break;
+    }
+    case 1:
+      if (!PageFieldEdited(*kSecondSetpoint.line)) {
+        Number(text, sizeof text, r.Value(ctl_display::kSetpointField2), 1);
+        Field7(5, text);
+      }
+      break;
+    case 2:
+      Number(text, sizeof text, r.Value(ctl_display::kWeffField2), 1);
+      Field7(6, text);
+      break;
+    default: break;
+  }
+}
+
+void TuningCommandField() {
+  if (PageFieldEdited(*kTuning.line)) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%6.6s",
+                TextOr(kTuningTexts, kTuningCount, Rec().Choice(ctl_display::kOptimiseField).Value()));
+  Field7(4, text);
+}
+
+// The secondary page's draw is one phase a cycle up to `last`, then waits
+// for the block's refresh request.
+void NextSecondaryPhase(int last) {
+  BlockPageState& s = Page();
+  if (s.lineCounter > last && BlockDisplayArea{Page().area}.RefreshRequest() != 0) s.lineCounter = -1;
+  if (s.lineCounter <= last) ++s.lineCounter;
+}
+
 }  // namespace
 
 PageEntryTable ContrEntryTable = {
@@ -315,33 +367,11 @@ void ContrSecondaryDraw() {
   if (s.area == nullptr) return;
   const ControllerDisplayRecord r = Rec();
   const bool plus = PlusType() == kContrPlus;
-  char text[64], a[32], b[32];
-  auto number = [&](char* out, float v, int decimals) {
-    unsigned char t[32] = {};
-    FormatDeviceNumber(t, v, static_cast<std::int16_t>(decimals), 0, 0);
-    std::snprintf(out, 32, "%s", reinterpret_cast<const char*>(t));
-  };
+  char text[64];
   switch (s.lineCounter) {
-    case 0: {
-      BlockDisplayArea{r.p}.SetRefreshRequest(0);
-      const PageFloatValue x = r.Value(ctl_display::kXField);
-      number(a, x.Value(), x.Decimals() > 3 ? 3 : x.Decimals());
-      number(b, r.F32(ctl_display::kYValue), 0);
-      std::snprintf(text, sizeof text, "X =%6s   Y = %s%4s", a, Manual() ? "(Man.)" : "      ", b);
-      text[26] = 0;
-      Field7(12, text);
-      break;
-    }
+    case 0:
     case 1:
-      if (!PageFieldEdited(*kSecondSetpoint.line)) {
-        Number(text, sizeof text, r.Value(ctl_display::kSetpointField2), 1);
-        Field7(5, text);
-      }
-      break;
-    case 2:
-      Number(text, sizeof text, r.Value(ctl_display::kWeffField2), 1);
-      Field7(6, text);
-      break;
+    case 2: SecondaryValuePhase(s.lineCounter); break;
     case 3:
       if (plus && !PageFieldEdited(*kTuningSet.line)) {
         std::snprintf(text, sizeof text, "%d", r.Number(ctl_display::kPoptField).Value());
@@ -354,13 +384,7 @@ void ContrSecondaryDraw() {
         Field7(3, text);
       }
       break;
-    case 5:
-      if (!PageFieldEdited(*kTuning.line)) {
-        std::snprintf(text, sizeof text, "%6.6s",
-                      TextOr(kTuningTexts, kTuningCount, r.Choice(ctl_display::kOptimiseField).Value()));
-        Field7(4, text);
-      }
-      break;
+    case 5: TuningCommandField(); break;
     case 6:
       std::snprintf(text, sizeof text, "Ores  H: %6d  C: %6d",
                     static_cast<int>(static_cast<std::int16_t>(r.U16(ctl_display::kInfoWord1))),
@@ -370,9 +394,54 @@ void ContrSecondaryDraw() {
       break;
     case 7: HeatCoolLine(18, "Tu", ctl_display::kInfoValue1, ctl_display::kInfoValue3, 0); break;
     case 8: HeatCoolLine(19, "Vmax", ctl_display::kInfoValue2, ctl_display::kInfoValue4, 3); break;
-    default:
-      if (BlockDisplayArea{r.p}.RefreshRequest() != 0) s.lineCounter = -1;
-      break;
+    default: break;
   }
-  if (s.lineCounter < 9) ++s.lineCounter;
+  NextSecondaryPhase(8);
+}
+
+// DUROV keeps its identification result in the heating word, Kp and Tn as
+// the heating values, the delay time T and Tv as the cooling values.
+void DurovSecondaryDraw() {
+  BlockPageState& s = Page();
+  if (s.area == nullptr) return;
+  const ControllerDisplayRecord r = Rec();
+  char text[96], a[32], b[32];
+  switch (s.lineCounter) {
+    case 0:
+    case 1:
+    case 2: SecondaryValuePhase(s.lineCounter); break;
+    case 3:
+      std::snprintf(text, sizeof text, "%5d", fconv::SatToInt32(r.F32(ctl_display::kInfoValue3)));
+      text[5] = 0;
+      Field7(7, text);
+      break;
+    case 4: TuningCommandField(); break;
+    case 5: {
+      const int result = static_cast<std::int16_t>(r.U16(ctl_display::kInfoWord1));
+      if (result >= 0 && result <= 13)
+        std::snprintf(text, sizeof text, "Ores = %s", TextOr(kResultTexts, kResultCount, result));
+      else if (result == 100)
+        std::snprintf(text, sizeof text, "Ores = %s", TextOr(kManualEndText, 1, 0));
+      else
+        std::snprintf(text, sizeof text, "Ores = %d:???", result);
+      text[26] = 0;
+      Field7(17, text);
+      break;
+    }
+    case 6:
+      FreeNumber(a, r.F32(ctl_display::kInfoValue1), 3);
+      std::snprintf(text, sizeof text, "Kp = %6s", a);
+      text[26] = 0;
+      Field7(18, text);
+      break;
+    case 7:
+      FreeNumber(a, r.F32(ctl_display::kInfoValue2), 1);
+      FreeNumber(b, r.F32(ctl_display::kInfoValue4), 1);
+      std::snprintf(text, sizeof text, "Tn = %6s    Tv = %6s", a, b);
+      text[26] = 0;
+      Field7(19, text);
+      break;
+    default: break;
+  }
+  NextSecondaryPhase(7);
 }

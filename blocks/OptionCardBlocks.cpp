@@ -1,0 +1,111 @@
+#include "blocks/OptionCardBlocks.h"
+
+#include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
+#include "runtime/io/AnalogInputs.h"
+#include "runtime/io/OptionCard.h"
+
+int CardSlotOf(std::int16_t block) {
+  const int slot = block - option_card::kFirstBlock;
+  return slot >= 0 && slot < 4 ? slot : -1;
+}
+
+int CardChannelOf(std::int16_t block, int k) {
+  const int slot = CardSlotOf(block);
+  return slot < 0 ? -1 : 6 + 2 * slot + k;
+}
+
+unsigned char* CardPrivateWords(std::int16_t block, std::size_t bytes) {
+  unsigned char* p = nullptr;
+  std::uint16_t count = 0;
+  if (!GetPrivateWords(block, &p, &count)) return nullptr;
+  return 2u * count >= bytes ? p : nullptr;
+}
+
+void SetUpCardChannel(int channel, const CardChannelSetup& s) {
+  if (channel < 6 || channel >= ANALOG_CHANNELS) return;
+  AnalogChannelConfigRecord& c = AnalogChannelConfig;
+  c.inputType[channel] = s.inputType;
+  c.unit[channel] = s.unit;
+  c.failMode[channel] = s.failMode;
+  c.coldJunction[channel] = s.coldJunction;
+  c.rangeStart[channel] = s.rangeStart;
+  c.rangeEnd[channel] = s.rangeEnd;
+  c.substituteValue[channel] = s.substituteValue;
+  c.filterTime[channel] = s.filterTime;
+}
+
+void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB) {
+  unsigned char* priv = CardPrivateWords(block, option_card::kCorrectionBytes);
+  if (priv == nullptr) return;
+  for (int k = 0; k < 2; ++k) {
+    const auto first = static_cast<std::uint8_t>(1 + 4 * k);
+    const float in1 = GetFloatParam(block, first), out1 = GetFloatParam(block, first + 1);
+    const float in2 = GetFloatParam(block, first + 2), out2 = GetFloatParam(block, first + 3);
+    const std::uint8_t correction = k == 0 ? correctionA : correctionB;
+    const bool off = correction != 0 && GetIntConfig(block, correction) == 0;
+    float gain = 1.0f, offset = 0.0f;
+    if (!off && in2 != in1) {
+      gain = ClampToOverflow((static_cast<double>(out2) - out1) / (static_cast<double>(in2) - in1));
+      offset = ClampToOverflow(static_cast<double>(out1) - static_cast<double>(gain) * in1);
+    }
+    le::StoreF32(priv, 8u * k, gain);
+    le::StoreF32(priv, 8u * k + 4, offset);
+  }
+}
+
+float CorrectCardValue(std::int16_t block, int k, float v) {
+  const unsigned char* priv = CardPrivateWords(block, option_card::kCorrectionBytes);
+  if (priv == nullptr) return v;
+  return ClampToOverflow(static_cast<double>(v) * le::LoadF32(priv, 8u * k) + le::LoadF32(priv, 8u * k + 4));
+}
+
+void CardInputCalc(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB,
+                   void (*derive)(std::int16_t block)) {
+  if (CardSlotOf(block) < 0) return;
+  for (int k = 0; k < 2; ++k) {
+    const int channel = CardChannelOf(block, k);
+    float v = AnalogInputValue[channel];
+    if (GetIntConfig(block, k == 0 ? correctionA : correctionB) != 0) v = CorrectCardValue(block, k, v);
+    SetDigitalOutput(block, static_cast<std::uint8_t>(2 + k), AnalogInputFail[channel] != 0 ? 1 : 0);
+    SetAnalogOutput(block, static_cast<std::uint8_t>(1 + k), v);
+  }
+  SetDigitalOutput(block, 1, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
+  CommitStagedParams(block, derive);
+}
+
+namespace {
+std::int32_t CardOutputWord(double x, double x0, double x100, double scale, double offset, bool unipolar) {
+  double w = x100 != x0 ? (x - x0) * scale / (x100 - x0) + offset : offset;
+  if (unipolar && w < 0.0) {
+    w = 0.0;
+  } else if (w > 32767.0) {
+    w = 32767.0;
+  } else if (w < -32768.0) {
+    w = -32768.0;
+  }
+  return fconv::SatToInt32(w);
+}
+}  // namespace
+
+void OutputCardCalc(std::int16_t block, const OutputCardScale& s) {
+  std::int32_t w[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    const std::int16_t type = GetIntConfig(block, static_cast<std::uint8_t>(1 + k));
+    const int t = type == 0 || type == 2 ? type : 1;
+    w[k] = CardOutputWord(ReadAnalogInput(block, static_cast<std::uint8_t>(1 + k)),
+                          GetFloatConfig(block, static_cast<std::uint8_t>(1 + 2 * k)),
+                          GetFloatConfig(block, static_cast<std::uint8_t>(2 + 2 * k)), s.scale[t], s.offset[t], t != 2);
+  }
+  const int slot = CardSlotOf(block);
+  WriteCardOutputs(slot, static_cast<std::uint32_t>(w[0]), static_cast<std::uint32_t>(w[1]));
+  WriteCardControl(slot, 1, 0);
+  SetDigitalOutput(block, 1, ReadCardModule(slot) != MODULE_ANALOG_OUTPUT ? 1 : 0);
+}
+
+std::uint8_t OutputCardPara(int type, ParamRequest* request, std::uint16_t* out) {
+  if (request->code != CODE_ALL_PARAMS) return StandardBlockPara(type, request, out);
+  *out = 0;
+  if (!LiveBlockOfType(request->block, type)) return PARAM_NO_BLOCK;
+  return CheckRequestShape(request, 1, 0);
+}

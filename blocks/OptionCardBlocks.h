@@ -1,0 +1,121 @@
+// What the option C card blocks share (TC_INP, U_INP, F_INP, R_INP, I_OUT,
+// U_OUT, DIDO): the card in slot s is the block at 67 + s, whose channels a
+// and b are the measuring channels 6 + 2s and 7 + 2s.
+//
+// The analog input cards (TC_INP, U_INP, R_INP) keep a two-point correction
+// per channel in their first private words, derived from float parameters
+// 1..4 (channel a: x1 in, x1 out, x2 in, x2 out) and 5..8 (channel b):
+//
+//   off  field
+//   0    f32 gain a
+//   4    f32 offset a
+//   8    f32 gain b
+//   12   f32 offset b
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/engine/BlockContract.h"
+
+namespace option_card {
+constexpr std::int16_t kFirstBlock = 67;
+constexpr std::size_t kCorrectionBytes = 16;
+// The allowed numbers of every card block.
+inline constexpr BlockNumberRange kNumbers[] = {{67, 70}, {0, 0}};
+// Correction points (0 -> 0) and (100 -> 100) for both channels.
+inline constexpr float kCorrectionDefaults[8] = {0.0f, 0.0f, 100.0f, 100.0f, 0.0f, 0.0f, 100.0f, 100.0f};
+inline constexpr FloatParamRow kCorrectionRows[8] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                                     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                                     USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
+inline constexpr FloatParamRow kFilterRow{0.0f, 999999.0f, nullptr, nullptr, 1};
+inline constexpr IntParamRow kFailModeRow{0, 3, nullptr, nullptr, nullptr, nullptr};
+inline constexpr IntParamRow kOnOffRow{0, 1, nullptr, nullptr, nullptr, nullptr};
+inline constexpr IntParamRow kUnitRow{1, 2, nullptr, nullptr, nullptr, nullptr};
+}  // namespace option_card
+
+// The slot of a card block (0..3), -1 for any other number.
+int CardSlotOf(std::int16_t block);
+// The measuring channel of channel k (0 = a) of a card block.
+int CardChannelOf(std::int16_t block, int k);
+
+// The block's private words when it has at least `bytes` of them.
+unsigned char* CardPrivateWords(std::int16_t block, std::size_t bytes);
+
+// What the init writes into one measuring channel.
+struct CardChannelSetup {
+  std::uint16_t inputType;
+  std::uint16_t unit;
+  std::uint16_t failMode;
+  std::uint16_t coldJunction;
+  float rangeStart;
+  float rangeEnd;
+  float substituteValue;
+  float filterTime;
+};
+void SetUpCardChannel(int channel, const CardChannelSetup& setup);
+
+// Derives gain and offset of both channels from float parameters 1..8;
+// gain 1, offset 0 where the two input points are equal or the channel's
+// correction datum (integer configuration correctionA / correctionB, 0 =
+// none) is off.
+void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB);
+// v corrected by channel k's gain and offset.
+float CorrectCardValue(std::int16_t block, int k, float v);
+
+// Calc of TC_INP and U_INP: Inp_a / Inp_b (analog outputs 1, 2) = the
+// channels' values, corrected where the channel's correction datum is on;
+// fail_a / fail_b (digital outputs 2, 3) = their failure flags; slotid
+// (digital output 1) = 1 while the slot holds no analog input card; then the
+// commit of staged parameters with the type's derive.
+void CardInputCalc(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB,
+                   void (*derive)(std::int16_t block));
+
+// The analog output cards (I_OUT, U_OUT): per card type 0..2 the scale and
+// offset of the card word (microamperes or millivolts); a stored type other
+// than 0 and 2 acts as 1.
+struct OutputCardScale {
+  double scale[3];
+  double offset[3];
+};
+// Calc: per channel the word (X - x0) x scale / (x100 - x0) + offset, types
+// 0 and 1 not below 0, all within -32768..32767 (an empty range gives the
+// offset, NaN gives 0), into the slot's output words; control bytes (1, 0);
+// slotid = 1 while the slot holds no analog output card.
+void OutputCardCalc(std::int16_t block, const OutputCardScale& s);
+// Para: 4000 takes no values (answered 0 once its shape is right), every
+// other code the standard para of the type.
+std::uint8_t OutputCardPara(int type, ParamRequest* request, std::uint16_t* out);
+// Descriptor rows and defaults the two output cards share.
+namespace option_card {
+inline constexpr IntParamRow kOutputTypeRows[2] = {{0, 2, nullptr, nullptr, nullptr, nullptr},
+                                                   {0, 2, nullptr, nullptr, nullptr, nullptr}};
+inline constexpr FloatParamRow kOutputRangeRows[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
+                                                      USUAL_FLOAT_ROW};
+inline constexpr ParamDescriptor kOutputDescriptors{nullptr, nullptr, kOutputTypeRows, kOutputRangeRows};
+inline constexpr float kOutputRangeDefaults[4] = {0.0f, 100.0f, 0.0f, 100.0f};
+inline constexpr std::int16_t kOutputTypeDefaults[2] = {0, 0};
+// The template of both: inputs X_a, X_b, output slotid, types 0 and ranges
+// 0..100.
+constexpr BlockTemplate OutputCardTemplate(std::uint16_t type, const char* texts) {
+  return {.size = 49,
+          .type = type,
+          .A = 0,
+          .D = 1,
+          .I = 2,
+          .J = 0,
+          .F = 0,
+          .floatParams = nullptr,
+          .P = 0,
+          .intParams = nullptr,
+          .C = 4,
+          .floatConfig = kOutputRangeDefaults,
+          .K = 2,
+          .intConfig = kOutputTypeDefaults,
+          .T = 1,
+          .texts = texts,
+          .N = 0,
+          .dataWords = nullptr,
+          .M = 0};
+}
+}  // namespace option_card

@@ -1,0 +1,36 @@
+// U_OUT (type 48, blocks 67..70): the voltage output card of option C in slot
+// block - 67.
+//
+// calc turns X_a and X_b into the card's output words in millivolts (type 0
+// "0...10V", 1 "2...10V", 2 "+/-10V"), scaled between x0 and x100; the option C exchange
+// computes the window's values from the same inputs itself. slotid is 1 while
+// the slot holds no analog output card.
+//
+// Configuration: integer 1, 2 Type_a, Type_b 0..2; float 1..4 x0_a, x100_a,
+// x0_b, x100_b.
+#include "blocks/OptionCardBlocks.h"
+
+namespace {
+constexpr int TYPE = 48;
+using namespace option_card;
+
+constexpr OutputCardScale Scale{{10000.0, 8000.0, 20000.0}, {0.0, 2000.0, -10000.0}};
+constexpr char Texts[] = "U_OUT           ";
+constexpr BlockTemplate Template = OutputCardTemplate(TYPE, Texts);
+static_assert(TemplateSizeWords(Template) == Template.size);
+}  // namespace
+
+void FbUOutInit() { TakeOverNewConfig(CurrentBlock); }
+void FbUOutCalc() { OutputCardCalc(CurrentBlock, Scale); }
+std::uint8_t FbUOutPara(ParamRequest* request, std::uint16_t* out) { return OutputCardPara(TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbUOutCalc,
+                                                                    .init = FbUOutInit,
+                                                                    .para = FbUOutPara,
+                                                                    .descriptors = &kOutputDescriptors,
+                                                                    .allowed = kNumbers,
+                                                                    .key = 1,
+                                                                    .cost = 6,
+                                                                    .group = 107}));
+}  // namespace
