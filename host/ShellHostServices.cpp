@@ -1,6 +1,8 @@
 #include "host/ShellHostServices.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 #include <cstdio>
 
 #include "host/InstanceLink.h"
@@ -13,6 +15,21 @@
 
 namespace {
 
+// Gives the activation back to the window that had it when a simulator
+// window was started (best effort: VL500 shows itself without taking it).
+class KeepActivation {
+ public:
+  KeepActivation() : active_(QApplication::activeWindow()) {}
+  ~KeepActivation() {
+    if (active_ && QApplication::activeWindow() != active_) active_->activateWindow();
+  }
+  KeepActivation(const KeepActivation&) = delete;
+  KeepActivation& operator=(const KeepActivation&) = delete;
+
+ private:
+  QPointer<QWidget> active_;
+};
+
 class ShellHostServices final : public HostServices {
  public:
   int RunPlantPlugin(PlantDriveValues* drive, PlantResultValues* result, PlantCoupling* coupling) override {
@@ -23,7 +40,10 @@ class ShellHostServices final : public HostServices {
     ReadTrendBlockSample(analog, digital);
   }
   void SendToPeers(const void* data, std::size_t size) override { SendPeerRecord(data, size); }
-  void StartOptionCSimulator(HostInstanceHandle instance) override { StartOptionCWindow(instance); }
+  void StartOptionCSimulator(HostInstanceHandle instance) override {
+    KeepActivation keep;
+    StartOptionCWindow(instance);
+  }
   void CloseOptionCSimulator() override { CloseOptionCWindow(); }
   std::int32_t ReadOptionCChannel(int position, int channel) override {
     return ReadOptionCWindowChannel(position, channel);
@@ -31,7 +51,10 @@ class ShellHostServices final : public HostServices {
   void WriteOptionCChannel(int position, int channel, std::int32_t value) override {
     WriteOptionCWindowChannel(position, channel, value);
   }
-  void StartRackSimulators(HostInstanceHandle instance) override { StartRackWindows(instance); }
+  void StartRackSimulators(HostInstanceHandle instance) override {
+    KeepActivation keep;
+    StartRackWindows(instance);
+  }
   void CloseRackSimulators() override { CloseRackWindows(); }
   std::int32_t ReadRackChannel(std::int16_t coupler, std::int16_t slot, std::int16_t channel) override {
     return ReadRackWindowChannel(coupler, slot, channel);

@@ -20,8 +20,12 @@
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
+#include "runtime/can/CrossComm.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
+
+// The instance link carries the device's cross-communication record as it is.
+static_assert(PEER_RECORD_SIZE == PEER_RECORD_BYTES);
 
 int StopFlag = 0;
 int IdleRunFlag = 0;
@@ -34,8 +38,6 @@ std::uint32_t g_previousTick = 0;
 plat::HWND g_sim = 0;
 bool g_alive = false;
 bool g_inStep = false;
-UINT g_newMessage = 0;
-UINT g_notifyMessage = 0;
 std::string g_failure;
 
 // The Qt side: the step timer, the idle timer of turbo and the link notifier.
@@ -96,13 +98,6 @@ bool AttachSharedState() {
   return true;
 }
 
-void AnnounceInstance() {
-  if (g_sim == 0) return;
-  g_newMessage = plat::RegisterWindowMessage(WMR_EMU63_NEW);
-  g_notifyMessage = plat::RegisterWindowMessage(WMR_EMU63_NOTIFY);
-  if (g_newMessage != 0) plat::SendMessage(plat::HWND_BROADCAST, g_newMessage, 0, 0);
-}
-
 }  // namespace
 
 void SetTickSource(TickSource source) { g_tick = source; }
@@ -119,7 +114,6 @@ int CreateSimulationWindow() {
   g_previousTick = Tick();
   TickSum = 0;
   g_failure.clear();
-  g_newMessage = g_notifyMessage = 0;
   InstallShellHostServices();
   SetHostProc(HostTarget::Simulation, [](UINT m, WPARAM w, LPARAM l) { return SimWindowProc(g_sim, m, w, l); });
 
@@ -150,7 +144,7 @@ int CreateSimulationWindow() {
     g_inStep = false;
     if (!Shared->externalMode && g_timers) g_timers->step.start();
     // Peers learn of this instance only now, when it answers at once.
-    AnnounceInstance();
+    if (g_sim != 0) OpenInstanceLink(g_sim, StorePeerRecord);
   }
   return 1;
 }
@@ -160,18 +154,7 @@ LRESULT SimWindowProc(plat::HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     RunCycleMessage();
     return 0;
   }
-  if (msg == plat::WM_COPYDATA) {
-    ReceivePeerRecord(wParam, lParam);
-    return 0;
-  }
-  if (g_newMessage != 0 && msg == g_newMessage) {
-    plat::SendMessage(plat::HWND_BROADCAST, g_notifyMessage, g_sim, 0);
-    return 0;
-  }
-  if (g_notifyMessage != 0 && msg == g_notifyMessage) {
-    if (static_cast<plat::HWND>(wParam) != g_sim) AddPeer(static_cast<plat::HWND>(wParam));
-    return 0;
-  }
+  if (LRESULT result = 0; InstanceLinkMessage(msg, wParam, lParam, &result)) return result;
   if (msg == plat::WM_DESTROY) {
     DestroySimulationWindow();
     return 0;
@@ -224,6 +207,7 @@ void DestroySimulationWindow() {
   }
   IdleRunFlag = 0;
   ClosePlantPlugin();
+  CloseInstanceLink();
   const plat::HWND window = g_sim;
   g_sim = 0;
   if (window != 0) plat::DestroyWindow(window);

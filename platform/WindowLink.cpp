@@ -882,6 +882,27 @@ BOOL IsWindow(HWND window) {
   return 0;
 }
 
+int GetClassName(HWND window, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  Link* l = GetLink();
+  if (!l || window == 0) return 0;
+  std::string cls;
+  if (std::shared_ptr<Window> w = LocalWindow(l, window)) {
+    cls = w->cls;
+  } else {
+    WindowEntry e;
+    if (!ReadWindowFile(*l, window, &e) || e.owner == l->serial || !OwnerAlive(*l, e.owner))
+      return static_cast<int>(
+          Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " does not exist"));
+    cls = std::move(e.cls);
+  }
+  const std::size_t n = std::min<std::size_t>(cls.size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(buffer, cls.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
 BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT /*flags*/, UINT timeoutMs,
                         LRESULT* result) {
   if (result) *result = 0;

@@ -140,6 +140,10 @@ LRESULT DefWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND FindWindow(const char* className, const char* title);
 // TRUE while the window exists and its owner process runs.
 BOOL IsWindow(HWND window);
+// The class name of a live window into buffer (cut to size - 1 characters,
+// zero-terminated); the number of characters copied, 0 when the window does
+// not exist.
+int GetClassName(HWND window, char* buffer, int size);
 
 // Synchronous send with the default time-out (SetDefaultSendTimeout). A dead
 // window answers 0 at once; a time-out answers 0; GetLastError tells which.

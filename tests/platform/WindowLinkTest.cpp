@@ -110,6 +110,13 @@ TEST_F(WindowLinkTest, TestSendsCopyDataAndTextsToPeer) {
   HWND vl = FindWindow(nullptr, "vl500:77");
   ASSERT_EQ(std::to_string(vl), hwnd);
   EXPECT_TRUE(IsWindow(vl));
+  char cls[16];
+  EXPECT_EQ(GetClassName(vl, cls, sizeof cls), 10);
+  EXPECT_STREQ(cls, "VL500-like");
+  EXPECT_EQ(GetClassName(own, cls, 6), 5);  // own windows too, cut to the buffer
+  EXPECT_STREQ(cls, "Class");
+  EXPECT_EQ(GetClassName(vl + 1000, cls, sizeof cls), 0);
+  EXPECT_STREQ(cls, "");
   EXPECT_EQ(SendMessage(vl, 2026, 0x0201, 0), -12345);
 
   std::string payload(202, '\0');
@@ -194,6 +201,8 @@ TEST_F(WindowLinkTest, PeerKilledDuringSendAnswersZeroAndIsCleanedUp) {
   peer.Wait();
   EXPECT_EQ(SendMessage(doomed, 4301, 0, 0), 0);
   EXPECT_FALSE(PostMessage(doomed, 4301, 0, 0));
+  char cls[32];
+  EXPECT_EQ(GetClassName(doomed, cls, sizeof cls), 0) << "the file is there, its owner is not";
 
   // The dead process's entries are still there until someone meets them.
   EXPECT_EQ(DirEntries(".sock").size(), 2u);

@@ -6,6 +6,7 @@
 //
 //   register CLASS TITLE      new window; prints "hwnd <h>"
 //   answer MSG RESULT         its windows answer MSG with RESULT
+//   answer-for MSG W RESULT   ... and MSG with wParam W with RESULT
 //   die-on MSG                the process kills itself when MSG arrives
 //   sleep-on MSG MS           handling MSG takes MS milliseconds
 //   find CLASS TITLE          target = FindWindow ("-" = any); "found <h>"
@@ -31,6 +32,11 @@
 //                             "WMR_EMU63_NEW" by broadcasting "WMR_EMU63_NOTIFY"
 //                             with itself; prints "hwnd <h>", then "peer <w>"
 //                             for every other instance announced to it
+//   log-dir DIR               further lines go to DIR/peer-<pid>.log instead
+//   vl500 TITLE               stands in for the remote-I/O simulator started
+//                             by the launcher (which appends the start title):
+//                             a "Class::VL500Frame" window titled TITLE, served
+//                             until it is closed (60 s at most)
 //   exit CODE
 #include <signal.h>
 #include <unistd.h>
@@ -54,6 +60,7 @@ using namespace plat;
 namespace {
 
 std::map<UINT, LRESULT> g_answers;
+std::map<std::pair<UINT, WPARAM>, LRESULT> g_answersFor;
 std::map<UINT, int> g_sleeps;
 std::map<UINT, bool> g_dieOn;
 std::vector<HWND> g_own;
@@ -107,6 +114,7 @@ LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   if (msg != WM_SETTEXT && msg != WM_GETTEXT && msg != WM_GETTEXTLENGTH)
     Out("got " + std::to_string(h) + " " + std::to_string(msg) + " " + std::to_string(w) + " " + std::to_string(l));
   if (g_sleeps.count(msg)) usleep(static_cast<useconds_t>(g_sleeps[msg]) * 1000);
+  if (auto it = g_answersFor.find({msg, w}); it != g_answersFor.end()) return it->second;
   if (g_answers.count(msg)) return g_answers[msg];
   return DefWindowProc(h, msg, w, l);
 }
@@ -148,6 +156,24 @@ int main(int argc, char** argv) {
       need(2);
       g_answers[static_cast<UINT>(Num(argv[i + 1]))] = static_cast<LRESULT>(Num(argv[i + 2]));
       i += 2;
+    } else if (cmd == "answer-for") {
+      need(3);
+      g_answersFor[{static_cast<UINT>(Num(argv[i + 1])), static_cast<WPARAM>(Num(argv[i + 2]))}] =
+          static_cast<LRESULT>(Num(argv[i + 3]));
+      i += 3;
+    } else if (cmd == "log-dir") {
+      need(1);
+      const std::string file = std::string(argv[++i]) + "/peer-" + std::to_string(getpid()) + ".log";
+      if (!std::freopen(file.c_str(), "a", stdout)) return 3;
+    } else if (cmd == "vl500") {
+      need(1);
+      HWND h = RegisterWindow("Class::VL500Frame", argv[++i], Proc);
+      if (!h) return 3;
+      g_own.push_back(h);
+      Out("hwnd " + std::to_string(h));
+      std::uint64_t end = TickMilliseconds() + 60000;
+      while (!g_own.empty() && TickMilliseconds() < end) PumpMessages(100);
+      Out("served");
     } else if (cmd == "die-on") {
       need(1);
       g_dieOn[static_cast<UINT>(Num(argv[++i]))] = true;
