@@ -359,8 +359,6 @@ void ReloadPlant() {
   SetText(g_plant, kTgEdit, FormatFloat(s.plantTg, 4));
 }
 
-float Limit(float v) { return v <= 0.005f ? 0.005f : v >= 9999.0f ? 9999.0f : v; }
-
 void RefreshPlant() {
   SharedState& s = *Shared;
   if (!s.scriptRunning && (g_pl.lastEdit < 0 || static_cast<long>(s.cycleCounter) - g_pl.lastEdit < 10)) return;
@@ -379,9 +377,7 @@ void RefreshPlant() {
     float v = ReadValueText(typed.c_str());
     if (k > 0) CopyText(s.*f.text, sizeof(s.*f.text), typed);
     if (v == PrevState->*f.value) continue;
-    v = Limit(v);
-    if (k == 1 && v >= s.plantTg / factor) v = s.plantTg / factor;
-    if (k == 2 && v <= s.plantTu * factor) v = s.plantTu * factor;
+    v = LimitPlantValue(k, v, s.plantTu, s.plantTg, factor);
     s.*f.value = v;
     s.newEngineering = 1;
     s.modified = 1;
@@ -479,6 +475,19 @@ void ParseInputField(int index, int control) {
   s.inputValue[index] = ReadValueText(text.c_str() + (s.inputHash[index] ? 1 : 0));
 }
 
+float LimitPlantValue(int which, float v, float tu, float tg, float factor) {
+  v = v <= 0.005f ? 0.005f : v >= 9999.0f ? 9999.0f : v;
+  if (which == 1 && v >= tg / factor) v = tg / factor;
+  if (which == 2 && v <= tu * factor) v = tu * factor;
+  return v;
+}
+
+double ReadPlantLimitFactor() {
+  char limit[64];
+  plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
+  return PlantLimitFactor(limit);
+}
+
 double PlantLimitFactor(const char* text) {
   double v = 0.0;
   std::uint32_t pos = 0;
@@ -518,9 +527,7 @@ void CreateValueDialogs(QWidget* parent) {
   g_in = InputsMemory{};
   g_out = OutputsMemory{};
   g_pl = PlantMemory{};
-  char limit[64];
-  plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
-  g_pl.limit = PlantLimitFactor(limit);
+  g_pl.limit = ReadPlantLimitFactor();
   g_inputs = BuildInputs(parent);
   g_outputs = BuildOutputs(parent);
   g_plant = BuildPlant(parent);

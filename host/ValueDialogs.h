@@ -74,6 +74,11 @@ void ShowRequestText(const std::string& text);
 // The Tu/Tg ratio limit of the plant dialog ("PlantLimit"; 10 when not a
 // finite number of at least 1).
 double PlantLimitFactor(const char* text);
+// The factor of the ini file's "PlantLimit" in section "Settings".
+double ReadPlantLimitFactor();
+// A plant value (0 Kp, 1 Tu, 2 Tg) as the plant dialog takes it: within
+// 0.005..9999, Tu at most Tg / factor, Tg at least Tu x factor.
+float LimitPlantValue(int which, float v, float tu, float tg, float factor);
 
 // A beep the tests can count.
 void Beep();
