@@ -482,6 +482,18 @@ float LimitPlantValue(int which, float v, float tu, float tg, float factor) {
   return v;
 }
 
+void LimitPlantParameters(float* kp, float* tu, float* tg) {
+  // A value that is no number at all takes a new project's.
+  if (!std::isfinite(*kp)) *kp = 1.0f;
+  if (!std::isfinite(*tu)) *tu = 5.0f;
+  if (!std::isfinite(*tg)) *tg = 50.0f;
+  const float factor = static_cast<float>(ReadPlantLimitFactor());
+  *kp = LimitPlantValue(0, *kp, *tu, *tg, factor);
+  // Tg first: Tu is then held below it as the dialog holds it.
+  *tg = LimitPlantValue(0, *tg, *tu, *tg, factor);
+  *tu = LimitPlantValue(1, *tu, *tu, *tg, factor);
+}
+
 double ReadPlantLimitFactor() {
   char limit[64];
   plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
