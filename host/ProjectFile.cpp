@@ -13,6 +13,7 @@
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/Trends.h"
+#include "host/ValueDialogs.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"
 #include "platform/widgets/MessageBox.h"
@@ -88,6 +89,7 @@ int LoadProject(const std::string* path) {
   s.plantKp = le::LoadF32(file.data(), PROJECT_PLANT_KP);
   s.plantTu = le::LoadF32(file.data(), PROJECT_PLANT_TU);
   s.plantTg = le::LoadF32(file.data(), PROJECT_PLANT_TG);
+  LimitPlantParameters(&s.plantKp, &s.plantTu, &s.plantTg);
   s.silSwitch = 0;
   if (file.size() >= PROJECT_MEDIUM_BYTES) {
     const unsigned char* settings = file.data() + PROJECT_SETTINGS;

@@ -358,8 +358,6 @@ void ReloadPlant() {
   SetText(g_plant, kTgEdit, FormatFloat(s.plantTg, 4));
 }
 
-float Limit(float v) { return v <= 0.005f ? 0.005f : v >= 9999.0f ? 9999.0f : v; }
-
 void RefreshPlant() {
   SharedState& s = *Shared;
   if (!s.scriptRunning && (g_pl.lastEdit < 0 || static_cast<long>(s.cycleCounter) - g_pl.lastEdit < 10)) return;
@@ -378,9 +376,7 @@ void RefreshPlant() {
     float v = ReadValueText(typed.c_str());
     if (k > 0) CopyText(s.*f.text, sizeof(s.*f.text), typed);
     if (v == PrevState->*f.value) continue;
-    v = Limit(v);
-    if (k == 1 && v >= s.plantTg / factor) v = s.plantTg / factor;
-    if (k == 2 && v <= s.plantTu * factor) v = s.plantTu * factor;
+    v = LimitPlantValue(k, v, s.plantTu, s.plantTg, factor);
     s.*f.value = v;
     s.newEngineering = 1;
     s.modified = 1;
@@ -472,6 +468,31 @@ void ParseInputField(int index, int control) {
   s.inputValue[index] = ReadValueText(text.c_str() + (s.inputHash[index] ? 1 : 0));
 }
 
+float LimitPlantValue(int which, float v, float tu, float tg, float factor) {
+  v = v <= 0.005f ? 0.005f : v >= 9999.0f ? 9999.0f : v;
+  if (which == 1 && v >= tg / factor) v = tg / factor;
+  if (which == 2 && v <= tu * factor) v = tu * factor;
+  return v;
+}
+
+void LimitPlantParameters(float* kp, float* tu, float* tg) {
+  // A value that is no number at all takes a new project's.
+  if (!std::isfinite(*kp)) *kp = 1.0f;
+  if (!std::isfinite(*tu)) *tu = 5.0f;
+  if (!std::isfinite(*tg)) *tg = 50.0f;
+  const float factor = static_cast<float>(ReadPlantLimitFactor());
+  *kp = LimitPlantValue(0, *kp, *tu, *tg, factor);
+  // Tg first: Tu is then held below it as the dialog holds it.
+  *tg = LimitPlantValue(0, *tg, *tu, *tg, factor);
+  *tu = LimitPlantValue(1, *tu, *tu, *tg, factor);
+}
+
+double ReadPlantLimitFactor() {
+  char limit[64];
+  plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
+  return PlantLimitFactor(limit);
+}
+
 double PlantLimitFactor(const char* text) {
   double v = 0.0;
   std::uint32_t pos = 0;
@@ -511,9 +532,7 @@ void CreateValueDialogs(QWidget* parent) {
   g_in = InputsMemory{};
   g_out = OutputsMemory{};
   g_pl = PlantMemory{};
-  char limit[64];
-  plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
-  g_pl.limit = PlantLimitFactor(limit);
+  g_pl.limit = ReadPlantLimitFactor();
   g_inputs = BuildInputs(parent);
   g_outputs = BuildOutputs(parent);
   g_plant = BuildPlant(parent);

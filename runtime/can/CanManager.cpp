@@ -50,6 +50,13 @@ const char* const CanDeviceNameTable[CAN_DEVICE_NAMES] = {"",       "TQ400__", "
                                                           "QL7304", "BOX I/O", "BOX DMS", "NoDevNam", "unknown!"};
 const char CanOwnShortName[6] = "TQ63+";
 
+void SetCanNodeName(CanNodeRow* row, std::uint8_t nameIndex) {
+  if (row == nullptr || nameIndex >= CAN_DEVICE_NAMES) return;
+  row->deviceNameIndex = nameIndex;
+  std::memset(row->deviceName, 0, sizeof row->deviceName);
+  std::strncpy(row->deviceName, CanDeviceNameTable[nameIndex], sizeof row->deviceName);
+}
+
 // ---- the stack without a bus ----------------------------------------------------------
 
 namespace {
@@ -328,8 +335,7 @@ void CheckNodeDeviceName(int node) {
     std::memset(row->deviceName, 0, sizeof row->deviceName);
     if (match != 0) {
       if (match == 5) match = 6;
-      row->deviceNameIndex = static_cast<std::uint8_t>(match);
-      std::strncpy(row->deviceName, CanDeviceNameTable[match], sizeof row->deviceName);
+      SetCanNodeName(row, static_cast<std::uint8_t>(match));
     } else {
       row->deviceNameIndex = 9;
       std::memcpy(row->deviceName, name, length < 8 ? length : 8);
@@ -466,7 +472,7 @@ void BootOrEmergency(const unsigned char* e) {
       row->nodeState = 4;
       return;
     }
-    row->deviceNameIndex = CAN_NAME_OWN_FAMILY;
+    SetCanNodeName(row, CAN_NAME_OWN_FAMILY);
     row->emergencyCount = 0;
     row->emergencyData[0] = row->emergencyData[1] = 0;
     ConfigureCanNode(e[2]);
@@ -581,7 +587,7 @@ void CanManagerInit() {
   StartOwnRequest(0x1F80, 0, 4, 1);
   if (CanNodeRow* own = CanRow(OwnCanNode())) {
     own->nodeState = 3;
-    own->deviceNameIndex = CAN_NAME_OWN_FAMILY;
+    SetCanNodeName(own, CAN_NAME_OWN_FAMILY);
   }
 }
 

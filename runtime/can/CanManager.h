@@ -72,6 +72,9 @@ constexpr int CAN_DEVICE_NAMES = 10;
 extern const char* const CanDeviceNameTable[CAN_DEVICE_NAMES];
 // The short name the device answers with; its family row is 4.
 extern const char CanOwnShortName[6];
+// Names a node by a row of the device name table: the index and the name the
+// CAN status list shows, so a node shows the same name however it was found.
+void SetCanNodeName(CanNodeRow* row, std::uint8_t nameIndex);
 
 // ---- settings ---------------------------------------------------------------------
 

@@ -37,7 +37,7 @@ void MarkPresent(std::uint32_t node) {
   if (CanNodeRow* row = CanRow(node)) {
     row->nodeState = 3;
     row->nmtState = 3;
-    row->deviceNameIndex = CAN_NAME_OWN_FAMILY;
+    SetCanNodeName(row, CAN_NAME_OWN_FAMILY);
   }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interfaces/Crc32.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/device/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
@@ -64,6 +65,47 @@ bool ModbusSelected() { return NvImage[NV_PROTOCOL] == kModbus; }
 
 void CopyImageOut(unsigned char* image) {
   if (image) std::memcpy(image, NvImage, NV_IMAGE_BYTES);
+}
+
+// A stored engineering that the start-up refused (another device's
+// identification, a record out of its limits) never became the device's, and
+// the refused boot has cleared or half built it. Until the device holds an
+// engineering of its own, a save must not put that in place of the project's:
+// the project image keeps its engineering area, and only the settings around
+// it are copied out. Anything built, cleared or changed since the start shows
+// in the pools' checksum and ends this.
+DEVICE_STATE(std::uint8_t, RefusedEngineeringKept);
+DEVICE_STATE(std::uint32_t, RefusedEngineeringPools);
+
+std::uint32_t PoolsChecksum() {
+  std::uint32_t crc = Crc32(reinterpret_cast<const unsigned char*>(BlockDataPool), sizeof(BlockDataPool));
+  return Crc32Update(crc, reinterpret_cast<const unsigned char*>(BlockWiringPool), sizeof(BlockWiringPool));
+}
+
+void NoteBootResult(bool tagged) {
+  RefusedEngineeringKept = tagged && (EngineeringFlags & ENG_LOADED) == 0 ? 1 : 0;
+  if (RefusedEngineeringKept) RefusedEngineeringPools = PoolsChecksum();
+}
+
+bool KeepsRefusedEngineering() {
+  if (RefusedEngineeringKept &&
+      ((EngineeringFlags & (ENG_LOADED | ENG_LINKED)) != 0 || PoolsChecksum() != RefusedEngineeringPools))
+    RefusedEngineeringKept = 0;
+  return RefusedEngineeringKept != 0;
+}
+
+// The save request: the running engineering into the image and the image out
+// to the project. 0 when saved.
+std::uint8_t SaveIntoProject(unsigned char* project) {
+  if (project == nullptr) return SaveEngineering();
+  if (!KeepsRefusedEngineering()) {
+    if (SaveEngineering() != 0) return 1;
+    CopyImageOut(project);
+    return 0;
+  }
+  std::memcpy(project, NvImage, NV_SYSTEM_TEXT_LINK);
+  std::memcpy(project + NV_PATTERN_BASE, NvImage + NV_PATTERN_BASE, NV_IMAGE_BYTES - NV_PATTERN_BASE);
+  return 0;
 }
 
 // The variant options as the option code and capability bytes record them.
@@ -219,7 +261,9 @@ void DeviceStartup() {
   ResetDeviceOutputs();
   DeviceIoImage.ledByte |= 0x01;
   DeviceIoImage.ledByte |= 0x02;
+  const bool tagged = std::memcmp(NvImage + NV_TAG, NV_PRODUCT_TAG, 4) == 0;
   const std::uint8_t r = BootEngineering();
+  NoteBootResult(tagged);
   if (r != 0 && r != 1) {
     // The image test failed: the unit stops for good. The host reports it
     // and ends the program; the device does nothing more.
@@ -324,12 +368,7 @@ void RunDeviceCycle() {
   // host.
   if (s.saveRequest) {
     s.saveRequest = 0;
-    if (SaveEngineering() == 0) {
-      CopyImageOut(s.projectImage);
-      s.saveFailed = 0;
-    } else {
-      s.saveFailed = 1;
-    }
+    s.saveFailed = SaveIntoProject(s.projectImage) == 0 ? 0 : 1;
   }
 
   // Quit: the request stays set; the host ends the program.

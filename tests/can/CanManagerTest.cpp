@@ -165,6 +165,8 @@ TEST_F(CanManagerTest, BootUpOfAUnitOfTheOwnFamily) {
   Stack().Queue(16, {9, 0x81, 0x10, 1, 2, 3, 4, 5, 6});       // emergency
   canman::CanEventLoop();
   EXPECT_EQ(CanNodeTable[9].deviceNameIndex, 4);
+  // The status list names it as a name request would have.
+  EXPECT_EQ(std::string(CanNodeTable[9].deviceName, strnlen(CanNodeTable[9].deviceName, 10)), "TQ63plus");
   EXPECT_EQ(CanNodeTable[9].guardCounter, 20);
   EXPECT_EQ(CanNodeTable[9].nodeState, 3u);
   EXPECT_EQ(CanNodeTable[9].emergencyCount, 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "interfaces/LeBytes.h"
@@ -164,6 +165,8 @@ TEST(CrossComm, TwoUnitsInOneProcess) {
     EXPECT_EQ(CanNodeTable[node].nodeState, 3u) << node;
     EXPECT_EQ(CanNodeTable[node].nmtState, 3u) << node;
     EXPECT_EQ(CanNodeTable[node].deviceNameIndex, 4) << node;
+    EXPECT_EQ(std::string(CanNodeTable[node].deviceName, strnlen(CanNodeTable[node].deviceName, 10)), "TQ63plus")
+        << node;
   }
   pair.Activate(0);
   EXPECT_EQ(GetAnalogOutput(24, 1), -4.5f);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "ShellFixture.h"
 #include "host/HostTexts.h"
@@ -17,6 +18,7 @@
 #include "host/PlantPlugin.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
+#include "host/SimWindow.h"
 #include "host/StartShell.h"
 #include "host/ValueDialogs.h"
 #include "host/ProjectFile.h"
@@ -98,6 +100,34 @@ TEST_F(MainWindowTest, AFailedDeviceSaveWritesNoFileAndCountsAsChanged) {
   EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
   EXPECT_EQ(boxes_.size(), 2u) << "the prompt asks although the images are equal";
   SetHostProc(HostTarget::Simulation, {});
+  running_ = false;
+  CloseMainWindow();
+}
+
+// A project from another device opens without its engineering (the device
+// refuses it); saving it again writes the engineering back as it came.
+TEST_F(MainWindowTest, SavingAProjectWhoseEngineeringWasRefusedKeepsIt) {
+  ASSERT_TRUE(Start({"/english"}));
+  QByteArray project = DefaultProjectBytes();
+  ASSERT_EQ(std::memcmp(project.constData(), "TQ63", 4), 0);
+  std::memcpy(project.data() + 11, "ZZZZZZ", 6);  // another device; the same software version
+  const std::string path = Path("other.sdg");
+  std::ofstream(path, std::ios::binary).write(project.constData(), project.size());
+  ASSERT_EQ(OpenProject(MainWindow(), path), 1);
+  for (int i = 0; i < 20; ++i) SimulationStep(1);
+  // The stopped device and the shell's language differ from the file: the
+  // prompt may ask, and No leaves the project as it is.
+  boxAnswer_ = 7;
+  EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+
+  ASSERT_EQ(MainWindowCommand(30004, 0), 1);
+  std::ifstream in(path, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(saved.size(), 36300u);
+  EXPECT_EQ(saved.compare(256, 28655 - 256, project.constData() + 256, 28655 - 256), 0)
+      << "the engineering was overwritten";
+  EXPECT_EQ(saved.compare(0, 4, project.constData(), 4), 0) << "the tag";
+  EXPECT_EQ(saved.compare(11, 12, project.constData() + 11, 12), 0) << "the identification";
   running_ = false;
   CloseMainWindow();
 }

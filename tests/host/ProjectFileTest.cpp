@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "ShellFixture.h"
@@ -128,6 +129,37 @@ TEST_F(Projects, AShortFileLoadsAndSavesWhole) {
   EXPECT_EQ(std::memcmp(file.data() + 32786, "Sbsu", 4), 0);
   EXPECT_EQ(le::LoadU32(file.data(), 32790), 1420u) << "the controller trend record at 32790";
   EXPECT_EQ(le::LoadF32(Shared->projectImage, 32776), 70.0f);
+}
+
+// Kp, Tu and Tg come from outside: a value the plant dialog would never take
+// is brought within its limits as the dialog does, one that is no number at
+// all takes a new project's.
+TEST_F(Projects, PlantValuesOutsideTheDialogsLimitsAreLimited) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float kp, tu, tg;     // in the file
+    float wkp, wtu, wtg;  // taken
+  };
+  const Case cases[] = {
+      {2.0f, 7.0f, 70.0f, 2.0f, 7.0f, 70.0f},        // within the limits: as stored
+      {nan, inf, -inf, 1.0f, 5.0f, 50.0f},           // no numbers
+      {0.0f, -3.0f, 1e6f, 0.005f, 0.005f, 9999.0f},  // outside 0.005..9999
+      {1.0f, 60.0f, 50.0f, 1.0f, 5.0f, 50.0f},       // Tu at most Tg / 10
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kp << " " << c.tu << " " << c.tg);
+    std::vector<unsigned char> f = Project(32780);
+    le::StoreF32(f.data(), 32768, c.kp);
+    le::StoreF32(f.data(), 32772, c.tu);
+    le::StoreF32(f.data(), 32776, c.tg);
+    WriteFile(Path("plant.sdg"), f);
+    const std::string path = Path("plant.sdg");
+    ASSERT_EQ(LoadProject(&path), 1);
+    EXPECT_EQ(Shared->plantKp, c.wkp);
+    EXPECT_EQ(Shared->plantTu, c.wtu);
+    EXPECT_EQ(Shared->plantTg, c.wtg);
+  }
 }
 
 TEST_F(Projects, SettingsBlockWithoutTagKeepsTheTrendSettings) {

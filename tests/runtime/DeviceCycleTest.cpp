@@ -186,6 +186,53 @@ TEST(DeviceCycle, FailedSaveKeepsTheProjectImageAndTellsTheHost) {
   EXPECT_EQ(std::memcmp(dev.ProjectImage(), before.data(), PROJECT_IMAGE_BYTES), 0);
 }
 
+// A project whose stored engineering the start-up refuses keeps it through a
+// save: the device never held it, so it has nothing to put in its place. The
+// settings around it are saved as usual, and an engineering built since is
+// the device's own and replaces it.
+TEST(DeviceCycle, SaveKeepsAnEngineeringRefusedAtStart) {
+  struct Case {
+    const char* name;
+    const char* identification;  // nullptr: zero bytes, which any device accepts
+    bool badSecondRecord;        // the load stops at a record out of its limits
+  };
+  for (const Case& c : {Case{"another device", "XXXXXXXXXXXX", false}, Case{"bad record", nullptr, true}}) {
+    SCOPED_TRACE(c.name);
+    DeviceHarness dev;
+    dev.Start();
+    dev.SkipStartCycles();
+    std::vector<unsigned char> file(NV_IMAGE_BYTES);
+    EngineeringBuilder b;
+    b.Blocks(kEngineering).RunStop(2).Identification(c.identification);
+    const BuiltEngineering built = b.WriteTo(file.data());
+    if (c.badSecondRecord)
+      le::StoreU16(file.data(), EngineeringBuilder::FieldOffset(file.data(), built.recordOffsets.at(101), "pred"), 500);
+    std::memcpy(dev.ProjectImage(), file.data(), NV_IMAGE_BYTES);
+    dev.RestartWithProject();
+    ASSERT_EQ(EngineeringFlags & ENG_LOADED, 0);
+
+    NvImage[NV_BUS_ADDRESS] = 7;  // a setting changed on the running device
+    dev.State().saveRequest = 1;
+    dev.Cycle();
+    EXPECT_EQ(dev.State().saveFailed, 0);
+    const unsigned char* project = dev.ProjectImage();
+    EXPECT_EQ(std::memcmp(project + NV_SYSTEM_TEXT_LINK, file.data() + NV_SYSTEM_TEXT_LINK,
+                          NV_PATTERN_BASE - NV_SYSTEM_TEXT_LINK),
+              0)
+        << "the project's engineering was overwritten";
+    EXPECT_EQ(std::memcmp(project, NV_PRODUCT_TAG, 4), 0);
+    EXPECT_EQ(project[NV_BUS_ADDRESS], 7);
+
+    // A block placed since is the device's own engineering: saved as usual.
+    ASSERT_EQ(CreateBlockInstance(static_cast<std::int16_t>(FindTypeByName("ABSV")), 200), 0);
+    dev.State().saveRequest = 1;
+    dev.Cycle();
+    EXPECT_EQ(dev.State().saveFailed, 0);
+    EXPECT_EQ(std::memcmp(project, NvImage, NV_IMAGE_BYTES), 0);
+    EXPECT_EQ(le::LoadU16(project, NV_BLOCK_RECORDS), 200);
+  }
+}
+
 TEST(DeviceCycle, QuitClosesTheSimulatorWindowsAndStaysSet) {
   DeviceHarness dev;
   dev.Start();
