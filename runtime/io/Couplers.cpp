@@ -235,7 +235,7 @@ void ConfigureCouplers(HostInstanceHandle instance) {
     if (nodeId != static_cast<std::int16_t>(OwnCanNode())) {
       row->nodeState = 3;
       row->nmtState = 3;
-      row->deviceNameIndex = 6;  // "BOX I/O"
+      SetCanNodeName(row, 6);  // "BOX I/O": index and shown name together
     }
     std::snprintf(node.title, sizeof(node.title), "VL500 - #%d", nodeId);
     CollectModules(node, block);

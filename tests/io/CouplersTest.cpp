@@ -93,6 +93,8 @@ TEST_F(CouplersTest, RackRecordOfACouplerAndItsModules) {
   EXPECT_EQ(row.nodeState, 3u);
   EXPECT_EQ(row.nmtState, 3u);
   EXPECT_EQ(row.deviceNameIndex, 6);
+  EXPECT_STREQ(row.deviceName, CanDeviceNameTable[6]);
+  EXPECT_NE(row.deviceName[0], '\0');
   EXPECT_EQ(VlCouplerTable.instanceWord[0], static_cast<std::uint32_t>(InstanceWord(kCoupler)));
   EXPECT_EQ(VlCouplerTable.instanceWord[1], VL_NO_COUPLER);
 }
