@@ -27,6 +27,8 @@ constexpr int kConnections = 3;
 constexpr std::size_t kMaxWrite = 32768;
 constexpr std::uint8_t kSend = 1, kPost = 2, kReply = 3, kTake = 4;
 constexpr std::uint32_t kFinalMessage = 0x7E63;
+// What the link keeps queued for one peer before it drops it.
+constexpr std::size_t kMaxQueuedOutput = 16u << 20;
 
 struct Frame {
   std::uint8_t kind = 0;
@@ -113,6 +115,9 @@ struct PeerConn {
   std::string pending;        // written, not yet a whole frame
   bool refused = false;       // a frame the link must refuse was written
   bool shut = false;          // half-closed by the peer
+  bool closed = false;        // closed by the link (end of stream seen)
+  bool flooded = false;       // asked for more replies than the link keeps
+  std::size_t owed = 0;       // reply bytes asked for since the peer last read
   std::deque<Frame> replies;  // replies the link owes, in order
   std::string got;            // reply bytes read, not yet a whole frame
 };
@@ -235,16 +240,7 @@ class Link {
       }
       default: {
         std::string write(reinterpret_cast<const char*>(bytes), std::min(n, kMaxWrite));
-        if (kind == 1) {
-          if (write.size() < kHeader) write.resize(kHeader, '\0');
-          std::memcpy(write.data(), "E63L", 4);
-          le::StoreU8(write.data(), 4, static_cast<std::uint8_t>(1 + le::LoadU8(write.data(), 4) % 4));
-          le::StoreU8(write.data(), 5, 0);
-          le::StoreU16(write.data(), 6, 0);
-          le::StoreU32(write.data(), 48, static_cast<std::uint32_t>(write.size() - kHeader));
-          le::StoreU32(write.data(), 52, 0);
-          if ((le::LoadU8(write.data(), 16) & 1) == 0) le::Store<std::uint64_t>(write.data(), 16, window_);
-        }
+        if (kind == 1) write = Repaired(write);
         if (write.empty()) return {};
         if (p.fd < 0 && !Open(k)) return "cannot connect to the link";
         std::size_t sent = 0;
@@ -262,6 +258,30 @@ class Link {
     PumpMessages(0);
     if (kind == 4) HoldMessage(window_, kFuzzHeldMessage);
     return Check();
+  }
+
+  // Frames one after another, each header put right: magic, kind, status
+  // and reserved fields, the payload length cut to the bytes there, the
+  // target this window when its low byte is even.
+  std::string Repaired(const std::string& bytes) const {
+    std::string out;
+    std::size_t at = 0;
+    do {
+      std::string h = bytes.substr(at, kHeader);
+      h.resize(kHeader, '\0');
+      at = std::min(at + kHeader, bytes.size());
+      const std::size_t length = std::min<std::size_t>(le::LoadU32(h.data(), 48), bytes.size() - at);
+      std::memcpy(h.data(), "E63L", 4);
+      le::StoreU8(h.data(), 4, static_cast<std::uint8_t>(1 + (le::LoadU8(h.data(), 4) + 3) % 4));
+      le::StoreU8(h.data(), 5, 0);
+      le::StoreU16(h.data(), 6, 0);
+      le::StoreU32(h.data(), 48, static_cast<std::uint32_t>(length));
+      le::StoreU32(h.data(), 52, 0);
+      if ((le::LoadU8(h.data(), 16) & 1) == 0) le::Store<std::uint64_t>(h.data(), 16, window_);
+      out += h + bytes.substr(at, length);
+      at += length;
+    } while (at < bytes.size());
+    return out;
   }
 
   // The model reads what was written as the link must.
@@ -289,7 +309,7 @@ class Link {
           r.payload.swap(title_);
           title_.clear();
         }
-        p.replies.push_back(r);
+        Owe(p, r);
       } else if (own && f.msg == kFuzzHeldMessage) {
         held_.push_back({k, p.id, f});
       } else {
@@ -298,6 +318,12 @@ class Link {
     }
     // Posts reach the window after the sends that came with them.
     expected_.insert(expected_.end(), posts.begin(), posts.end());
+  }
+
+  static void Owe(PeerConn& p, const Frame& r) {
+    p.owed += kHeader + r.payload.size();
+    if (p.owed > kMaxQueuedOutput / 2) p.flooded = true;
+    p.replies.push_back(r);
   }
 
   static Frame ReplyTo(const Frame& f, bool own) {
@@ -339,12 +365,13 @@ class Link {
       r.lParam = result;
       expected_.push_back(c);
     }
-    conns_[k].replies.push_back(r);
+    Owe(conns_[k], r);
   }
 
   // Replies, closed connections, the procedure's calls and the title as the
   // model says.
   std::string Check() {
+    Collect();
     for (int k = 0; k < kConnections; ++k)
       if (std::string e = CheckConn(k); !e.empty()) return "connection " + std::to_string(k) + ": " + e;
     if (calls_ != expected_) {
@@ -368,21 +395,40 @@ class Link {
     return {};
   }
 
-  std::string CheckConn(int k) {
-    PeerConn& p = conns_[k];
-    if (p.fd < 0) return {};
-    bool closed = false;
+  // Reads what the link sent on the connection; returns the bytes read.
+  std::size_t Drain(PeerConn& p) {
+    std::size_t read = 0;
     char buf[65536];
-    for (;;) {
+    while (p.fd >= 0 && !p.closed) {
       const ssize_t n = recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
       if (n > 0) {
         p.got.append(buf, static_cast<std::size_t>(n));
+        read += static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+      p.closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
       break;
     }
+    return read;
+  }
+
+  // Replies can come faster than a socket holds them: the link keeps the
+  // rest and sends it once the peer has read.
+  void Collect() {
+    for (int idle = 0; idle < 2;) {
+      std::size_t read = 0;
+      for (PeerConn& p : conns_) read += Drain(p);
+      for (PeerConn& p : conns_) p.owed = 0;
+      idle = read == 0 ? idle + 1 : 0;
+      PumpMessages(0);
+    }
+  }
+
+  std::string CheckConn(int k) {
+    PeerConn& p = conns_[k];
+    if (p.fd < 0) return {};
+    const bool closed = p.closed;
     while (p.got.size() >= kHeader) {
       const auto* h = reinterpret_cast<const unsigned char*>(p.got.data());
       if (std::memcmp(h, "E63L", 4) != 0 || le::LoadU16(h, 6) != 0 || le::LoadU32(h, 52) != 0)
@@ -401,14 +447,20 @@ class Link {
         return "a wrong result in the reply to seq " + std::to_string(r.seq);
       if (r.payload != e.payload) return "a wrong text in the reply to seq " + std::to_string(r.seq);
     }
+    // A connection that asked for more replies than the link keeps for a
+    // peer (kMaxQueuedOutput) may be closed.
+    const bool mayClose = p.flooded;
     const bool mustClose = p.refused || p.shut;
-    if (closed != mustClose)
+    if (closed != mustClose && !mayClose)
       return closed ? "closed though nothing wrong was sent" : "left open after a malformed frame";
     if (!closed)
       return p.replies.empty() ? "" : "a reply is missing (seq " + std::to_string(p.replies.front().seq) + ")";
-    if (!p.got.empty()) return "a reply cut short";
-    // Whatever came whole before a malformed frame or the close is answered.
-    if (!p.replies.empty()) return "a reply is missing before the close";
+    // A peer that broke the rules is dropped at once: replies the link still
+    // held for it may be lost, or cut. After a half-close every reply comes.
+    if (!p.refused && !mayClose) {
+      if (!p.got.empty()) return "a reply cut short";
+      if (!p.replies.empty()) return "a reply is missing before the half-close";
+    }
     Drop(k);
     return {};
   }

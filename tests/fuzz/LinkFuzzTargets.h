@@ -18,11 +18,12 @@
 //   control & 3         connection 0..2 (3 means 0)
 //   (control >> 2) & 7  item
 //   0                   the bytes written as they are
-//   1                   a repaired frame: the bytes are header and payload;
-//                       magic, status and reserved fields are set, the kind
-//                       becomes 1 + byte 4 % 4, the payload length the bytes
-//                       behind the header, and the target this window when
-//                       byte 16 is even
+//   1                   repaired frames: the bytes are frames one after
+//                       another; in each header magic, status and
+//                       reserved fields are set, the kind one of 1..4
+//                       (1 + (byte 4 + 3) % 4), the payload length cut to the
+//                       bytes there, and the target becomes this window
+//                       when byte 16 is even
 //   2                   the connection half-closes (it writes no more)
 //   3                   the connection is dropped (a later write opens a new
 //                       one)

@@ -49,6 +49,12 @@ File Frame(std::uint8_t kind, std::uint32_t msg, std::uint32_t seq, const File& 
 constexpr std::uint8_t kSend = 1, kPost = 2, kTake = 4;
 constexpr std::uint32_t kGetTextLength = 0x000E;
 
+File ManyTextReads(int n) {
+  File frames;
+  for (int i = 0; i < n; ++i) frames += Header(kSend, plat::WM_GETTEXT, 100 + i, false, 5000);
+  return frames;
+}
+
 std::vector<File> LinkSeeds() {
   using namespace plat;
   const File record(202, '\x5A');
@@ -73,6 +79,9 @@ std::vector<File> LinkSeeds() {
       Item(0, kRaw, Header(3, 6000, 16, true)) + Item(1, kRaw, Frame(kSend, 6000, 17, "abcd", true)) +
           Item(2, kRaw, Frame(kPost, WM_SETTEXT, 18, "abc", true)),
       Item(0, kRaw, Header(kSend, WM_COPYDATA, 19, true, 0, 0, 202) + "only part") + Item(0, kHalfClose),
+      // More replies in one write than a socket holds: a long title read a
+      // hundred times.
+      Item(0, kRepaired, Frame(kSend, WM_SETTEXT, 20, File(4000, 't'))) + Item(1, kRepaired, ManyTextReads(100)),
   };
 }
 
