@@ -240,7 +240,7 @@ class Link {
       }
       default: {
         std::string write(reinterpret_cast<const char*>(bytes), std::min(n, kMaxWrite));
-        if (kind == 1) write = Repaired(write);
+        if (kind == 1 || kind == 5) write = Repaired(write);
         if (write.empty()) return {};
         if (p.fd < 0 && !Open(k)) return "cannot connect to the link";
         std::size_t sent = 0;
@@ -251,6 +251,10 @@ class Link {
           sent += static_cast<std::size_t>(w);
         }
         Written(k, write);
+        if (kind == 5) {
+          shutdown(p.fd, SHUT_WR);
+          p.shut = true;
+        }
         break;
       }
     }

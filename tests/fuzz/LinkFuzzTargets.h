@@ -28,6 +28,7 @@
 //   3                   the connection is dropped (a later write opens a new
 //                       one)
 //   4                   the held message is released, served and held again
+//   5                   as 1, then the connection half-closes at once
 //   else                the bytes written as they are
 //
 // The link works in a private directory of its own, set through the

@@ -16,7 +16,14 @@ namespace {
 
 using namespace fuzzdrive;
 
-enum Action : std::uint8_t { kRaw = 0, kRepaired = 1, kHalfClose = 2, kDrop = 3, kRelease = 4 };
+enum Action : std::uint8_t {
+  kRaw = 0,
+  kRepaired = 1,
+  kHalfClose = 2,
+  kDrop = 3,
+  kRelease = 4,
+  kRepairedThenHalfClose = 5
+};
 
 File Item(int conn, Action action, const File& bytes = {}) {
   File item(3, '\0');
@@ -82,6 +89,9 @@ std::vector<File> LinkSeeds() {
       // More replies in one write than a socket holds: a long title read a
       // hundred times.
       Item(0, kRepaired, Frame(kSend, WM_SETTEXT, 20, File(4000, 't'))) + Item(1, kRepaired, ManyTextReads(100)),
+      // The same from a peer that half-closes right behind its requests.
+      Item(0, kRepaired, Frame(kSend, WM_SETTEXT, 21, File(4000, 'h'))) +
+          Item(2, kRepairedThenHalfClose, ManyTextReads(100)),
   };
 }
 
@@ -100,7 +110,8 @@ std::vector<std::string> LinkTokens() {
 }
 
 TEST(LinkFuzz, WindowLinkFrames) {
-  // Found: (none yet)
+  // Found: a peer that half-closed right behind its requests lost the
+  // replies the link could not send at once (the last seed).
   const std::vector<File> once = {"", Item(0, kRelease), Item(1, kDrop), Item(2, kHalfClose) + Item(2, kHalfClose)};
   Drive(FuzzWindowLink, LinkSeeds(), once, LinkTokens(), 21);
 }
