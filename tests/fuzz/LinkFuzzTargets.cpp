@@ -153,14 +153,14 @@ class Link {
       std::size_t n = le::LoadU16(data, pos + 1);
       pos += 3;
       if (n > size - pos) n = size - pos;
-      fault = Item((control & 3) % kConnections, (control >> 2) & 7, data + pos, n);
+      fault = Item((control & 3) % kConnections, static_cast<LinkFuzzItem>((control >> 2) & 7), data + pos, n);
       pos += n;
     }
     // A good send on a fresh connection is answered, whatever came before.
-    if (fault.empty()) fault = Item(0, 3, nullptr, 0);
+    if (fault.empty()) fault = Item(0, LinkFuzzItem::kDrop, nullptr, 0);
     if (fault.empty()) {
       const std::string f = SendFrame(0xFEED, kFinalMessage, window_, 1, 2);
-      fault = Item(0, 0, reinterpret_cast<const std::uint8_t*>(f.data()), f.size());
+      fault = Item(0, LinkFuzzItem::kRaw, reinterpret_cast<const std::uint8_t*>(f.data()), f.size());
     }
     if (fault.empty() && FindWindow("Class::FuzzTarget", title_.c_str()) != window_)
       fault = "the window cannot be found by its title";
@@ -213,19 +213,20 @@ class Link {
     conns_[k] = PeerConn{};
   }
 
-  std::string Item(int k, int kind, const std::uint8_t* bytes, std::size_t n) {
+  std::string Item(int k, LinkFuzzItem kind, const std::uint8_t* bytes, std::size_t n) {
+    using enum LinkFuzzItem;
     PeerConn& p = conns_[k];
     switch (kind) {
-      case 2:
+      case kHalfClose:
         if (p.fd < 0 && !Open(k)) return "cannot connect to the link";
         shutdown(p.fd, SHUT_WR);
         p.shut = true;
         break;
-      case 3:
+      case kDrop:
         if (p.fd < 0) return {};
         Drop(k);
         break;
-      case 4: {
+      case kRelease: {
         ReleaseMessage(window_, kFuzzHeldMessage);
         // Held sends whose connection is gone are dropped, then the held
         // posts come.
@@ -240,7 +241,7 @@ class Link {
       }
       default: {
         std::string write(reinterpret_cast<const char*>(bytes), std::min(n, kMaxWrite));
-        if (kind == 1 || kind == 5) write = Repaired(write);
+        if (kind == kRepaired || kind == kRepairedThenHalfClose) write = Repaired(write);
         if (write.empty()) return {};
         if (p.fd < 0 && !Open(k)) return "cannot connect to the link";
         std::size_t sent = 0;
@@ -251,7 +252,7 @@ class Link {
           sent += static_cast<std::size_t>(w);
         }
         Written(k, write);
-        if (kind == 5) {
+        if (kind == kRepairedThenHalfClose) {
           shutdown(p.fd, SHUT_WR);
           p.shut = true;
         }
@@ -260,7 +261,7 @@ class Link {
     }
     PumpMessages(0);
     PumpMessages(0);
-    if (kind == 4) HoldMessage(window_, kFuzzHeldMessage);
+    if (kind == kRelease) HoldMessage(window_, kFuzzHeldMessage);
     return Check();
   }
 

@@ -42,5 +42,15 @@
 // Empty when the link did what the model says, else the first difference.
 std::string FuzzWindowLink(const std::uint8_t* data, std::size_t size);
 
+// The items ((control >> 2) & 7; 6 and 7 write as 0 does).
+enum class LinkFuzzItem : std::uint8_t {
+  kRaw = 0,
+  kRepaired = 1,
+  kHalfClose = 2,
+  kDrop = 3,
+  kRelease = 4,
+  kRepairedThenHalfClose = 5,
+};
+
 // The message number the entry's window holds.
 constexpr std::uint32_t kFuzzHeldMessage = 0x8001;

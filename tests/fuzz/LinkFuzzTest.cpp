@@ -16,18 +16,11 @@ namespace {
 
 using namespace fuzzdrive;
 
-enum Action : std::uint8_t {
-  kRaw = 0,
-  kRepaired = 1,
-  kHalfClose = 2,
-  kDrop = 3,
-  kRelease = 4,
-  kRepairedThenHalfClose = 5
-};
+using enum LinkFuzzItem;
 
-File Item(int conn, Action action, const File& bytes = {}) {
+File Item(int conn, LinkFuzzItem action, const File& bytes = {}) {
   File item(3, '\0');
-  item[0] = static_cast<char>(conn | action << 2);
+  item[0] = static_cast<char>(conn | static_cast<int>(action) << 2);
   le::StoreU16(item.data(), 1, static_cast<std::uint16_t>(bytes.size()));
   return item + bytes;
 }
