@@ -93,7 +93,11 @@ std::string Serialise(const IniFile& f) {
   std::string out;
   for (const Line& l : f.lines) {
     out += l.text;
-    out += f.crlf ? "\r\n" : "\n";
+    // The reader takes one '\r' before a '\n' as part of the line end, so a
+    // text that ends in '\r' (the last line of a file, cut before its
+    // '\n') keeps it only before "\r\n".
+    const bool endsInCr = !l.text.empty() && l.text.back() == '\r';
+    out += f.crlf || endsInCr ? "\r\n" : "\n";
   }
   return out;
 }

@@ -71,6 +71,7 @@ struct Conn {
   // this receive time-out; see WaitOnConnection.
   bool blocking = false;
   UINT receiveTimeoutMs = 0;
+  bool peerDone = false;  // the peer sends no more: closed once its replies are out
 };
 
 struct Window {
@@ -406,6 +407,10 @@ void Flush(Link* l, const std::shared_ptr<Conn>& c) {
     return;
   }
   if (c->fd < 0) return;
+  if (c->peerDone && c->out.empty()) {
+    CloseConn(l, c);
+    return;
+  }
   bool want = !c->out.empty();
   if (want != c->wantOut) {
     epoll_event ev{};
@@ -593,6 +598,17 @@ bool ReadConn(Link* l, const std::shared_ptr<Conn>& c) {
     ssize_t n = recv(c->fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    if (n == 0 && !c->out.empty()) {
+      // The peer half-closed behind its requests: it still gets every
+      // reply, then the connection closes (Flush).
+      c->peerDone = true;
+      epoll_event ev{};
+      ev.events = EPOLLOUT;
+      ev.data.u64 = c->id;
+      epoll_ctl(l->epfd, EPOLL_CTL_MOD, c->fd, &ev);
+      c->wantOut = true;
+      return false;
+    }
     if (n <= 0) {
       CloseConn(l, c);
       return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CanFuzzTargets.h"
+#include "FuzzDriver.h"
 #include "FuzzRng.h"
 #include "support/TelegramClient.h"
 
@@ -107,6 +108,7 @@ Bytes Mutate(const std::vector<Bytes>& seeds, FuzzRng& rng) {
 
 TEST(CanFuzz, SeedsAndMutations) {
   const std::vector<Bytes> seeds = Seeds();
+  fuzzdrive::WriteSeedFiles(seeds);
   for (const Bytes& s : seeds) {
     const std::string e = FuzzCan(s.data(), s.size());
     ASSERT_TRUE(e.empty()) << e << ": " << tc::Hex(s);

@@ -196,9 +196,12 @@ TEST(FileFuzz, RegistryFile) {
 
 TEST(FileFuzz, IniFile) {
   // Names filling a cut list to one byte short of its end.
-  // Found: a key name holding a zero byte ended the key list early.
+  // Found: a key name holding a zero byte ended the key list early; the
+  // last line of a file with '\n' line ends, cut behind "\r\r", lost a
+  // '\r' of its value when another key was written.
   const std::vector<File> lists = {"[ab]\r\n[c]\r\n", "[S]\r\nab=1\r\nc=2\r\n", "",
-                                   File("[S]\r\nK=x\r\n\x01\0\0\0\x96k=v\r\nL=y\r\n", 25)};
+                                   File("[S]\r\nK=x\r\n\x01\0\0\0\x96k=v\r\nL=y\r\n", 25),
+                                   "[S\r]=\n\xCDKvh\n2oom=\r\r\r"};
   Drive(FuzzIniFile, IniSeeds(), lists, IniTokens(), 12);
 }
 

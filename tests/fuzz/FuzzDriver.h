@@ -111,6 +111,13 @@ inline void WriteSeedFiles(const std::vector<File>& seeds, const std::vector<Fil
     }
 }
 
+// The same for entries whose seeds are byte vectors.
+inline void WriteSeedFiles(const std::vector<std::vector<std::uint8_t>>& seeds) {
+  std::vector<File> files;
+  for (const std::vector<std::uint8_t>& s : seeds) files.push_back(Bytes(s));
+  WriteSeedFiles(files, {});
+}
+
 inline void Drive(Entry entry, const std::vector<File>& seeds, const std::vector<File>& once,
                   const std::vector<std::string>& tokens, std::uint64_t seed, int mutations = kMutations) {
   WriteSeedFiles(seeds, once);

@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/TelegramClient.h"
@@ -12,12 +13,21 @@ const char* const kEngineering =
     "1 L1WRIT g1; 2 L1READ g1 p1 x1=100.1 d1=3.1; 3 L1WRIT g1 p2; 56 MBDATA g1 p3 k1=100 k2=1 k3=100 k4=2; "
     "100 ABSV g1 p56 f1=2 f2=-0.5";
 
-// One booted device per entry, rebooted for every input so that each input
-// meets the same state.
+// One device for every entry. Each start (protocol, service mode) is booted
+// once and kept as a snapshot; every input starts from its snapshot, so each
+// meets the same unit without the cycles of a boot.
+Bytes lastAnswer;
+
 TelegramDevice& Booted(std::uint8_t protocol, bool service) {
   static TelegramDevice device;
-  device.Boot(EngineeringBuilder().Blocks(kEngineering), protocol, false);
-  if (service) device.EnterServiceMode();
+  static std::optional<TelegramDevice::Snapshot> starts[2][2];
+  std::optional<TelegramDevice::Snapshot>& start = starts[protocol == 3][service];
+  if (!start) {
+    device.Boot(EngineeringBuilder().Blocks(kEngineering), protocol, false);
+    if (service) device.EnterServiceMode();
+    start = device.Save();
+  }
+  device.Restore(*start);
   return device;
 }
 
@@ -45,7 +55,7 @@ std::string FuzzIso1745(const std::uint8_t* data, std::size_t size) {
     if (b == 0) b = ' ';
   if (Repair(data, size) && req.size() >= 6 && req[req.size() - 2] == 3) req.back() = tc::Xor(req, 4, req.size() - 1);
   TelegramDevice& d = Booted(0, false);
-  const Bytes a = d.Iso(req);
+  const Bytes& a = lastAnswer = d.Iso(req);
   if (std::string e = CheckZeroBehind(d); !e.empty()) return e;
   if (d.lastAnswerLength & 0x8000) return "binary answer";
   if (a.empty() || a == Bytes{6} || a == Bytes{21}) return {};
@@ -61,7 +71,7 @@ std::string FuzzModbus(const std::uint8_t* data, std::size_t size) {
     req = tc::WithCrc(req);
   }
   TelegramDevice& d = Booted(3, false);
-  const Bytes a = d.Binary(req);
+  const Bytes& a = lastAnswer = d.Binary(req);
   if (std::string e = CheckZeroBehind(d); !e.empty()) return e;
   if (a.empty()) return {};
   if ((d.lastAnswerLength & 0x8000) == 0) return "text answer";
@@ -80,7 +90,7 @@ std::string FuzzService(const std::uint8_t* data, std::size_t size) {
     req.back() = tc::Xor(req, 1, req.size() - 1);
   }
   TelegramDevice& d = Booted(0, true);
-  const Bytes a = d.Binary(req);
+  const Bytes& a = lastAnswer = d.Binary(req);
   if (std::string e = CheckZeroBehind(d); !e.empty()) return e;
   if (a == Bytes{6} || a == Bytes{21}) return {};
   if (a.size() < 4 || a[0] != 6 || a[1] != 2) return "answer is no ACK STX frame";
@@ -89,3 +99,5 @@ std::string FuzzService(const std::uint8_t* data, std::size_t size) {
   if ((d.lastAnswerLength & 0x8000) == 0) return "text answer";
   return {};
 }
+
+const std::vector<std::uint8_t>& FuzzLastAnswer() { return lastAnswer; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDriver.h"
 #include "FuzzRng.h"
 #include "FuzzTargets.h"
 #include "runtime/protocols/ServiceChars.h"
@@ -106,6 +107,7 @@ Bytes Mutate(const std::vector<Bytes>& seeds, FuzzRng& rng) {
 
 void Drive(std::string (*entry)(const std::uint8_t*, std::size_t), const std::vector<Bytes>& seeds,
            std::uint64_t seed) {
+  fuzzdrive::WriteSeedFiles(seeds);
   for (const Bytes& s : seeds) {
     const std::string e = entry(s.data(), s.size());
     ASSERT_TRUE(e.empty()) << e << ": " << tc::Hex(s);
@@ -121,6 +123,30 @@ void Drive(std::string (*entry)(const std::uint8_t*, std::size_t), const std::ve
 TEST(ProtocolFuzz, Iso1745) { Drive(FuzzIso1745, IsoSeeds(), 1); }
 TEST(ProtocolFuzz, Modbus) { Drive(FuzzModbus, ModbusSeeds(), 2); }
 TEST(ProtocolFuzz, Service) { Drive(FuzzService, ServiceSeeds(), 3); }
+// Each input meets the unit as booted: what one input writes is gone for
+// the next.
+TEST(ProtocolFuzz, EveryInputStartsFromTheBootedUnit) {
+  struct Case {
+    const char* what;
+    std::string (*entry)(const std::uint8_t*, std::size_t);
+    Bytes write, writeAnswer, read;
+  };
+  const Case cases[] = {
+      {"ISO 1745", FuzzIso1745, Input(tc::IsoWrite("01", "41,100,20=12.5")), Bytes{6},
+       Input(tc::IsoRead("01", "41,100,20"))},
+      {"Modbus", FuzzModbus, Input(tc::ModbusWrite6(1, 53, 1)), tc::ModbusWrite6(1, 53, 1),
+       Input(tc::ModbusRead(1, 3, 53, 1))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.entry(c.read.data(), c.read.size()), "") << c.what;
+    const Bytes booted = FuzzLastAnswer();
+    ASSERT_EQ(c.entry(c.write.data(), c.write.size()), "") << c.what;
+    EXPECT_EQ(FuzzLastAnswer(), c.writeAnswer) << c.what;
+    ASSERT_EQ(c.entry(c.read.data(), c.read.size()), "") << c.what;
+    EXPECT_EQ(FuzzLastAnswer(), booted) << c.what;
+  }
+}
+
 TEST(ProtocolFuzz, EmptyAndTinyInputs) {
   for (auto entry : {FuzzIso1745, FuzzModbus, FuzzService}) {
     for (const Bytes& b : {Bytes{}, Bytes{0}, Bytes{1}, Bytes{0, 4}, Bytes{0, 0xFF, 0xFF}}) {

@@ -1,5 +1,6 @@
 #include "support/TelegramDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -70,4 +71,24 @@ bool TelegramDevice::EnterServiceMode() {
   if (Iso(tc::IsoWrite("00", "98=" + arm)) != Bytes{6}) return false;
   if (Iso(tc::IsoRead("00", "98")) != tc::IsoAnswer("98=" + arm)) return false;
   return Iso(tc::IsoWrite("00", "98=" + enter)) == Bytes{6};
+}
+
+TelegramDevice::Snapshot TelegramDevice::Save() const {
+  Snapshot s;
+  s.device.resize(DeviceStateSize());
+  SaveDeviceState(s.device.data(), s.device.size());
+  s.state = state;
+  s.project = project_;
+  s.saved = saved_;
+  return s;
+}
+
+void TelegramDevice::Restore(const Snapshot& snapshot) {
+  RestoreDeviceState(snapshot.device.data(), snapshot.device.size());
+  // The images' pointers in the shared state are this device's own buffers,
+  // so a plain copy keeps them.
+  state = snapshot.state;
+  std::copy(snapshot.project.begin(), snapshot.project.end(), project_.begin());
+  std::copy(snapshot.saved.begin(), snapshot.saved.end(), saved_.begin());
+  Shared = &state;
 }

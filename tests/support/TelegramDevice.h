@@ -38,6 +38,17 @@ class TelegramDevice {
   // The ISO 1745 handshake into service mode (protocol 0 only).
   bool EnterServiceMode();
 
+  // The whole unit as it stands (device state, shared state and both
+  // project images), so that a driver starts many runs from one boot.
+  struct Snapshot {
+    std::vector<unsigned char> device;
+    SharedState state{};
+    std::vector<unsigned char> project;
+    std::vector<unsigned char> saved;
+  };
+  Snapshot Save() const;
+  void Restore(const Snapshot& snapshot);
+
   SharedState state{};
   std::uint16_t lastAnswerLength = 0;
 
