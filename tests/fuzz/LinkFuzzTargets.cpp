@@ -132,6 +132,9 @@ class Link {
  public:
   Link() {
     const std::string d = fuzzfiles::MakeWorkDirectory("emu63-linkfuzz", {"/link"});
+    // Another entry of the same program may have opened the link in its own
+    // directory; this one needs its socket in a directory of its own.
+    CloseLink();
     setenv("EMU63_LINK_DIR", (d + "/link").c_str(), 1);
     window_ = RegisterWindow("Class::FuzzTarget", "",
                              [this](HWND h, UINT msg, WPARAM wp, LPARAM lp) { return Proc(h, msg, wp, lp); });
