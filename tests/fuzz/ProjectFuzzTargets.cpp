@@ -15,6 +15,7 @@
 #include "host/ProjectFile.h"
 #include "host/ShellState.h"
 #include "host/Trends.h"
+#include "host/ValueDialogs.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/device/DeviceIdentity.h"
 
@@ -100,7 +101,16 @@ std::string FuzzProjectFile(const std::uint8_t* data, std::size_t size) {
   if (SaveProject(savedPath) != 1) return "an accepted file cannot be saved";
   const Bytes saved = ReadAll(savedPath);
   if (saved.size() != PROJECT_FILE_BYTES) return "the save is not a whole project";
-  if (!Same(saved, 0, file, 0, PROJECT_SHORT_BYTES)) return "the image or the plant changed";
+  if (!Same(saved, 0, file, 0, PROJECT_PLANT_KP)) return "the image changed";
+  // The plant's values come back as the load limited them (as the plant
+  // dialog limits its entries).
+  float plant[3] = {le::LoadF32(file.data(), PROJECT_PLANT_KP), le::LoadF32(file.data(), PROJECT_PLANT_TU),
+                    le::LoadF32(file.data(), PROJECT_PLANT_TG)};
+  LimitPlantParameters(&plant[0], &plant[1], &plant[2]);
+  for (int k = 0; k < 3; ++k) {
+    const float v = le::LoadF32(saved.data(), PROJECT_PLANT_KP + 4u * static_cast<unsigned>(k));
+    if (std::memcmp(&v, &plant[k], sizeof v) != 0) return "the plant's values changed";
+  }
   if (file.size() >= PROJECT_MEDIUM_BYTES) {
     const unsigned char* settings = file.data() + PROJECT_SETTINGS;
     if (le::LoadU16(saved.data(), PROJECT_SETTINGS) != (le::LoadU16(settings, SETTINGS_SIL_SWITCH) != 0 ? 1 : 0))

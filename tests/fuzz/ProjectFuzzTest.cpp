@@ -46,8 +46,10 @@ TEST(ProjectFuzz, ProjectFile) {
   File wrongVersion = Project(36300);
   wrongVersion[19] = 'X';
   // Lengths no project has, a file of another version, the empty file.
-  const std::vector<File> once = {
-      Input(untagged), Input(wrongVersion, 4), Input(Project(36301)), Input(Project(32779)), Input(""), ""};
+  const std::vector<File> once = {Input(untagged), Input(wrongVersion, 4), Input(Project(36301)), Input(Project(32779)),
+                                  Input(""), "",
+                                  // Found: a short project of zeros (plant 0 / 0 / 0 comes back limited).
+                                  "1"};
   const std::vector<std::string> tokens = {"Sbsu", std::string(4, '\0'), std::string("\0\0\xC0\x7F", 4),
                                            std::string("\0\0\x80\x7F", 4), std::string(1, '\x04')};
   Drive(FuzzProjectFile, seeds, once, tokens, 31, 600);
