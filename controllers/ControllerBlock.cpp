@@ -150,7 +150,7 @@ ControllerDisplayRecord ControllerDisplayOf(std::int16_t block) {
 }
 
 void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(block)) return;
   const ControllerDisplayRecord& d = c.D;
   const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
@@ -202,12 +202,11 @@ void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
   d.SetU8(ctl_display::kBarValueField + PageFloatValue::kSize, 0);
 }
 
-void SetDisplayBarValue(std::int16_t block) {
-  Ctl c;
-  if (!c.Open(block)) return;
+namespace {
+
+// The bar's value from the block's outputs and deviation.
+void WriteDisplayBarValue(const Ctl& c, const ControllerOutputs& out, float deviation) {
   const ControllerDisplayRecord& d = c.D;
-  const ControllerOutputs out = le::Load<ControllerOutputs>(c.priv, CTL_OUTPUTS_OFF);
-  const ControllerState st = le::Load<ControllerState>(c.priv, CTL_STATE_OFF);
   const PageFloatValue bar = d.Value(ctl_display::kBarField);
   const PageFloatValue num = d.Value(ctl_display::kBarValueField);
   const std::uint16_t kind = d.BarKind();
@@ -217,7 +216,7 @@ void SetDisplayBarValue(std::int16_t block) {
     bar.SetValue(y);
     num.SetValue(y);
   } else if (kind & CTL_BAR_XW) {
-    bar.SetValue(-st.deviation);
+    bar.SetValue(-deviation);
     num.SetValue(out.xw);
   } else {
     bar.SetValue(out.x);
@@ -225,11 +224,21 @@ void SetDisplayBarValue(std::int16_t block) {
   }
 }
 
+}  // namespace
+
+void SetDisplayBarValue(std::int16_t block) {
+  Ctl c(unfilled);
+  if (!c.Open(block)) return;
+  const ControllerOutputs out = le::Load<ControllerOutputs>(c.priv, CTL_OUTPUTS_OFF);
+  const float deviation = le::LoadF32(c.priv, CTL_STATE_OFF + offsetof(ControllerState, deviation));
+  WriteDisplayBarValue(c, out, deviation);
+}
+
 // ---------------------------------------------------------------------------
 // Cascade link and setpoint switch list.
 
 void LinkCascadeMaster(std::int16_t block) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(block)) return;
   c.D.SetStatus(0);
   c.D.SetU32(ctl_display::kMaster, 0);
@@ -249,7 +258,7 @@ void LinkCascadeMaster(std::int16_t block) {
 void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
   flags[0] = 1;
   flags[1] = flags[2] = flags[3] = flags[4] = 0;
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(block)) return;
   const ControllerInputs in = le::Load<ControllerInputs>(c.priv, CTL_INPUTS_OFF);
   const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
@@ -1073,8 +1082,7 @@ void ControllerCalc::WriteValueFields() {
 }
 
 void ControllerCalc::WriteBarAndTuningInfo() {
-  c.Store();
-  SetDisplayBarValue(block);
+  WriteDisplayBarValue(c, out, c.st.deviation);
   const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   D.SetF32(ctl_display::kYValue, out.y);
   D.SetU8(ctl_display::kOptHide, c.DIBit(DIN_OHIDE));
@@ -1184,7 +1192,7 @@ void ControllerCalc::RememberInputs() {
 }  // namespace
 
 void ControllerBlockCalc(const ControllerTypeLayout& layout) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(CurrentBlock) || c.L != &layout) return;
   // A cascade input wired to anything but a master: nothing is computed.
   if (c.D.Status() & CTL_STATUS_CASC_ERROR) return;

@@ -16,7 +16,17 @@ inline bool IsControllerType(int type) { return type == CONTR_TYPE || type == CO
 
 // A controller block's instance with its records loaded into ordinary RAM.
 // The display record is not copied: D addresses it in place.
+//
+// A Ctl starts with zeroed records. Ctl(ctl_block::unfilled) leaves them
+// unset, for a caller that loads them before it reads them or only uses what
+// Open finds (the records are some 2 kB, zeroed in vain on every calc).
+struct Unfilled {};
+inline constexpr Unfilled unfilled{};
+
 struct Ctl {
+  Ctl() : in{}, out{}, par{}, cfg{}, st{}, ret{}, bs{}, ad{} {}
+  explicit Ctl(Unfilled) {}
+
   std::int16_t block = 0;
   const ControllerTypeLayout* L = nullptr;
   const BlockTypeRow* row = nullptr;
@@ -26,28 +36,41 @@ struct Ctl {
   unsigned char* priv = nullptr;
   unsigned char* retainedBytes = nullptr;
 
-  ControllerInputs in{};
-  ControllerOutputs out{};
-  ControllerParams par{};
-  ControllerConfig cfg{};
-  ControllerState st{};
-  ControllerRetained ret{};
-  ControllerBlockState bs{};
-  DurovAdaptState ad{};  // loaded only for a type with an adaptation record
+  ControllerInputs in;
+  ControllerOutputs out;
+  ControllerParams par;
+  ControllerConfig cfg;
+  ControllerState st;
+  ControllerRetained ret;
+  ControllerBlockState bs;
+  DurovAdaptState ad;  // loaded only for a type with an adaptation record
   ControllerDisplayRecord D{nullptr};
 
+  // The block is resolved once: its view gives the row, the private and
+  // persistent words and the area offsets.
   bool Open(std::int16_t b) {
-    row = BlockRow(b);
-    if (row == nullptr) return false;
-    L = ControllerLayoutOf(BlockTypeOf(b));
-    if (L == nullptr || row->F != L->floatCount || row->P != L->intCount) return false;
-    std::uint16_t count = 0;
-    if (!GetPrivateWords(b, &priv, &count) || count < L->privateWords) return false;
-    if (!GetPersistentWordPtr(b, 1, &retainedBytes)) return false;
+    const BlockView v = ViewOfBlock(b);
+    if (!v.Exists()) return false;
+    const int type = b == 0 ? 0 : le::LoadU16(v.inst, 4);
+    const ControllerTypeLayout* layout = ControllerLayoutOf(type);
+    const BlockTypeRow* r = &BlockTypeTable[type];
+    if (layout == nullptr || r->F != layout->floatCount || r->P != layout->intCount) return false;
+    const ResolvedLayout& rl = *v.layout;
+    const std::uint32_t count = b == 0 ? 5 : rl.privateCount;
+    if (count < layout->privateWords) return false;
+    unsigned char* persistent = v.Element(AREA_DATA_WORD, 1);
+    if (persistent == nullptr) return false;
+    row = r;
+    L = layout;
+    priv = v.inst + rl.privateWords;
+    retainedBytes = persistent;
     block = b;
-    inst = InstanceBytes(b);
-    view = ViewOfBlock(b);
-    il = LayoutOf(*row);
+    inst = v.inst;
+    view = v;
+    il.floatParam = rl.first[AREA_FLOAT_PARAM];
+    il.intParam = rl.first[AREA_INT_PARAM];
+    il.floatConfig = rl.first[AREA_FLOAT_CONFIG];
+    il.intConfig = rl.first[AREA_INT_CONFIG];
     D = ControllerDisplayRecord{priv + L->displayOff};
     return true;
   }
