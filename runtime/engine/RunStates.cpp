@@ -67,13 +67,17 @@ void RunBlockChain(std::uint16_t group) {
   if (group < 1 || group >= TIME_GROUPS) return;
   // A chain holds each block at most once, so more than MAX_BLOCK calls mean a
   // loop of stale links: stop rather than run for ever.
+  // RunState changes only between chains (in DeviceRunStates and at a
+  // restart), so the operation every block of the chain gets is chosen once:
+  // init in the start pass, else calc.
+  const bool startPass = RunState == RUN_START_PASS;
   std::uint16_t block = ChainHeads[group];
-  for (int calls = 0; block != 0 && calls < MAX_BLOCK; ++calls) {
+  for (int callsLeft = MAX_BLOCK; block != 0 && callsLeft != 0; --callsLeft) {
     if (block > MAX_BLOCK) return;
     const BlockTypeRow* row = BlockRow(static_cast<std::int16_t>(block));
     if (row == nullptr) return;
     CurrentBlock = static_cast<std::int16_t>(block);
-    CallBlockOfRow(*row);
+    if (const BlockCalcFn operation = startPass ? row->init : row->calc) operation();
     block = BlockInstanceTable[block].next;
   }
 }
