@@ -255,13 +255,11 @@ void LinkCascadeMaster(std::int16_t block) {
   }
 }
 
-void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = flags[4] = 0;
-  Ctl c(unfilled);
-  if (!c.Open(block)) return;
-  const ControllerInputs in = le::Load<ControllerInputs>(c.priv, CTL_INPUTS_OFF);
-  const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
+namespace {
+
+// The mode list of an opened block whose inputs and configuration are at
+// hand; also marks the allowed modes in its page status.
+void BuildModeList(const Ctl& c, const ControllerInputs& in, const ControllerConfig& cfg, std::uint16_t flags[5]) {
   const std::int16_t wBlock = c.IntParam(c.L->wBlockParam);
   if (ConfigSetpointFunction(&cfg) == 1 && wBlock != 1) (in.wiCmd ? flags[1] : flags[2]) = 1;
   if (wBlock != 2) (in.w2Cmd ? flags[4] : flags[3]) = 1;
@@ -285,6 +283,18 @@ void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
       }
     }
   }
+}
+
+}  // namespace
+
+void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
+  flags[0] = 1;
+  flags[1] = flags[2] = flags[3] = flags[4] = 0;
+  Ctl c(unfilled);
+  if (!c.Open(block)) return;
+  const ControllerInputs in = le::Load<ControllerInputs>(c.priv, CTL_INPUTS_OFF);
+  const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
+  BuildModeList(c, in, cfg, flags);
 }
 
 std::int16_t PrevAllowedControllerMode(std::int16_t block, std::int16_t current) {
@@ -788,7 +798,10 @@ void ControllerCalc::ServeCascade() {
       casc.SetCommitted(0);
     }
   } else if (D.Status() & CTL_STATUS_MASTER) {
-    PrevAllowedControllerMode(block, 0);
+    // For the allowed-mode marks in the page status; c still holds the
+    // records as stored.
+    std::uint16_t flags[5] = {1, 0, 0, 0, 0};
+    BuildModeList(c, c.in, c.cfg, flags);
     D.SetStatusBits(CTL_STATUS_W_LOCKED, wBlock == 0);
     const std::uint16_t st = D.Status(), kind = D.BarKind();
     if ((st & CTL_STATUS_SHOW_XW) && !(kind & CTL_BAR_XW)) {
