@@ -1099,8 +1099,11 @@ void ControllerCalc::WriteBarAndTuningInfo() {
   const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   D.SetF32(ctl_display::kYValue, out.y);
   D.SetU8(ctl_display::kOptHide, c.DIBit(DIN_OHIDE));
-  opt.SetPrevious(layout.tuneStepDown);
-  opt.SetNext(layout.tuneStepUp);
+  // A step function keeps its index for the life of the process: the field
+  // is rewritten only when it names another function (the search for an
+  // index walks the whole table).
+  if (opt.Previous() != layout.tuneStepDown) opt.SetPrevious(layout.tuneStepDown);
+  if (opt.Next() != layout.tuneStepUp) opt.SetNext(layout.tuneStepUp);
   opt.SetCommitted(0);
   if (const DurovAdaptState* a = c.Adapt()) {
     std::int16_t v = a->statusText;
