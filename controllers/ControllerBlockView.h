@@ -154,21 +154,45 @@ struct Ctl {
   void ActivateFloats() const { std::memcpy(inst + il.floatParam, inst + il.floatParam + 4u * F(), 4u * F()); }
   void ActivateInts() const { std::memcpy(inst + il.intParam, inst + il.intParam + 2u * row->P, 2u * row->P); }
 
-  float AI(std::uint8_t n) const { return view.AnalogInput(n); }
-  std::uint16_t DI(std::uint8_t n) const { return view.DigitalInput(n); }
+  // Element n (from 1) of an area of the opened block, or nullptr: the
+  // accessors below read and write as BlockView's, without its check for a
+  // missing instance (an opened block has one) and with one compare for 0
+  // and numbers beyond the count.
+  unsigned char* At(BlockArea area, std::uint32_t n) const {
+    if (n - 1u >= view.layout->count[area]) return nullptr;
+    return inst + view.layout->first[area] + AREA_WIDTH[area] * (n - 1u);
+  }
+  float AI(std::uint8_t n) const {
+    const unsigned char* slot = At(AREA_ANALOG_SLOT, n);
+    return ReadAnalogCell(slot ? le::LoadU32(slot, 0) : std::uint32_t{UnconnectedAnalog});
+  }
+  std::uint16_t DI(std::uint8_t n) const {
+    const unsigned char* slot = At(AREA_DIGITAL_SLOT, n);
+    return ReadDigitalCell(slot ? le::LoadU32(slot, 0) : std::uint32_t{UnconnectedDigital});
+  }
   std::uint8_t DIBit(std::uint8_t n) const { return DI(n) != 0 ? 1 : 0; }
   bool AnalogWired(std::uint8_t n) const {
-    const unsigned char* slot = view.Element(AREA_ANALOG_SLOT, n);
+    const unsigned char* slot = At(AREA_ANALOG_SLOT, n);
     return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedAnalog;
   }
   bool DigitalWired(std::uint8_t n) const {
-    const unsigned char* slot = view.Element(AREA_DIGITAL_SLOT, n);
+    const unsigned char* slot = At(AREA_DIGITAL_SLOT, n);
     return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedDigital;
   }
-  void SetAO(std::uint8_t n, float v) const { view.SetAnalogOutput(n, v); }
-  float AO(std::uint8_t n) const { return view.AnalogOutput(n); }
-  void SetDO(std::uint8_t n, std::uint8_t v) const { view.SetDigitalOutput(n, v ? 1 : 0); }
-  std::uint16_t DO(std::uint8_t n) const { return view.DigitalOutput(n); }
+  void SetAO(std::uint8_t n, float v) const {
+    if (unsigned char* p = At(AREA_ANALOG_OUT, n)) le::StoreF32(p, 0, v);
+  }
+  float AO(std::uint8_t n) const {
+    const unsigned char* p = At(AREA_ANALOG_OUT, n);
+    return p ? le::LoadF32(p, 0) : 0.0f;
+  }
+  void SetDO(std::uint8_t n, std::uint8_t v) const {
+    if (unsigned char* p = At(AREA_DIGITAL_OUT, n)) le::StoreU16(p, 0, v ? 1 : 0);
+  }
+  std::uint16_t DO(std::uint8_t n) const {
+    const unsigned char* p = At(AREA_DIGITAL_OUT, n);
+    return p ? le::LoadU16(p, 0) : 0;
+  }
 
   std::uint8_t XDp() const { return static_cast<std::uint8_t>(IntConfig(KC_XDP)); }
   std::uint8_t& FloatFlag() const { return PendingParamFlags.floatFlag[block]; }
