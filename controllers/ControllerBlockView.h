@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
@@ -74,25 +75,37 @@ struct Ctl {
     D = ControllerDisplayRecord{priv + L->displayOff};
     return true;
   }
+  // The records are copied straight between the instance and the members
+  // (a copy by value would go through a temporary: twice the bytes moved).
   void Load() {
-    in = le::Load<ControllerInputs>(priv, CTL_INPUTS_OFF);
-    out = le::Load<ControllerOutputs>(priv, CTL_OUTPUTS_OFF);
-    par = le::Load<ControllerParams>(priv, CTL_PARAMS_OFF);
-    cfg = le::Load<ControllerConfig>(priv, CTL_CONFIG_OFF);
-    st = le::Load<ControllerState>(priv, CTL_STATE_OFF);
-    bs = le::Load<ControllerBlockState>(priv, L->blockStateOff);
-    if (L->adaptOff != 0) ad = le::Load<DurovAdaptState>(priv, L->adaptOff);
-    ret = le::Load<ControllerRetained>(retainedBytes, 0);
+    CopyIn(in, priv, CTL_INPUTS_OFF);
+    CopyIn(out, priv, CTL_OUTPUTS_OFF);
+    CopyIn(par, priv, CTL_PARAMS_OFF);
+    CopyIn(cfg, priv, CTL_CONFIG_OFF);
+    CopyIn(st, priv, CTL_STATE_OFF);
+    CopyIn(bs, priv, L->blockStateOff);
+    if (L->adaptOff != 0) CopyIn(ad, priv, L->adaptOff);
+    CopyIn(ret, retainedBytes, 0);
   }
   void Store() const {
-    le::Store(priv, CTL_INPUTS_OFF, in);
-    le::Store(priv, CTL_OUTPUTS_OFF, out);
-    le::Store(priv, CTL_PARAMS_OFF, par);
-    le::Store(priv, CTL_CONFIG_OFF, cfg);
-    le::Store(priv, CTL_STATE_OFF, st);
-    le::Store(priv, L->blockStateOff, bs);
-    if (L->adaptOff != 0) le::Store(priv, L->adaptOff, ad);
-    le::Store(retainedBytes, 0, ret);
+    CopyOut(priv, CTL_INPUTS_OFF, in);
+    CopyOut(priv, CTL_OUTPUTS_OFF, out);
+    CopyOut(priv, CTL_PARAMS_OFF, par);
+    CopyOut(priv, CTL_CONFIG_OFF, cfg);
+    CopyOut(priv, CTL_STATE_OFF, st);
+    CopyOut(priv, L->blockStateOff, bs);
+    if (L->adaptOff != 0) CopyOut(priv, L->adaptOff, ad);
+    CopyOut(retainedBytes, 0, ret);
+  }
+  template <typename T>
+  static void CopyIn(T& record, const unsigned char* base, std::size_t offset) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(&record, base + offset, sizeof(T));
+  }
+  template <typename T>
+  static void CopyOut(unsigned char* base, std::size_t offset, const T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(base + offset, &record, sizeof(T));
   }
 
   // Named elements (CONTR's numbering) are looked up in the type's layout;
