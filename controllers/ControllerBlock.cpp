@@ -691,7 +691,8 @@ struct ControllerCalc {
         block(ctl.block),
         plus(l.type == CONTR_PLUS_TYPE),
         wBlock(ctl.IntParam(l.wBlockParam)),
-        disp(ctl.IntConfig(KC_DISP)) {}
+        disp(ctl.IntConfig(KC_DISP)),
+        coreType(ctl.CoreType()) {}
 
   // Cascade partners: a slave passes its page entries to its master while
   // its page is closed, a master shows the bar its slave asks for.
@@ -746,6 +747,7 @@ struct ControllerCalc {
   const bool plus;
   const std::int16_t wBlock;
   const std::int16_t disp;
+  const std::uint8_t coreType;         // the configuration does not change during a calc
   ControllerDisplayRecord M{nullptr};  // the master of a slave
   bool slave = false;
   bool closed = false;  // a slave whose page is closed
@@ -1044,7 +1046,7 @@ void ControllerCalc::WriteOverrideIndication() {
     std::uint16_t kind = D.BarKind();
     auto setBit = [&](std::uint16_t bit, bool on) { kind = static_cast<std::uint16_t>(on ? kind | bit : kind & ~bit); };
     const float y = out.y, ymin = c.par.yMin, ymax = c.par.yMax;
-    if (SteppingCoreType(c.CoreType())) {
+    if (SteppingCoreType(coreType)) {
       if (covc == 1) setBit(CTL_BAR_OVC_PLUS, out.overrideState == 2);
       if (covc == 2) setBit(CTL_BAR_OVC_MINUS, out.overrideState == 1);
     } else if (covc == 1) {
@@ -1084,7 +1086,7 @@ void ControllerCalc::WriteValueFields() {
   D.SetValueField(ctl_display::kSetpointField2, in.wInternal, w0, w100, xdp, 0);
   D.SetU8(ctl_display::kCalcDone, 1);
   {
-    const std::uint8_t t = c.CoreType();
+    const std::uint8_t t = coreType;
     float yShown = out.y;
     if (t == CORE_SIGNAL1 || t == CORE_SIGNAL2 || t == CORE_STEPPING) yShown = 0.0f;
     if (t == CORE_CONTINUOUS_YP) yShown = out.yOut1;
@@ -1102,8 +1104,9 @@ void ControllerCalc::WriteBarAndTuningInfo() {
   // A step function keeps its index for the life of the process: the field
   // is rewritten only when it names another function (the search for an
   // index walks the whole table).
-  if (opt.Previous() != layout.tuneStepDown) opt.SetPrevious(layout.tuneStepDown);
-  if (opt.Next() != layout.tuneStepUp) opt.SetNext(layout.tuneStepUp);
+  const auto& stepFunctions = EnumStepFunctions();
+  if (stepFunctions.Get(opt.PreviousRef()) != layout.tuneStepDown) opt.SetPrevious(layout.tuneStepDown);
+  if (stepFunctions.Get(opt.NextRef()) != layout.tuneStepUp) opt.SetNext(layout.tuneStepUp);
   opt.SetCommitted(0);
   if (const DurovAdaptState* a = c.Adapt()) {
     std::int16_t v = a->statusText;
