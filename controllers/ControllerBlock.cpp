@@ -150,7 +150,7 @@ ControllerDisplayRecord ControllerDisplayOf(std::int16_t block) {
 }
 
 void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(block)) return;
   const ControllerDisplayRecord& d = c.D;
   const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
@@ -202,12 +202,11 @@ void SelectDisplayBar(std::uint16_t kind, std::int16_t block) {
   d.SetU8(ctl_display::kBarValueField + PageFloatValue::kSize, 0);
 }
 
-void SetDisplayBarValue(std::int16_t block) {
-  Ctl c;
-  if (!c.Open(block)) return;
+namespace {
+
+// The bar's value from the block's outputs and deviation.
+void WriteDisplayBarValue(const Ctl& c, const ControllerOutputs& out, float deviation) {
   const ControllerDisplayRecord& d = c.D;
-  const ControllerOutputs out = le::Load<ControllerOutputs>(c.priv, CTL_OUTPUTS_OFF);
-  const ControllerState st = le::Load<ControllerState>(c.priv, CTL_STATE_OFF);
   const PageFloatValue bar = d.Value(ctl_display::kBarField);
   const PageFloatValue num = d.Value(ctl_display::kBarValueField);
   const std::uint16_t kind = d.BarKind();
@@ -217,7 +216,7 @@ void SetDisplayBarValue(std::int16_t block) {
     bar.SetValue(y);
     num.SetValue(y);
   } else if (kind & CTL_BAR_XW) {
-    bar.SetValue(-st.deviation);
+    bar.SetValue(-deviation);
     num.SetValue(out.xw);
   } else {
     bar.SetValue(out.x);
@@ -225,11 +224,21 @@ void SetDisplayBarValue(std::int16_t block) {
   }
 }
 
+}  // namespace
+
+void SetDisplayBarValue(std::int16_t block) {
+  Ctl c(unfilled);
+  if (!c.Open(block)) return;
+  const ControllerOutputs out = le::Load<ControllerOutputs>(c.priv, CTL_OUTPUTS_OFF);
+  const float deviation = le::LoadF32(c.priv, CTL_STATE_OFF + offsetof(ControllerState, deviation));
+  WriteDisplayBarValue(c, out, deviation);
+}
+
 // ---------------------------------------------------------------------------
 // Cascade link and setpoint switch list.
 
 void LinkCascadeMaster(std::int16_t block) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(block)) return;
   c.D.SetStatus(0);
   c.D.SetU32(ctl_display::kMaster, 0);
@@ -246,13 +255,11 @@ void LinkCascadeMaster(std::int16_t block) {
   }
 }
 
-void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
-  flags[0] = 1;
-  flags[1] = flags[2] = flags[3] = flags[4] = 0;
-  Ctl c;
-  if (!c.Open(block)) return;
-  const ControllerInputs in = le::Load<ControllerInputs>(c.priv, CTL_INPUTS_OFF);
-  const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
+namespace {
+
+// The mode list of an opened block whose inputs and configuration are at
+// hand; also marks the allowed modes in its page status.
+void BuildModeList(const Ctl& c, const ControllerInputs& in, const ControllerConfig& cfg, std::uint16_t flags[5]) {
   const std::int16_t wBlock = c.IntParam(c.L->wBlockParam);
   if (ConfigSetpointFunction(&cfg) == 1 && wBlock != 1) (in.wiCmd ? flags[1] : flags[2]) = 1;
   if (wBlock != 2) (in.w2Cmd ? flags[4] : flags[3]) = 1;
@@ -276,6 +283,18 @@ void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
       }
     }
   }
+}
+
+}  // namespace
+
+void BuildControllerModeList(std::int16_t block, std::uint16_t flags[5]) {
+  flags[0] = 1;
+  flags[1] = flags[2] = flags[3] = flags[4] = 0;
+  Ctl c(unfilled);
+  if (!c.Open(block)) return;
+  const ControllerInputs in = le::Load<ControllerInputs>(c.priv, CTL_INPUTS_OFF);
+  const ControllerConfig cfg = le::Load<ControllerConfig>(c.priv, CTL_CONFIG_OFF);
+  BuildModeList(c, in, cfg, flags);
 }
 
 std::int16_t PrevAllowedControllerMode(std::int16_t block, std::int16_t current) {
@@ -672,7 +691,8 @@ struct ControllerCalc {
         block(ctl.block),
         plus(l.type == CONTR_PLUS_TYPE),
         wBlock(ctl.IntParam(l.wBlockParam)),
-        disp(ctl.IntConfig(KC_DISP)) {}
+        disp(ctl.IntConfig(KC_DISP)),
+        coreType(ctl.CoreType()) {}
 
   // Cascade partners: a slave passes its page entries to its master while
   // its page is closed, a master shows the bar its slave asks for.
@@ -727,6 +747,7 @@ struct ControllerCalc {
   const bool plus;
   const std::int16_t wBlock;
   const std::int16_t disp;
+  const std::uint8_t coreType;         // the configuration does not change during a calc
   ControllerDisplayRecord M{nullptr};  // the master of a slave
   bool slave = false;
   bool closed = false;  // a slave whose page is closed
@@ -779,7 +800,10 @@ void ControllerCalc::ServeCascade() {
       casc.SetCommitted(0);
     }
   } else if (D.Status() & CTL_STATUS_MASTER) {
-    PrevAllowedControllerMode(block, 0);
+    // For the allowed-mode marks in the page status; c still holds the
+    // records as stored.
+    std::uint16_t flags[5] = {1, 0, 0, 0, 0};
+    BuildModeList(c, c.in, c.cfg, flags);
     D.SetStatusBits(CTL_STATUS_W_LOCKED, wBlock == 0);
     const std::uint16_t st = D.Status(), kind = D.BarKind();
     if ((st & CTL_STATUS_SHOW_XW) && !(kind & CTL_BAR_XW)) {
@@ -1022,7 +1046,7 @@ void ControllerCalc::WriteOverrideIndication() {
     std::uint16_t kind = D.BarKind();
     auto setBit = [&](std::uint16_t bit, bool on) { kind = static_cast<std::uint16_t>(on ? kind | bit : kind & ~bit); };
     const float y = out.y, ymin = c.par.yMin, ymax = c.par.yMax;
-    if (SteppingCoreType(c.CoreType())) {
+    if (SteppingCoreType(coreType)) {
       if (covc == 1) setBit(CTL_BAR_OVC_PLUS, out.overrideState == 2);
       if (covc == 2) setBit(CTL_BAR_OVC_MINUS, out.overrideState == 1);
     } else if (covc == 1) {
@@ -1062,7 +1086,7 @@ void ControllerCalc::WriteValueFields() {
   D.SetValueField(ctl_display::kSetpointField2, in.wInternal, w0, w100, xdp, 0);
   D.SetU8(ctl_display::kCalcDone, 1);
   {
-    const std::uint8_t t = c.CoreType();
+    const std::uint8_t t = coreType;
     float yShown = out.y;
     if (t == CORE_SIGNAL1 || t == CORE_SIGNAL2 || t == CORE_STEPPING) yShown = 0.0f;
     if (t == CORE_CONTINUOUS_YP) yShown = out.yOut1;
@@ -1073,13 +1097,16 @@ void ControllerCalc::WriteValueFields() {
 }
 
 void ControllerCalc::WriteBarAndTuningInfo() {
-  c.Store();
-  SetDisplayBarValue(block);
+  WriteDisplayBarValue(c, out, c.st.deviation);
   const PageEnumValue opt = D.Choice(ctl_display::kOptimiseField);
   D.SetF32(ctl_display::kYValue, out.y);
   D.SetU8(ctl_display::kOptHide, c.DIBit(DIN_OHIDE));
-  opt.SetPrevious(layout.tuneStepDown);
-  opt.SetNext(layout.tuneStepUp);
+  // A step function keeps its index for the life of the process: the field
+  // is rewritten only when it names another function (the search for an
+  // index walks the whole table).
+  const auto& stepFunctions = EnumStepFunctions();
+  if (stepFunctions.Get(opt.PreviousRef()) != layout.tuneStepDown) opt.SetPrevious(layout.tuneStepDown);
+  if (stepFunctions.Get(opt.NextRef()) != layout.tuneStepUp) opt.SetNext(layout.tuneStepUp);
   opt.SetCommitted(0);
   if (const DurovAdaptState* a = c.Adapt()) {
     std::int16_t v = a->statusText;
@@ -1184,7 +1211,7 @@ void ControllerCalc::RememberInputs() {
 }  // namespace
 
 void ControllerBlockCalc(const ControllerTypeLayout& layout) {
-  Ctl c;
+  Ctl c(unfilled);
   if (!c.Open(CurrentBlock) || c.L != &layout) return;
   // A cascade input wired to anything but a master: nothing is computed.
   if (c.D.Status() & CTL_STATUS_CASC_ERROR) return;

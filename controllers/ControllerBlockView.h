@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
@@ -16,7 +17,17 @@ inline bool IsControllerType(int type) { return type == CONTR_TYPE || type == CO
 
 // A controller block's instance with its records loaded into ordinary RAM.
 // The display record is not copied: D addresses it in place.
+//
+// A Ctl starts with zeroed records. Ctl(ctl_block::unfilled) leaves them
+// unset, for a caller that loads them before it reads them or only uses what
+// Open finds (the records are some 2 kB, zeroed in vain on every calc).
+struct Unfilled {};
+inline constexpr Unfilled unfilled{};
+
 struct Ctl {
+  Ctl() : in{}, out{}, par{}, cfg{}, st{}, ret{}, bs{}, ad{} {}
+  explicit Ctl(Unfilled) {}
+
   std::int16_t block = 0;
   const ControllerTypeLayout* L = nullptr;
   const BlockTypeRow* row = nullptr;
@@ -26,50 +37,75 @@ struct Ctl {
   unsigned char* priv = nullptr;
   unsigned char* retainedBytes = nullptr;
 
-  ControllerInputs in{};
-  ControllerOutputs out{};
-  ControllerParams par{};
-  ControllerConfig cfg{};
-  ControllerState st{};
-  ControllerRetained ret{};
-  ControllerBlockState bs{};
-  DurovAdaptState ad{};  // loaded only for a type with an adaptation record
+  ControllerInputs in;
+  ControllerOutputs out;
+  ControllerParams par;
+  ControllerConfig cfg;
+  ControllerState st;
+  ControllerRetained ret;
+  ControllerBlockState bs;
+  DurovAdaptState ad;  // loaded only for a type with an adaptation record
   ControllerDisplayRecord D{nullptr};
 
+  // The block is resolved once: its view gives the row, the private and
+  // persistent words and the area offsets.
   bool Open(std::int16_t b) {
-    row = BlockRow(b);
-    if (row == nullptr) return false;
-    L = ControllerLayoutOf(BlockTypeOf(b));
-    if (L == nullptr || row->F != L->floatCount || row->P != L->intCount) return false;
-    std::uint16_t count = 0;
-    if (!GetPrivateWords(b, &priv, &count) || count < L->privateWords) return false;
-    if (!GetPersistentWordPtr(b, 1, &retainedBytes)) return false;
+    const BlockView v = ViewOfBlock(b);
+    if (!v.Exists()) return false;
+    const int type = b == 0 ? 0 : le::LoadU16(v.inst, 4);
+    const ControllerTypeLayout* layout = ControllerLayoutOf(type);
+    const BlockTypeRow* r = &BlockTypeTable[type];
+    if (layout == nullptr || r->F != layout->floatCount || r->P != layout->intCount) return false;
+    const ResolvedLayout& rl = *v.layout;
+    const std::uint32_t count = b == 0 ? 5 : rl.privateCount;
+    if (count < layout->privateWords) return false;
+    unsigned char* persistent = v.Element(AREA_DATA_WORD, 1);
+    if (persistent == nullptr) return false;
+    row = r;
+    L = layout;
+    priv = v.inst + rl.privateWords;
+    retainedBytes = persistent;
     block = b;
-    inst = InstanceBytes(b);
-    view = ViewOfBlock(b);
-    il = LayoutOf(*row);
+    inst = v.inst;
+    view = v;
+    il.floatParam = rl.first[AREA_FLOAT_PARAM];
+    il.intParam = rl.first[AREA_INT_PARAM];
+    il.floatConfig = rl.first[AREA_FLOAT_CONFIG];
+    il.intConfig = rl.first[AREA_INT_CONFIG];
     D = ControllerDisplayRecord{priv + L->displayOff};
     return true;
   }
+  // The records are copied straight between the instance and the members
+  // (a copy by value would go through a temporary: twice the bytes moved).
   void Load() {
-    in = le::Load<ControllerInputs>(priv, CTL_INPUTS_OFF);
-    out = le::Load<ControllerOutputs>(priv, CTL_OUTPUTS_OFF);
-    par = le::Load<ControllerParams>(priv, CTL_PARAMS_OFF);
-    cfg = le::Load<ControllerConfig>(priv, CTL_CONFIG_OFF);
-    st = le::Load<ControllerState>(priv, CTL_STATE_OFF);
-    bs = le::Load<ControllerBlockState>(priv, L->blockStateOff);
-    if (L->adaptOff != 0) ad = le::Load<DurovAdaptState>(priv, L->adaptOff);
-    ret = le::Load<ControllerRetained>(retainedBytes, 0);
+    CopyIn(in, priv, CTL_INPUTS_OFF);
+    CopyIn(out, priv, CTL_OUTPUTS_OFF);
+    CopyIn(par, priv, CTL_PARAMS_OFF);
+    CopyIn(cfg, priv, CTL_CONFIG_OFF);
+    CopyIn(st, priv, CTL_STATE_OFF);
+    CopyIn(bs, priv, L->blockStateOff);
+    if (L->adaptOff != 0) CopyIn(ad, priv, L->adaptOff);
+    CopyIn(ret, retainedBytes, 0);
   }
   void Store() const {
-    le::Store(priv, CTL_INPUTS_OFF, in);
-    le::Store(priv, CTL_OUTPUTS_OFF, out);
-    le::Store(priv, CTL_PARAMS_OFF, par);
-    le::Store(priv, CTL_CONFIG_OFF, cfg);
-    le::Store(priv, CTL_STATE_OFF, st);
-    le::Store(priv, L->blockStateOff, bs);
-    if (L->adaptOff != 0) le::Store(priv, L->adaptOff, ad);
-    le::Store(retainedBytes, 0, ret);
+    CopyOut(priv, CTL_INPUTS_OFF, in);
+    CopyOut(priv, CTL_OUTPUTS_OFF, out);
+    CopyOut(priv, CTL_PARAMS_OFF, par);
+    CopyOut(priv, CTL_CONFIG_OFF, cfg);
+    CopyOut(priv, CTL_STATE_OFF, st);
+    CopyOut(priv, L->blockStateOff, bs);
+    if (L->adaptOff != 0) CopyOut(priv, L->adaptOff, ad);
+    CopyOut(retainedBytes, 0, ret);
+  }
+  template <typename T>
+  static void CopyIn(T& record, const unsigned char* base, std::size_t offset) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(&record, base + offset, sizeof(T));
+  }
+  template <typename T>
+  static void CopyOut(unsigned char* base, std::size_t offset, const T& record) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(base + offset, &record, sizeof(T));
   }
 
   // Named elements (CONTR's numbering) are looked up in the type's layout;
@@ -131,21 +167,45 @@ struct Ctl {
   void ActivateFloats() const { std::memcpy(inst + il.floatParam, inst + il.floatParam + 4u * F(), 4u * F()); }
   void ActivateInts() const { std::memcpy(inst + il.intParam, inst + il.intParam + 2u * row->P, 2u * row->P); }
 
-  float AI(std::uint8_t n) const { return view.AnalogInput(n); }
-  std::uint16_t DI(std::uint8_t n) const { return view.DigitalInput(n); }
+  // Element n (from 1) of an area of the opened block, or nullptr: the
+  // accessors below read and write as BlockView's, without its check for a
+  // missing instance (an opened block has one) and with one compare for 0
+  // and numbers beyond the count.
+  unsigned char* At(BlockArea area, std::uint32_t n) const {
+    if (n - 1u >= view.layout->count[area]) return nullptr;
+    return inst + view.layout->first[area] + AREA_WIDTH[area] * (n - 1u);
+  }
+  float AI(std::uint8_t n) const {
+    const unsigned char* slot = At(AREA_ANALOG_SLOT, n);
+    return ReadAnalogCell(slot ? le::LoadU32(slot, 0) : std::uint32_t{UnconnectedAnalog});
+  }
+  std::uint16_t DI(std::uint8_t n) const {
+    const unsigned char* slot = At(AREA_DIGITAL_SLOT, n);
+    return ReadDigitalCell(slot ? le::LoadU32(slot, 0) : std::uint32_t{UnconnectedDigital});
+  }
   std::uint8_t DIBit(std::uint8_t n) const { return DI(n) != 0 ? 1 : 0; }
   bool AnalogWired(std::uint8_t n) const {
-    const unsigned char* slot = view.Element(AREA_ANALOG_SLOT, n);
+    const unsigned char* slot = At(AREA_ANALOG_SLOT, n);
     return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedAnalog;
   }
   bool DigitalWired(std::uint8_t n) const {
-    const unsigned char* slot = view.Element(AREA_DIGITAL_SLOT, n);
+    const unsigned char* slot = At(AREA_DIGITAL_SLOT, n);
     return slot != nullptr && le::LoadU32(slot, 0) != UnconnectedDigital;
   }
-  void SetAO(std::uint8_t n, float v) const { view.SetAnalogOutput(n, v); }
-  float AO(std::uint8_t n) const { return view.AnalogOutput(n); }
-  void SetDO(std::uint8_t n, std::uint8_t v) const { view.SetDigitalOutput(n, v ? 1 : 0); }
-  std::uint16_t DO(std::uint8_t n) const { return view.DigitalOutput(n); }
+  void SetAO(std::uint8_t n, float v) const {
+    if (unsigned char* p = At(AREA_ANALOG_OUT, n)) le::StoreF32(p, 0, v);
+  }
+  float AO(std::uint8_t n) const {
+    const unsigned char* p = At(AREA_ANALOG_OUT, n);
+    return p ? le::LoadF32(p, 0) : 0.0f;
+  }
+  void SetDO(std::uint8_t n, std::uint8_t v) const {
+    if (unsigned char* p = At(AREA_DIGITAL_OUT, n)) le::StoreU16(p, 0, v ? 1 : 0);
+  }
+  std::uint16_t DO(std::uint8_t n) const {
+    const unsigned char* p = At(AREA_DIGITAL_OUT, n);
+    return p ? le::LoadU16(p, 0) : 0;
+  }
 
   std::uint8_t XDp() const { return static_cast<std::uint8_t>(IntConfig(KC_XDP)); }
   std::uint8_t& FloatFlag() const { return PendingParamFlags.floatFlag[block]; }

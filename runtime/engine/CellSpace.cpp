@@ -24,13 +24,11 @@ struct FixedCellBytes {
 
 constexpr FixedCellBytes MakeFixedCellBytes() {
   FixedCellBytes b{};
-  const float analog[] = {0.0f, 0.0f, 1.0f, 1.0f, OverflowValue, -OverflowValue};
-  const std::uint16_t digital[] = {0, 0, 1, 1, 0, 0};
-  for (std::uint32_t s = 0; s < 6; ++s) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(analog[s]);
+  for (std::uint32_t s = 0; s < POOL_CELL_BASE; ++s) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(FIXED_ANALOG_VALUES[s]);
     for (int k = 0; k < 4; ++k) b.analog[s][k] = static_cast<unsigned char>(bits >> (8 * k));
-    b.digital[s][0] = static_cast<unsigned char>(digital[s]);
-    b.digital[s][1] = static_cast<unsigned char>(digital[s] >> 8);
+    b.digital[s][0] = static_cast<unsigned char>(FIXED_DIGITAL_VALUES[s]);
+    b.digital[s][1] = static_cast<unsigned char>(FIXED_DIGITAL_VALUES[s] >> 8);
   }
   return b;
 }
@@ -41,31 +39,6 @@ constexpr FixedCellBytes kFixedCellBytes = MakeFixedCellBytes();
 const unsigned char* CellValueBytes(std::uint32_t slot, bool digital) {
   if (IsFixedCell(slot)) return digital ? kFixedCellBytes.digital[slot] : kFixedCellBytes.analog[slot];
   return PoolCellBytes(slot, digital ? 2 : 4);
-}
-
-float ReadFixedOrOutsideAnalogCell(std::uint32_t slot) {
-  switch (slot) {
-    case UnconnectedAnalog: return 0.0f;
-    case UnconnectedDigital: return 0.0f;
-    case UnconnectedOne: return 1.0f;
-    case UnconnectedDigitalOne: return 1.0f;
-    case PlusOverflowCell: return OverflowValue;
-    case MinusOverflowCell: return -OverflowValue;
-    default: break;
-  }
-  const unsigned char* p = PoolCellBytes(slot, 4);
-  return p ? le::LoadF32(p, 0) : 0.0f;
-}
-
-std::uint16_t ReadFixedOrOutsideDigitalCell(std::uint32_t slot) {
-  switch (slot) {
-    case UnconnectedDigitalOne: return 1;
-    case UnconnectedOne: return 1;
-    default: break;
-  }
-  if (IsFixedCell(slot)) return 0;
-  const unsigned char* p = PoolCellBytes(slot, 2);
-  return p ? le::LoadU16(p, 0) : 0;
 }
 
 bool WriteAnalogCell(std::uint32_t slot, float value) {

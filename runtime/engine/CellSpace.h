@@ -56,19 +56,21 @@ unsigned char* PoolCellBytes(std::uint32_t slot, std::uint32_t sizeBytes);
 // a pool cell that would pass the pool's end.
 const unsigned char* CellValueBytes(std::uint32_t slot, bool digital);
 
-// Every block input is read through these: a pool cell is read in place, the
-// fixed cells and a cell past the pool's end by the out-of-line part.
-float ReadFixedOrOutsideAnalogCell(std::uint32_t slot);
-std::uint16_t ReadFixedOrOutsideDigitalCell(std::uint32_t slot);
+// The values the fixed cells read (6..15 are unused and read 0).
+inline constexpr float FIXED_ANALOG_VALUES[POOL_CELL_BASE] = {0.0f, 0.0f, 1.0f, 1.0f, OverflowValue, -OverflowValue};
+inline constexpr std::uint16_t FIXED_DIGITAL_VALUES[POOL_CELL_BASE] = {0, 0, 1, 1, 0, 0};
+
+// Every block input is read through these: a pool cell in place, a fixed
+// cell from its table, a pool cell that would pass the pool's end as 0.
 inline float ReadAnalogCell(std::uint32_t slot) {
-  if (IsPoolCell(slot) && PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 2)
-    return le::LoadF32(BlockDataPool, 2u * PoolWordOfCell(slot));
-  return ReadFixedOrOutsideAnalogCell(slot);
+  if (IsFixedCell(slot)) return FIXED_ANALOG_VALUES[slot];
+  if (PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 2) return le::LoadF32(BlockDataPool, 2u * PoolWordOfCell(slot));
+  return 0.0f;
 }
 inline std::uint16_t ReadDigitalCell(std::uint32_t slot) {
-  if (IsPoolCell(slot) && PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 1)
-    return le::LoadU16(BlockDataPool, 2u * PoolWordOfCell(slot));
-  return ReadFixedOrOutsideDigitalCell(slot);
+  if (IsFixedCell(slot)) return FIXED_DIGITAL_VALUES[slot];
+  if (PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 1) return le::LoadU16(BlockDataPool, 2u * PoolWordOfCell(slot));
+  return 0;
 }
 bool WriteAnalogCell(std::uint32_t slot, float value);
 bool WriteDigitalCell(std::uint32_t slot, std::uint16_t value);

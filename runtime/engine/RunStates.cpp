@@ -67,14 +67,29 @@ void RunBlockChain(std::uint16_t group) {
   if (group < 1 || group >= TIME_GROUPS) return;
   // A chain holds each block at most once, so more than MAX_BLOCK calls mean a
   // loop of stale links: stop rather than run for ever.
+  //
+  // RunState changes only between chains (in DeviceRunStates and at a
+  // restart), so the operation every block of the chain gets is chosen once:
+  // init in the start pass, else calc. Each block is checked as BlockRow
+  // does (a number in range, an instance inside the pool, a type of the
+  // table), with the tables' addresses taken once.
+  BlockCalcFn BlockTypeRow::*const operationOf = RunState == RUN_START_PASS ? &BlockTypeRow::init : &BlockTypeRow::calc;
+  const BlockInstanceEntry* const entries = BlockInstanceTable;
+  const unsigned char* const pool = reinterpret_cast<const unsigned char*>(BlockDataPool);
+  const BlockTypeRow* const rows = BlockTypeTable;
   std::uint16_t block = ChainHeads[group];
-  for (int calls = 0; block != 0 && calls < MAX_BLOCK; ++calls) {
+  for (int callsLeft = MAX_BLOCK; block != 0;) {
     if (block > MAX_BLOCK) return;
-    const BlockTypeRow* row = BlockRow(static_cast<std::int16_t>(block));
-    if (row == nullptr) return;
+    const BlockInstanceEntry& entry = entries[block];
+    const std::uint32_t ref = entry.instance;
+    if (ref - 1u >= BLOCK_DATA_POOL_WORDS) return;
+    const std::uint16_t type = le::LoadU16(pool, 2u * (ref - 1u) + 4u);
+    if (type >= BLOCK_TYPE_COUNT) return;
+    const BlockTypeRow& row = rows[type];
     CurrentBlock = static_cast<std::int16_t>(block);
-    CallBlockOfRow(*row);
-    block = BlockInstanceTable[block].next;
+    if (const BlockCalcFn operation = row.*operationOf) operation();
+    block = entry.next;
+    if (--callsLeft == 0) return;
   }
 }
 
