@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "host/InstanceLink.h"
@@ -47,6 +48,7 @@ struct SimTimers {
   std::unique_ptr<plat::QtLinkNotifier> link;
 };
 std::unique_ptr<SimTimers> g_timers;
+std::vector<SimTimers*> g_retiredTimers;  // closed, deleted by the event loop
 
 std::uint32_t Tick() { return g_tick ? g_tick() : plat::GetTickCount(); }
 
@@ -213,9 +215,15 @@ void DestroySimulationWindow() {
   if (window != 0) plat::DestroyWindow(window);
   SetHostProc(HostTarget::Simulation, {});
   // The timers may be the caller: delete them from the event loop.
+  // Until then they stay listed, so that a program ending before its event
+  // loop runs again still holds them.
   if (g_timers && QCoreApplication::instance() != nullptr) {
     SimTimers* timers = g_timers.release();
-    QTimer::singleShot(0, QCoreApplication::instance(), [timers] { delete timers; });
+    g_retiredTimers.push_back(timers);
+    QTimer::singleShot(0, QCoreApplication::instance(), [timers] {
+      std::erase(g_retiredTimers, timers);
+      delete timers;
+    });
   } else {
     g_timers.reset();
   }
