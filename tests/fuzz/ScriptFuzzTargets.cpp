@@ -1,8 +1,8 @@
 #include "ScriptFuzzTargets.h"
 
+#include "FuzzApplication.h"
 #include "FuzzFiles.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,13 +39,7 @@ std::FILE* OpenInWorld(const char* name, const char* mode);
 
 World& TheWorld() {
   static World* world = [] {
-    if (QApplication::instance() == nullptr) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      static int argc = 1;
-      static char program[] = "fuzz";
-      static char* argv[] = {program, nullptr};
-      new QApplication(argc, argv);
-    }
+    fuzzapp::MakeOffscreenApplication();
     auto* w = new World;
     w->dir = fuzzfiles::MakeWorkDirectory("emu63-scriptfuzz", {});
     fuzzfiles::WriteAll(w->dir + "/in-inc", kInclude);
