@@ -43,7 +43,10 @@ World& TheWorld() {
     auto* w = new World;
     w->dir = fuzzfiles::MakeWorkDirectory("emu63-scriptfuzz", {});
     fuzzfiles::WriteAll(w->dir + "/in-inc", kInclude);
-    w->device.Boot(EngineeringBuilder().Blocks(kEngineering), 0, true);
+    if (!w->device.Boot(EngineeringBuilder().Blocks(kEngineering), 0, true)) {
+      std::fprintf(stderr, "the fuzz entry's engineering does not boot\n");
+      std::abort();
+    }
     // The recorder writes the inputs and outputs; TURBO may switch.
     w->device.state.viewIo = 1;
     w->device.state.optModB = 2;
@@ -160,14 +163,18 @@ std::string Unknown(const std::string& script) {
   return out;
 }
 
-std::vector<unsigned char> UnitBytes(const TelegramDevice& device) {
-  const TelegramDevice::Snapshot s = device.Save();
-  std::vector<unsigned char> bytes = s.device;
-  const auto* state = reinterpret_cast<const unsigned char*>(&s.state);
-  bytes.insert(bytes.end(), state, state + sizeof s.state);
-  bytes.insert(bytes.end(), s.project.begin(), s.project.end());
-  bytes.insert(bytes.end(), s.saved.begin(), s.saved.end());
-  return bytes;
+// The whole unit as it stands (device state, shared state, both project
+// images), into a buffer kept from call to call: a fresh one for every
+// input costs more than the steps.
+void UnitBytes(const TelegramDevice& device, std::vector<unsigned char>* bytes) {
+  const SharedState& s = device.state;
+  const std::size_t deviceBytes = DeviceStateSize();
+  bytes->resize(deviceBytes + sizeof s + 2 * PROJECT_IMAGE_BYTES);
+  unsigned char* at = bytes->data();
+  SaveDeviceState(at, deviceBytes);
+  std::memcpy(at += deviceBytes, &s, sizeof s);
+  std::memcpy(at += sizeof s, s.projectImage, PROJECT_IMAGE_BYTES);
+  std::memcpy(at + PROJECT_IMAGE_BYTES, s.savedProjectImage, PROJECT_IMAGE_BYTES);
 }
 
 // Plays the script for `steps` steps as the shell does, checking each step.
@@ -213,11 +220,12 @@ std::string FuzzTestScript(const std::uint8_t* data, std::size_t size) {
   if (std::string fault = CheckRecording(fuzzfiles::ReadAll(w.dir + "/recording")); !fault.empty()) return fault;
   if (!unknown) return {};
   if (starts != 0) return "an unknown line started a program";
-  const std::vector<unsigned char> after = UnitBytes(w.device);
+  static std::vector<unsigned char> after;
+  UnitBytes(w.device, &after);
   static std::map<int, std::vector<unsigned char>> empty;
   if (!empty.count(steps)) {
     if (std::string fault = Play(w, "", steps); !fault.empty()) return "empty script: " + fault;
-    empty[steps] = UnitBytes(w.device);
+    UnitBytes(w.device, &empty[steps]);
   }
   if (after != empty[steps]) return "unknown lines changed the unit";
   return {};
