@@ -178,12 +178,17 @@ void UnitBytes(const TelegramDevice& device, std::vector<unsigned char>* bytes) 
 }
 
 // Plays the script for `steps` steps as the shell does, checking each step.
+// The host's pointers to its shared state and script names are put back
+// after: other entries of the same program use them.
 std::string Play(World& w, const std::string& script, int steps) {
+  if (!fuzzfiles::WriteAll(w.dir + "/in-script", script)) return "cannot write the script";
+  SharedState* const shared = Shared;
+  SharedState* const previous = PrevState;
+  const ShellValues names = Shell;
   w.device.Restore(w.start);
   SharedState& s = w.device.state;
   w.previous = s;
   PrevState = &w.previous;
-  if (!fuzzfiles::WriteAll(w.dir + "/in-script", script)) return "cannot write the script";
   Shell.inputScript = "script";
   Shell.outputScript = "recording";
   OpenTestScripts();
@@ -202,7 +207,9 @@ std::string Play(World& w, const std::string& script, int steps) {
     w.previous = s;
   }
   CloseTestScripts();
-  PrevState = nullptr;
+  Shared = shared;
+  PrevState = previous;
+  Shell = names;
   return fault;
 }
 
