@@ -186,6 +186,8 @@ std::string Play(World& w, const std::string& script, int steps) {
   SharedState* const previous = PrevState;
   const ShellValues names = Shell;
   w.device.Restore(w.start);
+  // The fake host keeps every output write: forgotten, or a long run grows.
+  w.device.HostFake().ClearRecords();
   SharedState& s = w.device.state;
   w.previous = s;
   PrevState = &w.previous;
