@@ -59,6 +59,11 @@ struct Recorder {
 
 Player P;
 Recorder R;
+ScriptWorld World;
+
+std::FILE* OpenFile(const std::string& name, const char* mode) {
+  return World.open != nullptr ? World.open(name.c_str(), mode) : std::fopen(name.c_str(), mode);
+}
 
 QWidget* Owner() { return MainWindow(); }
 
@@ -111,7 +116,7 @@ std::string Format(const char* format, ...) {
 
 bool OpenRecording(const std::string& name) {
   R.name = name;
-  R.file = std::fopen(name.c_str(), "w");
+  R.file = OpenFile(name, "w");
   if (R.file == nullptr) {
     FileBox(TXT_WRITE_FAILED, name);
     return false;
@@ -223,7 +228,8 @@ void AppStart(const char* command) {
   int pid = 0;
   if (!words.empty()) {
     const std::vector<std::string> args(words.begin() + 1, words.end());
-    pid = plat::CreateProcess(FindInPath(words[0]), args, plat::SW_SHOWNORMAL);
+    pid = World.start != nullptr ? World.start(words[0], args)
+                                 : plat::CreateProcess(FindInPath(words[0]), args, plat::SW_SHOWNORMAL);
   }
   if (pid == 0) {
     P.stopArmed = false;
@@ -518,6 +524,8 @@ void FormatSimTexts() {
 
 // ---- public ---------------------------------------------------------------
 
+void SetScriptWorld(const ScriptWorld& world) { World = world; }
+
 void SetScriptControl(int on) {
   SetUserFieldsReadOnly(on != 0);
   if (Shared != nullptr) Shared->scriptRunning = on != 0 ? 1 : 0;
@@ -562,7 +570,7 @@ int ReadScriptLine(char line[256]) {
       std::fseek(P.current, 0, SEEK_END);
       continue;
     }
-    std::FILE* included = std::fopen(std::string(name, m).c_str(), "r");
+    std::FILE* included = OpenFile(std::string(name, m), "r");
     if (included == nullptr) continue;
     P.waiting.push_back(P.current);
     P.current = included;
@@ -576,7 +584,7 @@ void OpenTestScripts() {
   const SharedState& s = *Shared;
   if (!Shell.inputScript.empty()) {
     P.hadScript = true;
-    P.current = std::fopen(Shell.inputScript.c_str(), "r");
+    P.current = OpenFile(Shell.inputScript, "r");
     if (P.current != nullptr) {
       SetScriptControl(1);
     } else {

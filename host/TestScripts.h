@@ -27,7 +27,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
+
+// Where the player opens its files (the script, its includes, the
+// recording) and starts the programs of APPSTART; a null member is the
+// system's own. Headless runs (tests, fuzzing) keep the script in a world of
+// their own with it. start returns the process id, 0 when nothing started.
+struct ScriptWorld {
+  std::FILE* (*open)(const char* name, const char* mode) = nullptr;
+  int (*start)(const std::string& program, const std::vector<std::string>& args) = nullptr;
+};
+void SetScriptWorld(const ScriptWorld& world);
 
 void OpenTestScripts();
 void CloseTestScripts();

@@ -1,5 +1,6 @@
 #include "Vl500FuzzTargets.h"
 
+#include "FuzzApplication.h"
 #include "FuzzFiles.h"
 
 #include <sys/stat.h>
@@ -31,13 +32,7 @@ const std::string& WorkDirectory() {
     const std::string d = fuzzfiles::MakeWorkDirectory("emu63-vlfuzz", {"/config"});
     setenv("XDG_CONFIG_HOME", (d + "/config").c_str(), 1);
     setenv("EMU63_CONFIG_DIR", (d + "/config").c_str(), 1);
-    if (QApplication::instance() == nullptr) {
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
-      static int argc = 1;
-      static char name[] = "fuzz";
-      static char* argv[] = {name, nullptr};
-      new QApplication(argc, argv);
-    }
+    fuzzapp::MakeOffscreenApplication();
     return d;
   }();
   return dir;

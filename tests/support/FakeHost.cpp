@@ -60,3 +60,14 @@ std::uint32_t FakeHost::RandomSeed() {
   ++calls["RandomSeed"];
   return seed;
 }
+
+void FakeHost::ClearRecords() {
+  calls.clear();
+  sentToPeers.clear();
+  optionCWrites.clear();
+  rackWrites.clear();
+  startedWith.clear();
+  optionCStarts.clear();
+  rackSnapshots.clear();
+  fatalStops.clear();
+}

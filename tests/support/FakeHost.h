@@ -43,6 +43,9 @@ class FakeHost : public HostServices {
   // The rack records as each StartRackSimulators call found them.
   std::vector<std::vector<VlRackNode>> rackSnapshots;
   std::vector<std::string> fatalStops;
+  // Forgets the calls and records; the answers stay (long runs that restore
+  // a unit again and again).
+  void ClearRecords();
 
   int RunPlantPlugin(PlantDriveValues*, PlantResultValues*, PlantCoupling*) override;
   void CollectTrendBlocks() override;

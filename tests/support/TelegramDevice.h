@@ -51,6 +51,7 @@ class TelegramDevice {
 
   SharedState state{};
   std::uint16_t lastAnswerLength = 0;
+  FakeHost& HostFake() { return host_->host; }
 
  private:
   std::unique_ptr<ScopedFakeHost> host_;
