@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int kMaxWaiting = 7;  // include files below the current one
+// Include files opened in one step at most; the next one waits for the next
+// step. Without it a few lines that include themselves run k^7 file passes
+// in one step and the program hangs.
+constexpr int kMaxOpensPerStep = 100;
 constexpr int kLineBytes = 255;
 constexpr int kDisplayLines = 40;
 constexpr int kCopyChars = 35;
@@ -42,6 +46,8 @@ struct Player {
   bool placedRequest = false;
   bool ended = false;  // the input script is over (or never opened)
   bool hadScript = false;
+  int opensThisStep = 0;
+  std::string pendingInclude;  // an include line read, its file not yet opened
 };
 
 struct Recorder {
@@ -167,6 +173,7 @@ void CloseInputFiles() {
   P.current = nullptr;
   P.suspended = nullptr;
   P.waiting.clear();
+  P.pendingInclude.clear();
 }
 
 // One physical line of at most 255 bytes (the rest of a longer line is
@@ -280,10 +287,12 @@ void InputComm(const char* rest, const char* line) {
   char next[256];
   bool continued = EndsWithBackslash(line);
   while (continued) {
-    if (!ReadScriptLine(next)) {
+    const int read = ReadScriptLine(next);
+    if (read == 0) {
       ScriptOver();
       return;
     }
+    if (read < 0) break;  // the step's includes are spent: the text ends here
     // Past the request buffer's size the text is refused anyway: it grows no further.
     std::string part;
     if (!IsBlank(next[0]) || !QuotedPart(next, &part)) break;
@@ -336,7 +345,9 @@ void RunScriptLines() {
   P.lastStepEndedByJump = false;
   char line[256];
   for (;;) {
-    if (!ReadScriptLine(line)) {
+    const int read = ReadScriptLine(line);
+    if (read < 0) return;  // the step's includes are spent: on in the next step
+    if (read == 0) {
       ScriptOver();
       KeyPoll();
       return;
@@ -545,6 +556,17 @@ void WriteWaitLine() {
 int ReadScriptLine(char line[256]) {
   for (;;) {
     if (P.current == nullptr) return 0;
+    if (!P.pendingInclude.empty()) {
+      if (P.opensThisStep >= kMaxOpensPerStep) return -1;
+      ++P.opensThisStep;
+      std::FILE* included = OpenFile(P.pendingInclude, "r");
+      P.pendingInclude.clear();
+      if (included != nullptr) {
+        P.waiting.push_back(P.current);
+        P.current = included;
+      }
+      continue;
+    }
     if (!ReadPhysicalLine(P.current, line)) {
       std::fclose(P.current);
       P.current = nullptr;
@@ -570,10 +592,7 @@ int ReadScriptLine(char line[256]) {
       std::fseek(P.current, 0, SEEK_END);
       continue;
     }
-    std::FILE* included = OpenFile(std::string(name, m), "r");
-    if (included == nullptr) continue;
-    P.waiting.push_back(P.current);
-    P.current = included;
+    P.pendingInclude.assign(name, m);
   }
 }
 
@@ -627,6 +646,7 @@ void CloseTestScripts() {
 void StepTestScript() {
   R.stepMark = true;
   P.placedRequest = false;
+  P.opensThisStep = 0;
   PlayTestScript();
 }
 

@@ -52,8 +52,9 @@ void RefreshPanelOutputs();
 // The user's input fields read-only (on) or writable; scriptRunning = on.
 void SetScriptControl(int on);
 void WriteWaitLine();
-// The next script line (at most 255 bytes) with "infile" handled; 0 at the
-// end of all input files.
+// The next script line (at most 255 bytes) with "infile" handled: 1 read, 0
+// at the end of all input files, -1 when this step may open no more include
+// files (the include waits for the next step).
 int ReadScriptLine(char line[256]);
 
 // The recorder's LED line, written by the panel's LED pass for each LED it

@@ -41,6 +41,10 @@ TEST(ScriptFuzz, TestScript) {
                               Input("INPUT COMM \"00" + part + "\"\\\n  \"" + part + "\"\\\n  \"" + part + "\"\n"),
                               // An include of itself nests seven deep.
                               Input("infile script\nLOOP\nWAIT 1\nENDLOOP\n", 14),
+                              // Found: a few self-includes ran k^7 file passes in one step.
+                              Input("infile script\ninfile script\ninfile script\ninfile script\n"
+                                    "infile script\ninfile script\n; x\n",
+                                    3),
                               Input(std::string(600, 'x') + "\r\n;\0comment\n\0WAIT 3\n"s, 3),
                               Input(""),
                               "",

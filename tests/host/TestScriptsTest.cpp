@@ -170,6 +170,19 @@ TEST_F(ScriptTest, IncludesNestSevenDeepAndMissingOnesAreSkipped) {
   EXPECT_EQ(Shared->scriptRunning, 0) << "the script is over";
 }
 
+// A script that includes itself four times nests 21,844 files deep and wide:
+// one step opens at most 100 of them and the next step goes on.
+TEST_F(ScriptTest, IncludesOpenedInOneStepAreBounded) {
+  const std::string self = "infile " + Path("in.txt") + "\n";
+  ASSERT_TRUE(Begin(self + self + self + self + "; line\n"));
+  Steps(1);
+  const int first = Count(Recording(), "; line");
+  EXPECT_EQ(Shared->scriptRunning, 1) << "the script goes on in the next step";
+  EXPECT_LE(first, 100);
+  Steps(3);
+  EXPECT_GT(Count(Recording(), "; line"), first);
+}
+
 TEST(ScriptEeprom, WordsAreStoredOnlyWhereBothBytesFit) {
   struct Case {
     const char* args;
