@@ -374,8 +374,12 @@ void RefreshPlant() {
     const Field& f = fields[k];
     const std::string typed = FieldText(g_plant, f.edit, 79);
     float v = ReadValueText(typed.c_str());
-    if (k > 0) CopyText(s.*f.text, sizeof(s.*f.text), typed);
-    if (v == PrevState->*f.value) continue;
+    CopyText(s.*f.text, sizeof(s.*f.text), typed);
+    // Changed only against the value in use, as it is or as the field shows
+    // it: the value of the previous step is zero before the first step, and
+    // a project's value may carry more digits than the field shows.
+    const float current = s.*f.value;
+    if (v == current || v == ReadValueText(FormatFloat(current, 4).c_str())) continue;
     v = LimitPlantValue(k, v, s.plantTu, s.plantTg, factor);
     s.*f.value = v;
     s.newEngineering = 1;

@@ -293,15 +293,17 @@ void DeviceRestart() {
   RunSwitch = SWITCH_STOP;
   NvImage[NV_RUN_STOP] = SWITCH_STOP;
 
+  // A restart that takes the project image over rewrites some of its bytes
+  // (language, options, calibrations, address pattern): the image as taken
+  // over is the one the project now holds unchanged, as at the first start.
+  bool tookProject = FirstStartFlag != 0;
   if (s.restartRequest) {
     s.restartRequest = 0;
+    tookProject = true;
     for (std::uint8_t& f : DeviceLockFlags) f = 0;
     if (s.projectPath[0] != 0) {
       if (s.projectImage) std::memcpy(NvImage, s.projectImage, NV_IMAGE_BYTES);
       NvImage[NV_LANGUAGE] = static_cast<unsigned char>(s.language);
-    } else {
-      CopyImageOut(s.projectImage);
-      CopyImageOut(s.savedProjectImage);
     }
     if (!FirstStartFlag) ReadOptionsBack();
   }
@@ -315,8 +317,8 @@ void DeviceRestart() {
 
   std::memcpy(s.softwareVersion, DEVICE_IDENTIFICATION_FULL + 6, sizeof(s.softwareVersion));
 
-  if (FirstStartFlag) {
-    FirstStartFlag = 0;
+  FirstStartFlag = 0;
+  if (tookProject) {
     CopyImageOut(s.projectImage);
     CopyImageOut(s.savedProjectImage);
   }

@@ -108,6 +108,24 @@ TEST_F(E2e, TwoRunsOnOneFakeClockRecordTheSame) {
   EXPECT_EQ(Slurp(Path("a.rec")), Slurp(Path("b.rec")));
 }
 
+// A script that changes nothing ends without the save prompt; one that
+// changes a plant value is asked (the answer "no" comes from the hook).
+TEST_F(E2e, OnlyAScriptThatChangesSomethingIsAskedToSave) {
+  const struct {
+    const char* script;
+    bool asked;
+  } cases[] = {{"TURBO\nWAIT 30\n", false}, {"TURBO\nINPUT KP 2\nWAIT 30\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Write(Path("s.scr"), c.script);
+    std::vector<std::string> output;
+    ASSERT_EQ(Run(Path("s.scr"), Path("r.rec"), &output), 0) << testing::PrintToString(output);
+    bool asked = false;
+    for (const std::string& line : output) asked = asked || line.find("was changed.") != std::string::npos;
+    EXPECT_EQ(asked, c.asked) << testing::PrintToString(output);
+  }
+}
+
 TEST_F(E2e, AMissingScriptIsReportedAndFails) {
   std::vector<std::string> output;
   EXPECT_EQ(Run(Path("nothere.scr"), Path("r.rec"), &output), 1) << testing::PrintToString(output);

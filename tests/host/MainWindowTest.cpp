@@ -23,6 +23,7 @@
 #include "host/ValueDialogs.h"
 #include "host/ProjectFile.h"
 #include "platform/widgets/LanguageSelectDialog.h"
+#include "runtime/engine/NvImage.h"
 
 namespace {
 
@@ -78,6 +79,36 @@ TEST_F(MainWindowTest, SavePromptOnlyForAChangedProject) {
   std::ifstream saved(Shell.projectFileName, std::ios::binary | std::ios::ate);
   EXPECT_EQ(saved.tellg(), 36300);
   EXPECT_EQ(Shared->modified, 0);
+}
+
+// What the device's restart writes into a project it takes over (the
+// program's language, its options) and the plant values a load shows are
+// no change: neither a later step nor the close asks to save.
+TEST_F(MainWindowTest, OpeningOrStartingAProjectAloneChangesNothing) {
+  QByteArray project = DefaultProjectBytes();
+  project[NV_LANGUAGE] = 2;                        // saved by a French program
+  const float kp = 1.23456f;                       // more digits than the field shows
+  std::memcpy(project.data() + 32768, &kp, 4);
+  const std::string path = Path("p.sdg");
+  std::ofstream(path, std::ios::binary).write(project.constData(), project.size());
+  struct Case {
+    const char* what;
+    int command;  // after the start with the project: 0, 30001 New, or 30013 the project again
+  };
+  const Case cases[] = {{"started with it", 0}, {"then File New", 30001}, {"then opened again", 30013}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start({"/english", path}));
+    for (int i = 0; i < 5; ++i) SimulationStep(1);
+    if (c.command != 0) MainWindowCommand(c.command, NO_SAVE_PROMPT);
+    // The plant fields' reload counts as an edit: 10 steps later they are taken.
+    for (int i = 0; i < 30; ++i) SimulationStep(1);
+    boxes_.clear();
+    EXPECT_EQ(ConfirmSaveChanges(MainWindow()), 1);
+    EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+    EXPECT_EQ(Shared->modified, 0);
+    Stop();
+  }
 }
 
 TEST_F(MainWindowTest, AFailedDeviceSaveWritesNoFileAndCountsAsChanged) {
