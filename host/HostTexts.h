@@ -24,6 +24,16 @@ inline constexpr Tri TXT_READ_FAILED{"Die Datei konnte nicht gelesen werden!", "
                                      "Le fichier ne pouvait pas être lu!"};
 inline constexpr Tri TXT_WRITE_FAILED{"Die Datei konnte nicht geschrieben werden!", "The file could not be written!",
                                       "Ecriture fichier pas possible!"};
+inline constexpr Tri TXT_UNKNOWN_ARGUMENT{
+    "\"%s\" ist weder eine Option noch eine vorhandene Datei und wird übergangen.",
+    "\"%s\" is neither an option nor an existing file and is ignored.",
+    "\"%s\" n'est ni une option ni un fichier existant et n'est pas pris en compte."};
+inline constexpr Tri TXT_SCRIPT_WORD_ARGUMENT{
+    "\"%s\" ist ein Schlüsselwort der Testskripte: es gehört in das Eingabeskript (/inpfile=), nicht in die "
+    "Befehlszeile.",
+    "\"%s\" is a test-script keyword: it belongs in the input script (/inpfile=), not on the command line.",
+    "\"%s\" est un mot-clé des scripts de test : sa place est dans le script d'entrée (/inpfile=), pas dans la "
+    "ligne de commande."};
 inline constexpr Tri TXT_SAVE_QUESTION{"%s\nwurde geändert.\n\nMöchten Sie die Änderungen speichern?",
                                        "%s\nwas changed.\n\nWould you like to save the changes?",
                                        "%s\n été modifié.\n\nSauvegarder les données?"};

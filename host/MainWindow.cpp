@@ -759,8 +759,13 @@ int StartInfoProgram(unsigned flags) {
 int CloseMainWindow() {
   if (g_main == nullptr || Shared == nullptr) return 1;
   if (!ConfirmSaveChanges(g_main)) return 0;
+  EndMainWindow();
+  return 1;
+}
+
+void EndMainWindow() {
+  if (g_main == nullptr || Shared == nullptr) return;
   Shared->quitRequest = 1;
   SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
   DestroyMainWindow();
-  return 1;
 }

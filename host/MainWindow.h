@@ -65,6 +65,10 @@ int StartInfoProgram(unsigned flags);
 // Closes as the user's close does: save prompt, quit request, shutdown. 0
 // when the user cancelled.
 int CloseMainWindow();
+// Ends as a program told to terminate does: the quit request and the
+// shutdown (the recording closed, the settings written) without the save
+// prompt, so unsaved project changes are not written.
+void EndMainWindow();
 
 // The layout of the panel and the four dialogs, computed without widgets.
 struct LayoutInput {

@@ -21,6 +21,7 @@
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
 #include "platform/qt/QtLinkNotifier.h"
+#include "platform/widgets/MessageBox.h"
 #include "runtime/can/CrossComm.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
@@ -262,6 +263,7 @@ int WinMain(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) Shell.args.emplace_back(argv[i]);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
+  plat::WatchModalDialogs();
   Shell.showCommand = plat::StartupShowCommand();
   if (!CreateSimulationWindow()) {
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());

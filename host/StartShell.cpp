@@ -1,5 +1,6 @@
 #include "host/StartShell.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -116,13 +117,42 @@ bool ReadOptions() {
   return true;
 }
 
+bool ExistingFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// The word the scripts' TURBO looks for on the command line.
+bool TurboWord(const std::string& argument) { return plat::FoldCase(argument) == "turbo"; }
+
+// One box for every argument that is neither an option, nor the word turbo,
+// nor an existing file; a script keyword is told where it belongs.
+void ReportUnknownArguments(const std::vector<std::string>& unknown) {
+  if (unknown.empty()) return;
+  std::string text;
+  for (const std::string& argument : unknown) {
+    const Tri& form = IsScriptKeyword(argument) ? TXT_SCRIPT_WORD_ARGUMENT : TXT_UNKNOWN_ARGUMENT;
+    if (!text.empty()) text += "\n";
+    text += QString::fromUtf8(Lang(form)).replace("%s", QString::fromStdString(argument)).toStdString();
+  }
+  plat::MessageBox(nullptr, text, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+// The project is the first argument left by the options that names an
+// existing file: on this system a path may begin with '/', so an unknown
+// option is told from a path by the file alone.
 void OpenCommandLineProject() {
   std::string project;
-  for (std::size_t i = 0; i < Shell.args.size(); ++i)
-    if (!g_taken[i] && !Shell.args[i].empty()) {
-      project = Shell.args[i];
-      break;
-    }
+  std::vector<std::string> unknown;
+  for (std::size_t i = 0; i < Shell.args.size(); ++i) {
+    const std::string& argument = Shell.args[i];
+    if (g_taken[i] || argument.empty() || TurboWord(argument)) continue;
+    if (!ExistingFile(argument))
+      unknown.push_back(argument);
+    else if (project.empty())
+      project = argument;
+  }
+  ReportUnknownArguments(unknown);
   if (!project.empty() && OpenProject(nullptr, project)) {
     Shell.projectFileName = project;
     return;

@@ -3,9 +3,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 
 #include "host/MainWindow.h"
 #include "platform/Clock.h"
+#include "platform/widgets/MessageBox.h"
 
 namespace {
 TestHooks g_hooks;
@@ -21,6 +24,7 @@ std::int64_t g_cycles = 0;
 int g_exitCode = 0;
 int g_signalPipe[2] = {-1, -1};
 bool g_stepsHeld = false;
+bool g_endingOnSignal = false;
 
 bool Flag(const char* name) {
   const char* v = std::getenv(name);
@@ -53,6 +57,20 @@ bool DaysInMonthOk(int y, int m, int d) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   return d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// Ends the program without a dialog: open dialogs and menus are cancelled,
+// later ones answer at once; the end itself runs once their own event loops
+// have returned, in the program's loop.
+void EndOnSignal() {
+  g_endingOnSignal = true;
+  plat::CancelEveryDialog();
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  if (QThread::currentThread()->loopLevel() > 1) {
+    QTimer::singleShot(10, QCoreApplication::instance(), EndOnSignal);
+    return;
+  }
+  EndMainWindow();
 }
 
 void OnSignal(int) {
@@ -135,7 +153,7 @@ void InstallQuitSignals() {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char c;
     (void)!read(g_signalPipe[0], &c, 1);
-    CloseMainWindow();
+    EndOnSignal();
   });
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
@@ -145,8 +163,9 @@ void InstallQuitSignals() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
-void MarkScriptOpenFailure() { g_exitCode = 1; }
+void MarkRunFailure() { g_exitCode = 1; }
 int ScriptExitCode() { return g_exitCode; }
 
 void HoldSteps() { g_stepsHeld = true; }
+bool EndingOnSignal() { return g_endingOnSignal; }
 bool StepsHeld() { return g_stepsHeld; }

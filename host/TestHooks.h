@@ -6,13 +6,15 @@
 //                                                     100 ms per device cycle run; the recording's
 //                                                     header shows it; the random seed is fixed
 //   EMU63_QUIT_AT_SCRIPT_END  1                       after the step that ends the input script the
-//                                                     program closes as the user's close does; exit
-//                                                     code 1 when a script file or recording failed
-//                                                     to open
+//                                                     program closes as the user's close does; when
+//                                                     that close is cancelled it ends all the same,
+//                                                     without saving; exit code 1 when a script file
+//                                                     or recording failed to open or the close was
+//                                                     cancelled
 //   EMU63_NO_PLUGIN           1                       no plant plug-in is loaded
 //
-// SIGTERM and SIGINT always close the program by the same path as the main
-// window's close (see InstallQuitSignals).
+// SIGTERM and SIGINT end the program without any dialog (see
+// InstallQuitSignals).
 #pragma once
 
 #include <cstdint>
@@ -39,15 +41,20 @@ void CountDeviceCycle();
 // The local time: the fake clock when set, else the system's.
 HostDateTime HostLocalNow();
 
-// SIGTERM and SIGINT end the program by the main window's close path (the
-// save prompt then answers as EMU63_MSGBOX_ANSWER says).
+// SIGTERM and SIGINT end the program as EndMainWindow does: no save prompt
+// (unsaved project changes are not written), every open dialog cancelled,
+// the recording closed properly.
 void InstallQuitSignals();
+// True once a signal asked the program to end (the end may still wait for a
+// dialog's event loop to return).
+bool EndingOnSignal();
 
 // No further simulation step runs (the program is closing at the script's
 // end).
 void HoldSteps();
 bool StepsHeld();
 
-// The program's exit code: 1 once a script file or recording failed to open.
-void MarkScriptOpenFailure();
+// The program's exit code: 1 once a script file or recording failed to
+// open, or the close at the script's end was cancelled.
+void MarkRunFailure();
 int ScriptExitCode();

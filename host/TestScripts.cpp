@@ -76,7 +76,7 @@ QWidget* Owner() { return MainWindow(); }
 void FileBox(const Tri& text, const std::string& name) {
   const std::string message = std::string(Lang(text)) + "\n" + name;
   plat::MessageBox(Owner(), message, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-  MarkScriptOpenFailure();
+  MarkRunFailure();
 }
 
 void CloseRecordingFile() {
@@ -710,7 +710,13 @@ void RefreshPanelOutputs() {
   if (P.ended && P.hadScript && Hooks().quitAtScriptEnd) {
     P.hadScript = false;
     HoldSteps();
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { CloseMainWindow(); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+      if (CloseMainWindow() || EndingOnSignal()) return;
+      // Steps are held: a run that stayed would wait for ever.
+      std::fprintf(stderr, "emu63: the close at the script's end was cancelled; the program ends without saving\n");
+      MarkRunFailure();
+      EndMainWindow();
+    });
   }
 }
 
@@ -798,4 +804,12 @@ bool PlaceScriptRequest(const std::string& text) {
   s.telegramPending = 1;
   P.placedRequest = true;
   return true;
+}
+
+bool IsScriptKeyword(const std::string& word) {
+  static constexpr const char* kKeywords[] = {"WAIT",   "PAUSE",  "TURBO",   "LOOP",  "ENDLOOP", "APPSTART",
+                                              "APPSTOP", "KEY",   "ONIDLE",  "OUTFILE", "INPUT", "EEPROM", "infile"};
+  for (const char* keyword : kKeywords)
+    if (SameWord(word.c_str(), word.size(), keyword)) return true;
+  return false;
 }

@@ -74,3 +74,5 @@ std::string TelegramLines(bool request, const std::uint8_t* bytes, std::uint16_t
 bool EepromWrite(const char* arguments, std::uint8_t* words);
 // Places a script's COMM text as the request; false when refused.
 bool PlaceScriptRequest(const std::string& text);
+// True for a keyword that starts a script line (any case; TURBO too).
+bool IsScriptKeyword(const std::string& word);

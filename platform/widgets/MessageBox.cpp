@@ -1,6 +1,7 @@
 #include "platform/widgets/MessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -13,6 +14,8 @@ namespace {
 
 MessageBoxHook g_hook = nullptr;
 int g_language = 0;
+bool g_cancelEvery = false;
+QObject* g_watch = nullptr;
 
 // Button labels: OK, Cancel, Yes, No in German, English, French.
 const char* const kLabels[3][4] = {
@@ -31,6 +34,7 @@ bool Offers(UINT kind, int id) {
 }
 
 int EnvAnswer(UINT kind) {
+  if (g_cancelEvery) return NearestAnswer(kind, IDCANCEL);
   const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
   if (!a || !*a) return 0;
   int wanted = IDOK;
@@ -43,7 +47,46 @@ int EnvAnswer(UINT kind) {
   return NearestAnswer(kind, wanted);
 }
 
+// Cancels a modal dialog from its own event loop, so that its exec returns.
+void CancelDialog(QDialog* dialog) {
+  std::fprintf(stderr, "dialog: %s: cancelled\n", dialog->windowTitle().toUtf8().constData());
+  QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
+}
+
+class DialogWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && DialogsUnattended()) {
+      auto* dialog = qobject_cast<QDialog*>(watched);
+      if (dialog != nullptr && dialog->isModal()) CancelDialog(dialog);
+    }
+    return false;
+  }
+};
+
 }  // namespace
+
+void WatchModalDialogs() {
+  if (g_watch != nullptr || QCoreApplication::instance() == nullptr) return;
+  g_watch = new DialogWatch(QCoreApplication::instance());
+  QObject::connect(g_watch, &QObject::destroyed, [] { g_watch = nullptr; });
+  QCoreApplication::instance()->installEventFilter(g_watch);
+}
+
+void CancelEveryDialog(bool on) {
+  g_cancelEvery = on;
+  if (!on || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog != nullptr && dialog->isVisible() && dialog->isModal()) CancelDialog(dialog);
+  }
+}
+
+bool DialogsUnattended() {
+  const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
+  return g_cancelEvery || (a != nullptr && *a != 0);
+}
 
 int NearestAnswer(UINT kind, int wanted) {
   if (Offers(kind, wanted)) return wanted;

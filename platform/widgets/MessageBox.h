@@ -18,6 +18,15 @@
 //                        box and logs "msgbox: <title>: <text>" to stderr;
 //                        an answer the box does not offer falls back to the
 //                        nearest one it does (an OK-only box answers OK)
+//   CancelEveryDialog    (the program is ending) every box answers Cancel,
+//                        or the nearest answer it offers, logged as above
+//
+// Every other modal dialog of the program (file dialogs, the program's own
+// dialogs, those of a plug-in) in runs without a person: once
+// WatchModalDialogs was called, with EMU63_MSGBOX_ANSWER set or after
+// CancelEveryDialog, a modal dialog is cancelled as soon as it shows (its
+// exec returns Rejected) and "dialog: <title>: cancelled" is logged to
+// stderr. CancelEveryDialog also cancels the modal dialogs open at the time.
 #pragma once
 
 #include <string>
@@ -53,5 +62,14 @@ void SetMessageBoxLanguage(int language);
 int NearestAnswer(UINT kind, int wanted);
 // A short sound for a refused input (no sound where the platform has none).
 void MessageBeep();
+
+// Watches the application's dialogs (once the application object exists;
+// a second call does nothing).
+void WatchModalDialogs();
+// on = false (tests) lets boxes and dialogs wait for a person again.
+void CancelEveryDialog(bool on = true);
+// True when dialogs are answered without a person (the variable is set, or
+// CancelEveryDialog was called).
+bool DialogsUnattended();
 
 }  // namespace plat

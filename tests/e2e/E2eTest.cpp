@@ -55,11 +55,16 @@ class E2e : public plattest::PlatformTest {
   }
   // Runs a script to its end; the program's exit code.
   int Run(const std::string& script, const std::string& recording, std::vector<std::string>* output = nullptr) {
-    plattest::Peer emu(EMU63_PROGRAM, {DEFAULT_PROJECT, "turbo", "/inpfile=" + script, "/outfile=" + recording},
-                       Options());
+    return RunWith({DEFAULT_PROJECT, "turbo", "/inpfile=" + script, "/outfile=" + recording}, Options(), output);
+  }
+  // The program with these arguments until it ends by itself; -1 when it
+  // did not within 20 s (it is then ended).
+  int RunWith(const std::vector<std::string>& args, const plattest::PeerOptions& options,
+              std::vector<std::string>* output = nullptr) {
+    plattest::Peer emu(EMU63_PROGRAM, args, options);
     if (!emu.started()) return -1;
     for (bool eof = false; !eof;) emu.ReadLine(&eof);
-    const int code = emu.Wait();
+    const int code = emu.Wait(20000);
     if (output != nullptr) *output = emu.Lines();
     return code;
   }
@@ -124,6 +129,70 @@ TEST_F(E2e, OnlyAScriptThatChangesSomethingIsAskedToSave) {
     for (const std::string& line : output) asked = asked || line.find("was changed.") != std::string::npos;
     EXPECT_EQ(asked, c.asked) << testing::PrintToString(output);
   }
+}
+
+bool Holds(const std::vector<std::string>& lines, const std::string& text) {
+  for (const std::string& line : lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// Arguments that are neither options nor files are named in a box (logged
+// here) and the run goes on with the defaults; "turbo" is the scripts' word.
+TEST_F(E2e, UnknownArgumentsAreNamedAndTheRunGoesOn) {
+  Write(Path("s.scr"), "TURBO\nWAIT 5\n");
+  const struct {
+    const char* argument;
+    const char* told;  // "" = nothing
+  } cases[] = {{"/englsh", "\"/englsh\" is neither an option nor an existing file"},
+               {"/textdemo", "\"/textdemo\" is neither an option nor an existing file"},
+               {"wait", "\"wait\" is a test-script keyword: it belongs in the input script (/inpfile=)"},
+               {"turbo", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    std::vector<std::string> output;
+    ASSERT_EQ(RunWith({c.argument, "/inpfile=" + Path("s.scr"), "/outfile=" + Path("r.rec")}, Options(), &output), 0)
+        << testing::PrintToString(output);
+    EXPECT_FALSE(Holds(output, "could not be read")) << testing::PrintToString(output);
+    const bool told = *c.told != 0 ? Holds(output, c.told) : !Holds(output, "msgbox:");
+    EXPECT_TRUE(told) << testing::PrintToString(output);
+    EXPECT_NE(Slurp(Path("r.rec")).find("wait 5 "), std::string::npos) << "the run went on";
+  }
+}
+
+// A new user's first unattended run: the script changes the plant, the
+// close asks, "ok" says Yes, the Save As dialog that follows is cancelled
+// at once; the close is then cancelled, and the run ends all the same,
+// without saving, its recording closed.
+TEST_F(E2e, NoDialogWaitsInAnUnattendedRun) {
+  Write(Path("s.scr"), "TURBO\nINPUT KP 2\nWAIT 5\n");
+  plattest::PeerOptions options = Options();
+  options.env.emplace_back("EMU63_MSGBOX_ANSWER", "ok");
+  std::vector<std::string> output;
+  EXPECT_EQ(RunWith({"turbo", "/inpfile=" + Path("s.scr"), "/outfile=" + Path("r.rec")}, options, &output), 1)
+      << testing::PrintToString(output);
+  EXPECT_TRUE(Holds(output, "was changed.")) << testing::PrintToString(output);
+  EXPECT_TRUE(Holds(output, "dialog: Save As: cancelled")) << testing::PrintToString(output);
+  const std::string rec = Slurp(Path("r.rec"));
+  EXPECT_EQ(rec.substr(rec.size() - std::min<std::size_t>(rec.size(), 8)), "outfile\n");
+}
+
+// SIGTERM while the save prompt waits for a person: the program ends
+// without any dialog and closes its recording.
+TEST_F(E2e, SigtermEndsTheProgramWhileTheSavePromptWaits) {
+  Write(Path("s.scr"), "TURBO\nINPUT KP 2\nWAIT 5\nKEY 1000\n");
+  plattest::PeerOptions options = Options();
+  for (auto& [name, value] : options.env)
+    if (name == "EMU63_MSGBOX_ANSWER") value = std::nullopt;
+  plattest::Peer emu(EMU63_PROGRAM, {"turbo", "/inpfile=" + Path("s.scr"), "/outfile=" + Path("r.rec")}, options);
+  ASSERT_TRUE(emu.started());
+  // The last step records the key; the close and its prompt follow at once.
+  for (int i = 0; i < 500 && Slurp(Path("r.rec")).find("key 1000") == std::string::npos; ++i) usleep(20000);
+  usleep(500000);
+  EXPECT_EQ(emu.Terminate(), 0);
+  const std::string rec = Slurp(Path("r.rec"));
+  EXPECT_NE(rec.find("key 1000"), std::string::npos);
+  EXPECT_EQ(rec.substr(rec.size() - std::min<std::size_t>(rec.size(), 8)), "outfile\n");
 }
 
 TEST_F(E2e, AMissingScriptIsReportedAndFails) {

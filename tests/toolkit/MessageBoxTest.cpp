@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QTimer>
@@ -78,4 +79,27 @@ TEST(MessageBox, ButtonsSpeakTheLanguageAndTheRangeMessageUsesTheBox) {
   EXPECT_EQ(range, "Please enter a number between 0.0 and 1200.");
   toolkit::SetResourceLanguage(toolkit::RES_GERMAN);
   SetMessageBoxHook(nullptr);
+}
+
+// Without a person every modal dialog is cancelled as it shows, logged; once
+// the program is ending, the open one too and every box answers Cancel.
+TEST(MessageBox, ModalDialogsAreCancelledWhenNoPersonAnswers) {
+  WatchModalDialogs();
+  QDialog dialog;
+  dialog.setWindowTitle("Save As");
+  setenv("EMU63_MSGBOX_ANSWER", "yes", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog: Save As: cancelled\n");
+  unsetenv("EMU63_MSGBOX_ANSWER");
+
+  QDialog open;
+  open.setWindowTitle("Zoom");
+  QTimer::singleShot(50, [] { CancelEveryDialog(); });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(open.exec(), QDialog::Rejected);
+  EXPECT_EQ(MessageBox(nullptr, "Save?", "Plant", MB_YESNOCANCEL), IDCANCEL);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog: Zoom: cancelled\nmsgbox: Plant: Save?\n");
+  CancelEveryDialog(false);
+  EXPECT_FALSE(DialogsUnattended());
 }
