@@ -49,6 +49,13 @@ std::string ListTitleUtf8() {
   return Latin1ToUtf8(TrendTextToLatin1(std::string_view(t, strnlen(t, sizeof Trends.list.title)), 49));
 }
 
+// "<list title>: <name of the selected block>".
+std::string L1ReadTrendTitle() {
+  const TrendBlockList& l = Trends.list;
+  const unsigned char* name = l.selected >= 1 && l.selected <= TREND_BLOCKS ? l.names[l.selected] : l.names[0];
+  return ListTitleUtf8() + ": " + DeviceTextUtf8(name);
+}
+
 void CreateL1ReadTrend() {
   const TrendBlockList& l = Trends.list;
   const std::uintptr_t instance = Shared != nullptr ? Shared->instance : 0;
@@ -216,8 +223,7 @@ void ShowL1ReadTrend(TrendRecords* copy) {
     for (int k = 0; k < kAnalog; ++k) c.analog[k] = copy->config.analog[k];
     for (int k = 0; k < kDigital; ++k) c.digital[k] = copy->config.digital[k];
     ApplyTrendConfig(h, &Trends.l1read);
-    const unsigned char* name = l.selected >= 1 && l.selected <= TREND_BLOCKS ? l.names[l.selected] : l.names[0];
-    Rec().SetTitle(h, (ListTitleUtf8() + ": " + DeviceTextUtf8(name)).c_str());
+    Rec().SetTitle(h, L1ReadTrendTitle().c_str());
   }
   if (h == 0) return;
   Rec().ShowFrame(h, 5);
@@ -236,10 +242,17 @@ void CloseL1ReadTrend() {
 }
 
 void UpdateL1ReadTrendLanguage() {
+  // The list title is the program's while it is one of its three texts (a
+  // project's trend block may bring its own).
+  TrendBlockList& l = Trends.list;
+  for (int language = 0; language < 3; ++language)
+    if (std::strncmp(l.title, LangOf(kListTitle, language), sizeof l.title) == 0)
+      std::snprintf(l.title, sizeof l.title, "%s", LangOf(kListTitle, TrendLanguage()));
   const TrendHandle h = Trends.handles[TREND_L1READ];
   if (h == 0) return;
   Rec().SetLanguage(h, TrendLanguage());
-  Rec().SetTitle(h, ListTitleUtf8().c_str());
+  // The trend still records its block: the title keeps its name.
+  Rec().SetTitle(h, L1ReadTrendTitle().c_str());
   ReadTrendConfig(h, &Trends.l1read);
   SetL1ReadTexts(&Trends.l1read.config);
   ApplyTrendConfig(h, &Trends.l1read);
@@ -248,7 +261,8 @@ void UpdateL1ReadTrendLanguage() {
 void PickTrendBlock(int block) {
   TrendBlockList& l = Trends.list;
   if (block < 1 || block > TREND_BLOCKS || l.present[block] == 0) return;
-  l.trendBlock = l.selected;
+  // The trend block stays the block the existing trend was made for (or the
+  // mark of a run start): the showing compares it with the pick.
   l.selected = static_cast<std::uint16_t>(block);
 }
 

@@ -72,5 +72,7 @@ class QWidget;
 QDialog* NewTrendSelectionDialog(QWidget* owner);
 // Dialog 160's OK: the picked block becomes the selected one when it is
 // still an L1READ block of the list (the step timer runs on under the
-// dialog, and a run start may have collected the blocks again).
+// dialog, and a run start may have collected the blocks again). The trend
+// block is left alone: a pick other than the block the trend was made for,
+// and any pick after a run start, makes a new trend.
 void PickTrendBlock(int block);

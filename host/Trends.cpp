@@ -53,9 +53,21 @@ constexpr std::uint32_t kSamples = 1800;
 
 std::string RowText(const ChannelRow& row) { return TrendTextToLatin1(LangOf(row.text, TrendLanguage()), 32); }
 
+// The text in the current language. A name that is one of the channel's
+// three language texts is the program's, not one the user gave: it follows
+// the language too (the legend shows the names).
+template <class Channel>
+void SetChannelText(Channel* ch, const ChannelRow& row) {
+  const std::string text = RowText(row);
+  const std::string name = ch->Name();
+  for (int language = 0; language < 3; ++language)
+    if (name == TrendTextToLatin1(LangOf(row.text, language), TrendAnalogChannel::kNameMax)) ch->SetName(text);
+  ch->SetText(text);
+}
+
 void SetChannelTexts(TrendChannelConfig* c) {
-  for (int k = 0; k < kAnalog; ++k) c->analog[k].SetText(RowText(kAnalogRows[k]));
-  for (int k = 0; k < kDigital; ++k) c->digital[k].SetText(RowText(kDigitalRows[k]));
+  for (int k = 0; k < kAnalog; ++k) SetChannelText(&c->analog[k], kAnalogRows[k]);
+  for (int k = 0; k < kDigital; ++k) SetChannelText(&c->digital[k], kDigitalRows[k]);
 }
 
 // Scales, time flags and channels from the "Trend1" defaults.
@@ -184,6 +196,9 @@ void CreateControllerTrends() {
   for (int i = 0; i < kControllerTrends; ++i) {
     Trends.handles[i] = Rec().Create(instance, 7, kIntervalsMs[i], kSamples, 1, kAnalog, kDigital);
     Rec().SetTitle(Trends.handles[i], LangOf(kTitles[i], TrendLanguage()));
+    // The recorder's own texts too: a project opened at start sets only the
+    // channels.
+    Rec().SetLanguage(Trends.handles[i], TrendLanguage());
   }
   ClearSums();
   Trends.current = 0;
@@ -335,5 +350,7 @@ void UpdateTrendLanguage() {
     SetChannelTexts(&Trends.controller.config);
     ApplyTrendConfig(Trends.handles[i], &Trends.controller);
   }
+  // The language's texts are nothing the user has to save.
+  SetChannelTexts(&Trends.savedController.config);
   UpdateL1ReadTrendLanguage();
 }

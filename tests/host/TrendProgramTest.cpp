@@ -8,8 +8,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "ShellFixture.h"
@@ -17,9 +20,13 @@
 #include "host/PlantPlugin.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
+#include "host/ProjectFormat.h"
+#include "host/StartShell.h"
+#include "platform/widgets/LanguageSelectDialog.h"
 #include "host/TrendHost.h"
 #include "host/Trends.h"
 #include "platform/trend/TrendStore.h"
+#include "platform/trend/TrendWindow.h"
 
 namespace {
 
@@ -59,6 +66,63 @@ TEST_F(TrendProgramTest, TheFastTrendShowsTheDemoControllerAtItsSetpoint) {
     picture.save(QString("controller_trend_%1.png").arg(kLanguageNames[language]));
   }
   EXPECT_EQ(trend::FindTrend(TrendHandleOf(0))->title, "Tendance/EMU63 (6 min.)");
+}
+
+// The trends speak the program's language also when the project was named
+// at start, and follow a language change: the window's menu, the channel
+// dialog, the legend's names (those the program gave) and the titles. The
+// windows are grabbed per language (PNG files in the working directory).
+TEST_F(TrendProgramTest, ATrendSpeaksTheLanguageOfTheProgramHoweverTheProjectWasOpened) {
+  // A project saved in German: the name the program gave channel 1, the
+  // user's own name for channel 2.
+  QByteArray project = DefaultProjectBytes();
+  TrendChannelConfig config;
+  char* stored = project.data() + PROJECT_SETTINGS + SETTINGS_TREND_CONFIG;
+  std::memcpy(&config, stored, sizeof config);
+  config.analog[0].SetName("Sollwert");
+  config.analog[1].SetName("Kessel");
+  for (int k = 0; k < 2; ++k) {
+    config.analog[k].SetVisible(1);
+    config.analog[k].SetColour(k == 0 ? 0x008000 : 0x000080);
+  }
+  std::memcpy(stored, &config, sizeof config);
+  const std::string path = Path("p.sdg");
+  std::ofstream(path, std::ios::binary).write(project.constData(), project.size());
+  WriteIni("Settings", "Valid", "1");
+  WriteIni("Settings", "Language", "1");
+  ASSERT_TRUE(Start({path}));
+  ASSERT_EQ(Shell.projectFileName, path);
+  for (int i = 0; i < 300; ++i) SimulationStep(1);
+  MainWindowCommand(30050, 0);
+  SetLanguageSelectHook([](QWidget*, int, int) { return 2; });
+  const struct {
+    int language;
+    const char* menu;
+    const char* dialog;
+    const char* setpoint;
+    const char* title;
+  } expected[] = {{1, "Channels…", "Channel settings", "Setpoint", "Trend/EMU63 (6 min.)"},
+                  {2, "Canaux…", "Réglage des canaux", "Consigne", "Tendance/EMU63 (6 min.)"}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.language);
+    if (e.language == 2) MainWindowCommand(30008, 0);
+    ASSERT_EQ(Shared->language, e.language);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(trend::FindTrend(TrendHandleOf(i))->language, e.language) << i;
+    const trend::TrendState* t = trend::FindTrend(TrendHandleOf(0));
+    EXPECT_EQ(t->title, e.title);
+    EXPECT_EQ(t->config.analog[0].Name(), e.setpoint) << "the legend";
+    EXPECT_EQ(t->config.analog[1].Name(), "Kessel");
+    auto* w = qobject_cast<QMainWindow*>(VqTrendTestWindow(TrendHandleOf(0)));
+    ASSERT_NE(w, nullptr);
+    ASSERT_FALSE(w->menuBar()->actions().isEmpty());
+    EXPECT_EQ(w->menuBar()->actions().front()->text().toStdString(), e.menu);
+    w->resize(800, 500);
+    w->grab().save(QString("trend_language_%1.png").arg(kLanguageNames[e.language]));
+    trend::CTrendChannelDlg dialog(*t);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), e.dialog);
+    dialog.grab().save(QString("trend_channels_%1.png").arg(kLanguageNames[e.language]));
+  }
+  SetLanguageSelectHook(nullptr);
 }
 
 TEST_F(TrendProgramTest, TheBlockSelectionInTheThreeLanguages) {

@@ -195,7 +195,7 @@ TEST_F(TrendsTest, DefaultsWithoutAndWithTrend1Keys) {
   Ini("NameAnalog1", "Temperatur der Zone 1");
   Ini("NameAnalog2", "Druck \xE4u\xDF");  // Latin-1 bytes, no UTF-8
   Ini("NameAnalog3",
-      "Stellgr\xC3\xB6\xC3\x9F"
+      "Ventilstellgr\xC3\xB6\xC3\x9F"
       "e");                              // UTF-8
   Ini("NameAnalog4", "\xE2\x82\xAC 1");  // beyond Latin-1
   Ini("ColorAnalog1", "4294967295");
@@ -205,7 +205,7 @@ TEST_F(TrendsTest, DefaultsWithoutAndWithTrend1Keys) {
   EXPECT_EQ(c.analog[0].Name(), "Temperatur der Z");
   EXPECT_EQ(c.analog[1].Name(), "Druck \xE4u\xDF");
   EXPECT_EQ(c.analog[2].Name(),
-            "Stellgr\xF6\xDF"
+            "Ventilstellgr\xF6\xDF"
             "e");
   EXPECT_EQ(c.analog[3].Name(), "? 1");
   EXPECT_EQ(c.analog[0].Colour(), 0xFFFFFFu);
@@ -417,6 +417,38 @@ TEST_F(TrendsTest, ADefinitionFileSetsSamplingAndChannelsOfANewTrend) {
   EXPECT_EQ(t.config.digital[11].Name(), "Pump");
   for (std::uint32_t n = 1; n <= 100; ++n) Step(n);
   EXPECT_EQ(T(3).analog.size(), 2u) << "every 50 steps";
+}
+
+// A run start forces a new trend: the block chosen after it gets its own
+// definition and the old samples go, whichever block the trend showed.
+TEST_F(TrendsTest, AfterARunStartTheChosenBlockGetsANewTrendWithItsDefinition) {
+  Create();
+  Boot("100 SOURCE g1; 3 L1READ g1 p100 t1=TANK_A; 7 L1READ g1 p3 t1=BOILER");
+  SetTrendDefinitionPath(WriteDat(root_,
+                                  "def:0 0 1 0 0 0 1\n----\n----\n"
+                                  "bl=3 ts=1 ns=100 ak=0 bI=1 t=Tank\n0a0=Level\n----\n"
+                                  "----\n----\n----\n"
+                                  "bl=7 ts=4 ns=300 ak=0 bI=1 t=Boiler\n0a0=Steam\n----\n"));
+  ShowL1Read(1);  // block 7
+  EXPECT_EQ(T(3).intervalMs, 4000u);
+  EXPECT_EQ(T(3).config.analog[0].Name(), "Steam");
+  for (std::uint32_t n = 1; n <= 80; ++n) Step(n);
+  EXPECT_EQ(T(3).analog.size(), 2u);
+  MainWindowCommand(30051, 0);  // hides it
+
+  CollectTrendBlockList();  // the device's next run start
+  ShowL1Read(0);            // block 3
+  const FakeTrend& t = T(3);
+  EXPECT_EQ(t.title, "Trend/EMU63: TANK A");
+  EXPECT_EQ(t.intervalMs, 1000u);
+  EXPECT_EQ(t.samples, 100u);
+  EXPECT_EQ(t.config.analog[0].Name(), "Level");
+  EXPECT_TRUE(t.analog.empty()) << "block 7's samples are gone";
+
+  // A language change keeps the block's name in the title.
+  Shared->language = 2;
+  UpdateTrendLanguage();
+  EXPECT_EQ(T(3).title, "Tendance/EMU63: TANK A");
 }
 
 TEST_F(TrendsTest, DefinitionsOutsideTheBoundsChangeNothing) {
