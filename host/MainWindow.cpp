@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -81,16 +82,20 @@ class MainClient : public QWidget {
   }
 };
 
+// A hint after the tab ("[6 min.]") stays in the text: the menu shows it in
+// the shortcut column. A key after the tab becomes the item's shortcut.
+bool MenuHint(const QString& text, int tab) { return tab >= 0 && text.mid(tab + 1).startsWith('['); }
+
 QString MenuText(const char* text) {
   QString t = QString::fromUtf8(text);
   const int tab = t.indexOf('\t');
-  return tab >= 0 ? t.left(tab) : t;
+  return tab >= 0 && !MenuHint(t, tab) ? t.left(tab) : t;
 }
 
 QKeySequence MenuShortcut(const char* text) {
   const QString t = QString::fromUtf8(text);
   const int tab = t.indexOf('\t');
-  if (tab < 0 || t.mid(tab + 1).startsWith('[')) return QKeySequence();
+  if (tab < 0 || MenuHint(t, tab)) return QKeySequence();
   return QKeySequence(t.mid(tab + 1));
 }
 
@@ -314,6 +319,11 @@ void CMainWindow::BuildMenu() {
     QObject::connect(shortcut, &QShortcut::activated, this, [letter] { FocusByLetter(letter); });
     languageShortcuts_.push_back(shortcut);
   }
+  // The trend windows close by themselves too: their marks are taken when the
+  // menu opens.
+  if (QAction* fast = Action(30050))
+    if (auto* view = qobject_cast<QMenu*>(fast->parent()))
+      QObject::connect(view, &QMenu::aboutToShow, this, [this] { RestoreTrendMarks(); });
   RebuildRecentEntries();
   RestoreCheckMarks();
 }
@@ -363,6 +373,10 @@ void CMainWindow::RestoreCheckMarks() {
   for (const auto& [command, on] : marks)
     if (QAction* a = Action(command)) a->setChecked(on);
   if (QAction* a = Action(30021)) a->setEnabled(s.viewIo != 0);
+  RestoreTrendMarks();
+}
+
+void CMainWindow::RestoreTrendMarks() {
   for (int i = 0; i < 4; ++i)
     if (QAction* a = Action(30050 - i)) a->setChecked(IsTrendVisible(i) != 0);
 }

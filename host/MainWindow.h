@@ -33,6 +33,8 @@ class CMainWindow : public QMainWindow {
   void RebuildRecentEntries();
   QAction* Action(int command) const;
   void RestoreCheckMarks();
+  // The marks of the four trend items: checked while the trend is visible.
+  void RestoreTrendMarks();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <cmath>
 #include <cstring>
@@ -123,6 +124,40 @@ TEST_F(TrendProgramTest, ATrendSpeaksTheLanguageOfTheProgramHoweverTheProjectWas
     dialog.grab().save(QString("trend_channels_%1.png").arg(kLanguageNames[e.language]));
   }
   SetLanguageSelectHook(nullptr);
+}
+
+// A trend window closed by its own close button loses its mark when the
+// View menu opens; the items show their spans. The open menu is grabbed in
+// the three languages (PNG files in the working directory).
+TEST_F(TrendProgramTest, TheViewMenuMarksFollowTheTrendWindowsAndShowTheSpans) {
+  const char* options[3] = {"/german", "/english", "/french"};
+  for (int language : {1, 0, 2}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(Start({options[language]}));
+    CMainWindow* w = MainWindow();
+    MainWindowCommand(30050, 0);
+    ASSERT_TRUE(w->Action(30050)->isChecked());
+    VqTrendTestWindow(TrendHandleOf(0))->close();
+    auto* view = qobject_cast<QMenu*>(w->Action(30050)->parent());
+    ASSERT_NE(view, nullptr);
+    view->popup(QPoint(0, 0));
+    Spin(20);
+    EXPECT_FALSE(w->Action(30050)->isChecked()) << "closed by its window";
+    view->hide();
+
+    MainWindowCommand(30049, 0);
+    VqTrendShowFrame(TrendHandleOf(1), 0);  // hidden behind the menu's back
+    MainWindowCommand(30048, 0);
+    view->popup(QPoint(0, 0));
+    Spin(20);
+    EXPECT_FALSE(w->Action(30049)->isChecked());
+    EXPECT_TRUE(w->Action(30048)->isChecked());
+    const char* spans[3] = {"[6 min.]", "[60 min.]", "[600 min.]"};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->Action(30050 - i)->text().endsWith(QString("\t") + spans[i])) << i;
+    view->grab().save(QString("view_menu_%1.png").arg(kLanguageNames[language]));
+    view->hide();
+    Stop();
+  }
 }
 
 TEST_F(TrendProgramTest, TheBlockSelectionInTheThreeLanguages) {
