@@ -50,7 +50,9 @@ bool OpenInstanceLink(plat::HWND own, PeerRecordSink sink) {
   g_sink = sink;
   g_newMessage = newMessage;
   g_notifyMessage = notifyMessage;
-  plat::SendMessage(plat::HWND_BROADCAST, g_newMessage, 0, 0);
+  // Posted, as the answers are: a window that hangs (a program of another
+  // kind) then holds up neither this instance nor the windows after it.
+  plat::PostMessage(plat::HWND_BROADCAST, g_newMessage, 0, 0);
   return true;
 }
 
@@ -70,7 +72,7 @@ bool InstanceLinkMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPara
     ReceivePeerRecord(wParam, lParam);
     r = 1;
   } else if (msg == g_newMessage) {
-    plat::SendMessage(plat::HWND_BROADCAST, g_notifyMessage, g_own, 0);
+    plat::PostMessage(plat::HWND_BROADCAST, g_notifyMessage, g_own, 0);
   } else if (msg == g_notifyMessage) {
     AddPeer(static_cast<plat::HWND>(wParam));
   } else {

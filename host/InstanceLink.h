@@ -12,10 +12,14 @@
 //   WM_COPYDATA         the sender's window    ReceivePeerRecord
 //
 // An instance opens the link by recording its own window and then
-// broadcasting "WMR_EMU63_NEW" to every window (sent, both parameters 0);
-// every instance, the new one included, answers with a NOTIFY broadcast, so
-// afterwards each pair knows the other. The own window is recorded before the
-// broadcast, so that the own NOTIFY names it and is recognised as the own.
+// broadcasting "WMR_EMU63_NEW" to every window (both parameters 0); every
+// instance, the new one included, answers with a NOTIFY broadcast, so once
+// each has served its messages each pair knows the other. Both broadcasts
+// are posted, not sent: every window of the user gets them, and one that
+// hangs (a program of another kind) would otherwise hold up the instance and
+// every window after it for a send time-out. The own window is recorded
+// before the broadcast, so that the own NOTIFY names it and is recognised as
+// the own.
 //
 // Records travel as WM_COPYDATA, data tag 0, the own window as wParam; they
 // are opaque here (the device's cross-communication lays them out). Each send

@@ -73,6 +73,9 @@ void DestroyPair(plat::HWND (&pair)[2]) {
 // limit, else refused.
 int TakeText(const char* text, std::size_t size, std::uint8_t* telegram, std::uint16_t* length) {
   if (size > SIMCOM_MAX_REQUEST_TEXT) return 0;
+  // A text without a byte ("", "#", one character) is no telegram.
+  const std::size_t prefix = size > 0 && text[0] == '#' ? 1 : 0;
+  if (size - prefix < 2) return 0;
   std::uint16_t word = 0;
   if (!TextToTelegram(telegram, SIMCOM_TELEGRAM_FIELD, &word, text, size)) return 0;
   *length = word;
@@ -112,7 +115,11 @@ void WriteEventAnswer(EventMailbox& box, const std::string& text) {
 
 }  // namespace
 
-void ResetSimCom() { g_link = SimComLink{}; }
+void ResetSimCom() {
+  // Whatever is still open is closed first, not just forgotten.
+  CloseSimCom();
+  g_link = SimComLink{};
+}
 
 int OpenSimCom(int comNumber, int deviceAddress, const char* mailboxName) {
   CloseSimCom();

@@ -39,8 +39,10 @@
 // Poll order: a queued script telegram, else the COM event, address event,
 // named window, COM window, address window; the first that holds a request
 // wins, the others wait for a later step. A request text without its zero
-// inside the memory or longer than 519 characters is refused: taken (memory
-// zeroed, window emptied), nothing reaches the device, no answer, source 0.
+// inside the memory, longer than 519 characters, or without a single byte
+// (an empty memory whose event was set, "#", one character) is refused:
+// taken (memory zeroed, window emptied), nothing reaches the device, no
+// answer, source 0.
 //
 // Messages to every mailbox window:
 //
@@ -86,8 +88,9 @@ class SimComMonitor {
   virtual void ShowMonitorText(const std::u32string& text) = 0;
 };
 
-// Forgets every handle, the COM number, address, monitors, notify window,
-// queued text and source. Once at start-up, before the first OpenSimCom.
+// Closes what is open, then forgets every handle, the COM number, address,
+// monitors, notify window, queued text and source. Once at start-up, before
+// the first OpenSimCom.
 void ResetSimCom();
 // Closes the link, then opens every mailbox for these values (a null or
 // empty name: no named pair). Monitors, notify window, queued text and

@@ -64,8 +64,9 @@ TEST_F(InstanceLinkTest, TheAnnouncementIsAnsweredAndTheOwnWindowNeverListed) {
   const HWND other = std::stoull(earlier.Expect("hwnd"));
   ASSERT_TRUE(OpenInstanceLink(own_, StorePeerRecord));
   // The other instance heard this one's NEW and NOTIFY (naming this window,
-  // as it was recorded before the broadcast) and this one heard its NOTIFY.
+  // as it was recorded before the broadcast) and this one hears its NOTIFY.
   EXPECT_EQ(earlier.Expect("peer"), std::to_string(own_));
+  for (int i = 0; i < 1000 && PeerTable[0] == 0; ++i) plat::PumpMessages(10);
   EXPECT_EQ(Table(), (std::vector<HWND>{other, 0, 0, 0, 0, 0}));
 
   // A later instance's NEW is answered with a NOTIFY of this window.
@@ -76,6 +77,30 @@ TEST_F(InstanceLinkTest, TheAnnouncementIsAnsweredAndTheOwnWindowNeverListed) {
   // Its own NOTIFY reaches this process when it serves its windows.
   for (int i = 0; i < 1000 && PeerTable[1] == 0; ++i) plat::PumpMessages(10);
   EXPECT_EQ(Table(), (std::vector<HWND>{other, third, 0, 0, 0, 0}));
+}
+
+// A foreign window that hangs on the announcement holds up neither this
+// instance nor the announcement to the other windows: both broadcasts are
+// posted.
+TEST_F(InstanceLinkTest, AHungWindowHoldsUpNeitherTheAnnouncementNorTheAnswer) {
+  const std::string newMessage = std::to_string(plat::RegisterWindowMessage(WMR_EMU63_NEW));
+  const std::string notifyMessage = std::to_string(plat::RegisterWindowMessage(WMR_EMU63_NOTIFY));
+  plattest::Peer hung({"register", "Class::Foreign", "", "sleep-on", newMessage, "60000", "sleep-on", notifyMessage,
+                       "60000", "print", "ready", "serve-until-closed"});
+  ASSERT_EQ(hung.Expect("ready"), "");
+  plattest::Peer other({"register", "Class::Other", "", "serve-until-closed"});
+  const std::string window = other.Expect("hwnd");
+  plat::SetDefaultSendTimeout(20000);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(OpenInstanceLink(own_, StorePeerRecord));
+  // This instance's own NOTIFY answer, then the other window gets both while
+  // the hung one still sleeps.
+  for (int i = 0; i < 50; ++i) plat::PumpMessages(10);
+  EXPECT_EQ(other.Expect("got"), window + " " + newMessage + " 0 0");
+  EXPECT_EQ(other.Expect("got"), window + " " + notifyMessage + " " + std::to_string(own_) + " 0");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "held up by the hung window";
+  plat::SetDefaultSendTimeout(plat::kDefaultSendTimeoutMs);
+  hung.Kill();
 }
 
 TEST_F(InstanceLinkTest, AddPeerFillsTheFirstFreeOrDeadSlotWithLiveSimulationWindowsOnly) {

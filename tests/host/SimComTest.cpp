@@ -308,6 +308,10 @@ TEST_F(SimComLink, RequestsOverTheLimitAreRefusedWholeAndTheNextIsServed) {
       {{"path", "address-event", "put", std::string(520, '3')}, nullptr, "Share::SimComRequest.Adr01"},
       {{"path", "com", "put", std::string(520, '3')}, "Class::SimComRequest.Com10", nullptr},
       {{"path", "named", "put", "#" + std::string(519, '3')}, "Class::Tq63Main", nullptr},
+      // No byte at all: no telegram, no answer.
+      {{"path", "com-event", "put", ""}, nullptr, "Share::SimComRequest.Com10"},
+      {{"path", "named", "put", "#"}, "Class::Tq63Main", nullptr},
+      {{"path", "address", "put", "3"}, "Class::SimComRequest.Adr01", nullptr},
   };
   for (const Case& c : cases) {
     const std::string what = c.place[1] + " " + c.place[2];
@@ -333,6 +337,21 @@ TEST_F(SimComLink, RequestsOverTheLimitAreRefusedWholeAndTheNextIsServed) {
     ASSERT_EQ(Poll(), 1) << what;
     EXPECT_EQ(length_, 259) << what;
   }
+}
+
+// A reset closes what an earlier opening left open: its mailbox windows go,
+// and the same mailboxes open again.
+TEST_F(SimComLink, AResetClosesWhatIsOpen) {
+  const plat::HWND before = plat::FindWindow("Class::SimComRequest.Com10", nullptr);
+  ASSERT_NE(before, 0u);
+  ResetSimCom();
+  EXPECT_FALSE(plat::IsWindow(before));
+  EXPECT_EQ(plat::FindWindow("Class::SimComRequest.Com10", nullptr), 0u);
+  OpenSimCom(10, 1, "Class::Tq63Main");
+  Peer client = Client({"path", "com", "put", "0430:;"});
+  ASSERT_EQ(client.Expect("put"), "ok");
+  EXPECT_EQ(Poll(), 1);
+  EXPECT_EQ(CurrentSimComSource(), SIMCOM_COM_WINDOW);
 }
 
 TEST_F(SimComLink, AnAnswerOfTheWholeFieldArrivesWhole) {
