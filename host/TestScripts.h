@@ -15,6 +15,15 @@
 //   EEPROM WRITE [aaaa] w w ...  /  EEPROM DUMP
 //   infile name                  an include (up to 7 files wait below)
 //
+// INPUT COMM "text": the text starts with the unit's two address characters
+// ("00" addresses any unit), then the ISO 1745 text: a read "CC[,block
+// [,function]]", a write with "=values" behind it. The player frames it (EOT,
+// address, STX/ETX and BCC or ENQ). So INPUT COMM "0065,100,20" reads code
+// 0x65 of block 100, function 0x20; without the address ("65,100,20") "65"
+// is taken as the address and the unit answers NAK. A text that begins with
+// '#' is a binary telegram: its bytes as hex values ("# 04 02 01 02 01"), as
+// a recording writes them.
+//
 // Key table of KEY and "key" lines: AH 0x1000, DN 0x0100, UP 0x0010,
 // OK 0x0001 (a digit not 0 presses its key).
 //

@@ -195,6 +195,15 @@ TEST_F(E2e, SigtermEndsTheProgramWhileTheSavePromptWaits) {
   EXPECT_EQ(rec.substr(rec.size() - std::min<std::size_t>(rec.size(), 8)), "outfile\n");
 }
 
+// The telegram text of the README and the script header: the address first.
+TEST_F(E2e, ACommTextStartsWithTheAddress) {
+  Write(Path("s.scr"), "TURBO\nWAIT 20\nINPUT COMM \"0065,100,20\"\nWAIT 3\nINPUT COMM \"65,100,20\"\nWAIT 3\n");
+  ASSERT_EQ(Run(Path("s.scr"), Path("r.rec")), 0);
+  const std::string rec = Slurp(Path("r.rec"));
+  EXPECT_NE(rec.find("input comm  \"0065,100,20\"\noutput comm \"65="), std::string::npos) << rec;
+  EXPECT_NE(rec.find("input comm  \"65,100,20\"\noutput comm \"(NAK)\""), std::string::npos) << rec;
+}
+
 TEST_F(E2e, AMissingScriptIsReportedAndFails) {
   std::vector<std::string> output;
   EXPECT_EQ(Run(Path("nothere.scr"), Path("r.rec"), &output), 1) << testing::PrintToString(output);
