@@ -92,6 +92,12 @@ std::vector<std::uint8_t> Decode(const std::string& text, std::uint16_t* length)
   return bytes;
 }
 
+// A text that decodes to no byte at all is no telegram.
+bool HoldsAByte(const std::string& text) {
+  std::uint16_t length = 0;
+  return !Decode(text, &length).empty();
+}
+
 }  // namespace
 
 std::string FuzzSimComRequest(const std::uint8_t* data, std::size_t size) {
@@ -114,13 +120,13 @@ std::string FuzzSimComRequest(const std::uint8_t* data, std::size_t size) {
     const void* zero = std::memchr(w.requestMemory[kind], 0, 1024);
     if (zero != nullptr)
       mailboxText.assign(reinterpret_cast<const char*>(w.requestMemory[kind]), static_cast<const char*>(zero));
-    acceptable = zero != nullptr && mailboxText.size() <= 519;
+    acceptable = zero != nullptr && mailboxText.size() <= 519 && HoldsAByte(mailboxText);
     source = kind == 0 ? SIMCOM_COM_EVENT : SIMCOM_ADDRESS_EVENT;
   } else if (kind <= 4) {
     plat::SetWindowText(w.request[kind - 2], text.c_str());
     mailboxText = text;
     present = !text.empty();
-    acceptable = present && text.size() <= 519;
+    acceptable = present && text.size() <= 519 && HoldsAByte(text);
     const SimComSource sources[] = {SIMCOM_NAMED_WINDOW, SIMCOM_COM_WINDOW, SIMCOM_ADDRESS_WINDOW};
     source = sources[kind - 2];
   } else {

@@ -14,8 +14,9 @@
 // The link is polled once as a simulation step does, into a request field
 // and length word that hold a known pattern:
 //
-//   a refused request   (no zero in the memory, over 519 characters, a
-//                       queued frame that does not fit): poll 0, field,
+//   a refused request   (no zero in the memory, over 519 characters, no
+//                       byte in the text, a queued frame that does not
+//                       fit): poll 0, field,
 //                       length and pending flag unchanged, source 0, the
 //                       mailbox taken (memory zeroed, window emptied), and
 //                       an answer goes nowhere

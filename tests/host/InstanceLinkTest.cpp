@@ -183,6 +183,14 @@ class StandIns : public plattest::PlatformTest {
   static plat::LRESULT Ask(HWND w, plat::UINT msg, plat::WPARAM wParam = 0) {
     return plat::SendMessage(w, msg, wParam, 0);
   }
+  // The window in w's peer slot once it holds `expected` (the announcements
+  // are posted: a new instance is known a moment after it started).
+  static HWND SlotOnce(HWND w, int slot, HWND expected) {
+    HWND h = 0;
+    for (int i = 0; i < 500 && (h = static_cast<HWND>(Ask(w, kPeerSlot, slot))) != expected; ++i)
+      plat::PumpMessages(10);
+    return h;
+  }
   std::vector<std::unique_ptr<plattest::Peer>> peers_;
 };
 
@@ -191,8 +199,8 @@ TEST_F(StandIns, TwoInstancesHoldEachOtherAndStepThousandsOfCyclesWithoutLoss) {
   const HWND b = Start();
   ASSERT_NE(a, 0u);
   ASSERT_NE(b, 0u);
-  EXPECT_EQ(static_cast<HWND>(Ask(a, kPeerSlot, 0)), b);
-  EXPECT_EQ(static_cast<HWND>(Ask(b, kPeerSlot, 0)), a);
+  EXPECT_EQ(SlotOnce(a, 0, b), b);
+  EXPECT_EQ(SlotOnce(b, 0, a), a);
   EXPECT_EQ(Ask(a, kPeerSlot, 1), 0);
   EXPECT_EQ(Ask(b, kPeerSlot, 1), 0);
 
@@ -218,8 +226,9 @@ TEST_F(StandIns, TwoInstancesHoldEachOtherAndStepThousandsOfCyclesWithoutLoss) {
 TEST_F(StandIns, AKilledPeerIsSkippedAtOnceAStoppedOneCostsOneTimeOutAndRejoins) {
   const HWND a = Start({"send-timeout", "1000"});
   const HWND b = Start({"send-timeout", "1000"});
+  ASSERT_EQ(SlotOnce(a, 0, b), b);
   const HWND c = Start({"send-timeout", "1000"});
-  ASSERT_EQ(static_cast<HWND>(Ask(a, kPeerSlot, 1)), c);
+  ASSERT_EQ(SlotOnce(a, 1, c), c);
 
   peers_[2]->Kill();
   peers_[2]->Wait();
