@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,12 @@ TEST_F(WindowLinkTest, RegisteredMessagesMatchAcrossProcessesAndBroadcastReaches
 // Instances find each other as the simulator's do: a starting one
 // broadcasts NEW, everyone answers with a broadcast of NOTIFY naming its
 // window. Broadcasts nest inside broadcasts across three processes.
+//
+// A broadcast reaches the windows that exist when it is sent, so the new
+// window may also hear a NOTIFY that an earlier instance's start-up is still
+// sending (the second instance answers the first one's NEW and its own). The
+// instance table ignores repeats: what counts is that each instance is known
+// and nothing else is.
 TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
   UINT newMsg = RegisterWindowMessage("WMR_EMU63_NEW");
   UINT notify = RegisterWindowMessage("WMR_EMU63_NOTIFY");
@@ -287,15 +294,14 @@ TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
   EXPECT_EQ(first.Expect("peer"), std::to_string(b));
   EXPECT_EQ(second.Expect("peer"), std::to_string(a));
 
-  std::vector<WPARAM> known;
+  std::set<WPARAM> known;
   HWND own = RegisterWindow("Class::Tq63SimWindow", "", [&](HWND h, UINT msg, WPARAM w, LPARAM) -> LRESULT {
     if (msg == newMsg) SendMessage(HWND_BROADCAST, notify, h, 0);
-    if (msg == notify && w != h) known.push_back(w);
+    if (msg == notify && w != h) known.insert(w);
     return 0;
   });
   SendMessage(HWND_BROADCAST, newMsg, 0, 0);
-  std::sort(known.begin(), known.end());
-  EXPECT_EQ(known, (std::vector<WPARAM>{a, b}));
+  EXPECT_EQ(known, (std::set<WPARAM>{a, b}));
   // Running instances answer every NEW, so they hear of each other again
   // (the instance table ignores repeats); the new one must be among them.
   auto hears = [&](Peer& p, HWND w) {
