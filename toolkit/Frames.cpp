@@ -622,6 +622,8 @@ CMDIChildWndX* CreateFrameForDocument(CDocTemplateX* templ, QObject* document, Q
 // ---- window menu ------------------------------------------------------------------
 
 void SetWindowMenu(QMdiArea* area, QMenu* menu) {
+  if (!WindowMenus().count(area))
+    QObject::connect(area, &QObject::destroyed, [area] { WindowMenus().erase(area); });
   WindowMenus()[area] = menu;
   // Titles change without the menu hearing of it; it is renewed as it opens.
   QObject::connect(menu, &QMenu::aboutToShow, area, [area] { RefreshWindowMenu(area); });
@@ -661,7 +663,8 @@ void SetStatusPaneTextRes(QMainWindow* main, int index, UINT id) { SetStatusPane
 
 void ShowStatusProgress(QMainWindow* main, int index, long long done, long long total) {
   if (!main) return;
-  const long long p = total != 0 ? Clamp(done * 100 / total, 0LL, 100LL) : 0;
+  // In 128 bits, so no count a caller can pass overflows on the way.
+  const __int128 p = total != 0 ? Clamp(static_cast<__int128>(done) * 100 / total, __int128{0}, __int128{100}) : 0;
   // The message area shows the pane only without a message over it.
   if (index == 0) main->statusBar()->clearMessage();
   FindStatusPane(main, index, true)->SetPercent(static_cast<int>(p));

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <climits>
 
 #include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
@@ -423,7 +424,7 @@ TEST_F(FramesTest, StatusProgressIsADrawnBar) {
     long long done, total;
     int percent;
   };
-  const Case cases[] = {{1, 4, 25}, {9, 4, 100}, {-3, 4, 0}, {5, 0, 0}, {3, -4, 0}};
+  const Case cases[] = {{1, 4, 25}, {9, 4, 100}, {-3, 4, 0}, {5, 0, 0}, {3, -4, 0}, {LLONG_MAX, LLONG_MAX, 100}};
   for (const Case& c : cases) {
     ShowStatusProgress(&main_, 1, c.done, c.total);
     auto* pane = main_.statusBar()->findChild<QLabel*>();
