@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kMaxData = 1u << 20;
 constexpr std::size_t kMaxFile = 64u << 20;
-constexpr std::size_t kMaxDepth = 512;  // levels below HKEY_CURRENT_USER
+constexpr std::size_t kMaxDepth = kRegMaxKeyDepth;
 constexpr std::string_view kFirstLine = "EMU63REG 1";
 
 using Path = std::vector<std::string>;

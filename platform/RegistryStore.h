@@ -51,12 +51,16 @@
 // their model does; GetLastErrorText() names the file of the last two.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/PlatformTypes.h"
 
 namespace plat {
 
 using HKEY = std::uintptr_t;  // 0 = none
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
+// The deepest key the store holds, in levels below HKEY_CURRENT_USER.
+constexpr std::size_t kRegMaxKeyDepth = 512;
 
 constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_DWORD = 4;
