@@ -832,11 +832,18 @@ std::uint16_t NextState(Gen& g, std::uint16_t s) {
   return result;
 }
 
-void ResetToBeginning(Gen& g) {
+// Back to the program's beginning, reset, with "DBlock" read again. Output
+// "run" is left to the caller: the end with "PEnd" 1 keeps it, so that a
+// program whose run input or command stays on repeats without a gap.
+void ResetKeepingRun(Gen& g) {
   ProgReset(g);
   g.w.state = 1;
-  g.SetDo(g.k.doRun, 0);
   g.w.dataBlock = g.FirstBlock();
+}
+
+void ResetToBeginning(Gen& g) {
+  ResetKeepingRun(g);
+  g.SetDo(g.k.doRun, 0);
 }
 
 void RunStateMachine(Gen& g) {
@@ -882,7 +889,7 @@ void RunStateMachine(Gen& g) {
     case 7:
       g.SetDo(g.k.doEnd, 1);
       if (g.PEnd() == 1) {
-        ResetToBeginning(g);
+        ResetKeepingRun(g);
       } else {
         g.v.runCommand = 0;
         if (g.PEnd() == 2) ResetToBeginning(g);

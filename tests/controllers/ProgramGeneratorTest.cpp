@@ -244,6 +244,39 @@ TEST_F(AprogTest, PEndResetRepeatsAndResetStopStops) {
   }
 }
 
+// "PEnd" 1 resets at the end but keeps output "run": a program whose run
+// input or run command stays on repeats without a gap in "run", also through
+// the start delay that follows every reset.
+TEST_F(AprogTest, PEndResetKeepsRunOnThroughEveryRepeat) {
+  struct Case {
+    int genType, dataType;
+    bool runByInput;
+  };
+  for (const Case& c : {Case{APROG_TYPE, APROGD_TYPE, true}, Case{APROG_TYPE, APROGD_TYPE, false},
+                        Case{DPROG_TYPE, DPROGD_TYPE, true}, Case{DPROG_TYPE, DPROGD_TYPE, false}}) {
+    SetUp();
+    Place(c.dataType, 100);
+    data_ = {100};
+    Segments(100, {{0.1f, 10.0f}});
+    Generator(c.genType, 100);
+    SetNewIntConfig(G, 2, 1);  // "PEnd" 1
+    if (c.runByInput) FeedDigital(G, 3, 1);
+    InitAll();
+    if (!c.runByInput) ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    ASSERT_LT(CycleUntil([&] { return Dout(RUN) == 1; }, 50), 50);
+    int ends = 0, firstGap = -1;
+    std::uint16_t prevEnd = 0;
+    for (int i = 0; i < 300 && firstGap < 0; ++i) {
+      Cycle();
+      if (Dout(RUN) != 1) firstGap = i;
+      ends += Dout(END) == 1 && prevEnd == 0;
+      prevEnd = Dout(END);
+    }
+    EXPECT_EQ(firstGap, -1) << c.genType << " by input " << c.runByInput;
+    EXPECT_GE(ends, 3) << c.genType << " by input " << c.runByInput;
+  }
+}
+
 TEST_F(AprogTest, WaitSegmentStopsUntilTheNextRun) {
   Place(APRGD2_TYPE, 100);
   data_ = {100};
