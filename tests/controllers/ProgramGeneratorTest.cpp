@@ -333,6 +333,41 @@ TEST_F(AprogTest, EndlessProgramSegmentCountsOnFromZero) {
   EXPECT_EQ(Dout(END), 0);
 }
 
+// Output "SegNo" goes one past the last segment at the end; the page's segment
+// number stops at the number of segments. An endless program has no such
+// bound and shows the segment it runs.
+TEST_F(AprogTest, PageSegmentNumberStopsAtTheNumberOfSegments) {
+  struct Case {
+    int genType, dataType;
+    std::uint8_t segNoOutput;
+  };
+  for (const Case& c : {Case{APROG_TYPE, APROGD_TYPE, SEGNO}, Case{DPROG_TYPE, DPROGD_TYPE, 4}}) {
+    SetUp();
+    Place(c.dataType, 100);
+    data_ = {100};
+    Segments(100, {{0.1f, 10.0f}, {0.1f, 1.0f}});
+    Generator(c.genType, 100);
+    InitAll();
+    ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    ASSERT_LT(CycleUntil([&] { return Dout(END) == 1; }, 500), 500);
+    Cycle(3);
+    EXPECT_EQ(Out(c.segNoOutput), 3.0f) << c.genType;
+    EXPECT_EQ(Page().SegmentNumber().Value(), 2) << c.genType;
+  }
+  SetUp();
+  Chain(APROGD_TYPE, {100, 101});
+  WireAnalog(101, 1, 100);
+  FullBlock(100, 0.0f, 5.0f);  // segments of no duration pass one per cycle
+  FullBlock(101, 0.0f, 5.0f);
+  data_ = {100, 101};
+  Generator(APROG_TYPE, 100);
+  InitAll();
+  ASSERT_EQ(WriteInt(G, 500, 1), 0);
+  ASSERT_LT(CycleUntil([&] { return Out(SEGNO) > 25.0f; }, 200), 200);
+  EXPECT_EQ(Work().status, 2);
+  EXPECT_EQ(Page().SegmentNumber().Value(), static_cast<std::int16_t>(Out(SEGNO)));
+}
+
 TEST_F(AprogTest, EditedRunningSetpointRampsOnFromWhereItStands) {
   RampProgram();
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
