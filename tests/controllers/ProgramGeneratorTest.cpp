@@ -262,7 +262,9 @@ TEST_F(AprogTest, PEndResetKeepsRunOnThroughEveryRepeat) {
     SetNewIntConfig(G, 2, 1);  // "PEnd" 1
     if (c.runByInput) FeedDigital(G, 3, 1);
     InitAll();
-    if (!c.runByInput) ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    if (!c.runByInput) {
+      ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    }
     ASSERT_LT(CycleUntil([&] { return Dout(RUN) == 1; }, 50), 50);
     int ends = 0, firstGap = -1;
     std::uint16_t prevEnd = 0;
