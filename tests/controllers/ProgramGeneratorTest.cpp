@@ -73,6 +73,17 @@ class AprogTest : public GeneratorRig {
     SetFloatParam(G, 1, 100.0f);
     InitAll();
   }
+  // A ring of two full blocks of segments of the given time: the program
+  // never ends (segments of no duration pass one per cycle).
+  void Ring(float time) {
+    Chain(APROGD_TYPE, {100, 101});
+    WireAnalog(101, 1, 100);
+    FullBlock(100, time, 5.0f);
+    FullBlock(101, time, 5.0f);
+    data_ = {100, 101};
+    Generator(APROG_TYPE, 100);
+    InitAll();
+  }
 };
 
 TEST_F(AprogTest, RowAndLayout) {
@@ -298,13 +309,7 @@ TEST_F(AprogTest, WaitSegmentStopsUntilTheNextRun) {
 }
 
 TEST_F(AprogTest, RingOfTwoFullBlocksIsEndless) {
-  Chain(APROGD_TYPE, {100, 101});
-  WireAnalog(101, 1, 100);
-  FullBlock(100, 1.0f, 5.0f);
-  FullBlock(101, 1.0f, 5.0f);
-  data_ = {100, 101};
-  Generator(APROG_TYPE, 100);
-  InitAll();
+  Ring(1.0f);
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
   Cycle(20);
   EXPECT_EQ(Work().status, 2);
@@ -314,13 +319,7 @@ TEST_F(AprogTest, RingOfTwoFullBlocksIsEndless) {
 }
 
 TEST_F(AprogTest, EndlessProgramSegmentCountsOnFromZero) {
-  Chain(APROGD_TYPE, {100, 101});
-  WireAnalog(101, 1, 100);
-  FullBlock(100, 0.0f, 5.0f);  // segments of no duration pass one per cycle
-  FullBlock(101, 0.0f, 5.0f);
-  data_ = {100, 101};
-  Generator(APROG_TYPE, 100);
-  InitAll();
+  Ring(0.0f);
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
   std::uint16_t highest = 0;
   bool wrapped = false;
@@ -357,13 +356,7 @@ TEST_F(AprogTest, PageSegmentNumberStopsAtTheNumberOfSegments) {
     EXPECT_EQ(Page().SegmentNumber().Value(), 2) << c.genType;
   }
   SetUp();
-  Chain(APROGD_TYPE, {100, 101});
-  WireAnalog(101, 1, 100);
-  FullBlock(100, 0.0f, 5.0f);  // segments of no duration pass one per cycle
-  FullBlock(101, 0.0f, 5.0f);
-  data_ = {100, 101};
-  Generator(APROG_TYPE, 100);
-  InitAll();
+  Ring(0.0f);
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
   ASSERT_LT(CycleUntil([&] { return Out(SEGNO) > 25.0f; }, 200), 200);
   EXPECT_EQ(Work().status, 2);
