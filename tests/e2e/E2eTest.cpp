@@ -41,8 +41,6 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-
-
 // Inputs to outputs and LEDs: INP1 4..20 mA on 0..200 to OUT1 with live
 // zero; INP3 0..20 mA on 0..100 (a failure gives the substitute 55) to
 // OUT3; DI1 to LED1, DI2 to DO1 and inverted to DO2; the failure flags of
