@@ -399,9 +399,10 @@ TEST(Recorded, ProgramRunsItsSegmentsAndThePageFollows) {
   EXPECT_NE(r.Print(6, "  50.0...20.0", "             "), Recording::kNone);
   EXPECT_NE(r.Print(11, "    0:25", "        "), Recording::kNone);
   EXPECT_NE(r.Print(15, "end", "   "), Recording::kNone);
-  // Not checked: after the end the page shows segment "  4" and
-  // "20.0...0.0" (the segment behind the last one), although the page's
-  // segment number is to be limited to the program's three segments.
+  // After the end "SegNo" goes to 4, but the page's segment number stays at
+  // the program's three segments. (The segment values then show the pair
+  // behind the last segment, "20.0...0.0": not checked.)
+  EXPECT_EQ(r.Print(5, "  4", "   "), Recording::kNone);
 }
 
 // Device options after a restart: [Device] Tqx=4 (the CAN model), Relais=2,
