@@ -74,6 +74,8 @@ class SimComProgram : public plattest::PlatformTest {
     char mailbox[64];
     std::snprintf(mailbox, sizeof mailbox, "Class::SimComRequest.Adr%02d", address);
     EXPECT_NE(plat::WaitForWindow(mailbox, nullptr, plattest::kPeerWaitMs), 0u) << "emu63 did not open " << mailbox;
+    // The named pair comes last.
+    EXPECT_NE(plat::WaitForWindow("Class::Tq63Main.Response", nullptr, plattest::kPeerWaitMs), 0u);
     return emu;
   }
 
