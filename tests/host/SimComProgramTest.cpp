@@ -173,13 +173,15 @@ std::vector<std::string> MailboxNames(const std::string& prefix) {
 TEST_F(SimComProgram, AKilledRunLeavesItsMailboxesTheNextOneWorksAndRemovesThem) {
   const Bytes iso = tc::IsoRead("01", "41,100,20");
   const Bytes expected = Headless(ISO, 1, iso, false);
+  // A window's answer first: the event mailboxes open after the windows,
+  // before the first step.
+  const SimComPath paths[] = {SimComPath::AddressWindow, SimComPath::ComEvent, SimComPath::AddressEvent};
   auto killed = Start(ISO, 1);
-  EXPECT_EQ(tc::Hex(Ask(SimComPath::ComEvent, 1, iso, false)), tc::Hex(expected));
+  for (SimComPath path : paths) EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
   killed->Kill();
   EXPECT_EQ(MailboxNames(prefix_).size(), 8u) << "four events and four memories left";
   auto next = Start(ISO, 1);
-  for (SimComPath path : {SimComPath::ComEvent, SimComPath::AddressEvent})
-    EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
+  for (SimComPath path : paths) EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
   EXPECT_EQ(next->Terminate(), 0);
   EXPECT_TRUE(MailboxNames(prefix_).empty());
 }
