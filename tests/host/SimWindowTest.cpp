@@ -1,6 +1,7 @@
 // Step timing, the step's messages and external stepping.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -192,6 +193,7 @@ TEST_F(HeldSteps, TurboDoesNotSpinWhileStepsAreHeld) {
   const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
   EXPECT_EQ(IdleRunFlag, 0);
   EXPECT_LT(cpuMs, 300.0) << "the held steps spin";
+  std::printf("CPU while steps are held in turbo: %.1f ms in 1000 ms\n", cpuMs);
   Shared->turbo = 0;
 }
 
