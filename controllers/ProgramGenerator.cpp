@@ -1,5 +1,6 @@
 #include "controllers/ProgramGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -832,11 +833,18 @@ std::uint16_t NextState(Gen& g, std::uint16_t s) {
   return result;
 }
 
-void ResetToBeginning(Gen& g) {
+// Back to the program's beginning, reset, with "DBlock" read again. Output
+// "run" is left to the caller: the end with "PEnd" 1 keeps it, so that a
+// program whose run input or command stays on repeats without a gap.
+void ResetKeepingRun(Gen& g) {
   ProgReset(g);
   g.w.state = 1;
-  g.SetDo(g.k.doRun, 0);
   g.w.dataBlock = g.FirstBlock();
+}
+
+void ResetToBeginning(Gen& g) {
+  ResetKeepingRun(g);
+  g.SetDo(g.k.doRun, 0);
 }
 
 void RunStateMachine(Gen& g) {
@@ -882,7 +890,7 @@ void RunStateMachine(Gen& g) {
     case 7:
       g.SetDo(g.k.doEnd, 1);
       if (g.PEnd() == 1) {
-        ResetToBeginning(g);
+        ResetKeepingRun(g);
       } else {
         g.v.runCommand = 0;
         if (g.PEnd() == 2) ResetToBeginning(g);
@@ -1216,8 +1224,12 @@ void PageFill(Gen& g) {
   const bool presetSeg = g.Do(g.k.doPreset) == 1 && g.PMode() == 0;
   le::StoreF32(p, program_page::kSegRemaining, presetSeg ? NO_VALUE_F : g.Ao(g.k.aoSegRes));
   r.NetTime().SetValue(g.Ao(g.k.aoTNetto));
+  // "SegNo" goes one past the last segment at the end; the page shows at most
+  // the number of segments (an endless program has no such bound).
+  float segMax = 999.0f;
+  if (g.w.status != 2) segMax = std::min(segMax, static_cast<float>(std::max(g.w.lastSegment + 1, 0)));
   const float segNo = g.Ao(g.k.aoSegNo);
-  r.SegmentNumber().SetValue(fconv::SatToInt16(segNo > 999.0f ? 999.0f : segNo));
+  r.SegmentNumber().SetValue(fconv::SatToInt16(segNo > segMax ? segMax : segNo));
   r.ProgramNumber().SetValue(static_cast<float>(fconv::TruncToInt32(g.Ao(g.k.aoProgNo))));
   r.ProgramNumber().SetLocked((!g.v.progNoFromInput && g.w.state == 1) ? 0 : 1);
   std::int16_t status = 1;

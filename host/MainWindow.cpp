@@ -169,15 +169,22 @@ int SaveTo(QWidget* owner, const std::string& file) {
   s.saveRequest = 1;
   SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
   bool ok = false;
+  std::string reason;
   if (s.saveFailed) {
     // The device could not write its engineering: the file would hold an
     // old image.
     s.saveFailed = 0;
   } else {
+    plat::SetLastError(plat::ERROR_SUCCESS);
     ok = SaveProject(file) != 0;
+    // The system's reason (a full disk, a refused folder, a read-only file).
+    if (!ok) reason = plat::GetLastErrorText();
   }
-  if (!ok)
-    plat::MessageBox(owner, Lang(TXT_WRITE_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  if (!ok) {
+    const std::string text = reason.empty() ? std::string(Lang(TXT_WRITE_FAILED))
+                                            : std::string(Lang(TXT_WRITE_FAILED)) + "\n\n" + reason;
+    plat::MessageBox(owner, text.c_str(), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
   return ok ? 1 : 0;
 }
 

@@ -82,6 +82,8 @@ plat::HWND Launch(const std::string& startTitle) {
   const std::string program = g_program.empty() ? plat::ProgramDirectory() + "/vl500" : g_program;
   const int pid = plat::CreateProcess(program, args, plat::SW_HIDE);
   if (pid == 0) return 0;
+  // Collected as soon as it ends, not at the next launcher call.
+  plat::CollectWhenEnded(pid);
   g_children.push_back({pid, 0});
   const std::uint64_t end = plat::TickMilliseconds() + g_startWaitMs;
   for (;;) {

@@ -30,8 +30,9 @@
 // posted message); a window whose process ended is forgotten. The next
 // configuration starts a new process for either.
 //
-// Started processes are collected when they end, at the latest at the next
-// launcher operation; the two close operations wait briefly for them.
+// Started processes are collected as soon as they end, while the program
+// serves its window link (its event loop does), else at the next launcher
+// operation; the two close operations wait briefly for them.
 //
 // Activation: VL500 shows its window without taking the activation, so the
 // simulator's active window keeps it; the shell gives it back after a start

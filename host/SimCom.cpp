@@ -44,12 +44,20 @@ std::string Name(const char* pattern, int value) {
   return name;
 }
 
+void ReportMailboxFailure() {
+  std::fprintf(stderr, "emu63: a serial-link event mailbox cannot be opened: %s\n", plat::GetLastErrorText());
+}
+
 void OpenEventMailbox(EventMailbox& box, const char* kind, int value) {
   const char* side[2] = {"Request", "Response"};
   for (int s = REQUEST; s <= RESPONSE; ++s) {
     const std::string suffix = std::string("::SimCom") + side[s] + "." + kind + Name("%02u", value);
     box.event[s] = plat::CreateEvent(("Event" + suffix).c_str(), true);
+    // Without its event or memory the mailbox stays silent: say why (another
+    // user's object under this name, a peer holding its lock).
+    if (box.event[s] == 0) ReportMailboxFailure();
     box.mapping[s] = plat::CreateFileMapping(("Share" + suffix).c_str(), SIMCOM_MEMORY_BYTES, true);
+    if (box.mapping[s] == 0) ReportMailboxFailure();
     box.memory[s] = static_cast<std::uint8_t*>(plat::MapViewOfFile(box.mapping[s]));
   }
 }

@@ -175,7 +175,14 @@ void SimTimerMessage() {
 }
 
 void SimulationStep(int forced) {
-  if (g_inStep || StepsHeld()) return;
+  if (g_inStep) return;
+  if (StepsHeld()) {
+    // Held for good (the program is closing): the idle loop of turbo must
+    // not keep calling in at 0 ms.
+    IdleRunFlag = 0;
+    UpdateIdleTimer();
+    return;
+  }
   if (SendHostMessage(HostTarget::Main, HM_GET_STATE, 0, 0) == 0 || StopFlag) {
     DestroySimulationWindow();
     return;

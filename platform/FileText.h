@@ -18,11 +18,18 @@ bool EqualNoCase(std::string_view a, std::string_view b);
 // Reads a whole file of at most `limit` bytes. False when missing, unreadable
 // or larger.
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit);
-// Writes `data` to a temporary file beside `path` and renames it over `path`,
-// so a reader sees the old or the new file, never half of one. With
-// `durable` the data reach the disk before the rename. A replaced file keeps
-// its permission bits, a new one gets 0600. On any failure the temporary
-// file is removed, `path` is left as it was and the result is false.
+// Writes `data` to a temporary file ".<name>.tmp<pid>" beside `path` and
+// renames it over `path`, so a reader sees the old or the new file, never
+// half of one. A symbolic link is followed: its target is replaced (the
+// temporary lies beside the target) and the link stays. A replaced file
+// keeps its permission bits, a new one gets 0666 less the umask. A file
+// without write permission (read-only) is refused and left as it is, also
+// for root. With `durable` (a saved file) the data reach the disk before the
+// rename, and temporaries of this file left by processes that no longer run
+// (a save killed midway) are removed first. On any failure the temporary
+// file is removed, `path` is left as it was, the result is false and
+// GetLastErrorText() names the file and the system's reason ("'<file>':
+// No space left on device", "'<file>' is read-only").
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable);
 
 }  // namespace plat

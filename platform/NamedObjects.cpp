@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -24,16 +25,19 @@ constexpr std::size_t kMaxMapping = 16u << 20;
 
 struct Object {
   bool isEvent = false;
+  std::string posixName;
   sem_t* sem = SEM_FAILED;
   int lockFd = -1;  // serialises the test-and-set of SetEvent between processes
+  int useFd = -1;   // held shared while the handle is open
   void* view = nullptr;
   std::size_t size = 0;
 };
 
 std::map<HANDLE, Object> g_objects;
 HANDLE g_nextHandle = 0x100;
+bool g_atexitSet = false;
 
-// "/<prefix><name>", or empty when the name is not acceptable.
+// "/emu63-<uid>-<prefix><name>", or empty when the name is not acceptable.
 std::string PosixName(const char* name) {
   if (!name) return std::string();
   std::string n = name;
@@ -46,14 +50,87 @@ std::string PosixName(const char* name) {
               c == '_' || c == '-';
     if (!ok) return std::string();
   }
-  return "/" + n;
+  return "/emu63-" + std::to_string(getuid()) + "-" + n;
 }
 
-bool OwnedByUs(const struct stat& st) { return st.st_uid == getuid() && (st.st_mode & 077) == 0; }
+// Where the system keeps the object (glibc: /dev/shm, events as "sem.<name>").
+std::string SystemPath(const std::string& pname, bool event) {
+  return std::string("/dev/shm/") + (event ? "sem." : "") + pname.substr(1);
+}
+
+// The use lock of an object: every open handle holds it shared, so the
+// last one to close can tell that it is the last.
+std::string UsePath(const std::string& dir, const std::string& pname) { return dir + "/u" + pname.substr(1) + ".use"; }
+
+// An object that is there but is not this user's alone is refused by name.
+bool Foreign(const struct stat& st, const std::string& path, const char* what) {
+  if (st.st_uid != getuid()) {
+    Fail(ERROR_ACCESS_DENIED, std::string(what) + " '" + path + "' belongs to user " + std::to_string(st.st_uid) +
+                                  ", not to this user (" + std::to_string(getuid()) + ")");
+    return true;
+  }
+  if ((st.st_mode & 077) != 0) {
+    Fail(ERROR_ACCESS_DENIED, std::string(what) + " '" + path + "' is open to other users");
+    return true;
+  }
+  return false;
+}
+
+bool ForeignPath(const std::string& path, const char* what) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && Foreign(st, path, what);
+}
+
+// Opens the use lock and holds it shared. -1 (reason set) when it cannot.
+int HoldUse(const std::string& dir, const std::string& pname) {
+  const std::string path = UsePath(dir, pname);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    Fail(ERROR_ACCESS_DENIED, "cannot open '" + path + "': " + std::strerror(errno));
+    return -1;
+  }
+  if (!detail::LockWithin(fd, LOCK_SH, detail::PeerWaitMs())) {
+    close(fd);
+    Fail(ERROR_TIMEOUT, "'" + path + "' stayed locked by another process");
+    return -1;
+  }
+  return fd;
+}
+
+// Lets go of an object; the last handle of all processes removes its name,
+// as the model's objects vanish with their last handle.
+void Release(Object& o) {
+  if (o.isEvent) {
+    sem_close(o.sem);
+    if (o.lockFd >= 0) close(o.lockFd);
+  } else {
+    munmap(o.view, o.size);
+  }
+  if (o.useFd >= 0) {
+    if (flock(o.useFd, LOCK_EX | LOCK_NB) == 0) {
+      if (o.isEvent)
+        sem_unlink(o.posixName.c_str());
+      else
+        shm_unlink(o.posixName.c_str());
+    }
+    close(o.useFd);
+  }
+}
+
+// At a normal exit every handle still open is closed, so the names go with
+// the last program that used them.
+void ReleaseAll() {
+  for (auto& [h, o] : g_objects) Release(o);
+  g_objects.clear();
+}
 
 HANDLE Store(Object o) {
+  if (!g_atexitSet) {
+    g_atexitSet = true;
+    std::atexit(ReleaseAll);
+  }
   HANDLE h = g_nextHandle++;
-  g_objects[h] = o;
+  g_objects[h] = std::move(o);
   return h;
 }
 
@@ -71,36 +148,50 @@ HANDLE CreateEvent(const char* name, bool drainStale) {
     return Fail(ERROR_INVALID_PARAMETER, "event name missing or with characters outside A-Z a-z 0-9 : . _ -");
   std::string dir = detail::LinkDirectory();
   if (!detail::EnsurePrivateDirectory(dir)) return 0;
+  const std::string path = SystemPath(pname, true);
+  if (ForeignPath(path, "event")) return 0;
+  int useFd = HoldUse(dir, pname);
+  if (useFd < 0) return 0;
   mode_t old = umask(077);
   sem_t* sem = sem_open(pname.c_str(), O_CREAT, 0600, 0);
   umask(old);
-  if (sem == SEM_FAILED) return Fail(ERROR_ACCESS_DENIED, "cannot open event '" + pname + "': " + std::strerror(errno));
-  struct stat st {};
-  if (stat(("/dev/shm/sem." + pname.substr(1)).c_str(), &st) == 0 && !OwnedByUs(st)) {
+  if (sem == SEM_FAILED) {
+    const int err = errno;
+    close(useFd);
+    if (ForeignPath(path, "event")) return 0;
+    return Fail(ERROR_ACCESS_DENIED, "cannot open event '" + path + "': " + std::strerror(err));
+  }
+  if (ForeignPath(path, "event")) {
     sem_close(sem);
-    return Fail(ERROR_ACCESS_DENIED, "event '" + pname + "' belongs to another user or is open to others");
+    close(useFd);
+    return 0;
   }
   std::string lockPath = dir + "/e" + pname.substr(1) + ".lock";
   int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lockFd < 0) {
+    const int err = errno;
     sem_close(sem);
-    return Fail(ERROR_ACCESS_DENIED, "cannot open '" + lockPath + "': " + std::strerror(errno));
+    close(useFd);
+    return Fail(ERROR_ACCESS_DENIED, "cannot open '" + lockPath + "': " + std::strerror(err));
   }
   if (drainStale)
     while (sem_trywait(sem) == 0) {
     }
   Object o;
   o.isEvent = true;
+  o.posixName = pname;
   o.sem = sem;
   o.lockFd = lockFd;
-  return Store(o);
+  o.useFd = useFd;
+  return Store(std::move(o));
 }
 
 BOOL SetEvent(HANDLE event) {
   Object* o = Find(event, true);
   if (!o) return Fail(ERROR_INVALID_HANDLE, "not an event handle");
-  while (flock(o->lockFd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  // A process stopped while it holds the lock must not freeze this one.
+  if (!detail::LockWithin(o->lockFd, LOCK_EX, detail::PeerWaitMs()))
+    return Fail(ERROR_TIMEOUT, "event '" + SystemPath(o->posixName, true) + "' stayed locked by another process");
   int value = 0;
   bool ok = sem_getvalue(o->sem, &value) == 0;
   if (ok && value <= 0) ok = sem_post(o->sem) == 0;
@@ -143,25 +234,43 @@ HANDLE CreateFileMapping(const char* name, std::size_t size, bool zero) {
   if (pname.empty())
     return Fail(ERROR_INVALID_PARAMETER, "mapping name missing or with characters outside A-Z a-z 0-9 : . _ -");
   if (size == 0 || size > kMaxMapping) return Fail(ERROR_INVALID_PARAMETER, "mapping size out of range");
+  std::string dir = detail::LinkDirectory();
+  if (!detail::EnsurePrivateDirectory(dir)) return 0;
+  const std::string path = SystemPath(pname, false);
+  if (ForeignPath(path, "shared memory")) return 0;
+  int useFd = HoldUse(dir, pname);
+  if (useFd < 0) return 0;
   int fd = shm_open(pname.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Fail(ERROR_ACCESS_DENIED, "cannot open shared memory '" + pname + "': " + std::strerror(errno));
+  if (fd < 0) {
+    const int err = errno;
+    close(useFd);
+    if (ForeignPath(path, "shared memory")) return 0;
+    return Fail(ERROR_ACCESS_DENIED, "cannot open shared memory '" + path + "': " + std::strerror(err));
+  }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !OwnedByUs(st)) {
+  if (fstat(fd, &st) != 0 || Foreign(st, path, "shared memory")) {
     close(fd);
-    return Fail(ERROR_ACCESS_DENIED, "shared memory '" + pname + "' belongs to another user or is open to others");
+    close(useFd);
+    return 0;
   }
   if (static_cast<std::size_t>(st.st_size) < size && ftruncate(fd, static_cast<off_t>(size)) != 0) {
     close(fd);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY, "cannot size shared memory '" + pname + "'");
+    close(useFd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, "cannot size shared memory '" + path + "'");
   }
   void* view = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   close(fd);
-  if (view == MAP_FAILED) return Fail(ERROR_NOT_ENOUGH_MEMORY, "cannot map shared memory '" + pname + "'");
+  if (view == MAP_FAILED) {
+    close(useFd);
+    return Fail(ERROR_NOT_ENOUGH_MEMORY, "cannot map shared memory '" + path + "'");
+  }
   if (zero) std::memset(view, 0, size);
   Object o;
+  o.posixName = pname;
   o.view = view;
   o.size = size;
-  return Store(o);
+  o.useFd = useFd;
+  return Store(std::move(o));
 }
 
 void* MapViewOfFile(HANDLE mapping) {
@@ -176,13 +285,7 @@ void* MapViewOfFile(HANDLE mapping) {
 BOOL CloseHandle(HANDLE object) {
   auto it = g_objects.find(object);
   if (it == g_objects.end()) return Fail(ERROR_INVALID_HANDLE, "handle not open");
-  Object& o = it->second;
-  if (o.isEvent) {
-    sem_close(o.sem);
-    close(o.lockFd);
-  } else {
-    munmap(o.view, o.size);
-  }
+  Release(it->second);
   g_objects.erase(it);
   return 1;
 }
@@ -192,11 +295,14 @@ void DeleteNamedEvent(const char* name) {
   if (pname.empty()) return;
   sem_unlink(pname.c_str());
   unlink((detail::LinkDirectory() + "/e" + pname.substr(1) + ".lock").c_str());
+  unlink(UsePath(detail::LinkDirectory(), pname).c_str());
 }
 
 void DeleteNamedMapping(const char* name) {
   std::string pname = PosixName(name);
-  if (!pname.empty()) shm_unlink(pname.c_str());
+  if (pname.empty()) return;
+  shm_unlink(pname.c_str());
+  unlink(UsePath(detail::LinkDirectory(), pname).c_str());
 }
 
 }  // namespace plat

@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/Clock.h"
 
 namespace plat {
 namespace {
@@ -53,7 +57,27 @@ std::string FoldCase(std::string_view text) {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  return FoldCase(a) == FoldCase(b);
+  // As FoldCase on both, without building the folded texts: the fold keeps
+  // every length, and a Latin-1 pair (0xC3 xx) lies at the same place in
+  // both texts or they differ there.
+  const auto ascii = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; };
+  const auto latin = [](unsigned char d) {
+    return d >= 0x80 && d <= 0x9E && d != 0x97 ? static_cast<unsigned char>(d + 0x20) : d;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x == 0xC3 || y == 0xC3) {
+      if (x != y) return false;
+      if (i + 1 < a.size()) {
+        ++i;
+        if (latin(static_cast<unsigned char>(a[i])) != latin(static_cast<unsigned char>(b[i]))) return false;
+      }
+    } else if (ascii(x) != ascii(y)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit) {
@@ -85,25 +109,81 @@ bool ReadWholeFile(const std::string& path, std::string* out, std::size_t limit)
   return true;
 }
 
+namespace {
+
+// The file a save of `path` replaces: a symbolic link is followed to its
+// target (also one that does not exist yet), so the link stays a link.
+std::string SaveTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) return target;
+    link.resize(static_cast<std::size_t>(n));
+    if (link[0] == '/') {
+      target = link;
+    } else {
+      const std::size_t slash = target.rfind('/');
+      target = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+  }
+  return target;
+}
+
+// Removes the temporary files that saves of `base` in `dir` by processes
+// that no longer run left behind (a save killed between its write and its
+// rename).
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  const std::string stem = "." + base + ".tmp";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, stem.c_str(), stem.size()) != 0) continue;
+    const char* digits = e->d_name + stem.size();
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || pid <= 0 || pid == getpid()) continue;
+    // A process of another user answers EPERM: it lives, its file stays.
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlinkat(dirfd(d), e->d_name, 0);
+  }
+  closedir(d);
+}
+
+// The reason a save failed, as the system words it, with the file it is about.
+int SaveFailure(const std::string& path, int err) {
+  return detail::Fail(ERROR_ACCESS_DENIED, "'" + path + "': " + std::strerror(err));
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const std::string& path, std::string_view data, bool durable) {
-  std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(getpid());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(errno));
-  // A replaced file keeps its permission bits; a new one is the user's alone.
+  const std::string target = SaveTarget(path);
+  std::size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   struct stat old {};
-  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
+  const bool replaces = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A file the user made read-only stays as it is, for the owner as for root.
+  if (replaces && (access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+    return detail::Fail(ERROR_ACCESS_DENIED, "'" + target + "' is read-only");
+  if (durable) RemoveStaleTemporaries(dir, base);
+  std::string tmp = dir + "/." + base + ".tmp" + std::to_string(getpid());
+  // A new file gets what the umask leaves of 0666, as any new file does.
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return SaveFailure(target, errno);
+  // A replaced file keeps its permission bits.
+  if (replaces) fchmod(fd, old.st_mode & 07777);
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      int err = errno;
+      int err = n < 0 ? errno : ENOSPC;
       close(fd);
       unlink(tmp.c_str());
-      return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(err));
+      return SaveFailure(target, err);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -113,12 +193,12 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, bool durabl
   if (close(fd) != 0 || !synced) {
     const int err = synced ? errno : syncErr;
     unlink(tmp.c_str());
-    return detail::Fail(ERROR_ACCESS_DENIED, "cannot write '" + tmp + "': " + std::strerror(err));
+    return SaveFailure(target, err);
   }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
+  if (rename(tmp.c_str(), target.c_str()) != 0) {
     int err = errno;
     unlink(tmp.c_str());
-    return detail::Fail(ERROR_ACCESS_DENIED, "cannot replace '" + path + "': " + std::strerror(err));
+    return SaveFailure(target, err);
   }
   return true;
 }
@@ -220,6 +300,18 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   }
   closedir(d);
   return found.empty() ? exact : dir + "/" + found;
+}
+
+bool LockWithin(int fd, int operation, UINT timeoutMs) {
+  const std::uint64_t deadline = TickMilliseconds() + timeoutMs;
+  useconds_t pause = 500;
+  for (;;) {
+    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (TickMilliseconds() >= deadline) return false;
+    usleep(pause);
+    pause = std::min<useconds_t>(pause * 2, 20000);
+  }
 }
 
 DirLock::DirLock(const std::string& dir) {

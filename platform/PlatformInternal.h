@@ -45,6 +45,20 @@ using ::plat::WriteFileAtomic;
 // itself; returns the full path either way.
 std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
+// Takes a flock (LOCK_EX or LOCK_SH) on `fd`, waiting at most timeoutMs for
+// another process to let go of it (a stopped peer must not freeze this one).
+// False when the time ran out (or the lock failed).
+bool LockWithin(int fd, int operation, UINT timeoutMs);
+// How long a wait on another process may take: the window link's default
+// send time-out (SetDefaultSendTimeout).
+UINT PeerWaitMs();
+
+// Child processes the window link collects as soon as they end (it watches
+// a process descriptor in its event loop); their exit codes wait for
+// TakeEndedChild. WatchChild is false when the child cannot be watched.
+bool WatchChild(int pid);
+bool TakeEndedChild(int pid, int* exitCode);
+
 // An exclusive flock on a directory, released when the object goes.
 class DirLock {
  public:

@@ -82,8 +82,13 @@ int CreateProcess(const std::string& program, const std::vector<std::string>& ar
   return static_cast<int>(pid);
 }
 
+BOOL CollectWhenEnded(int pid) {
+  return detail::WatchChild(pid) ? 1 : Fail(ERROR_INVALID_PARAMETER, "cannot watch the process");
+}
+
 BOOL WaitForProcess(int pid, DWORD timeoutMs, int* exitCode) {
   if (pid <= 0) return Fail(ERROR_INVALID_PARAMETER, "no process id");
+  if (detail::TakeEndedChild(pid, exitCode)) return 1;
   std::uint64_t deadline = TickMilliseconds() + (timeoutMs == INFINITE_WAIT ? 0 : timeoutMs);
   for (;;) {
     int status = 0;
@@ -92,6 +97,7 @@ BOOL WaitForProcess(int pid, DWORD timeoutMs, int* exitCode) {
       if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return 1;
     }
+    if (r < 0 && errno == ECHILD && detail::TakeEndedChild(pid, exitCode)) return 1;  // collected meanwhile
     if (r < 0 && errno != EINTR) return Fail(ERROR_INVALID_PARAMETER, "not a child process");
     if (timeoutMs != INFINITE_WAIT && TickMilliseconds() >= deadline) return Fail(ERROR_TIMEOUT, "process still runs");
     if (r == 0) usleep(2000);

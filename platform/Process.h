@@ -44,6 +44,13 @@ int CreateProcess(const std::string& program, const std::vector<std::string>& ar
 // collects without waiting.
 constexpr DWORD INFINITE_WAIT = 0xFFFFFFFF;
 BOOL WaitForProcess(int pid, DWORD timeoutMs, int* exitCode);
+// Has the window link collect the child as soon as it ends, while the
+// program serves the link (PumpMessages, or an event loop watching
+// LinkEventFd), so an ended child does not linger as a zombie; its exit code
+// waits for WaitForProcess. Only for a child whose process id nothing else
+// uses once it ended (no signal is sent to it later). FALSE when the child
+// cannot be watched (it is then left for WaitForProcess as before).
+BOOL CollectWhenEnded(int pid);
 // The show command this process was started with (SW_SHOWNORMAL when none).
 int StartupShowCommand();
 

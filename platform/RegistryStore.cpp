@@ -1,14 +1,14 @@
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kMaxData = 1u << 20;
 constexpr std::size_t kMaxFile = 64u << 20;
-constexpr std::size_t kMaxDepth = 512;  // levels below HKEY_CURRENT_USER
+constexpr std::size_t kMaxDepth = kRegMaxKeyDepth;
 constexpr std::string_view kFirstLine = "EMU63REG 1";
 
 using Path = std::vector<std::string>;
@@ -74,14 +74,18 @@ bool SplitPath(const char* text, Path* out) {
   }
 }
 
-bool KeyPath(HKEY key, Path* path) {
-  if (key == HKEY_CURRENT_USER) {
-    path->clear();
-    return true;
-  }
+// The path a handle names, null for no handle.
+const Path* KeyPathOf(HKEY key) {
+  static const Path kTop;
+  if (key == HKEY_CURRENT_USER) return &kTop;
   auto it = g_keys.find(key);
-  if (it == g_keys.end()) return false;
-  *path = it->second;
+  return it == g_keys.end() ? nullptr : &it->second;
+}
+
+bool KeyPath(HKEY key, Path* path) {
+  const Path* p = KeyPathOf(key);
+  if (!p) return false;
+  *path = *p;
   return true;
 }
 
@@ -196,6 +200,8 @@ LONG Refuse(RootFileState state, const std::string& file) {
 // Reads a root file. Lines that do not parse are skipped, so a damaged line
 // costs that entry only; a file that is there but cannot be read as a whole
 // is kUnreadable, and nothing may replace it.
+RootFileState Parse(const std::string& data, Key* root);
+
 RootFileState Load(const std::string& file, Key* root) {
   root->values.clear();
   root->ClearSubkeys();
@@ -204,6 +210,10 @@ RootFileState Load(const std::string& file, Key* root) {
     struct stat st {};
     return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
   }
+  return Parse(data, root);
+}
+
+RootFileState Parse(const std::string& data, Key* root) {
   if (data.compare(0, kFirstLine.size() + 1, std::string(kFirstLine) + "\n") != 0) return RootFileState::kUnreadable;
   Key* current = root;
   std::size_t pos = kFirstLine.size() + 1;
@@ -271,6 +281,130 @@ bool SaveText(const Key& root, std::string* out) {
   return true;
 }
 
+// ---- roots kept parsed ---------------------------------------------------
+//
+// A root is parsed once and kept until its file changes, which shows in the
+// file's stamp: device, inode, size, and modification and change time to
+// the nanosecond. Timestamps are only as fine as the clock the file system
+// takes them from, though, so a file rewritten with the same size within
+// one tick of that clock can keep its stamp. A root whose file changed less
+// than kSettleNs before it was read therefore keeps the text it was parsed
+// from and compares it at every use, until the file is old enough for its
+// stamp to vouch for it (a later change then gets a later change time).
+constexpr long long kSettleNs = 2'000'000'000;
+
+struct FileStamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long mtimeNs = 0;
+  long long ctimeNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+          st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+bool Settled(const FileStamp& stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long nowNs = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+  return nowNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= kSettleNs;
+}
+
+struct ParsedRoot {
+  Key root;
+  RootFileState state = RootFileState::kMissing;
+  bool known = false;  // root and state were parsed from the file `stamp` names
+  FileStamp stamp;
+  bool settled = false;
+  std::string text;  // the file as parsed, while it is not settled
+};
+std::map<std::string, std::unique_ptr<ParsedRoot>> g_parsed;
+long g_parseCount = 0;
+
+// Reads a root file with the stamp of what was read. kRead, or why not.
+RootFileState ReadStamped(const std::string& file, std::string* data, FileStamp* stamp) {
+  data->clear();
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) {
+    return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
+  }
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxFile;
+  if (ok) {
+    *stamp = StampOf(st);
+    data->reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;
+        break;
+      }
+      data->append(buf, static_cast<std::size_t>(n));
+      if (data->size() > kMaxFile) {
+        ok = false;
+        break;
+      }
+    }
+  }
+  close(fd);
+  return ok ? RootFileState::kRead : RootFileState::kUnreadable;
+}
+
+// The root of `file` as it is now: parsed again only when the file changed.
+ParsedRoot& Current(const std::string& file) {
+  std::unique_ptr<ParsedRoot>& slot = g_parsed[file];
+  if (!slot) slot = std::make_unique<ParsedRoot>();
+  ParsedRoot& e = *slot;
+  struct stat st {};
+  if (e.known && e.settled && stat(file.c_str(), &st) == 0 && StampOf(st) == e.stamp) return e;
+  std::string data;
+  FileStamp stamp;
+  const RootFileState read = ReadStamped(file, &data, &stamp);
+  if (read != RootFileState::kRead) {
+    e.root.values.clear();
+    e.root.ClearSubkeys();
+    e.state = read;
+    e.known = false;
+    e.text.clear();
+    return e;
+  }
+  if (!e.known || e.settled || !(stamp == e.stamp) || data != e.text) {
+    ++g_parseCount;
+    e.root.values.clear();
+    e.root.ClearSubkeys();
+    e.state = Parse(data, &e.root);
+    e.stamp = stamp;
+    e.known = true;
+  }
+  e.settled = Settled(stamp);
+  if (e.settled)
+    std::string().swap(e.text);
+  else
+    e.text = std::move(data);
+  return e;
+}
+
+// After this process replaced `file` with `text` (under the directory lock,
+// so the file is still that text): the kept root is the file's now.
+void Replaced(ParsedRoot& e, const std::string& file, std::string text) {
+  struct stat st {};
+  if (stat(file.c_str(), &st) != 0) {
+    e.known = false;
+    return;
+  }
+  e.state = RootFileState::kRead;
+  e.stamp = StampOf(st);
+  e.known = true;
+  e.settled = false;
+  e.text = std::move(text);
+}
+
 // A batch keeps every root it touched in memory under one directory lock;
 // RegEndBatch writes the changed ones.
 struct CachedRoot {
@@ -294,25 +428,26 @@ CachedRoot& BatchRoot(const std::string& file) {
   return it->second;
 }
 
-// The root a read sees: the batch's copy while one runs, else the file read
-// into `scratch`. `*base` is set only when the state is kRead.
-RootFileState ReadRoot(const std::string& file, Key* scratch, Key** base) {
+// The root a read sees: the batch's copy while one runs, else the file's
+// kept root. `*base` is set only when the state is kRead.
+RootFileState ReadRoot(const std::string& file, Key** base) {
   if (g_batch.depth > 0) {
     CachedRoot& c = BatchRoot(file);
     if (c.state == RootFileState::kRead) *base = &c.root;
     return c.state;
   }
-  RootFileState state = Load(file, scratch);
-  if (state == RootFileState::kRead) *base = scratch;
-  return state;
+  ParsedRoot& e = Current(file);
+  if (e.state == RootFileState::kRead) *base = &e.root;
+  return e.state;
 }
 
 // Writes a root's text atomically; false (with the reason) when it is too
 // large for the reader or cannot be written.
-LONG SaveRoot(const std::string& file, const Key& root) {
+LONG SaveRoot(const std::string& file, const Key& root, std::string* written = nullptr) {
   std::string text;
   if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
   if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  if (written) *written = std::move(text);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -343,15 +478,22 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   if (!detail::MakeDirectories(dir)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   detail::DirLock lock(dir);
   if (!lock.Held()) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  Key root;
-  RootFileState state = Load(file, &root);
-  if (state == RootFileState::kUnreadable) return Refuse(state, file);
-  bool exists = state == RootFileState::kRead;
+  ParsedRoot& e = Current(file);
+  if (e.state == RootFileState::kUnreadable) return Refuse(e.state, file);
+  bool exists = e.state == RootFileState::kRead;
   if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
   bool changed = !exists;
-  LONG r = change(&root, &changed);
+  // The change goes to the kept root itself; when it cannot be written,
+  // the root is read from the file again at its next use.
+  LONG r = change(&e.root, &changed);
   if (r != static_cast<LONG>(ERROR_SUCCESS) || !changed) return r;
-  return SaveRoot(file, root);
+  std::string text;
+  r = SaveRoot(file, e.root, &text);
+  if (r == static_cast<LONG>(ERROR_SUCCESS))
+    Replaced(e, file, std::move(text));
+  else
+    e.known = false;
+  return r;
 }
 
 HKEY NewHandle(const Path& p) {
@@ -384,13 +526,14 @@ LONG CopyValue(const Value& v, DWORD* type, void* data, DWORD* size) {
 }
 
 // Reads the key a handle names; ERROR_KEY_DELETED when it has gone.
-LONG ReadKey(HKEY key, Key* root, Key** k) {
-  Path p;
-  if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+LONG ReadKey(HKEY key, Key** k) {
+  const Path* path = KeyPathOf(key);
+  if (!path) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  const Path& p = *path;
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   const std::string file = RootFile(p);
   Key* base = nullptr;
-  RootFileState state = ReadRoot(file, root, &base);
+  RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
   *k = Walk(base, p, false);
@@ -406,10 +549,8 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
     LONG r = Modify(p, true, [&](Key* root, bool* changed) {
-      for (std::size_t n = 4; n <= p.size(); ++n) {
-        Path prefix(p.begin(), p.begin() + static_cast<long>(n));
-        if (!Walk(root, prefix, false)) *changed = true;
-      }
+      // Every key on the way exists when the last one does.
+      if (!Walk(root, p, false)) *changed = true;
       Walk(root, p, true);
       return static_cast<LONG>(ERROR_SUCCESS);
     });
@@ -426,9 +567,8 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
     const std::string file = RootFile(p);
-    Key scratch;
     Key* base = nullptr;
-    RootFileState state = ReadRoot(file, &scratch, &base);
+    RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
     if (state != RootFileState::kRead || !Walk(base, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
@@ -474,9 +614,8 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const void* data, DWO
 }
 
 LONG RegQueryValueEx(HKEY key, const char* name, DWORD* type, void* data, DWORD* size) {
-  Key root;
   Key* k = nullptr;
-  LONG r = ReadKey(key, &root, &k);
+  LONG r = ReadKey(key, &k);
   if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   Value* v = FindValue(k, name ? name : "");
   if (!v) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
@@ -501,18 +640,16 @@ LONG RegDeleteValue(HKEY key, const char* name) {
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize) {
-  Key root;
   Key* k = nullptr;
-  LONG r = ReadKey(key, &root, &k);
+  LONG r = ReadKey(key, &k);
   if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   if (index >= k->subkeys.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
   return CopyName(k->subkeys[index]->name, name, nameSize);
 }
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD* type, void* data, DWORD* dataSize) {
-  Key root;
   Key* k = nullptr;
-  LONG r = ReadKey(key, &root, &k);
+  LONG r = ReadKey(key, &k);
   if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   if (index >= k->values.size()) return static_cast<LONG>(ERROR_NO_MORE_ITEMS);
   const Value& v = k->values[index];
@@ -565,6 +702,8 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   });
   return r == static_cast<LONG>(ERROR_KEY_DELETED) && whole ? static_cast<LONG>(ERROR_FILE_NOT_FOUND) : r;
 }
+
+long RegistryParseCount() { return g_parseCount; }
 
 LONG RegBeginBatch() {
   if (g_batch.depth == 0) {

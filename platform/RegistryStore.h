@@ -26,8 +26,12 @@
 //   D :<name> <number>     a 32-bit number value of the last K
 //
 // Several processes may write one root at once: every change locks the
-// directory, reads the file again, changes it and replaces it atomically, so
-// no update is lost. Reads take the file as it is.
+// directory, takes the file as it is then, changes it and replaces it
+// atomically, so no update is lost. Reads take the file as it is. A root is
+// parsed once and kept in memory until its file changes (its inode, size or
+// modification and change times; a file changed within the last two seconds
+// is also compared with the text it was parsed from), so every call costs a
+// look at the file's stamp and a walk down the kept tree.
 //
 // A line that does not parse costs that entry only. A root file that is
 // there but cannot be read as a whole (larger than 64 MiB, without the first
@@ -51,12 +55,16 @@
 // their model does; GetLastErrorText() names the file of the last two.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/PlatformTypes.h"
 
 namespace plat {
 
 using HKEY = std::uintptr_t;  // 0 = none
 constexpr HKEY HKEY_CURRENT_USER = 0x80000001;
+// The deepest key the store holds, in levels below HKEY_CURRENT_USER.
+constexpr std::size_t kRegMaxKeyDepth = 512;
 
 constexpr DWORD REG_SZ = 1;
 constexpr DWORD REG_DWORD = 4;
@@ -94,6 +102,10 @@ LONG RegBeginBatch();
 // when a root could not be written (the others are written all the same),
 // ERROR_INVALID_PARAMETER without a batch.
 LONG RegEndBatch();
+
+// For tests: how many times this process has parsed a root file outside a
+// batch (a root is parsed again only when its file changed).
+long RegistryParseCount();
 
 // A batch for the length of a scope; Commit ends it early and reports.
 class RegBatch {

@@ -8,7 +8,9 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +114,13 @@ struct Link {
   std::map<std::string, UINT> messageCache;
   UINT defaultTimeout = kDefaultSendTimeoutMs;
   long dispatched = 0;
+  // Children collected as soon as they end: process descriptor by epoll id.
+  std::map<std::uint64_t, std::pair<int, int>> children;  // id -> (pid, pidfd)
 };
+
+// Exit codes of children the link collected, until WaitForProcess asks;
+// kept apart from the link, which may close and open again meanwhile.
+std::map<int, int> g_endedChildren;
 
 constexpr std::uint64_t kEventId = 1;
 constexpr std::uint64_t kListenId = 2;
@@ -135,7 +143,9 @@ std::uint64_t NextSerial(const Link& l) {
   std::string path = l.dir + "/serial";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (!detail::LockWithin(fd, LOCK_EX, l.defaultTimeout)) {
+    close(fd);
+    return 0;
   }
   unsigned char buf[8] = {};
   // A new counter starts at the microseconds since boot, so that even a
@@ -253,6 +263,7 @@ std::vector<WindowEntry> ScanWindows(Link& l) {
 void CloseFds(Link* l) {
   for (auto& [id, c] : l->conns)
     if (c->fd >= 0) close(c->fd);
+  for (auto& [id, child] : l->children) close(child.second);
   if (l->listenFd >= 0) close(l->listenFd);
   if (l->lockFd >= 0) close(l->lockFd);
   if (l->epfd >= 0) close(l->epfd);
@@ -636,6 +647,18 @@ void AcceptAll(Link* l) {
   }
 }
 
+// A watched child's descriptor turned readable: it ended; collect it.
+void CollectChild(Link* l, std::map<std::uint64_t, std::pair<int, int>>::iterator child) {
+  const auto [pid, fd] = child->second;
+  int status = 0;
+  const pid_t r = waitpid(pid, &status, WNOHANG);
+  if (r == 0) return;  // not yet
+  if (r == pid) g_endedChildren[pid] = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  epoll_ctl(l->epfd, EPOLL_CTL_DEL, fd, nullptr);
+  close(fd);
+  l->children.erase(child);
+}
+
 constexpr int kEventBatch = 32;
 
 // One wait for readiness and the handling of what became ready. Returns the
@@ -657,6 +680,10 @@ int ServiceOnce(Link* l, int timeoutMs, bool* more = nullptr) {
     }
     if (id == kListenId) {
       if (l->listenFd >= 0) AcceptAll(l);
+      continue;
+    }
+    if (auto child = l->children.find(id); child != l->children.end()) {
+      CollectChild(l, child);
       continue;
     }
     auto it = l->conns.find(id);
@@ -746,55 +773,144 @@ std::uint64_t OwnerOf(Link* l, HWND h) {
   return e.owner;
 }
 
-// Sends a request frame to the owner of f.target and waits for its reply.
-// True with *reply filled when the owner answered.
-bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
+// A request sent to another process whose reply is still to come.
+struct Pending {
+  HWND target = 0;
+  std::uint32_t seq = 0;
+  std::shared_ptr<Conn> conn;
+  bool answered = false;
+  Frame reply;
+};
+
+// Sends a request frame to the owner of f.target without waiting for the
+// reply. False (with the reason) when the owner cannot be reached.
+bool StartRequest(Link* l, Frame f, std::uint64_t deadline, Pending* p) {
   HWND h = static_cast<HWND>(f.target);
+  p->target = h;
   std::uint64_t owner = OwnerOf(l, h);
   if (owner == 0 || owner == l->serial)
     return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
-  std::uint64_t deadline = TickMilliseconds() + timeoutMs;
   bool cached = l->outgoing.count(owner) != 0;
   std::shared_ptr<Conn> c = Connect(l, owner, deadline);
   if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " is gone (owner ended)");
   f.seq = l->nextSeq++;
   if (f.seq == 0) f.seq = l->nextSeq++;
   l->awaiting.push_back(f.seq);
+  p->seq = f.seq;
   Queue(l, c, f);
   if (c->broken && cached) {
     // The kept connection had gone stale; one fresh try.
     c = Connect(l, owner, deadline);
     if (c) Queue(l, c, f);
   }
-  bool answered = false;
-  for (;;) {
+  p->conn = c;
+  return true;
+}
+
+// Takes the replies that came for the pending requests. True when none is
+// left waiting: each was answered or its owner's connection broke.
+bool CollectReplies(Link* l, std::vector<Pending>& pending) {
+  bool done = true;
+  for (Pending& p : pending) {
+    if (p.answered) continue;
     auto r = std::find_if(l->replies.begin(), l->replies.end(),
-                          [&](const std::pair<std::uint32_t, Frame>& e) { return e.first == f.seq; });
+                          [&](const std::pair<std::uint32_t, Frame>& e) { return e.first == p.seq; });
     if (r != l->replies.end()) {
-      *reply = std::move(r->second);
+      p.reply = std::move(r->second);
       l->replies.erase(r);
-      answered = true;
-      break;
+      p.answered = true;
+    } else if (p.conn && !p.conn->broken) {
+      done = false;
     }
-    if (!c || c->broken) break;
+  }
+  return done;
+}
+
+// Waits for the replies of all pending requests at once, serving this
+// process's windows meanwhile, until each is answered, its owner ended or
+// the deadline passed. So requests to several processes cost one time-out
+// together, however many of them do not answer.
+void AwaitReplies(Link* l, std::vector<Pending>& pending, std::uint64_t deadline, UINT timeoutMs) {
+  while (!CollectReplies(l, pending)) {
     std::uint64_t now = TickMilliseconds();
     if (now >= deadline) break;
     const UINT left = static_cast<UINT>(std::min<std::uint64_t>(deadline - now, timeoutMs));
-    if (l->listenFd < 0)
-      WaitOnConnection(l, c, left);
+    if (l->listenFd < 0 && pending.size() == 1)
+      WaitOnConnection(l, pending.front().conn, left);
     else
       ServiceOnce(l, static_cast<int>(std::min<UINT>(left, 1000)));
   }
-  l->awaiting.erase(std::find(l->awaiting.begin(), l->awaiting.end(), f.seq));
-  if (answered) {
+  for (const Pending& p : pending) {
+    auto a = std::find(l->awaiting.begin(), l->awaiting.end(), p.seq);
+    if (a != l->awaiting.end()) l->awaiting.erase(a);
+  }
+}
+
+// Sends a request frame to the owner of f.target and waits for its reply.
+// True with *reply filled when the owner answered.
+bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
+  const HWND h = static_cast<HWND>(f.target);
+  std::vector<Pending> pending(1);
+  if (!StartRequest(l, std::move(f), TickMilliseconds() + timeoutMs, &pending[0])) return false;
+  AwaitReplies(l, pending, TickMilliseconds() + timeoutMs, timeoutMs);
+  Pending& p = pending[0];
+  if (p.answered) {
+    *reply = std::move(p.reply);
     if (reply->status == kNoWindow)
       return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
     return true;
   }
-  if (!c || c->broken)
+  if (!p.conn || p.conn->broken)
     return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + ": owner ended during the send");
   return Fail(ERROR_TIMEOUT,
               "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
+}
+
+// Sends one message to every window of the user. The requests to other
+// processes all go out first and are awaited together, so a process that
+// does not answer (stopped, hung) costs the broadcast one time-out, not one
+// per window of it; this process's windows are called meanwhile.
+void Broadcast(Link* l, const Frame& request, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs) {
+  const std::vector<WindowEntry> windows = ScanWindows(*l);
+  const std::uint64_t deadline = TickMilliseconds() + timeoutMs;
+  std::vector<Pending> pending;
+  for (const WindowEntry& e : windows) {
+    if (e.owner == l->serial) continue;
+    Frame f = request;
+    f.target = e.handle;
+    Pending p;
+    if (StartRequest(l, std::move(f), deadline, &p)) pending.push_back(std::move(p));
+  }
+  for (const WindowEntry& e : windows)
+    if (e.owner == l->serial)
+      if (std::shared_ptr<Window> w = LocalWindow(l, e.handle)) CallProc(w, msg, wParam, lParam);
+  AwaitReplies(l, pending, deadline, timeoutMs);
+}
+
+// The request frame of a send (without its target), with the data the
+// message carries. False (reason set) when the data cannot go.
+bool SendFrame(UINT msg, WPARAM wParam, LPARAM lParam, Frame* f) {
+  f->kind = kSend;
+  f->msg = msg;
+  f->wParam = wParam;
+  f->lParam = static_cast<std::uint64_t>(lParam);
+  if (msg == WM_COPYDATA) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!cds || (cds->cbData && !cds->lpData)) return Fail(ERROR_INVALID_PARAMETER, "WM_COPYDATA without data");
+    if (cds->cbData > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "WM_COPYDATA payload too large");
+    f->dwData = cds->dwData;
+    f->payload.assign(static_cast<const char*>(cds->lpData), cds->cbData);
+    f->lParam = 0;
+  } else if (msg == WM_SETTEXT) {
+    const char* text = reinterpret_cast<const char*>(lParam);
+    std::size_t n = text ? strnlen(text, kMaxPayload + 1) : 0;
+    if (n > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "window text too long");
+    f->payload.assign(text ? text : "", n);
+    f->lParam = 0;
+  } else if (msg == WM_GETTEXT) {
+    f->lParam = 0;
+  }
+  return true;
 }
 
 void DispatchPost(Link* l, const Frame& f) {
@@ -925,8 +1041,9 @@ BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UIN
   Link* l = GetLink();
   if (!l) return 0;
   if (window == HWND_BROADCAST) {
-    for (const WindowEntry& e : ScanWindows(*l))
-      SendMessageTimeout(e.handle, msg, wParam, lParam, 0, timeoutMs, nullptr);
+    Frame f;
+    if (!SendFrame(msg, wParam, lParam, &f)) return 0;
+    Broadcast(l, f, msg, wParam, lParam, timeoutMs);
     if (result) *result = 1;
     return 1;
   }
@@ -937,27 +1054,8 @@ BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UIN
   }
   if (window == 0) return Fail(ERROR_INVALID_WINDOW_HANDLE, "no window given");
   Frame f;
-  f.kind = kSend;
-  f.msg = msg;
+  if (!SendFrame(msg, wParam, lParam, &f)) return 0;
   f.target = window;
-  f.wParam = wParam;
-  f.lParam = static_cast<std::uint64_t>(lParam);
-  if (msg == WM_COPYDATA) {
-    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!cds || (cds->cbData && !cds->lpData)) return Fail(ERROR_INVALID_PARAMETER, "WM_COPYDATA without data");
-    if (cds->cbData > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "WM_COPYDATA payload too large");
-    f.dwData = cds->dwData;
-    f.payload.assign(static_cast<const char*>(cds->lpData), cds->cbData);
-    f.lParam = 0;
-  } else if (msg == WM_SETTEXT) {
-    const char* text = reinterpret_cast<const char*>(lParam);
-    std::size_t n = text ? strnlen(text, kMaxPayload + 1) : 0;
-    if (n > kMaxPayload) return Fail(ERROR_NOT_ENOUGH_MEMORY, "window text too long");
-    f.payload.assign(text ? text : "", n);
-    f.lParam = 0;
-  } else if (msg == WM_GETTEXT) {
-    f.lParam = 0;
-  }
   Frame reply;
   if (!Transact(l, f, timeoutMs, &reply)) return 0;
   LRESULT r = static_cast<LRESULT>(reply.lParam);
@@ -1074,7 +1172,10 @@ UINT RegisterWindowMessage(const char* name) {
   std::string path = l->dir + "/messages";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return static_cast<UINT>(Fail(ERROR_ACCESS_DENIED, "cannot open '" + path + "'"));
-  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  if (!detail::LockWithin(fd, LOCK_EX, l->defaultTimeout)) {
+    close(fd);
+    return static_cast<UINT>(Fail(ERROR_TIMEOUT, "'" + path + "' stayed locked by another process for " +
+                                                     std::to_string(l->defaultTimeout) + " ms"));
   }
   std::string data;
   char buf[8192];
@@ -1170,5 +1271,27 @@ int LinkEventFd() {
 }
 
 void CloseLink() { Teardown(); }
+
+bool detail::WatchChild(int pid) {
+  Link* l = GetLink();
+  if (!l || pid <= 0) return false;
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return false;
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+  const std::uint64_t id = l->nextConnId++;
+  l->children[id] = {pid, fd};
+  AddToEpoll(l, fd, id, EPOLLIN);
+  return true;
+}
+
+bool detail::TakeEndedChild(int pid, int* exitCode) {
+  auto it = g_endedChildren.find(pid);
+  if (it == g_endedChildren.end()) return false;
+  if (exitCode) *exitCode = it->second;
+  g_endedChildren.erase(it);
+  return true;
+}
+
+UINT detail::PeerWaitMs() { return g_link ? g_link->defaultTimeout : kDefaultSendTimeoutMs; }
 
 }  // namespace plat

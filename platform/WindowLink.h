@@ -148,12 +148,16 @@ int GetClassName(HWND window, char* buffer, int size);
 // Synchronous send with the default time-out (SetDefaultSendTimeout). A dead
 // window answers 0 at once; a time-out answers 0; GetLastError tells which.
 // HWND_BROADCAST sends to every window of the user, this process's included,
-// and returns 1.
+// and returns 1: the sends to other processes all go out at once and are
+// awaited together, so a process that does not answer (stopped, hung) costs
+// the broadcast one time-out, however many windows it has.
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage with an explicit time-out in milliseconds; TRUE when the
 // window answered, its result in *result (when not null).
 BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
                         LRESULT* result);
+// The default time-out of sends; it also bounds every other wait on another
+// process (the link's locks, SetEvent, the locks of named objects).
 void SetDefaultSendTimeout(UINT timeoutMs);
 // Queues the message and returns; a dead window drops it silently (FALSE).
 BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -173,7 +177,8 @@ BOOL ShowWindow(HWND window, int showCommand);
 BOOL SetForegroundWindow(HWND window);
 
 // The same number (0xC000..0xFFFF) in every process of the user for the
-// same name, compared without case. 0 on failure.
+// same name, compared without case. 0 on failure (ERROR_TIMEOUT when another
+// process holds the list locked longer than the default send time-out).
 UINT RegisterWindowMessage(const char* name);
 
 // Holds `msg` sent to `window` from another process until ReleaseMessage.

@@ -1,7 +1,5 @@
 #include "toolkit/ArcStore.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -9,6 +7,7 @@
 #include "platform/FileText.h"
 #include "toolkit/AppProfile.h"
 #include "toolkit/PathsTime.h"
+#include "toolkit/StoreBackends.h"
 #include "toolkit/StringX.h"
 
 namespace toolkit {
@@ -116,15 +115,18 @@ std::string TrimBoth(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
+// The clipboard's bytes, unchanged either way (values need not be UTF-8).
 std::string ClipboardText() {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::string();
-  return QGuiApplication::clipboard()->text().toStdString();
+  CClipboardText clip;
+  DWORD size = 0;
+  const char* data = clip.GetData(&size);
+  std::string text = data ? std::string(data, size - 1) : std::string();
+  clip.ReleaseData();
+  return text;
 }
 
 bool SetClipboardText(const std::string& text) {
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
-  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-  return true;
+  return !text.empty() && CClipboardText().SetText(text.data(), text.size()) != 0;
 }
 
 }  // namespace
@@ -607,7 +609,8 @@ int CArcStore::SaveToProfile(plat::HKEY /*root*/, const std::string& path) {
 
 int CArcStore::LoadKey(plat::HKEY key, std::string sectionPath, int depth, std::string* firstChild) {
   constexpr plat::DWORD kMaxName = 254;
-  if (depth > 64) return 0;
+  // No key of the store lies deeper, so whatever was saved loads whole.
+  if (static_cast<std::size_t>(depth) > plat::kRegMaxKeyDepth) return 0;
   // The top key fills the current section; subkeys open sections below it.
   CArcSection* target = current_;
   if (depth > 0) {
@@ -699,19 +702,27 @@ bool CArcStore::BuildArchiveText(const std::string& fileName, int writeHistory, 
   FileDate = FormatStoreTime(std::time(nullptr));
   CheckSum = CheckSumOn ? ComputeCheckSum() : 0;
   std::string t;
-  auto line = [&t, this](std::string l) {
-    if (DataCrypt != 0) ScrambleLine(l);
+  // Every line is held to the reader's line limit; one over it refuses the
+  // whole archive, as the reader would refuse it.
+  bool fits = true;
+  auto header = [&t, &fits](const std::string& l) {
+    if (l.size() > kMaxArchiveLine) fits = false;
     t += l;
     t += "\r\n";
   };
-  t += std::string(kMagic) + "\r\n";
-  t += "FileType=" + FileType + "\r\n";
-  t += "FileVersion=" + std::to_string(FileVersion) + "\r\n";
-  t += "ToolVersion=" + ToolVersion + "\r\n";
-  t += "FileName=" + FileName + "\r\n";
-  t += "FileDate=" + FileDate + "\r\n";
-  t += "CheckSum=" + std::to_string(CheckSum) + "\r\n";
-  t += "DataCrypt=" + std::to_string(DataCrypt) + "\r\n\r\n";
+  auto line = [&header, this](std::string l) {
+    if (DataCrypt != 0) ScrambleLine(l);
+    header(l);
+  };
+  header(kMagic);
+  header("FileType=" + FileType);
+  header("FileVersion=" + std::to_string(FileVersion));
+  header("ToolVersion=" + ToolVersion);
+  header("FileName=" + FileName);
+  header("FileDate=" + FileDate);
+  header("CheckSum=" + std::to_string(CheckSum));
+  header("DataCrypt=" + std::to_string(DataCrypt));
+  t += "\r\n";
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     const std::string& path = paths_[s];
     // A path the reader would trim, split or resolve elsewhere is refused.
@@ -727,6 +738,7 @@ bool CArcStore::BuildArchiveText(const std::string& fileName, int writeHistory, 
       if (!KeyWritable(key)) return false;
       if (writeHistory && IsBinaryText(value)) value = "\\043" + value.substr(1);
       if (const auto* b = writeHistory ? nullptr : sec.BlockOf(value)) {
+        if (b->size() > kMaxBinaryBlock) return false;
         line(key + "=#" + std::to_string(b->size()) + ";32");
         for (std::size_t off = 0; off < b->size(); off += 32) {
           std::string d = key + Format("#%04zX=", off);
@@ -764,7 +776,9 @@ bool CArcStore::BuildArchiveText(const std::string& fileName, int writeHistory, 
       }
     }
     t += "\r\n";
+    if (!fits) return false;
   }
+  if (!fits || t.size() > kMaxArchiveFile) return false;
   *out = std::move(t);
   return true;
 }

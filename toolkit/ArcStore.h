@@ -30,9 +30,11 @@
 // the store as it was): lines up to 65536 bytes, binary lengths 1..2097152,
 // piece counts 1..499, hexadecimal digits in pairs, data lines inside their
 // block. The writer refuses (0, file untouched) what its reader would not
-// read back: keys with '=', '$', '#', bytes below 32, edge blanks or a leading
-// '[' or ';'; more than 499 pieces; and, with EscapeValues off, values with
-// bytes below 32 or the text "\040". With EscapeValues on every value is
+// read back: any line (header, section, item, piece or data line) over 65536
+// bytes, so a section path or key of that length too; keys with '=', '$',
+// '#', bytes below 32, edge blanks or a leading '[' or ';'; more than 499
+// pieces; binary blocks over 2097152 bytes; and, with EscapeValues off,
+// values with bytes below 32 or the text "\040". With EscapeValues on every value is
 // written with C escapes ('\' too) and ReadString decodes it once.
 #pragma once
 
@@ -174,13 +176,17 @@ class CArcStore {
 
   // Application profile: every text item of every section as the entry
   // "<path>\<section path>"/key, in one batch of the registry store; 0 when a
-  // write failed. The root key is not used (everything goes to the
-  // application profile).
+  // write failed, as for a section whose key would lie deeper than the
+  // store's limit (plat::kRegMaxKeyDepth, 512 levels below HKEY_CURRENT_USER,
+  // "Software\<registry key>\<profile>" and `path` included). The root key
+  // is not used (everything goes to the application profile).
   int SaveToProfile(plat::HKEY root, const std::string& path);
   // The values of `path` into the current section, its subkeys as sections
   // beside each other (below the current path); the first subkey's section is
   // current afterwards. Names over 254 characters and non-string or empty
   // values are skipped. 0 (nothing created anywhere) when `path` is missing.
+  // Subkeys load to any depth the store holds (the same 512-level limit), so
+  // every tree SaveToProfile saved with 1 loads whole.
   int LoadFromProfile(plat::HKEY root, const std::string& path);
 
   // To the file `path` (atomically) or, for null, the clipboard.

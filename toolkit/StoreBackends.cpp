@@ -6,6 +6,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -23,6 +24,8 @@ plat::HKEY Open(plat::HKEY key, const char* subkey, bool create) {
   plat::LONG r = create ? plat::RegCreateKeyEx(key, subkey, &k) : plat::RegOpenKeyEx(key, subkey, &k);
   return r == 0 ? k : 0;
 }
+
+constexpr char kPlainText[] = "text/plain";
 
 bool HasQtGui() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
@@ -264,9 +267,10 @@ int CClipboardText::Empty() {
 
 const char* CClipboardText::GetData(DWORD* size) {
   if (!HasQtGui()) return nullptr;
-  const QString text = QGuiApplication::clipboard()->text();
-  if (text.isEmpty()) return nullptr;
-  held_ = text.toStdString();
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  const QByteArray bytes = data ? data->data(kPlainText) : QByteArray();
+  if (bytes.isEmpty()) return nullptr;
+  held_.assign(bytes.constData(), static_cast<std::size_t>(bytes.size()));
   holding_ = true;
   if (size) *size = static_cast<DWORD>(held_.size() + 1);
   return held_.c_str();
@@ -280,7 +284,11 @@ void CClipboardText::ReleaseData() {
 int CClipboardText::SetText(const char* text, std::size_t length) {
   if (!text || !Open()) return 0;
   if (length == 0) length = std::strlen(text);
-  QGuiApplication::clipboard()->setText(QString::fromUtf8(text, static_cast<qsizetype>(length)));
+  // The bytes go as they are: a text that is not UTF-8 (a Latin-1 umlaut)
+  // must come back unchanged, as it does from a file.
+  auto* data = new QMimeData;
+  data->setData(kPlainText, QByteArray(text, static_cast<qsizetype>(length)));
+  QGuiApplication::clipboard()->setMimeData(data);
   Close();
   return 1;
 }

@@ -69,7 +69,8 @@ class CTextFileX {
   std::string buffer_;  // unread bytes of ReadString
 };
 
-// Text on the clipboard (none without a Qt application).
+// Text on the clipboard (none without a Qt application), as plain-text
+// bytes: what SetText puts is what GetData gives back, UTF-8 or not.
 class CClipboardText {
  public:
   int Open();

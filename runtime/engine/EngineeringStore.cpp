@@ -204,9 +204,13 @@ std::uint16_t ParseEngineering() {
     if (!ReadRecord(r, h)) return 0;
     const BlockTemplate& t = *BlockTypeTable[h.type].tmpl;
     const std::uint32_t wiringWords = 6u + 2u * (h.I + h.J);
-    // Each cursor keeps one word behind it for the end word.
-    if (instCursor + t.size + 1 > BLOCK_DATA_POOL_WORDS || wiringCursor + wiringWords + 1 > BLOCK_WIRING_POOL_WORDS)
+    // Each cursor keeps one word behind it for the end word. An engineering
+    // larger than the pools is refused and shown as an engineering error, as
+    // one that does not fit the image or does not link.
+    if (instCursor + t.size + 1 > BLOCK_DATA_POOL_WORDS || wiringCursor + wiringWords + 1 > BLOCK_WIRING_POOL_WORDS) {
+      SetEngineeringError();
       return 0;
+    }
     PlaceRecord(h, instCursor, wiringCursor);
     instCursor += t.size;
     wiringCursor += wiringWords;
@@ -223,7 +227,11 @@ std::uint8_t LoadBlockTexts(std::uint16_t offset) {
   std::uint32_t pos = offset;
   std::uint32_t dest = BlockTextStart == 0 ? 1 : BlockTextStart;
   for (;;) {
-    if (pos + 2 > END || dest >= BLOCK_DATA_POOL_WORDS) return 1;
+    if (pos + 2 > END) return 1;
+    if (dest >= BLOCK_DATA_POOL_WORDS) {
+      SetEngineeringError();  // the texts do not fit the pool behind the instances
+      return 1;
+    }
     const std::uint16_t block = le::LoadU16(NvImage, pos);
     if (block == 0) break;
     if (pos + 4 > END) return 1;
@@ -231,7 +239,11 @@ std::uint8_t LoadBlockTexts(std::uint16_t offset) {
     const bool blockOk =
         block == TEXT_RECORD_SYSTEM || (block <= MAX_BLOCK && BlockExists(static_cast<std::int16_t>(block)));
     if (!blockOk || length < 2 || length > TEXT_RECORD_MAX_WORDS) return 1;
-    if (pos + 2u * length > END || dest + length + 1 > BLOCK_DATA_POOL_WORDS) return 1;
+    if (pos + 2u * length > END) return 1;
+    if (dest + length + 1 > BLOCK_DATA_POOL_WORDS) {
+      SetEngineeringError();
+      return 1;
+    }
     if (block == TEXT_RECORD_SYSTEM) {
       SetSystemTextLink(static_cast<std::uint16_t>(dest));
     } else {

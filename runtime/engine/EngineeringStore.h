@@ -59,9 +59,11 @@ std::uint8_t SaveEngineering();
 
 // Builds instances and wirings from the block records in NvImage. Returns the
 // offset of the first text record, or 0 on failure (records already placed
-// stay).
+// stay). Instances or wirings beyond their pool also set the engineering
+// error bit.
 std::uint16_t ParseEngineering();
-// Places the text records starting at image offset `offset` into the pool.
+// Places the text records starting at image offset `offset` into the pool;
+// records beyond the pool also set the engineering error bit.
 std::uint8_t LoadBlockTexts(std::uint16_t offset);
 
 // Serialise into `image` (an NvImage-sized buffer). SerializeEngineering

@@ -1,6 +1,9 @@
 // The controller blocks in a stored engineering, run by the engine.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/DeviceHarness.h"
 #include "support/EngineHarness.h"
 #include "controllers/ControllerBlock.h"
 #include "interfaces/LeBytes.h"
@@ -9,6 +12,7 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceStatus.h"
 
 namespace {
 
@@ -60,6 +64,38 @@ TEST_F(ContrEngineTest, StoredControllersLoadStartRunAndStoreWrites) {
   ASSERT_EQ(BlockRow(100)->para(&r, &out), 0);
   EngineCycles(2);
   EXPECT_EQ(le::LoadF32(NvImage, rec + RecordDataWordOffset(*BlockRow(100), 6)), 55.0f);
+}
+
+// The number of controllers is bounded only by the block data pool: thirty
+// CONTR blocks run, and so do 26 of the three types in turn (29792 words),
+// while 28 of them need 32168 words. That engineering is refused at the load
+// and the unit shows the engineering error, as for its other limits.
+TEST(ControllerCount, TheBlockDataPoolBoundsWhatRuns) {
+  const struct {
+    const char* name;
+    int count;
+    bool mixed, runs;
+  } cases[] = {
+      {"30 CONTR", 30, false, true},
+      {"26 mixed", 26, true, true},
+      {"28 mixed", 28, true, false},
+  };
+  static const char* const kTypes[] = {"CONTR", "CONTR+", "DUROV"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string d;
+    for (int i = 0; i < c.count; ++i) {
+      d += std::to_string(100 + i) + " " + kTypes[c.mixed ? i % 3 : 0] + " g1";
+      if (i > 0) d += " p" + std::to_string(99 + i);
+      d += "\n";
+    }
+    DeviceHarness dev;
+    ASSERT_TRUE(dev.Boot(EngineeringBuilder().Blocks(d).RunStop(2)).ok);
+    EXPECT_EQ(dev.RunUntilRunning(), c.runs);
+    EXPECT_EQ((DeviceErrorBytes[3] & ENGINEERING_ERROR_BIT) != 0, !c.runs);
+    EXPECT_EQ((DeviceErrorSummary & 0x08) != 0, !c.runs);
+    EXPECT_EQ(RunSwitch, c.runs ? SWITCH_RUN : SWITCH_STOP);
+  }
 }
 
 }  // namespace

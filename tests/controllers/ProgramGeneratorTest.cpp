@@ -73,6 +73,17 @@ class AprogTest : public GeneratorRig {
     SetFloatParam(G, 1, 100.0f);
     InitAll();
   }
+  // A ring of two full blocks of segments of the given time: the program
+  // never ends (segments of no duration pass one per cycle).
+  void Ring(float time) {
+    Chain(APROGD_TYPE, {100, 101});
+    WireAnalog(101, 1, 100);
+    FullBlock(100, time, 5.0f);
+    FullBlock(101, time, 5.0f);
+    data_ = {100, 101};
+    Generator(APROG_TYPE, 100);
+    InitAll();
+  }
 };
 
 TEST_F(AprogTest, RowAndLayout) {
@@ -244,6 +255,41 @@ TEST_F(AprogTest, PEndResetRepeatsAndResetStopStops) {
   }
 }
 
+// "PEnd" 1 resets at the end but keeps output "run": a program whose run
+// input or run command stays on repeats without a gap in "run", also through
+// the start delay that follows every reset.
+TEST_F(AprogTest, PEndResetKeepsRunOnThroughEveryRepeat) {
+  struct Case {
+    int genType, dataType;
+    bool runByInput;
+  };
+  for (const Case& c : {Case{APROG_TYPE, APROGD_TYPE, true}, Case{APROG_TYPE, APROGD_TYPE, false},
+                        Case{DPROG_TYPE, DPROGD_TYPE, true}, Case{DPROG_TYPE, DPROGD_TYPE, false}}) {
+    SetUp();
+    Place(c.dataType, 100);
+    data_ = {100};
+    Segments(100, {{0.1f, 10.0f}});
+    Generator(c.genType, 100);
+    SetNewIntConfig(G, 2, 1);  // "PEnd" 1
+    if (c.runByInput) FeedDigital(G, 3, 1);
+    InitAll();
+    if (!c.runByInput) {
+      ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    }
+    ASSERT_LT(CycleUntil([&] { return Dout(RUN) == 1; }, 50), 50);
+    int ends = 0, firstGap = -1;
+    std::uint16_t prevEnd = 0;
+    for (int i = 0; i < 300 && firstGap < 0; ++i) {
+      Cycle();
+      if (Dout(RUN) != 1) firstGap = i;
+      ends += Dout(END) == 1 && prevEnd == 0;
+      prevEnd = Dout(END);
+    }
+    EXPECT_EQ(firstGap, -1) << c.genType << " by input " << c.runByInput;
+    EXPECT_GE(ends, 3) << c.genType << " by input " << c.runByInput;
+  }
+}
+
 TEST_F(AprogTest, WaitSegmentStopsUntilTheNextRun) {
   Place(APRGD2_TYPE, 100);
   data_ = {100};
@@ -263,13 +309,7 @@ TEST_F(AprogTest, WaitSegmentStopsUntilTheNextRun) {
 }
 
 TEST_F(AprogTest, RingOfTwoFullBlocksIsEndless) {
-  Chain(APROGD_TYPE, {100, 101});
-  WireAnalog(101, 1, 100);
-  FullBlock(100, 1.0f, 5.0f);
-  FullBlock(101, 1.0f, 5.0f);
-  data_ = {100, 101};
-  Generator(APROG_TYPE, 100);
-  InitAll();
+  Ring(1.0f);
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
   Cycle(20);
   EXPECT_EQ(Work().status, 2);
@@ -279,13 +319,7 @@ TEST_F(AprogTest, RingOfTwoFullBlocksIsEndless) {
 }
 
 TEST_F(AprogTest, EndlessProgramSegmentCountsOnFromZero) {
-  Chain(APROGD_TYPE, {100, 101});
-  WireAnalog(101, 1, 100);
-  FullBlock(100, 0.0f, 5.0f);  // segments of no duration pass one per cycle
-  FullBlock(101, 0.0f, 5.0f);
-  data_ = {100, 101};
-  Generator(APROG_TYPE, 100);
-  InitAll();
+  Ring(0.0f);
   ASSERT_EQ(WriteInt(G, 500, 1), 0);
   std::uint16_t highest = 0;
   bool wrapped = false;
@@ -298,6 +332,35 @@ TEST_F(AprogTest, EndlessProgramSegmentCountsOnFromZero) {
   EXPECT_EQ(highest, MAX_SEGMENT);
   EXPECT_TRUE(wrapped);
   EXPECT_EQ(Dout(END), 0);
+}
+
+// Output "SegNo" goes one past the last segment at the end; the page's segment
+// number stops at the number of segments. An endless program has no such
+// bound and shows the segment it runs.
+TEST_F(AprogTest, PageSegmentNumberStopsAtTheNumberOfSegments) {
+  struct Case {
+    int genType, dataType;
+    std::uint8_t segNoOutput;
+  };
+  for (const Case& c : {Case{APROG_TYPE, APROGD_TYPE, SEGNO}, Case{DPROG_TYPE, DPROGD_TYPE, 4}}) {
+    SetUp();
+    Place(c.dataType, 100);
+    data_ = {100};
+    Segments(100, {{0.1f, 10.0f}, {0.1f, 1.0f}});
+    Generator(c.genType, 100);
+    InitAll();
+    ASSERT_EQ(WriteInt(G, 500, 1), 0);
+    ASSERT_LT(CycleUntil([&] { return Dout(END) == 1; }, 500), 500);
+    Cycle(3);
+    EXPECT_EQ(Out(c.segNoOutput), 3.0f) << c.genType;
+    EXPECT_EQ(Page().SegmentNumber().Value(), 2) << c.genType;
+  }
+  SetUp();
+  Ring(0.0f);
+  ASSERT_EQ(WriteInt(G, 500, 1), 0);
+  ASSERT_LT(CycleUntil([&] { return Out(SEGNO) > 25.0f; }, 200), 200);
+  EXPECT_EQ(Work().status, 2);
+  EXPECT_EQ(Page().SegmentNumber().Value(), static_cast<std::int16_t>(Out(SEGNO)));
 }
 
 TEST_F(AprogTest, EditedRunningSetpointRampsOnFromWhereItStands) {

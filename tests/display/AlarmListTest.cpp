@@ -71,6 +71,25 @@ TEST_F(AlarmListTest, FreshUpOnTheFirstLineWrapsToEndAHeldOneStays) {
   EXPECT_EQ(Attribute(0), ATTR_BLINK);
 }
 
+// UP skips lines of alarms that went off but stops at line 0: only leaving
+// line 0 itself wraps to "End", never a skip over an off alarm on line 0.
+TEST_F(AlarmListTest, UpOverAnOffAlarmOnTheFirstLineStopsThere) {
+  for (std::uint8_t FrontKeyState::*up : {&FrontKeyState::upStepEvent, &FrontKeyState::upHoldCount}) {
+    SetUp();
+    Build(2);
+    Ok();  // acknowledge alarm 1, then it goes
+    SetDigitalOutput(signal_[0], 1, 0);
+    Calc(41);
+    ASSERT_EQ(State(1), 0);
+    Key(&FrontKeyState::dnStepEvent);
+    ASSERT_EQ(Attribute(1), ATTR_BLINK_INVERSE);
+    Key(up, 7);
+    EXPECT_EQ(Attribute(0), ATTR_SELECTED);
+    EXPECT_EQ(Attribute(1), ATTR_BLINK);
+    EXPECT_EQ(Attribute(2), ATTR_NORMAL);  // "End" not selected
+  }
+}
+
 TEST_F(AlarmListTest, OkAcknowledgesAndTheLineStopsBlinking) {
   Build(2);
   EXPECT_EQ(Attribute(0), ATTR_BLINK_INVERSE);

@@ -12,6 +12,7 @@
 
 #include "LinkTestSupport.h"
 #include "platform/Profile.h"
+#include "support/ProjectWriter.h"
 
 namespace {
 
@@ -25,6 +26,71 @@ std::string Slurp(const std::string& path) {
 }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A case of expected/: its script, the engineering of its project (none: the
+// default project), the plant plug-in loaded or not, [Device] keys that
+// differ from the fixture's, and the project's own CAN node (-1: the
+// device's default).
+struct Case {
+  const char* name;
+  const char* engineering = nullptr;
+  bool plugin = false;
+  std::vector<std::pair<const char*, const char*>> device = {};
+  int canNode = -1;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// Inputs to outputs and LEDs: INP1 4..20 mA on 0..200 to OUT1 with live
+// zero; INP3 0..20 mA on 0..100 (a failure gives the substitute 55) to
+// OUT3; DI1 to LED1, DI2 to DO1 and inverted to DO2; the failure flags of
+// INP1 and INP3 to LED2 and LED3; LED4 inverted on an open input.
+constexpr char kIoEngineering[] =
+    "61 AINP1 k1=31 c1=0 c2=200\n"
+    "63 AINP3 k1=30 k2=3 c1=0 c2=100 c3=55\n"
+    "91 DINPUT\n"
+    "81 OUT1 k1=1 k3=2 c1=0 c2=200 x1=61.1\n"
+    "83 OUT3 k1=1 k3=1 x1=63.1\n"
+    "95 DIGOUT d1=91.2 d2=91.2 k2=1\n"
+    "96 LED d1=91.1 d2=61.1 d3=63.1 i4=1";
+
+// The plant loop: CONTR 100 (continuous, range 0..100, Xp 5 %, Tn 60 s,
+// Tv 0) with setpoint 0 and the second setpoint 60 chosen by DI1; its
+// output drives OUT1 and OUT3.
+constexpr char kPlantEngineering[] =
+    "61 AINP1 k1=31 c1=0 c2=100\n"
+    "91 DINPUT\n"
+    "100 CONTR g1 x1=61.1 d8=91.1 f3=60 f23=5 f25=60 f26=0 w6=0 w7=0\n"
+    "81 OUT1 k1=1 k3=1 x1=100.3\n"
+    "83 OUT3 k1=1 x1=100.3";
+
+// The alarm list: VALARM 41 with alarm 1 on DI1 and alarm 2 on DI2.
+constexpr char kAlarmEngineering[] =
+    "91 DINPUT\n"
+    "41 VALARM d3=91.1 d4=91.2";
+
+// A program generator run: APROG 110 (times in seconds, setpoints with one
+// decimal, start setpoint 0) runs the APRGD2 program of block 100 while
+// DI1 is on: a 10 s ramp to 50, a 5 s dwell, a 10 s ramp to 20; OUT3
+// (0..100) shows the setpoint.
+constexpr char kProgramEngineering[] =
+    "91 DINPUT\n"
+    "100 APRGD2 g1 f1=10 f2=50 f3=5 f4=0 i2=2 f5=10 f6=20\n"
+    "110 APROG g1 p100 x2=100.1 d3=91.1 i4=1 k3=1\n"
+    "83 OUT3 k1=1 k3=1 x1=110.1";
+
+const Case kCases[] = {
+    {"wait10"},
+    {"keys"},
+    {"menu"},
+    {"io", kIoEngineering},
+    {"plant", kPlantEngineering},
+    {"plantplugin", kPlantEngineering, true},
+    {"comm"},
+    {"alarm", kAlarmEngineering},
+    {"program", kProgramEngineering},
+    {"options", "91 DINPUT", false, {{"Tqx", "4"}, {"ModC", "4"}}, 3},
+};
 
 class E2e : public plattest::PlatformTest {
  protected:
@@ -42,11 +108,20 @@ class E2e : public plattest::PlatformTest {
   }
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
 
-  plattest::PeerOptions Options(bool quitAtEnd = true) const {
+  // The options of the fixture's [Device] section, for the projects the
+  // cases build.
+  static DeviceOptions ProjectOptions() {
+    DeviceOptions o;
+    o.modB = 2;
+    o.modC = 2;
+    return o;
+  }
+
+  plattest::PeerOptions Options(bool quitAtEnd = true, bool plugin = false) const {
     plattest::PeerOptions o;
     o.env = {{"EMU63_FAKE_CLOCK", kClock},
              {"EMU63_QUIT_AT_SCRIPT_END", quitAtEnd ? "1" : "0"},
-             {"EMU63_NO_PLUGIN", "1"},
+             {"EMU63_NO_PLUGIN", plugin ? std::nullopt : std::optional<std::string>("1")},
              {"EMU63_MSGBOX_ANSWER", "no"},
              {"QT_QPA_PLATFORM", "offscreen"}};
     o.mergeStderr = true;
@@ -54,29 +129,43 @@ class E2e : public plattest::PlatformTest {
     return o;
   }
   // Runs a script to its end; the program's exit code.
-  int Run(const std::string& script, const std::string& recording, std::vector<std::string>* output = nullptr) {
-    return RunWith({DEFAULT_PROJECT, "turbo", "/inpfile=" + script, "/outfile=" + recording}, Options(), output);
+  int Run(const std::string& script, const std::string& recording, std::vector<std::string>* output = nullptr,
+          const std::string& project = DEFAULT_PROJECT, bool plugin = false) {
+    return RunWith({project, "turbo", "/inpfile=" + script, "/outfile=" + recording}, Options(true, plugin), output);
   }
   // The program with these arguments until it ends by itself; -1 when it
-  // did not within 20 s (it is then ended).
+  // did not in time (it is then ended).
   int RunWith(const std::vector<std::string>& args, const plattest::PeerOptions& options,
               std::vector<std::string>* output = nullptr) {
     plattest::Peer emu(EMU63_PROGRAM, args, options);
     if (!emu.started()) return -1;
     for (bool eof = false; !eof;) emu.ReadLine(&eof);
-    const int code = emu.Wait(20000);
+    const int code = emu.Wait();
     if (output != nullptr) *output = emu.Lines();
     return code;
   }
 };
 
-class Expected : public E2e, public ::testing::WithParamInterface<const char*> {};
+class Expected : public E2e, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(Expected, TheRecordingIsAsExpected) {
-  const std::string name = GetParam();
+  const Case& c = GetParam();
+  const std::string name = c.name;
+  for (const auto& [key, value] : c.device) plat::WritePrivateProfileString("Device", key, value, "emu63.INI");
+  std::string project = DEFAULT_PROJECT;
+  if (c.engineering != nullptr) {
+    project = Path(name + ".sdg");
+    std::string error;
+    DeviceOptions options = ProjectOptions();
+    options.canNode = c.canNode;
+    ASSERT_TRUE(WriteEngineeringProject(project, EngineeringBuilder().RunStop(2).Blocks(c.engineering), options,
+                                        &error))
+        << error;
+  }
   const std::string got = Path(name + ".rec");
   std::vector<std::string> output;
-  ASSERT_EQ(Run(std::string(E2E_DIR) + "/scripts/" + name + ".scr", got, &output), 0) << testing::PrintToString(output);
+  ASSERT_EQ(Run(std::string(E2E_DIR) + "/scripts/" + name + ".scr", got, &output, project, c.plugin), 0)
+      << testing::PrintToString(output);
   const std::string expected = Slurp(std::string(E2E_DIR) + "/expected/" + name + ".rec");
   const std::string recorded = Slurp(got);
   if (recorded != expected) {
@@ -86,7 +175,8 @@ TEST_P(Expected, TheRecordingIsAsExpected) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, Expected, ::testing::Values("wait10", "keys"));
+INSTANTIATE_TEST_SUITE_P(Scripts, Expected, ::testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST_F(E2e, ARecordingReplayedReproducesItself) {
   Write(Path("s.scr"),

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -109,6 +110,33 @@ TEST_F(MainWindowTest, OpeningOrStartingAProjectAloneChangesNothing) {
     EXPECT_EQ(Shared->modified, 0);
     Stop();
   }
+}
+
+// The box says why a save failed in the system's words, and what was there
+// stays as it was.
+TEST_F(MainWindowTest, AFailedSaveSaysWhyAndLeavesTheFile) {
+  ASSERT_TRUE(Start({"/english"}));
+  const std::string readOnly = Path("kept.sdg");
+  {
+    std::ofstream(readOnly) << "old";
+  }
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {readOnly, "'" + readOnly + "' is read-only"},
+      {Path("no/such/folder/new.sdg"), "'" + Path("no/such/folder/new.sdg") + "': No such file or directory"},
+  };
+  for (const auto& [file, reason] : cases) {
+    boxes_.clear();
+    Shell.projectFileName = file;
+    EXPECT_EQ(MainWindowCommand(30004, 0), 0) << file;
+    ASSERT_EQ(boxes_.size(), 1u) << file;
+    EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be written!\n\n" + reason);
+  }
+  std::string kept;
+  std::getline(std::ifstream(readOnly), kept);
+  EXPECT_EQ(kept, "old");
+  running_ = false;
+  CloseMainWindow();
 }
 
 TEST_F(MainWindowTest, AFailedDeviceSaveWritesNoFileAndCountsAsChanged) {

@@ -249,6 +249,25 @@ TEST_F(Launcher, AKilledSimulatorReadsZeroAtOnceAndIsStartedAnew) {
   EXPECT_FALSE(Running(pid)) << "collected";
 }
 
+// A simulator that ends (closed by its user, or killed) is collected while
+// the program serves its window link, not only at the next launch: no
+// zombie lingers meanwhile.
+TEST_F(Launcher, AnEndedSimulatorIsCollectedWithoutTheNextLaunch) {
+  Node(0, "VL500 - #1", {{4, 101}}, 1);
+  Node(1, "VL500 - #2", {{4, 102}}, 1);
+  StartRackWindows(kInstance);
+  ASSERT_NE(VlRackNodes[0].window, 0u);
+  ASSERT_NE(VlRackNodes[1].window, 0u);
+  const int killed = Titled("VL500 - #1").pid;
+  const int closed = Titled("VL500 - #2").pid;
+  kill(killed, SIGKILL);
+  plat::PostMessage(VlRackNodes[1].window, plat::WM_CLOSE, 0, 0);
+  const std::uint64_t end = plat::TickMilliseconds() + plattest::kPeerWaitMs;
+  while ((Running(killed) || Running(closed)) && plat::TickMilliseconds() < end) plat::PumpMessages(20);
+  EXPECT_FALSE(Running(killed)) << "collected";
+  EXPECT_FALSE(Running(closed)) << "collected";
+}
+
 TEST_F(Launcher, AStoppedSimulatorCostsOneTimeOutAndIsTreatedAsClosed) {
   SetVl500Timeouts(0, 300);
   Node(0, "VL500 - #1", {{4, 101}}, 1);

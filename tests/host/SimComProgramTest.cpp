@@ -2,7 +2,10 @@
 // byte for byte the answer the headless device gives through SharedState.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -71,6 +74,8 @@ class SimComProgram : public plattest::PlatformTest {
     char mailbox[64];
     std::snprintf(mailbox, sizeof mailbox, "Class::SimComRequest.Adr%02d", address);
     EXPECT_NE(plat::WaitForWindow(mailbox, nullptr, plattest::kPeerWaitMs), 0u) << "emu63 did not open " << mailbox;
+    // The named pair comes last.
+    EXPECT_NE(plat::WaitForWindow("Class::Tq63Main.Response", nullptr, plattest::kPeerWaitMs), 0u);
     return emu;
   }
 
@@ -149,6 +154,36 @@ TEST_F(SimComProgram, TheClientDropsStaleAnswersAndRefusesWhatCannotGo) {
   char text[8] = {1};
   plat::GetWindowText(plat::FindWindow("Class::SimComRequest.Com10", nullptr), text, sizeof text);
   EXPECT_STREQ(text, "") << "nothing sent";
+}
+
+// The event mailboxes' names of this user and test in /dev/shm.
+std::vector<std::string> MailboxNames(const std::string& prefix) {
+  std::vector<std::string> out;
+  const std::string user = "emu63-" + std::to_string(getuid()) + "-" + prefix;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string n = e.path().filename().string();
+    if (n.find(user) != std::string::npos) out.push_back(n);
+  }
+  return out;
+}
+
+// A killed run leaves its event mailboxes behind; the next run takes them
+// over and answers through them, and its end (SIGTERM closes it as the
+// user's close does) takes them away.
+TEST_F(SimComProgram, AKilledRunLeavesItsMailboxesTheNextOneWorksAndRemovesThem) {
+  const Bytes iso = tc::IsoRead("01", "41,100,20");
+  const Bytes expected = Headless(ISO, 1, iso, false);
+  // A window's answer first: the event mailboxes open after the windows,
+  // before the first step.
+  const SimComPath paths[] = {SimComPath::AddressWindow, SimComPath::ComEvent, SimComPath::AddressEvent};
+  auto killed = Start(ISO, 1);
+  for (SimComPath path : paths) EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
+  killed->Kill();
+  EXPECT_EQ(MailboxNames(prefix_).size(), 8u) << "four events and four memories left";
+  auto next = Start(ISO, 1);
+  for (SimComPath path : paths) EXPECT_EQ(tc::Hex(Ask(path, 1, iso, false)), tc::Hex(expected));
+  EXPECT_EQ(next->Terminate(), 0);
+  EXPECT_TRUE(MailboxNames(prefix_).empty());
 }
 
 TEST_F(SimComProgram, TheClientIsToldOfItsAnswer) {

@@ -1,7 +1,9 @@
 // Step timing, the step's messages and external stepping.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "ShellFixture.h"
@@ -9,6 +11,7 @@
 #include "host/MainWindow.h"
 #include "host/ShellState.h"
 #include "host/SimWindow.h"
+#include "host/TestHooks.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 
@@ -168,6 +171,30 @@ TEST_F(StepMessages, AnAnsweredRequestClearsItsFlagsAndTheStateIsCopied) {
   EXPECT_EQ(Shared->telegramPending, 0);
   EXPECT_EQ(Shared->answerReady, 0);
   EXPECT_EQ(std::memcmp(PrevState, Shared, offsetof(SharedState, answerReady)), 0);
+}
+
+// Steps held for good in turbo (the close at a script's end was refused):
+// the idle loop stops instead of calling in at 0 ms for nothing.
+using HeldSteps = ShellTest;
+
+TEST_F(HeldSteps, TurboDoesNotSpinWhileStepsAreHeld) {
+  ASSERT_TRUE(Start({"/english"}));
+  Shared->turbo = 1;
+  const std::uint32_t before = Shared->cycleCounter;
+  Spin(200);
+  EXPECT_GT(Shared->cycleCounter, before + 5) << "turbo runs";
+  HoldSteps();
+  Spin(50);
+  timespec start{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  Spin(1000);
+  timespec end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  const double cpuMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+  EXPECT_EQ(IdleRunFlag, 0);
+  EXPECT_LT(cpuMs, 300.0) << "the held steps spin";
+  std::printf("CPU while steps are held in turbo: %.1f ms in 1000 ms\n", cpuMs);
+  Shared->turbo = 0;
 }
 
 }  // namespace

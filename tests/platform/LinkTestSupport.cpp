@@ -94,13 +94,15 @@ void DeleteNamedObjects(const std::string& prefix) {
   if (prefix.empty()) return;
   std::vector<std::string> events, mappings;
   if (DIR* d = opendir("/dev/shm")) {
-    const std::string semPrefix = "sem." + prefix;
+    // The system names carry this user's part in front (NamedObjects.h).
+    const std::string user = "emu63-" + std::to_string(getuid()) + "-" + prefix;
+    const std::string semPrefix = "sem." + user;
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (n.compare(0, semPrefix.size(), semPrefix) == 0)
         events.push_back(n.substr(semPrefix.size()));
-      else if (n.compare(0, prefix.size(), prefix) == 0)
-        mappings.push_back(n.substr(prefix.size()));
+      else if (n.compare(0, user.size(), user) == 0)
+        mappings.push_back(n.substr(user.size()));
     }
     closedir(d);
   }

@@ -1,8 +1,15 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
 #include <string>
 
 #include "LinkTestSupport.h"
 #include "platform/NamedObjects.h"
+#include "platform/WindowLink.h"
 
 using namespace plat;
 using plattest::Peer;
@@ -15,6 +22,19 @@ class NamedObjectsTest : public plattest::PlatformTest {
     for (const char* n : {"Event::SimComRequest.Com10", "Event::Other"}) DeleteNamedEvent(n);
     DeleteNamedMapping("Share::SimComRequest.Com10");
     plattest::PlatformTest::TearDown();
+  }
+  // Where the system keeps the object of this user and test.
+  std::string SystemPath(const std::string& name, bool event) const {
+    return std::string("/dev/shm/") + (event ? "sem." : "") + "emu63-" + std::to_string(getuid()) + "-" + prefix_ +
+           name;
+  }
+  static bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+  }
+  // The event's lock file in the link directory, which SetEvent takes.
+  std::string EventLockPath(const std::string& name) const {
+    return linkDir_ + "/eemu63-" + std::to_string(getuid()) + "-" + prefix_ + name + ".lock";
   }
 };
 
@@ -44,21 +64,19 @@ TEST_F(NamedObjectsTest, SignalOfAnotherProcessWakesAndStaleSignalIsDrained) {
   EXPECT_EQ(setter.Wait(), 0);
   CloseHandle(e);
 
-  // A signal left behind by a process that has ended outlives it...
-  Peer left({"event-set", "Event::SimComRequest.Com10"});
-  EXPECT_EQ(left.Expect("event-set"), "1");
-  EXPECT_EQ(left.Wait(), 0);
-  HANDLE client = CreateEvent("Event::SimComRequest.Com10", false);
-  EXPECT_EQ(WaitForSingleObject(client, 0), WAIT_OBJECT_0);
-  CloseHandle(client);
-  // ...and the owner opening its link drains it.
+  // A signal left behind by a process that was killed outlives it...
   Peer crashed(
       {"register", "Class::SimComClient", "", "event-set", "Event::SimComRequest.Com10", "serve-until-closed"});
   EXPECT_EQ(crashed.Expect("event-set"), "1");
   crashed.Kill();
+  HANDLE client = CreateEvent("Event::SimComRequest.Com10", false);
+  EXPECT_EQ(WaitForSingleObject(client, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(SetEvent(client));
+  // ...and the owner opening its link drains it.
   HANDLE owner = CreateEvent("Event::SimComRequest.Com10", true);
   EXPECT_EQ(WaitForSingleObject(owner, 0), WAIT_TIMEOUT);
   CloseHandle(owner);
+  CloseHandle(client);
 }
 
 TEST_F(NamedObjectsTest, SharedMemoryCrossesProcessesAndCanBeZeroed) {
@@ -81,6 +99,106 @@ TEST_F(NamedObjectsTest, SharedMemoryCrossesProcessesAndCanBeZeroed) {
   CloseHandle(kept);
   CloseHandle(zeroed);
   CloseHandle(m);
+}
+
+// The names are this user's; the last handle of all processes takes them
+// away, a killed process leaves them for the next run, which works on.
+TEST_F(NamedObjectsTest, NamesAreTheUsersAndGoWithTheirLastHandle) {
+  const std::string event = SystemPath("Event::SimComRequest.Com10", true);
+  const std::string memory = SystemPath("Share::SimComRequest.Com10", false);
+  HANDLE e = CreateEvent("Event::SimComRequest.Com10", true);
+  HANDLE m = CreateFileMapping("Share::SimComRequest.Com10", 1024, true);
+  ASSERT_NE(e, 0u) << GetLastErrorText();
+  ASSERT_NE(m, 0u) << GetLastErrorText();
+  EXPECT_TRUE(Exists(event));
+  EXPECT_TRUE(Exists(memory));
+  // Another process that opens and ends leaves them to this one.
+  Peer writer({"event-set", "Event::SimComRequest.Com10", "shm-write", "Share::SimComRequest.Com10", "0430:;"});
+  EXPECT_EQ(writer.Expect("shm-written"), "1");
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_TRUE(Exists(event));
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  EXPECT_STREQ(static_cast<const char*>(MapViewOfFile(m)), "0430:;");
+  CloseHandle(e);
+  CloseHandle(m);
+  EXPECT_FALSE(Exists(event)) << "the last handle removes the name";
+  EXPECT_FALSE(Exists(memory));
+
+  // A killed holder leaves them behind; the next owner opens them as they
+  // are and is the last to go.
+  Peer killed({"register", "Class::Holder", "", "event-set", "Event::SimComRequest.Com10", "shm-write",
+               "Share::SimComRequest.Com10", "x", "serve-until-closed"});
+  EXPECT_EQ(killed.Expect("shm-written"), "1");
+  killed.Kill();
+  EXPECT_TRUE(Exists(event));
+  EXPECT_TRUE(Exists(memory));
+  e = CreateEvent("Event::SimComRequest.Com10", true);
+  m = CreateFileMapping("Share::SimComRequest.Com10", 1024, true);
+  ASSERT_NE(e, 0u) << GetLastErrorText();
+  ASSERT_NE(m, 0u) << GetLastErrorText();
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT) << "the stale signal drained";
+  EXPECT_TRUE(SetEvent(e));
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  CloseHandle(e);
+  CloseHandle(m);
+  EXPECT_FALSE(Exists(event));
+  EXPECT_FALSE(Exists(memory));
+}
+
+// An object under this user's name that another user made (or opened to
+// others) is refused with a text that names it.
+TEST_F(NamedObjectsTest, AnObjectOfAnotherUserIsRefusedByName) {
+  struct Case {
+    const char* name;
+    bool event;
+    bool otherUser;  // else open to others
+  };
+  const Case cases[] = {{"Event::Other", true, true},
+                        {"Share::SimComRequest.Com10", false, true},
+                        {"Event::SimComRequest.Com10", true, false},
+                        {"Share::SimComRequest.Com10", false, false}};
+  for (const Case& c : cases) {
+    if (c.otherUser && getuid() != 0) continue;  // only root can make one of another user
+    const std::string path = SystemPath(c.name, c.event);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(ftruncate(fd, 64), 0);
+    close(fd);
+    if (c.otherUser)
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    else
+      ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    const HANDLE h = c.event ? CreateEvent(c.name, false) : CreateFileMapping(c.name, 64, false);
+    EXPECT_EQ(h, 0u) << c.name;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.name;
+    const std::string text = GetLastErrorText();
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.otherUser ? "belongs to user 65534" : "open to other users"), std::string::npos) << text;
+    EXPECT_TRUE(Exists(path)) << "left as it is";
+    unlink(path.c_str());
+  }
+}
+
+// A process that holds the event's lock (stopped inside SetEvent) costs a
+// SetEvent one time-out, not the whole hold.
+TEST_F(NamedObjectsTest, SetEventWaitsForAHeldLockAtMostOneTimeOut) {
+  constexpr UINT kTimeoutMs = 300;
+  SetDefaultSendTimeout(kTimeoutMs);
+  HANDLE e = CreateEvent("Event::SimComRequest.Com10", true);
+  ASSERT_NE(e, 0u) << GetLastErrorText();
+  const int lock = open(EventLockPath("Event::SimComRequest.Com10").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SetEvent(e));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_GE(took, std::chrono::milliseconds(kTimeoutMs / 2)) << "it waited";
+  EXPECT_LT(took, std::chrono::milliseconds(2 * kTimeoutMs)) << "one time-out";
+  close(lock);
+  EXPECT_TRUE(SetEvent(e));
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  CloseHandle(e);
 }
 
 TEST_F(NamedObjectsTest, BadNamesAndSizesAreRefused) {

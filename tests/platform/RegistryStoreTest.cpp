@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -305,6 +306,63 @@ TEST_F(RegistryStoreTest, AWriteBeyondTheReadersBoundIsRefused) {
   EXPECT_EQ(Text(root, "v"), fits);
   RegCloseKey(schemes);
   RegCloseKey(root);
+}
+
+// A profile is parsed once and kept while its file stays the same: walking
+// every level of a 509-level profile (a kilobyte of text) parses it once,
+// where each call read it afresh before.
+TEST_F(RegistryStoreTest, AProfileIsParsedOnceWhileItsFileStaysTheSame) {
+  std::string path;
+  for (int level = 0; level < 509; ++level) path += level ? "\\a" : "a";
+  std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
+  WriteFile(RootFile(), "EMU63REG 1\nK :" + path + "\nS :deep :bottom\n");
+  const long before = RegistryParseCount();
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &k), 0);
+  int levels = 0;
+  for (;;) {
+    std::vector<std::string> subkeys = SubKeys(k);
+    EXPECT_TRUE(ValueNames(k).size() <= 1);
+    if (subkeys.empty()) break;
+    ASSERT_EQ(subkeys, std::vector<std::string>{"a"});
+    HKEY child = 0;
+    ASSERT_EQ(RegOpenKeyEx(k, "A", &child), 0);
+    RegCloseKey(k);
+    k = child;
+    ++levels;
+  }
+  EXPECT_EQ(levels, 509);
+  EXPECT_EQ(Text(k, "DEEP"), "bottom");
+  RegCloseKey(k);
+  EXPECT_EQ(RegistryParseCount() - before, 1);
+}
+
+// A kept profile never hides a change: one made by another process, one
+// written in place with the same size at once (the file's times may not
+// move within a tick of their clock), one by this process.
+TEST_F(RegistryStoreTest, AKeptProfileSeesEveryChangeOfItsFile) {
+  HKEY k = Create("Software\\Norvik GmbH\\EMU63\\Settings");
+  SetText(k, "Mode", "aaaa");
+  EXPECT_EQ(Text(k, "Mode"), "aaaa");
+  std::string text = ReadFile(RootFile());
+  const std::size_t at = text.find("aaaa");
+  ASSERT_NE(at, std::string::npos);
+  for (const char* value : {"bbbb", "cccc"}) {
+    text.replace(at, 4, value);
+    std::fstream inPlace(RootFile(), std::ios::binary | std::ios::in | std::ios::out);
+    inPlace.write(text.data(), static_cast<std::streamsize>(text.size()));
+    inPlace.close();
+    EXPECT_EQ(Text(k, "Mode"), value);
+  }
+  Peer writer({"reg-write", "Software\\Norvik GmbH\\EMU63\\Settings", "Peer", "2"});
+  EXPECT_EQ(writer.Expect("reg-written"), "2");
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_EQ(Text(k, "Peer1"), "v1");
+  EXPECT_EQ(ValueNames(k), (std::vector<std::string>{"Mode", "Peer0", "Peer1"}));
+  SetText(k, "Mode", "dddd");
+  EXPECT_EQ(Text(k, "Mode"), "dddd");
+  EXPECT_NE(ReadFile(RootFile()).find("dddd"), std::string::npos);
+  RegCloseKey(k);
 }
 
 TEST_F(RegistryStoreTest, TenProcessesWritingOneRootLoseNothing) {

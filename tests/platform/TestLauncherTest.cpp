@@ -121,17 +121,15 @@ TEST_F(TestLauncherTest, TearDownEndsProgramsBeforeRemovingTheirWorld) {
   ASSERT_EQ(Env("EMU63_LINK_DIR"), inner.LinkDir());
   ASSERT_NE(inner.Prefix(), prefix_);
 
-  // Named objects of the test and of a program it ran.
+  // Named objects the test still holds and one a killed program left.
   plat::HANDLE event = plat::CreateEvent("Event::Launcher", false);
   plat::HANDLE mapping = plat::CreateFileMapping("Share::Launcher", 64, true);
   ASSERT_NE(event, 0u);
   ASSERT_NE(mapping, 0u);
-  plat::CloseHandle(event);
-  plat::CloseHandle(mapping);
   {
-    Peer setter({"event-set", "Event::ByPeer"});
+    Peer setter({"register", "Class::Setter", "", "event-set", "Event::ByPeer", "serve-until-closed"});
     EXPECT_EQ(setter.Expect("event-set"), "1");
-    EXPECT_EQ(setter.Wait(), 0);
+    setter.Kill();
   }
   EXPECT_EQ(ShmEntriesWith(inner.Prefix()).size(), 3u);
 
@@ -152,6 +150,8 @@ TEST_F(TestLauncherTest, TearDownEndsProgramsBeforeRemovingTheirWorld) {
   EXPECT_EQ(Env("EMU63_NAME_PREFIX"), prefix_);
   EXPECT_EQ(Env("XDG_RUNTIME_DIR"), runtimeDir_);
   delete late;  // already ended: nothing more is signalled
+  plat::CloseHandle(event);
+  plat::CloseHandle(mapping);
 }
 
 }  // namespace

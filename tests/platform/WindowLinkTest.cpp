@@ -1,6 +1,9 @@
 // The window link across real processes: the test is one program, the peer
 // (tests/platform/peer) the other.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,6 +282,12 @@ TEST_F(WindowLinkTest, RegisteredMessagesMatchAcrossProcessesAndBroadcastReaches
 // Instances find each other as the simulator's do: a starting one
 // broadcasts NEW, everyone answers with a broadcast of NOTIFY naming its
 // window. Broadcasts nest inside broadcasts across three processes.
+//
+// A broadcast reaches the windows that exist when it is sent, so the new
+// window may also hear a NOTIFY that an earlier instance's start-up is still
+// sending (the second instance answers the first one's NEW and its own). The
+// instance table ignores repeats: what counts is that each instance is known
+// and nothing else is.
 TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
   UINT newMsg = RegisterWindowMessage("WMR_EMU63_NEW");
   UINT notify = RegisterWindowMessage("WMR_EMU63_NOTIFY");
@@ -287,15 +298,14 @@ TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
   EXPECT_EQ(first.Expect("peer"), std::to_string(b));
   EXPECT_EQ(second.Expect("peer"), std::to_string(a));
 
-  std::vector<WPARAM> known;
+  std::set<WPARAM> known;
   HWND own = RegisterWindow("Class::Tq63SimWindow", "", [&](HWND h, UINT msg, WPARAM w, LPARAM) -> LRESULT {
     if (msg == newMsg) SendMessage(HWND_BROADCAST, notify, h, 0);
-    if (msg == notify && w != h) known.push_back(w);
+    if (msg == notify && w != h) known.insert(w);
     return 0;
   });
   SendMessage(HWND_BROADCAST, newMsg, 0, 0);
-  std::sort(known.begin(), known.end());
-  EXPECT_EQ(known, (std::vector<WPARAM>{a, b}));
+  EXPECT_EQ(known, (std::set<WPARAM>{a, b}));
   // Running instances answer every NEW, so they hear of each other again
   // (the instance table ignores repeats); the new one must be among them.
   auto hears = [&](Peer& p, HWND w) {
@@ -311,6 +321,72 @@ TEST_F(WindowLinkTest, StartingInstancesAllFindEachOther) {
   PostMessage(b, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(), 0);
   EXPECT_EQ(second.Wait(), 0);
+}
+
+// A stopped process with many windows costs a broadcast one time-out, not
+// one per window: neither the starting instance nor the running one that
+// answers its announcement stalls longer.
+TEST_F(WindowLinkTest, AStoppedPeerCostsABroadcastOneTimeOut) {
+  constexpr UINT kTimeoutMs = 400;
+  SetDefaultSendTimeout(kTimeoutMs);
+  UINT newMsg = RegisterWindowMessage("WMR_EMU63_NEW");
+  UINT notify = RegisterWindowMessage("WMR_EMU63_NOTIFY");
+  std::vector<std::string> args;
+  for (int i = 0; i < 7; ++i) args.insert(args.end(), {"register", "Class::Tq63Window" + std::to_string(i), ""});
+  args.push_back("serve-until-closed");
+  Peer stopped(args);
+  for (int i = 0; i < 7; ++i) ASSERT_NE(stopped.Expect("hwnd"), "<none>");
+  Peer running({"send-timeout", std::to_string(kTimeoutMs), "instance", "serve-until-closed"});
+  HWND a = std::stoull(running.Expect("hwnd"));
+  ASSERT_EQ(kill(stopped.pid(), SIGSTOP), 0);
+
+  std::vector<WPARAM> known;
+  HWND own = RegisterWindow("Class::Tq63SimWindow", "", [&](HWND h, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+    if (msg == newMsg) SendMessage(HWND_BROADCAST, notify, h, 0);
+    if (msg == notify && w != h) known.push_back(w);
+    return 0;
+  });
+  const std::uint64_t start = TickMilliseconds();
+  SendMessage(HWND_BROADCAST, newMsg, 0, 0);
+  const std::uint64_t took = TickMilliseconds() - start;
+  EXPECT_LT(took, 2 * kTimeoutMs) << "the new instance stalled " << took << " ms";
+  // The running instance may have announced itself to this window already
+  // at its own start, which overlaps.
+  std::sort(known.begin(), known.end());
+  known.erase(std::unique(known.begin(), known.end()), known.end());
+  EXPECT_EQ(known, std::vector<WPARAM>{a});
+  // Its answers to its own start and to this one both met the stopped
+  // process.
+  for (int answer = 0; answer < 2; ++answer) {
+    const std::string v = running.Expect("notify-took");
+    ASSERT_NE(v, "<none>");
+    EXPECT_LT(std::stoull(v), 2 * kTimeoutMs) << "the running instance stalled " << v << " ms";
+  }
+  std::printf("stall with a stopped 7-window peer (time-out %u ms): new instance %llu ms\n", kTimeoutMs,
+              static_cast<unsigned long long>(took));
+  kill(stopped.pid(), SIGCONT);
+  DestroyWindow(own);
+  PostMessage(a, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.Wait(), 0);
+}
+
+// The list of registered messages is locked only for a moment; a process
+// stopped while it holds the lock costs one time-out, not the whole hold.
+TEST_F(WindowLinkTest, AHeldMessageListCostsOneTimeOut) {
+  constexpr UINT kTimeoutMs = 300;
+  SetDefaultSendTimeout(kTimeoutMs);
+  ASSERT_NE(RegisterWindowMessage("WMR_FIRST"), 0u);  // the list exists
+  const int lock = open((linkDir_ + "/messages").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const std::uint64_t start = TickMilliseconds();
+  EXPECT_EQ(RegisterWindowMessage("WMR_SECOND"), 0u);
+  const std::uint64_t took = TickMilliseconds() - start;
+  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+  EXPECT_GE(took, kTimeoutMs / 2) << "it waited";
+  EXPECT_LT(took, 2 * kTimeoutMs);
+  close(lock);
+  EXPECT_EQ(RegisterWindowMessage("WMR_SECOND"), RegisterWindowMessage("WMR_FIRST") + 1);
 }
 
 TEST_F(WindowLinkTest, MailboxTextIsTakenExactlyOnce) {

@@ -8,6 +8,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/device/DeviceIdentity.h"
+#include "runtime/device/DeviceStatus.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/RunStates.h"
@@ -239,6 +240,38 @@ TEST_F(StoreProbeTest, PoolsFilledToTheirEdgeStillLoad) {
     for (int b = 100; b < 100 + count; ++b) d << b << " " << type << " g1 p" << (b == 100 ? 0 : b - 1) << "\n";
     ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks(d.str())), 0);
     EXPECT_TRUE(EngineeringFlags & ENG_LOADED) << type;
+  }
+}
+
+// An engineering larger than the pools is refused and shows the engineering
+// error; a record refused for a bad field does not.
+TEST_F(StoreProbeTest, ImagesBeyondThePoolsShowTheEngineeringError) {
+  auto chain = [](const char* type, int count) {
+    std::ostringstream d;
+    for (int b = 100; b < 100 + count; ++b) d << b << " " << type << " g1 p" << (b == 100 ? 0 : b - 1) << "\n";
+    return d.str();
+  };
+  EngineeringBuilder texts;
+  texts.Blocks(chain("MANYM", 19));
+  for (int b = 100; b < 119; ++b) texts.Text(b, std::vector<std::uint16_t>(98, 1));
+  const struct {
+    const char* name;
+    EngineeringBuilder builder;
+    bool error;
+  } cases[] = {
+      {"instances beyond the data pool", EngineeringBuilder().Blocks(chain("MANYM", 20)), true},
+      {"wirings beyond the wiring pool", EngineeringBuilder().Blocks(chain("WIRED", 95)), true},
+      {"texts beyond the data pool", texts, true},
+      {"F differs from the type", EngineeringBuilder().Blocks("100 ABSV g1 F=3"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceErrorBytes[3] = 0;
+    BuiltEngineering built;
+    ASSERT_EQ(BootFrom(c.builder, &built), 0);
+    ASSERT_TRUE(built.ok) << built.error;
+    EXPECT_FALSE(EngineeringFlags & ENG_LOADED);
+    EXPECT_EQ((DeviceErrorBytes[3] & ENGINEERING_ERROR_BIT) != 0, c.error);
   }
 }
 

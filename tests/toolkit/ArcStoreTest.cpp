@@ -309,6 +309,50 @@ TEST_F(ArcStoreTest, WriterRefusesWhatItsReaderCouldNotReadBack) {
   EXPECT_EQ(s.WriteArchive(File("ok.arc").c_str(), 0), 1);
 }
 
+// Every line the writer writes is one its reader takes: a section line or
+// item line of 65536 bytes reads back, one byte more refuses the archive.
+TEST_F(ArcStoreTest, WriterHoldsEveryLineToTheReadersLimit) {
+  struct Case {
+    const char* name;
+    std::size_t pathLength, keyLength, valueLength;
+    int written;
+  };
+  const Case cases[] = {
+      {"section line at the limit", 65534, 1, 1, 1},   // "[" path "]"
+      {"section line one past", 65535, 1, 1, 0},
+      {"item line at the limit", 1, 65534, 1, 1},      // key "=" value
+      {"item line one past", 1, 65535, 1, 0},
+      {"piece line at the limit", 1, 65469, 65, 1},    // key "$2=" 64 characters
+      {"piece line one past", 1, 65470, 65, 0},
+      {"section path of 70000", 70000, 1, 1, 0},
+      {"key of 70000", 1, 70000, 1, 0},
+  };
+  ASSERT_TRUE(plat::WriteFileAtomic(File("old.arc"), "old", false));
+  for (const Case& c : cases) {
+    CArcStore s;
+    s.OpenSection(std::string(c.pathLength, 'p'));
+    s.WriteString(std::string(c.keyLength, 'k'), std::string(c.valueLength, 'v'));
+    const std::string file = File(c.written ? "new.arc" : "old.arc");
+    ASSERT_EQ(s.WriteArchive(file.c_str(), 0), c.written) << c.name;
+    if (!c.written) continue;
+    CArcStore r;
+    ASSERT_EQ(r.ReadArchive(file.c_str()), 1) << c.name;
+    ASSERT_EQ(r.SelectSection(std::string(c.pathLength, 'p')), 1) << c.name;
+    std::string v;
+    EXPECT_EQ(r.ReadString(std::string(c.keyLength, 'k'), &v), 1) << c.name;
+    EXPECT_EQ(v, std::string(c.valueLength, 'v')) << c.name;
+  }
+  std::string kept;
+  ASSERT_TRUE(plat::ReadWholeFile(File("old.arc"), &kept, 100));
+  EXPECT_EQ(kept, "old");
+  // A block larger than any archive holds (put past WriteBinary's limit).
+  CArcStore s;
+  s.OpenSection("S");
+  std::vector<std::uint8_t> big(kMaxBinaryBlock + 1);
+  ASSERT_EQ(s.Current()->PutBinary("b", big.data(), static_cast<std::uint32_t>(big.size())), 1);
+  EXPECT_EQ(s.WriteArchive(File("old.arc").c_str(), 0), 0);
+}
+
 TEST_F(ArcStoreTest, BadArchivesLeaveTheStoreAsItWas) {
   CArcStore good;
   good.OpenSection("S");
@@ -387,6 +431,25 @@ TEST_F(ArcStoreTest, ClipboardArchive) {
   EXPECT_EQ(r.PeekClipboardArchive(nullptr, nullptr), 0);
   EXPECT_EQ(r.ReadArchive(nullptr), 0);
   EXPECT_EQ(r.FileType, "Scheme");
+}
+
+// Values are bytes: one that is no UTF-8 comes back from the clipboard as
+// it went, in both escape modes.
+TEST_F(ArcStoreTest, ClipboardArchiveKeepsBytesThatAreNoUtf8) {
+  for (const bool escape : {false, true}) {
+    CArcStore s;
+    s.EscapeValues = escape;
+    s.OpenSection("K\xFChler");
+    s.WriteString("Name", "K\xFChlen");
+    ASSERT_EQ(s.WriteArchive(nullptr, 0), 1);
+    CArcStore r;
+    r.EscapeValues = escape;
+    ASSERT_EQ(r.ReadArchive(nullptr), 1);
+    ASSERT_EQ(r.SelectSection("K\xFChler"), 1) << escape;
+    std::string v;
+    ASSERT_EQ(r.ReadString("Name", &v), 1);
+    EXPECT_EQ(v, "K\xFChlen") << escape;
+  }
 }
 
 TEST_F(ArcStoreTest, HistoryArchive) {

@@ -1,79 +1,451 @@
+// A small application on the toolkit's frames: a main frame with an MDI
+// area and a status bar, two documents, and child frames of a "Trend" and a
+// "Table" kind made from registered menus, accelerators, captions and icons.
 #include "toolkit/Frames.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
+#include <climits>
 
 #include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
+#include "toolkit/DialogLayout.h"
 
 using namespace toolkit;
 
-using FramesTest = toolkittest::ProfileTest;
+namespace {
 
-TEST_F(FramesTest, ChildrenOfOneDocumentAreNumbered) {
-  QMainWindow main;
-  auto* area = new QMdiArea;
-  main.setCentralWidget(area);
-  QObject document;
-  document.setProperty("title", "Plant.prj");
-  CMDIChildWndX* a = CreateFrameForDocument(&document, new QLabel("a"), area, true);
-  a->SetBaseTitle("Trend");
-  main.show();
+constexpr UINT IDR_TREND = 200, IDR_TOOLS = 300;
+constexpr UINT ID_FILE_NEW = 100, ID_FILE_EXIT = 101, ID_EDIT_COPY = 102, ID_WINDOW_CASCADE = 0xE132;
+constexpr UINT ID_ZOOM = 301, ID_LINEAR = 302, ID_LOG = 303, ID_LONG = 304, ID_GRID = 310;
+
+const std::string kLongText(300, 'w');
+
+const MenuRow kTrendMenu[] = {
+    {MENU_POPUP, 0, "&File"},        {MENU_ITEM, ID_FILE_NEW, "&New"},   {MENU_SEPARATOR, 0, nullptr},
+    {MENU_ITEM, ID_FILE_EXIT, "E&xit"}, {MENU_END, 0, nullptr},         {MENU_POPUP, 0, "&Edit"},
+    {MENU_ITEM, ID_EDIT_COPY, "&Copy\tCtrl+C"}, {MENU_END, 0, nullptr}, {MENU_POPUP, 0, "&Window"},
+    {MENU_ITEM, ID_WINDOW_CASCADE, "&Cascade"}, {MENU_END, 0, nullptr},
+};
+const MenuRow kToolsMenu[] = {
+    {MENU_POPUP, 0, "Tools"},     {MENU_ITEM, ID_ZOOM, "Zoom &in"}, {MENU_POPUP, 0, "&Scale"},
+    {MENU_ITEM, ID_LINEAR, "&Linear"}, {MENU_ITEM, ID_LOG, "L&og"}, {MENU_END, 0, nullptr},
+    {MENU_SEPARATOR, 0, nullptr}, {MENU_ITEM, ID_GRID, "&Grid"},    {MENU_END, 0, nullptr},
+    {MENU_POPUP, 0, "View"},      {MENU_ITEM, ID_LONG, kLongText.c_str()}, {MENU_END, 0, nullptr},
+};
+const AccelRow kTrendKeys[] = {{ID_EDIT_COPY, "Ctrl+C"}};
+const ResString kStrings[] = {
+    {IDR_TREND, {"Verlauf\nVerlaufsfenster", "Trend\nTrend window", "Courbe\nFenêtre de courbe"}},
+};
+
+QIcon FilledIcon(Qt::GlobalColor color) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(color);
+  return QIcon(pixmap);
+}
+
+// A view that counts its initial updates.
+class TrendView : public QLabel, public CInitialUpdate {
+ public:
+  explicit TrendView(const QString& text) : QLabel(text) { setAlignment(Qt::AlignCenter); }
+  void OnInitialUpdate() override { ++updates; }
+  int updates = 0;
+};
+
+ViewFactory LabelView(const char* text) {
+  return [text](QObject*) { return new TrendView(text); };
+}
+
+class Document : public CDocumentX {
+ public:
+  using CDocumentX::CDocumentX;
+  void PreCloseFrame(CMDIChildWndX*) override { ++framesClosed; }
+  int framesClosed = 0;
+};
+
+class FramesTest : public toolkittest::ProfileTest {
+ protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    RegisterMenu(IDR_TREND, kTrendMenu, std::size(kTrendMenu));
+    RegisterMenu(IDR_TOOLS, kToolsMenu, std::size(kToolsMenu));
+    RegisterAccelerators(IDR_TREND, kTrendKeys, std::size(kTrendKeys));
+    RegisterIcon(IDR_TREND, FilledIcon(Qt::red));
+    RegisterStringTable(kStrings, std::size(kStrings));
+    SetResourceLanguage(RES_ENGLISH);
+    trend_.resourceId = IDR_TREND;
+    trend_.newView = LabelView("trend");
+    area_ = new QMdiArea;
+    main_.setCentralWidget(area_);
+    main_.statusBar()->showMessage("Ready");
+    main_.resize(640, 420);
+    main_.show();
+  }
+  void TearDown() override {
+    ClearFrameResources();
+    ClearStringTables();
+    SetResourceLanguage(RES_GERMAN);
+    ProfileTest::TearDown();
+  }
+  CMDIChildWndX* Frame(Document& document, const char* name, bool visible = true) {
+    auto* f = CreateFrameForDocument(&trend_, &document, &main_, IDR_TREND, visible);
+    if (f) f->SetBaseTitle(name);
+    return f;
+  }
+  static QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
+    return texts;
+  }
+  void Save(QWidget* w, const char* file) {
+    const QString dir = TOOLKIT_PICTURE_DIR;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w->grab().save(dir + "/" + file));
+  }
+
+  Document plant_{"Plant.prj"}, line_{"Line.prj"};
+  CDocTemplateX trend_;
+  CFrameWndX main_;
+  QMdiArea* area_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FramesTest, LoadFrameTakesMenuAcceleratorsCaptionIconAndView) {
+  CMDIChildWndX* f = CreateFrameForDocument(&trend_, &plant_, &main_, IDR_TREND, true);
+  ASSERT_NE(f, nullptr);
+  std::vector<UINT> commands;
+  f->SetCommandHandler([&commands](UINT id) { commands.push_back(id); });
+  EXPECT_EQ(f->windowTitle(), "Trend");  // the string's first line
+  EXPECT_EQ(f->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+  EXPECT_EQ(f->Document(), &plant_);
+  auto* view = dynamic_cast<TrendView*>(f->widget());
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->updates, 1);
+  EXPECT_TRUE(f->isVisible());
+  ASSERT_NE(f->MenuBar(), nullptr);
+  const QList<QAction*> top = f->MenuBar()->actions();
+  EXPECT_EQ(Texts(top), (QStringList{"&File", "&Edit", "&Window"}));
+  EXPECT_EQ(Texts(top[0]->menu()->actions()), (QStringList{"&New", "-", "E&xit"}));
+  top[0]->menu()->actions()[2]->trigger();
+  QAction* copy = nullptr;
+  for (QAction* a : f->actions())
+    if (a->shortcut() == QKeySequence("Ctrl+C")) copy = a;
+  ASSERT_NE(copy, nullptr);
+  copy->trigger();
+  EXPECT_EQ(commands, (std::vector<UINT>{ID_FILE_EXIT, ID_EDIT_COPY}));
+
+  // Without a template or an MDI area nothing is loaded.
+  CMDIChildWndX loose;
+  CCreateContextX none;
+  EXPECT_FALSE(loose.LoadFrame(IDR_TREND, 0, &main_, &none));
+  CCreateContextX context{&trend_, &plant_, {}};
+  QMainWindow noArea;
+  EXPECT_FALSE(loose.LoadFrame(IDR_TREND, 0, &noArea, &context));
+}
+
+TEST_F(FramesTest, MergedPopupsTakeCopiesOfTheNamedPopups) {
+  auto* f = new CMDIChildWndX(&plant_);
+  f->AddMenuMerge(1, IDR_TOOLS, 0);                  // the second popup by position
+  f->AddMenuMerge(ID_WINDOW_CASCADE, IDR_TOOLS, 1);  // the popup starting with that command
+  f->AddMenuMerge(0, IDR_TOOLS, 5);                  // no such popup: File stays
+  CCreateContextX context{&trend_, &plant_, {}};
+  ASSERT_TRUE(f->LoadFrame(IDR_TREND, WS_VISIBLE, &main_, &context));
+  const QList<QAction*> top = f->MenuBar()->actions();
+  EXPECT_EQ(Texts(top), (QStringList{"&File", "&Edit", "&Window"}));  // popup titles stay
+  EXPECT_EQ(Texts(top[0]->menu()->actions()), (QStringList{"&New", "-", "E&xit"}));
+  const QList<QAction*> edit = top[1]->menu()->actions();
+  ASSERT_EQ(edit.size(), 4);
+  EXPECT_EQ(edit[0]->text(), "Zoom &in");
+  EXPECT_EQ(edit[0]->data().toUInt(), ID_ZOOM);
+  ASSERT_NE(edit[1]->menu(), nullptr);
+  EXPECT_EQ(Texts(edit[1]->menu()->actions()), (QStringList{"&Linear", "L&og"}));
+  EXPECT_TRUE(edit[2]->isSeparator());
+  EXPECT_EQ(edit[3]->text(), "&Grid");
+  EXPECT_EQ(Texts(top[2]->menu()->actions()), (QStringList{QString(255, 'w')}));  // texts of up to 255 characters
+  std::vector<UINT> commands;
+  f->SetCommandHandler([&commands](UINT id) { commands.push_back(id); });
+  edit[1]->menu()->actions()[1]->trigger();
+  EXPECT_EQ(commands, (std::vector<UINT>{ID_LOG}));
+
+  // A second frame of the same document for the picture.
+  CMDIChildWndX* g = Frame(plant_, "Trend");
+  g->move(200, 40);
+  f->SetBaseTitle("Trend");
+  f->resize(360, 220);
+  g->resize(360, 220);
+  ShowStatusProgress(&main_, 1, 2, 5);
+  SetStatusPaneText(&main_, 2, "Plant.prj");
+  Save(&main_, "frames_merged_menus.png");
+  top[1]->menu()->popup(f->mapToGlobal(QPoint(40, 30)));
+  Save(top[1]->menu(), "frames_merged_edit_popup.png");
+  top[1]->menu()->hide();
+}
+
+TEST_F(FramesTest, ChildFramesAreListedByDocumentAndName) {
+  CMDIChildWndX* a = Frame(plant_, "Trend");
+  CMDIChildWndX* b = Frame(plant_, "Trend");
+  CMDIChildWndX* c = Frame(plant_, "Table");
+  CMDIChildWndX* d = Frame(line_, "Trend");
+  std::vector<CMDIChildWndX*> list;
+  EXPECT_EQ(CMDIChildWndX::ListChildFrames(&list, nullptr, nullptr), 4);
+  EXPECT_EQ(list, (std::vector<CMDIChildWndX*>{a, b, c, d}));  // every frame once
+  struct Case {
+    const QObject* document;
+    const char* name;
+    std::vector<CMDIChildWndX*> frames;
+  };
+  const Case cases[] = {
+      {&plant_, nullptr, {a, b, c}}, {&plant_, "", {a, b, c}}, {&plant_, "Trend", {a, b}},
+      {nullptr, "Trend", {a, b, d}}, {&line_, "Table", {}},
+  };
+  for (const Case& k : cases) {
+    list.clear();
+    EXPECT_EQ(CMDIChildWndX::ListChildFrames(&list, k.document, k.name), static_cast<int>(k.frames.size()));
+    EXPECT_EQ(list, k.frames) << (k.name ? k.name : "null");
+  }
+  EXPECT_EQ(CMDIChildWndX::FindChildFrame(&plant_, "Table"), c);
+  EXPECT_EQ(CMDIChildWndX::FindChildFrame(&line_, "Table"), nullptr);
+  EXPECT_EQ(CMDIChildWndX::FirstChildFrame(&line_), d);
+  delete d;
+  EXPECT_EQ(CMDIChildWndX::FirstChildFrame(&line_), nullptr);
+}
+
+TEST_F(FramesTest, TwoShownChildrenOfOneNameAreNumbered) {
+  CMDIChildWndX* a = Frame(plant_, "Trend");
   EXPECT_EQ(a->windowTitle(), "Trend - Plant.prj");
-  CMDIChildWndX* b = CreateFrameForDocument(&document, new QLabel("b"), area, true);
-  b->SetBaseTitle("Trend");
+  CMDIChildWndX* b = Frame(plant_, "Trend");
+  CMDIChildWndX* other = Frame(line_, "Trend");
   EXPECT_EQ(a->windowTitle(), "Trend - Plant.prj:1");
   EXPECT_EQ(b->windowTitle(), "Trend - Plant.prj:2");
-  int position = 0;
-  EXPECT_EQ(b->CountSameName(&position, true), 2);
-  EXPECT_EQ(position, 2);
+  EXPECT_EQ(other->windowTitle(), "Trend - Line.prj");
   b->SetNamedValue(7, "channel");
   EXPECT_EQ(CMDIChildWndX::GetNamedValue(b->widget(), "channel"), 7u);
   EXPECT_EQ(CMDIChildWndX::GetNamedValue(a->widget(), "channel"), 0u);
-  b->SetCloseMode(CMDIChildWndX::kHide);
-  b->close();
-  EXPECT_FALSE(b->isVisible());
-  EXPECT_EQ(a->windowTitle(), "Trend - Plant.prj");
 }
 
-TEST_F(FramesTest, PlacementAndPaneSizesPersist) {
-  CFrameSettings unnamed;
-  unnamed.name.clear();
-  QWidget w;
-  unnamed.RestorePlacement(&w, 1);
-  unnamed.SavePlacement(&w);
-  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.", "none"), "none");  // no name: nothing kept
+TEST_F(FramesTest, ASecondChildKeepsItsCascadedPositionButTakesTheStoredSize) {
+  plat::WINDOWPLACEMENT wp;
+  wp.showCmd = plat::SW_SHOWNORMAL;
+  wp.rcNormalPosition = {10, 12, 310, 212};
+  WritePlacement("WindowSettings", "WindowPos.Trend", wp);
+  auto make = [this](QPoint at) {
+    auto* f = new CMDIChildWndX(&plant_);
+    f->SetBaseTitle("Trend");
+    f->Settings().visible = false;
+    CCreateContextX context{&trend_, &plant_, {}};
+    EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
+    f->move(at);
+    f->show();
+    return f;
+  };
+  CMDIChildWndX* first = make({100, 100});
+  EXPECT_EQ(first->geometry(), QRect(10, 12, 300, 200));
+  CMDIChildWndX* second = make({40, 30});
+  EXPECT_EQ(second->geometry(), QRect(40, 30, 300, 200));
 
-  {
-    CFrameWndX frame;
-    frame.setGeometry(30, 40, 400, 300);
-    frame.show();
-    frame.close();
-  }
-  EXPECT_NE(GetProfileString("WindowSettings", "WindowPos.MainFrame", ""), "");
+  // Without a name no placement is read, and none is written.
+  auto* unnamed = new CMDIChildWndX(&plant_);
+  unnamed->Settings().name.clear();
+  WriteProfileString("WindowSettings", "WindowPos.", "1,1,0,0,0,0,5,5,400,400");
+  CCreateContextX context{&trend_, &plant_, {}};
+  ASSERT_TRUE(unnamed->LoadFrame(IDR_TREND, 0, &main_, &context));
+  unnamed->setGeometry(60, 70, 200, 150);
+  unnamed->show();
+  EXPECT_EQ(unnamed->geometry(), QRect(60, 70, 200, 150));
+  WriteProfileString("WindowSettings", "WindowPos.", nullptr);
+  delete unnamed;
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.", "none"), "none");
+  delete second;
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), "0,1,0,0,0,0,40,30,340,230");
+}
 
-  WriteProfileString("WindowSettings", "WindowSize.Split.0.0", "120,80");
-  WriteProfileString("WindowSettings", "WindowSize.Split.1.0", "77");  // one number: ignored
+TEST_F(FramesTest, ReplacePaneViewInAndWithoutASplitter) {
+  auto* f = new CMDIChildWndX(&plant_);
+  f->Settings().name = "Split";
+  CSplitterWndX* sp = f->Settings().CreateSplitter(f, Qt::Horizontal);
+  CCreateContextX context{&trend_, &plant_, LabelView("unused")};
+  ASSERT_TRUE(f->LoadFrame(IDR_TREND, WS_VISIBLE, &main_, &context));
+  f->resize(500, 240);
+  EXPECT_EQ(f->widget(), sp);  // the splitter is the client, no view over it
+  // Panes not there yet: the first fills the splitter, the second the given
+  // width, the third an even share.
+  QWidget* left = f->Settings().ReplacePaneView(f, 0, LabelView("left"), &plant_);
+  QWidget* right = f->Settings().ReplacePaneView(f, 1, LabelView("right"), &plant_, QSize(100, 50));
+  ASSERT_EQ(sp->count(), 2);
+  EXPECT_EQ(sp->sizes()[1], 100);
+  f->Settings().ReplacePaneView(f, 2, LabelView("third"), &plant_);
+  const QList<int> even = sp->sizes();
+  EXPECT_LE(std::abs(even[0] - even[2]), 1);
+  EXPECT_LE(std::abs(even[1] - even[2]), 1);
+  EXPECT_EQ(static_cast<TrendView*>(left)->updates, 0);  // the frame's own initial update comes later
+
+  // A pane that is there: the old view goes, the new one takes its size and
+  // gets its initial update.
+  sp->setSizes({200, 150, 150});
+  const QList<int> before = sp->sizes();
+  QPointer<QWidget> old = right;
+  QWidget* replaced = f->Settings().ReplacePaneView(f, 1, LabelView("replaced"), &plant_);
+  EXPECT_TRUE(old.isNull());
+  EXPECT_EQ(sp->widget(1), replaced);
+  EXPECT_EQ(sp->sizes(), before);
+  EXPECT_EQ(static_cast<TrendView*>(replaced)->updates, 1);
+  EXPECT_EQ(CMDIChildWndX::GetSplitterPane(replaced, 2), sp->widget(2));
+  EXPECT_EQ(CMDIChildWndX::GetSplitterPane(replaced, 3), nullptr);
+  EXPECT_EQ(CMDIChildWndX::GetSplitterPane(f, 0), nullptr);
+
+  // No splitter: the view becomes the frame's client with the given size.
+  CFrameWndX sdi;
+  QWidget* client = sdi.Settings().ReplacePaneView(&sdi, 0, LabelView("client"), &plant_, QSize(120, 80));
+  EXPECT_EQ(sdi.centralWidget(), client);
+  EXPECT_EQ(client->size(), QSize(120, 80));
+
+  // The stored pane sizes of a splitter; one number alone is ignored.
+  WriteProfileString("WindowSettings", "WindowSize.Panes.0.0", "120,80");
+  WriteProfileString("WindowSettings", "WindowSize.Panes.1.0", "77");
   QWidget host;
   host.resize(400, 100);
   auto* split = new CSplitterWndX(Qt::Horizontal, &host);
   split->resize(400, 100);
-  split->SetName("Split");
+  split->SetName("Panes");
   split->AddPane(new QLabel("left"), false);
   host.show();
   split->AddPane(new QLabel("right"), true);
   EXPECT_LT(split->sizes()[0], split->sizes()[1]);  // the stored 120 against the unrestored rest
+}
 
-  QMainWindow main;
-  SetStatusPaneText(&main, 0, "Ready");
-  EXPECT_EQ(main.statusBar()->currentMessage(), "Ready");
-  ShowStatusProgress(&main, 1, 3, 4);
-  auto* pane = main.statusBar()->findChild<QLabel*>();
-  ASSERT_NE(pane, nullptr);
-  EXPECT_EQ(pane->text(), "75%");
-  ShowStatusProgress(&main, 1, 9, 4);
-  EXPECT_EQ(pane->text(), "100%");
+TEST_F(FramesTest, AnInvisibleFrameIsActivatedUnshownWithAnInitialUpdate) {
+  CMDIChildWndX* shown = Frame(plant_, "Trend");
+  CMDIChildWndX* hidden = Frame(plant_, "Table", false);
+  ASSERT_NE(hidden, nullptr);
+  EXPECT_FALSE(hidden->isVisible());
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_EQ(area_->activeSubWindow(), shown);  // the area activates shown frames only
+  EXPECT_EQ(static_cast<TrendView*>(hidden->widget())->updates, 1);
+  hidden->Settings().ShowFrame(hidden, true);
+  EXPECT_TRUE(hidden->isVisible());
+  EXPECT_EQ(area_->activeSubWindow(), hidden);
+}
+
+TEST_F(FramesTest, HidingTheActiveChildActivatesAnotherOfItsDocument) {
+  QMenu windowMenu("&Window");
+  windowMenu.addAction("&Cascade");
+  SetWindowMenu(area_, &windowMenu);
+  CMDIChildWndX* a = Frame(plant_, "Trend");
+  CMDIChildWndX* d = Frame(line_, "Trend");
+  CMDIChildWndX* b = Frame(plant_, "Trend");
+  CMDIChildWndX* c = Frame(plant_, "Table");
+  RefreshWindowMenu(area_);
+  EXPECT_EQ(windowMenu.actions().size(), 6);  // own item, separator, four frames
+  area_->setActiveSubWindow(b);
+  EXPECT_EQ(a->windowTitle(), "Trend - Plant.prj:1");
+  b->ShowChild(plat::SW_HIDE);
+  EXPECT_FALSE(b->isVisible());
+  EXPECT_EQ(area_->activeSubWindow(), a);  // not d, the newer frame of the other document
+  EXPECT_EQ(a->windowTitle(), "Trend - Plant.prj");
+  EXPECT_EQ(GetProfileInt("WindowSettings", "WindowVisible.Trend", -1), 0);
+  const QStringList entries = Texts(windowMenu.actions());
+  EXPECT_EQ(entries.size(), 5);
+  EXPECT_TRUE(entries.contains("&1 Trend - Plant.prj"));
+  for (QAction* e : windowMenu.actions()) {
+    if (e->isCheckable()) {
+      EXPECT_EQ(e->isChecked(), e->text().endsWith("Trend - Plant.prj")) << e->text().toStdString();
+    }
+  }
+  b->ShowChild(plat::SW_SHOWNORMAL);
+  EXPECT_EQ(GetProfileInt("WindowSettings", "WindowVisible.Trend", -1), 1);
+  EXPECT_EQ(b->windowTitle(), "Trend - Plant.prj:2");
+  // Close modes hide or minimise.
+  c->SetCloseMode(CMDIChildWndX::kHide);
+  EXPECT_FALSE(c->close());
+  EXPECT_FALSE(c->isVisible());
+  d->SetCloseMode(CMDIChildWndX::kMinimize);
+  EXPECT_FALSE(d->close());
+  EXPECT_TRUE(d->isMinimized());
+}
+
+TEST_F(FramesTest, TheMainFrameIsAskedBeforeTheLastFrameOfADocumentCloses) {
+  std::vector<std::pair<UINT, QWidget*>> asked;
+  std::intptr_t answer = -1;
+  main_.SetMessageHandler([&](UINT message, QWidget* from) {
+    asked.emplace_back(message, from);
+    return answer;
+  });
+  QPointer<CMDIChildWndX> a = Frame(plant_, "Trend");
+  QPointer<CMDIChildWndX> b = Frame(plant_, "Trend");
+  Frame(plant_, "Table")->SetCloseMode(CMDIChildWndX::kHide);  // hides, never closes
+  a->setAttribute(Qt::WA_DeleteOnClose, false);
+  b->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_TRUE(a->close());  // b remains: not asked
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(plant_.framesClosed, 1);
+  delete a.data();
+  EXPECT_FALSE(b->close());  // the last one: asked, and -1 cancels
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].first, WM_LAST_FRAME_CLOSING);
+  EXPECT_EQ(asked[0].second, b.data());
+  EXPECT_EQ(plant_.framesClosed, 1);
+  EXPECT_TRUE(b->isVisible());
+  answer = 0;
+  EXPECT_TRUE(b->close());
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(plant_.framesClosed, 2);
+}
+
+TEST_F(FramesTest, CreateForDocumentOwnsItsTemplateAndAPrivateClassBringsItsIcon) {
+  auto* own = new CMDIChildWndX;
+  own->SetPrivateClass("TrendClass", FilledIcon(Qt::blue));
+  own->SetBaseTitle("Trend");
+  ASSERT_TRUE(own->CreateForDocument(&line_, IDR_TREND, &main_, LabelView("own")));
+  EXPECT_EQ(own->Document(), &line_);
+  EXPECT_EQ(own->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+  EXPECT_EQ(own->objectName(), "TrendClass");
+  ASSERT_NE(own->Settings().context.templ, nullptr);
+  EXPECT_NE(own->Settings().context.templ, &trend_);
+  EXPECT_EQ(own->Settings().context.templ->resourceId, IDR_TREND);
+  EXPECT_EQ(static_cast<TrendView*>(own->widget())->text(), "own");
+  EXPECT_EQ(static_cast<TrendView*>(own->widget())->updates, 1);
+  EXPECT_TRUE(own->isVisible());
+  EXPECT_EQ(own->windowTitle(), "Trend - Line.prj");
+  CMDIChildWndX* shared = Frame(plant_, "Trend");
+  EXPECT_EQ(shared->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+}
+
+TEST_F(FramesTest, StatusProgressIsADrawnBar) {
+  const QColor face = main_.statusBar()->palette().color(QPalette::Button);
+  const QColor inverted(255 - face.red(), 255 - face.green(), 255 - face.blue());
+  struct Case {
+    long long done, total;
+    int percent;
+  };
+  const Case cases[] = {{1, 4, 25}, {9, 4, 100}, {-3, 4, 0}, {5, 0, 0}, {3, -4, 0}, {LLONG_MAX, LLONG_MAX, 100}};
+  for (const Case& c : cases) {
+    ShowStatusProgress(&main_, 1, c.done, c.total);
+    auto* pane = main_.statusBar()->findChild<QLabel*>();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(), "  ");  // blanked under the bar
+    const QImage image = pane->grab().toImage();
+    const int w = image.width(), y = 3;
+    ASSERT_GT(w, 40);
+    EXPECT_EQ(image.pixelColor(2, y), c.percent > 0 ? inverted : face) << c.percent;
+    EXPECT_EQ(image.pixelColor(w - 3, y), c.percent == 100 ? inverted : face) << c.percent;
+    if (c.percent == 25) {
+      EXPECT_EQ(image.pixelColor(w / 4 - 3, y), inverted);
+      EXPECT_EQ(image.pixelColor(w / 4 + 3, y), face);
+      Save(main_.statusBar(), "frames_status_progress.png");
+    }
+  }
+  // The message area can carry the bar too; a text ends it.
+  ShowStatusProgress(&main_, 0, 1, 2);
+  EXPECT_EQ(main_.statusBar()->currentMessage(), "");
+  SetStatusPaneText(&main_, 0, "Ready");
+  EXPECT_EQ(main_.statusBar()->currentMessage(), "Ready");
+  SetStatusPaneText(&main_, 1, "done");
+  EXPECT_EQ(main_.statusBar()->findChild<QLabel*>()->text(), "done");
 }

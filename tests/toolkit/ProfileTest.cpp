@@ -82,6 +82,33 @@ TEST_F(ProfileTest, SaveAndLoadAChannelTree) {
   EXPECT_EQ(d, 60);
 }
 
+// A tree loads as deep as the registry store holds keys: past 64 levels,
+// and down to the store's last level, below which saving fails instead.
+TEST_F(ProfileTest, TreesLoadAsDeepAsTheyWereSaved) {
+  // "Software\Norvik GmbH\EMU63\Deep" takes four of the 512 levels.
+  for (const std::size_t levels : {std::size_t{65}, plat::kRegMaxKeyDepth - 4}) {
+    CArcStore s;
+    std::string path = "L";
+    for (std::size_t i = 1; i < levels; ++i) path += "\\L";
+    s.OpenSection(path);
+    s.WriteString("k", "deepest");
+    const std::string root = "Deep" + std::to_string(levels);
+    ASSERT_EQ(s.SaveToProfile(0, root), 1) << levels;
+    CArcStore r;
+    ASSERT_EQ(r.LoadFromProfile(0, root), 1) << levels;
+    ASSERT_EQ(r.SelectSection(path), 1) << levels;
+    std::string v;
+    EXPECT_EQ(r.ReadString("k", &v), 1) << levels;
+    EXPECT_EQ(v, "deepest");
+  }
+  CArcStore tooDeep;
+  std::string path = "L";
+  for (std::size_t i = 1; i < plat::kRegMaxKeyDepth - 3; ++i) path += "\\L";
+  tooDeep.OpenSection(path);
+  tooDeep.WriteString("k", "v");
+  EXPECT_EQ(tooDeep.SaveToProfile(0, "Over"), 0);
+}
+
 TEST_F(ProfileTest, SubkeysLoadBesideEachOtherAndTheFirstStaysCurrent) {
   ASSERT_EQ(WriteProfileString("Root\\A", "a", "1"), 1);
   ASSERT_EQ(WriteProfileString("Root\\A\\Deep", "d", "2"), 1);
@@ -169,6 +196,12 @@ TEST(ClipboardText, SetsAndGetsText) {
   ASSERT_NE(data, nullptr);
   EXPECT_STREQ(data, "abc");
   EXPECT_EQ(size, 4u);
+  clip.ReleaseData();
+  // Bytes that are no UTF-8 come back as they were put.
+  ASSERT_EQ(clip.SetText("K\xFChlen", 0), 1);
+  data = clip.GetData(&size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::string(data, size - 1), "K\xFChlen");
   clip.ReleaseData();
   EXPECT_EQ(clip.Empty(), 1);
   EXPECT_EQ(clip.GetData(nullptr), nullptr);

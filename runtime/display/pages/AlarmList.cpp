@@ -194,8 +194,10 @@ std::uint8_t AlarmListKey() {
     const bool fresh = k.upStepEvent != 0;
     k.upHoldCount = 1;
     const int previous = s.selected;
+    // Lines of alarms that went off are skipped, but not below line 0; only
+    // an UP on line 0 itself leaves the list upwards.
     int n = s.selected - 1;
-    while (n >= 0 && AlarmLineState(n) == 0) --n;
+    while (n > 0 && AlarmLineState(n) == 0) --n;
     if (n < 0) {
       if (fresh) {
         s.selected = count;

@@ -27,11 +27,13 @@
 //   shm-write NAME TEXT       writes TEXT into 1024 bytes of shared memory
 //   reg-write PATH PREFIX N   N string values PREFIX<i> = "v<i>", one write each
 //   ini-write FILE SECTION PREFIX N   N profile keys PREFIX<i> = "v<i>"
+//   send-timeout MS           the default time-out of sends (and other waits)
 //   instance                  behaves as a starting simulator instance: a
 //                             "Class::Tq63SimWindow" window that answers
 //                             "WMR_EMU63_NEW" by broadcasting "WMR_EMU63_NOTIFY"
-//                             with itself; prints "hwnd <h>", then "peer <w>"
-//                             for every other instance announced to it
+//                             with itself ("notify-took <ms>" after it);
+//                             prints "hwnd <h>", then "peer <w>" for every
+//                             other instance announced to it
 //   log-dir DIR               further lines go to DIR/peer-<pid>.log instead
 //   vl500 TITLE               stands in for the remote-I/O simulator started
 //                             by the launcher (which appends the start title):
@@ -88,7 +90,9 @@ LRESULT Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     raise(SIGKILL);
   }
   if (g_newMsg && msg == g_newMsg) {
+    const std::uint64_t start = TickMilliseconds();
     SendMessage(HWND_BROADCAST, g_notifyMsg, h, 0);
+    Out("notify-took " + std::to_string(TickMilliseconds() - start));
     return 0;
   }
   if (g_notifyMsg && msg == g_notifyMsg) {
@@ -152,6 +156,9 @@ int main(int argc, char** argv) {
       g_own.push_back(h);
       Out("hwnd " + std::to_string(h));
       SendMessage(HWND_BROADCAST, g_newMsg, 0, 0);
+    } else if (cmd == "send-timeout") {
+      need(1);
+      SetDefaultSendTimeout(static_cast<UINT>(Num(argv[++i])));
     } else if (cmd == "answer") {
       need(2);
       g_answers[static_cast<UINT>(Num(argv[i + 1]))] = static_cast<LRESULT>(Num(argv[i + 2]));

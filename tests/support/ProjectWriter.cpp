@@ -1,0 +1,64 @@
+#include "ProjectWriter.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/ProjectFormat.h"
+#include "interfaces/LeBytes.h"
+
+namespace {
+
+// Output gains and offsets of the three analog outputs.
+constexpr std::size_t kOutputScaling[3] = {184, 192, 200};
+
+}  // namespace
+
+bool BuildEngineeringProject(const EngineeringBuilder& builder, const DeviceOptions& options,
+                             std::string* file, std::string* error) {
+  DeviceHarness device;
+  const BuiltEngineering built = device.Boot(builder, options);
+  if (!built.ok) {
+    *error = built.error;
+    return false;
+  }
+  if (!device.RunUntilRunning()) {
+    *error = "the engineering does not run";
+    return false;
+  }
+  device.State().saveRequest = 1;
+  device.Cycle();
+  if (device.State().saveFailed) {
+    *error = "the device could not store the engineering";
+    return false;
+  }
+  std::vector<unsigned char> image(device.ProjectImage(), device.ProjectImage() + PROJECT_DEVICE_IMAGE_BYTES);
+  for (std::size_t at : kOutputScaling) {
+    le::StoreF32(image.data(), at, 100.0f);
+    le::StoreF32(image.data(), at + 4, 0.0f);
+  }
+  unsigned char trendConfig[1420] = {};
+  le::StoreU32(trendConfig, 0, sizeof trendConfig);
+  unsigned char l1read[TREND_BLOCK_BYTES] = {};
+  ProjectFileParts parts{image.data(), options.kp, options.tu, options.tg, 0, 0, trendConfig, l1read};
+  std::vector<unsigned char> bytes(PROJECT_FILE_BYTES);
+  WriteProjectBytes(bytes.data(), parts);
+  file->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+bool WriteEngineeringProject(const std::string& path, const EngineeringBuilder& builder,
+                             const DeviceOptions& options, std::string* error) {
+  std::string bytes;
+  if (!BuildEngineeringProject(builder, options, &bytes, error)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
