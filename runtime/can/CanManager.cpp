@@ -1,5 +1,6 @@
 #include "runtime/can/CanManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
@@ -50,11 +51,20 @@ const char* const CanDeviceNameTable[CAN_DEVICE_NAMES] = {"",       "TQ400__", "
                                                           "QL7304", "BOX I/O", "BOX DMS", "NoDevNam", "unknown!"};
 const char CanOwnShortName[6] = "TQ63+";
 
+namespace {
+// Copies a row of the name table into a zeroed field of `size` bytes: the
+// name's characters, cut at the field's end, the rest left zero.
+void CopyTableName(char* field, std::size_t size, std::uint8_t nameIndex) {
+  const char* name = CanDeviceNameTable[nameIndex];
+  std::memcpy(field, name, std::min(std::strlen(name), size));
+}
+}  // namespace
+
 void SetCanNodeName(CanNodeRow* row, std::uint8_t nameIndex) {
   if (row == nullptr || nameIndex >= CAN_DEVICE_NAMES) return;
   row->deviceNameIndex = nameIndex;
   std::memset(row->deviceName, 0, sizeof row->deviceName);
-  std::strncpy(row->deviceName, CanDeviceNameTable[nameIndex], sizeof row->deviceName);
+  CopyTableName(row->deviceName, sizeof row->deviceName, nameIndex);
 }
 
 // ---- the stack without a bus ----------------------------------------------------------
@@ -329,7 +339,7 @@ void CheckNodeDeviceName(int node) {
     for (int i = 1; i <= 8 && match == 0; ++i) {
       // The row as if padded with NULs to the 13 data bytes.
       char padded[SDO_DATA_BYTES] = {};
-      std::strncpy(padded, CanDeviceNameTable[i], sizeof padded);
+      CopyTableName(padded, sizeof padded, static_cast<std::uint8_t>(i));
       if (std::memcmp(padded, name, length) == 0) match = i;
     }
     std::memset(row->deviceName, 0, sizeof row->deviceName);

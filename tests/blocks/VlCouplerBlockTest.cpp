@@ -319,8 +319,11 @@ TEST_F(VlCouplerBlockTest, ProcessMap) {
     for (int s = 1; s <= 9; ++s) EXPECT_EQ(Record(s)[VL_SLOT_POSITION], c.positions[s - 1]) << c.what << " " << s;
     // Outside the coupler's private words the pool is as it was.
     const std::int32_t first = InstanceWord(kCoupler) + 46, last = first + 371;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(BLOCK_DATA_POOL_WORDS); ++i)
-      if (i < first || i >= last) ASSERT_EQ(BlockDataPool[i], pool[i]) << c.what << " word " << i;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(BLOCK_DATA_POOL_WORDS); ++i) {
+      if (i < first || i >= last) {
+        ASSERT_EQ(BlockDataPool[i], pool[i]) << c.what << " word " << i;
+      }
+    }
   }
 }
 
