@@ -45,6 +45,7 @@ DEVICE_STATE(std::uint16_t, CanPendingRequests);
 DEVICE_STATE(std::uint32_t, CanMasterState);
 DEVICE_STATE(std::uint16_t, CanIsNmtMaster);
 DEVICE_STATE(std::uint16_t, CanResetNode);
+DEVICE_STATE(std::uint8_t, CanOwnRowKept);
 DEVICE_STATE(ManagerState, CanManager);
 
 const char* const CanDeviceNameTable[CAN_DEVICE_NAMES] = {"",       "TQ400__", "TQ416__", "ZRKD327",  "TQ63plus",
@@ -583,6 +584,7 @@ void CanManagerInit() {
   }
   CanPendingRequests = 0;
   CanResetNode = 0;
+  CanOwnRowKept = 0;
 
   Stack->start();
   unsigned char start[CAN_MESSAGE_BYTES] = {};
@@ -604,8 +606,11 @@ void CanManagerInit() {
 void CanManagerCycle() {
   using namespace canman;
   ManagerState& m = CanManager;
-  if (RunSwitch == SWITCH_STOP) CanMasterState = 0;
-  if (CanNodeRow* own = CanRow(OwnCanNode())) {
+  if (RunSwitch == SWITCH_STOP) {
+    CanMasterState = 0;
+    CanOwnRowKept = 0;
+  }
+  if (CanNodeRow* own = CanRow(OwnCanNode()); own != nullptr && !CanOwnRowKept) {
     const std::uint8_t s = Stack->ownNmtState();
     own->nmtState = s == 127 ? 1 : (s == 5 ? 3 : 0);
   }
