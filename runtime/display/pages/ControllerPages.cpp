@@ -171,7 +171,7 @@ void HeatCoolLine(int field, const char* label, std::size_t heat, std::size_t co
   unsigned char h[32] = {}, c[32] = {};
   FormatDeviceNumber(h, r.F32(heat), static_cast<std::int16_t>(decimals), 0, 0);
   FormatDeviceNumber(c, r.F32(cool), static_cast<std::int16_t>(decimals), 0, 0);
-  char text[64];
+  char text[80];  // room for two numbers of the longest form; the line is cut below
   std::snprintf(text, sizeof text, "%-6sH: %6s  C: %6s", label, reinterpret_cast<const char*>(h),
                 reinterpret_cast<const char*>(c));
   text[26] = 0;
