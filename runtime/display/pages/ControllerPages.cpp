@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::uint16_t kTuningTexts = 4564, kSwitchTexts = 4581, kCascadeTexts = 4586;
 constexpr std::uint16_t kResultTexts = 4644, kManualEndText = 4658;
-constexpr int kTuningCount = 17, kSwitchCount = 5, kResultCount = 14;
+constexpr int kTuningCount = 17, kResultCount = 14;
 constexpr std::int16_t kContrPlus = 91;
 constexpr std::uint16_t kStManual = 0x0002;
 
