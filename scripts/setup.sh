@@ -22,11 +22,11 @@ emu63_install_missing() {
 
 # The two configurations the scripts build. Debug information is left out
 # (line tables only in the sanitizer build, for its reports) to keep a full
-# build short on small machines.
+# build short on small machines. Both stop at any warning in our own code.
 EMU63_RELEASE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DEMU63_WERROR=ON)
 EMU63_SANITIZE_OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DEMU63_SANITIZE=ON -DEMU63_BENCH=OFF)
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DEMU63_SANITIZE=ON -DEMU63_BENCH=OFF -DEMU63_WERROR=ON)
 
 # emu63_build DIR [cmake options...]
 emu63_build() {

@@ -1,5 +1,6 @@
 #include "runtime/can/CanManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
@@ -44,17 +45,27 @@ DEVICE_STATE(std::uint16_t, CanPendingRequests);
 DEVICE_STATE(std::uint32_t, CanMasterState);
 DEVICE_STATE(std::uint16_t, CanIsNmtMaster);
 DEVICE_STATE(std::uint16_t, CanResetNode);
+DEVICE_STATE(std::uint8_t, CanOwnRowKept);
 DEVICE_STATE(ManagerState, CanManager);
 
 const char* const CanDeviceNameTable[CAN_DEVICE_NAMES] = {"",       "TQ400__", "TQ416__", "ZRKD327",  "TQ63plus",
                                                           "QL7304", "BOX I/O", "BOX DMS", "NoDevNam", "unknown!"};
 const char CanOwnShortName[6] = "TQ63+";
 
+namespace {
+// Copies a row of the name table into a zeroed field of `size` bytes: the
+// name's characters, cut at the field's end, the rest left zero.
+void CopyTableName(char* field, std::size_t size, std::uint8_t nameIndex) {
+  const char* name = CanDeviceNameTable[nameIndex];
+  std::memcpy(field, name, std::min(std::strlen(name), size));
+}
+}  // namespace
+
 void SetCanNodeName(CanNodeRow* row, std::uint8_t nameIndex) {
   if (row == nullptr || nameIndex >= CAN_DEVICE_NAMES) return;
   row->deviceNameIndex = nameIndex;
   std::memset(row->deviceName, 0, sizeof row->deviceName);
-  std::strncpy(row->deviceName, CanDeviceNameTable[nameIndex], sizeof row->deviceName);
+  CopyTableName(row->deviceName, sizeof row->deviceName, nameIndex);
 }
 
 // ---- the stack without a bus ----------------------------------------------------------
@@ -329,7 +340,7 @@ void CheckNodeDeviceName(int node) {
     for (int i = 1; i <= 8 && match == 0; ++i) {
       // The row as if padded with NULs to the 13 data bytes.
       char padded[SDO_DATA_BYTES] = {};
-      std::strncpy(padded, CanDeviceNameTable[i], sizeof padded);
+      CopyTableName(padded, sizeof padded, static_cast<std::uint8_t>(i));
       if (std::memcmp(padded, name, length) == 0) match = i;
     }
     std::memset(row->deviceName, 0, sizeof row->deviceName);
@@ -573,6 +584,7 @@ void CanManagerInit() {
   }
   CanPendingRequests = 0;
   CanResetNode = 0;
+  CanOwnRowKept = 0;
 
   Stack->start();
   unsigned char start[CAN_MESSAGE_BYTES] = {};
@@ -594,8 +606,11 @@ void CanManagerInit() {
 void CanManagerCycle() {
   using namespace canman;
   ManagerState& m = CanManager;
-  if (RunSwitch == SWITCH_STOP) CanMasterState = 0;
-  if (CanNodeRow* own = CanRow(OwnCanNode())) {
+  if (RunSwitch == SWITCH_STOP) {
+    CanMasterState = 0;
+    CanOwnRowKept = 0;
+  }
+  if (CanNodeRow* own = CanRow(OwnCanNode()); own != nullptr && !CanOwnRowKept) {
     const std::uint8_t s = Stack->ownNmtState();
     own->nmtState = s == 127 ? 1 : (s == 5 ? 3 : 0);
   }

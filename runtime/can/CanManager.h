@@ -164,6 +164,14 @@ extern std::uint16_t CanResetNode;
 
 // ---- manager --------------------------------------------------------------------------
 
+// 1 while cross-communication runs. It marks the own row operational at the
+// end of every cycle; the manager, which runs before the blocks, then leaves
+// that row's nmtState as cross-communication gave it instead of taking the
+// stack's report, so that a CSEND sees its unit on the bus. Set by
+// SendCrossComm; cleared by CanManagerInit and while the engineering is
+// stopped (cross-communication starts again with the next run).
+extern std::uint8_t CanOwnRowKept;
+
 // Set-up at restart and whenever the manager leaves state 0.
 void CanManagerInit();
 // One step per device cycle while the unit has CAN.

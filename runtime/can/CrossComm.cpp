@@ -78,6 +78,7 @@ void StorePeerRecord(const void* data, std::size_t size) {
 void SendCrossComm() {
   CanPendingRequests = 1;
   MarkPresent(OwnCanNode());
+  CanOwnRowKept = 1;
   unsigned char record[PEER_RECORD_BYTES] = {};
   le::StoreU16(record, 0, OwnCanNode());
   for (int i = 0; i < PEER_ENTRIES; ++i) {

@@ -251,12 +251,11 @@ void MarkColdStart() {
 }
 
 void DeviceStartup() {
+  // A restart always starts cold: the engineering is built anew from the
+  // image into empty pools, so nothing of the previous run survives in them.
   MarkColdStart();
-  if (WarmStart == 0) {
-    std::memset(BlockDataPool, 0, sizeof(BlockDataPool));
-    std::memset(BlockWiringPool, 0, sizeof(BlockWiringPool));
-    MarkColdStart();
-  }
+  std::memset(BlockDataPool, 0, sizeof(BlockDataPool));
+  std::memset(BlockWiringPool, 0, sizeof(BlockWiringPool));
   ResetDeviceInputs();
   ResetDeviceOutputs();
   DeviceIoImage.ledByte |= 0x01;

@@ -35,8 +35,13 @@ constexpr std::uint8_t ENG_LINKED = 0x02;
 constexpr std::uint8_t ENG_STOPPED = 0x04;
 constexpr std::uint8_t ENG_START_REQUESTED = 0x08;
 constexpr std::uint8_t ENG_CHANGED = 0x10;
-// Set by a successful interface write. It is the bit of ENG_START_REQUESTED.
-constexpr std::uint8_t ENG_WRITTEN_OVER_INTERFACE = 0x08;
+// The unit keeps one bit for two reasons, on purpose: a start request (the
+// run state machine, the value editor) and a successful write over the
+// interface (ISO 1745, Modbus tunnel, serial set-up) both set bit 3, and every
+// reader takes it as one flag: the system block's status byte (its bit 5) and
+// code 502 that clears it, the fieldbus status byte (its bit 3). The second
+// name only says why a writer sets it; it must stay the same bit.
+constexpr std::uint8_t ENG_WRITTEN_OVER_INTERFACE = ENG_START_REQUESTED;
 
 // DeviceStartFlags bits.
 extern std::uint8_t DeviceStartFlags;

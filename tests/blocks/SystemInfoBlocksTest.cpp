@@ -56,7 +56,9 @@ TEST_F(SystemInfoBlocksTest, CallpgAddressesOnlyBlocksWithAPage) {
     std::uint16_t count = 0;
     ASSERT_TRUE(GetPrivateWords(90, &w, &count));
     EXPECT_EQ(le::LoadU16(w, 4), 1) << c.value;              // request made
-    if (c.value == 250.0f) EXPECT_EQ(le::LoadU16(w, 6), 1);  // ABSV's type stored
+    if (c.value == 250.0f) {
+      EXPECT_EQ(le::LoadU16(w, 6), 1);  // ABSV's type stored
+    }
   }
 }
 

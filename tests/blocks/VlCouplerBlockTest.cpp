@@ -15,7 +15,8 @@ constexpr std::int16_t kCoupler = 21;
 constexpr std::int16_t kNode = 32;
 // Private-word bytes of the coupler a test looks at.
 constexpr std::uint32_t STEP = 1, STEP_INDEX = 610, VARIANT = 616, RX_BUFFERS = 617, TX_BUFFERS = 641;
-constexpr std::uint32_t DI_LIST = 661, AI_LIST = 669, DO_LIST = 677, AO_LIST = 685, IN_OBJECTS = 693;
+// The four module lists (DI, AI, DO, AO) follow each other, 8 bytes each.
+constexpr std::uint32_t DI_LIST = 661, IN_OBJECTS = 693;
 constexpr std::uint32_t DUMMY_RX = 725;
 enum { ET_ERR = 1, ID_ERR = 2, VALID = 3 };
 
@@ -319,8 +320,11 @@ TEST_F(VlCouplerBlockTest, ProcessMap) {
     for (int s = 1; s <= 9; ++s) EXPECT_EQ(Record(s)[VL_SLOT_POSITION], c.positions[s - 1]) << c.what << " " << s;
     // Outside the coupler's private words the pool is as it was.
     const std::int32_t first = InstanceWord(kCoupler) + 46, last = first + 371;
-    for (std::int32_t i = 0; i < static_cast<std::int32_t>(BLOCK_DATA_POOL_WORDS); ++i)
-      if (i < first || i >= last) ASSERT_EQ(BlockDataPool[i], pool[i]) << c.what << " word " << i;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(BLOCK_DATA_POOL_WORDS); ++i) {
+      if (i < first || i >= last) {
+        ASSERT_EQ(BlockDataPool[i], pool[i]) << c.what << " word " << i;
+      }
+    }
   }
 }
 

@@ -80,6 +80,24 @@ TEST(CrossComm, WithoutCsendTheRecordIsSentFromThe49thCycle) {
   EXPECT_EQ(dev.HostFake().sentToPeers.back(), expected);
 }
 
+// In a booted unit the CAN manager runs before the blocks and cross-
+// communication after them: CSEND's valid must still say that its unit is on
+// the bus in every cycle while cross-communication runs, and the row must
+// follow the stack again once the engineering stops.
+TEST(CrossComm, CsendIsValidInEveryCycleWhileCrossCommunicationRuns) {
+  DeviceHarness dev;
+  BootToCoupling(dev, "100 ABSV g1; 21 CSEND g0 x1=100.1");
+  ASSERT_NE(CanMasterState, 0u);  // the manager runs
+  for (int i = 0; i < 45; ++i) {
+    dev.Cycle();
+    ASSERT_EQ(GetDigitalOutput(21, 1), 1) << "cycle " << i;
+    ASSERT_EQ(CanNodeTable[5].nmtState, 3u) << "cycle " << i;
+  }
+  RunSwitch = SWITCH_STOP;
+  dev.Cycles(2);
+  EXPECT_EQ(CanNodeTable[5].nmtState, 0u);  // the stack without a bus reports nothing
+}
+
 // Loopback: the unit's own record, given another sender, comes back in.
 class Loopback : public ::testing::Test {
  protected:

@@ -154,8 +154,11 @@ TEST_F(Launcher, OptionCAddsFourSlotsRetitlesAndShows) {
   const auto after = Logs();
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after.at(log.pid).closes, 1);
-  for (const auto& [pid, l] : after)
-    if (pid != log.pid) EXPECT_EQ(l.modules, (std::vector<Module>{{1046, 67}, {1049, 68}, {65, -1}, {65, -1}}));
+  for (const auto& [pid, l] : after) {
+    if (pid != log.pid) {
+      EXPECT_EQ(l.modules, (std::vector<Module>{{1046, 67}, {1049, 68}, {65, -1}, {65, -1}}));
+    }
+  }
 }
 
 TEST_F(Launcher, RackSlotsBeginWithTheHeadAndEndAtTheModuleCount) {

@@ -235,7 +235,7 @@ TEST_F(CouplersTest, AnalogInputsReachTheSlotRecord) {
 TEST_F(CouplersTest, ExchangeByModuleCode) {
   ConfigureCouplers(0);
   VlRackNode& n = VlRackNodes[0];
-  auto set = [&n](int i, std::int16_t code, float lz, float fv) {
+  auto set = [&](int i, std::int16_t code, float lz, float fv) {
     n.moduleCode[i] = code;
     for (int ch = 0; ch < 4; ++ch) {
       n.slope[i][ch] = 1.0f;

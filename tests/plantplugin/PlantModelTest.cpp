@@ -170,7 +170,9 @@ TEST(PlantFrame, SquareDisturbanceAlternatesStartingHigh) {
   int high = 0, low = 0;
   for (int i = 0; i < 100; ++i) {
     r.Step();
-    if (i == 0) EXPECT_EQ(r.m->processValue, 5.0);
+    if (i == 0) {
+      EXPECT_EQ(r.m->processValue, 5.0);
+    }
     (r.m->processValue > 0 ? high : low)++;
   }
   EXPECT_NEAR(high, 50, 1);

@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::uint16_t kTuningTexts = 4564, kSwitchTexts = 4581, kCascadeTexts = 4586;
 constexpr std::uint16_t kResultTexts = 4644, kManualEndText = 4658;
-constexpr int kTuningCount = 17, kSwitchCount = 5, kResultCount = 14;
+constexpr int kTuningCount = 17, kResultCount = 14;
 constexpr std::int16_t kContrPlus = 91;
 constexpr std::uint16_t kStManual = 0x0002;
 
@@ -171,7 +171,7 @@ void HeatCoolLine(int field, const char* label, std::size_t heat, std::size_t co
   unsigned char h[32] = {}, c[32] = {};
   FormatDeviceNumber(h, r.F32(heat), static_cast<std::int16_t>(decimals), 0, 0);
   FormatDeviceNumber(c, r.F32(cool), static_cast<std::int16_t>(decimals), 0, 0);
-  char text[64];
+  char text[80];  // room for two numbers of the longest form; the line is cut below
   std::snprintf(text, sizeof text, "%-6sH: %6s  C: %6s", label, reinterpret_cast<const char*>(h),
                 reinterpret_cast<const char*>(c));
   text[26] = 0;
