@@ -10,7 +10,7 @@
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "controllers/ControllerBlockView.h"
 #include "runtime/engine/ControllerLink.h"
 

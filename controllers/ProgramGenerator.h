@@ -69,7 +69,7 @@
 #include <cstdint>
 
 #include "controllers/ProgramData.h"
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 
 constexpr int SELV2_TYPE = 39;
 constexpr int TEXT_TYPE = 79;

@@ -5,7 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE(PendingParamFlagArrays, PendingParamFlags);
 

@@ -6,15 +6,15 @@
 #include "runtime/engine/BlockAdmission.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/io/AnalogInputs.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/protocols/FieldbusRecords.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE(std::uint16_t, SavedImageLength);
 

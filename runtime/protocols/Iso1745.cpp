@@ -6,7 +6,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/CodeTable.h"
 #include "runtime/protocols/FrameBytes.h"

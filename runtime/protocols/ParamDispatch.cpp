@@ -4,7 +4,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/device/AccessLevels.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"

@@ -1,11 +1,11 @@
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/can/CanManager.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/display/Menus.h"
