@@ -40,13 +40,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/engine/BlockContract.h"
-
-constexpr int APROG_TYPE = 24;
-constexpr int APROGD_TYPE = 25;
-constexpr int APRGD2_TYPE = 26;
-constexpr int DPROG_TYPE = 27;
-constexpr int DPROGD_TYPE = 28;
 
 constexpr int SEGMENTS_PER_BLOCK = 10;
 constexpr float PROG_TIME_MAX = 959999.0f;

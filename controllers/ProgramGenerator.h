@@ -74,8 +74,6 @@
 constexpr int SELV2_TYPE = 39;
 constexpr int TEXT_TYPE = 79;
 constexpr int SELECTOR_SLOTS = 33;
-constexpr int TEXT_SLOTS = 25;
-constexpr int PROGRAM_LIST_SLOTS = 101;
 constexpr float ENDLESS_REST = 959999.0f;
 constexpr std::uint16_t MAX_SEGMENT = 65529;  // an endless program counts on from 0
 

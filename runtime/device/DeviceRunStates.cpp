@@ -12,6 +12,7 @@
 #include "runtime/display/Lcd.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/io/AnalogInputs.h"
+#include "runtime/protocols/FieldbusRecords.h"
 
 DEVICE_STATE(std::uint16_t, SchedulerPhase);
 DEVICE_STATE(std::uint16_t, WarmUpCounter);
@@ -38,6 +39,12 @@ void StopEngineeringForStart() {
   QueueNvWrite(NV_RUN_STOP, NV_RUN_STOP, 1);
 }
 }  // namespace
+
+void ClearEngineeringIo() {
+  ClearFieldbusDataRecords();
+  SetChannelInputType(0, 30);
+  ClearLedByte();
+}
 
 void RunInputBlocks() {
   RunFixedRange(61, 70);

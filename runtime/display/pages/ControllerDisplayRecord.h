@@ -189,6 +189,8 @@ struct ControllerDisplayRecord {
   }
 };
 
+// The three functions below are defined in controllers/ControllerBlock.cpp.
+
 // The display record of a controller block (type 90, 91 or 93), or p null.
 ControllerDisplayRecord ControllerDisplayOf(std::int16_t block);
 

@@ -65,6 +65,17 @@
 
 #include "runtime/display/BlockDisplayArea.h"
 
+// The generator and data block types the page tells apart.
+constexpr int APROG_TYPE = 24;
+constexpr int APROGD_TYPE = 25;
+constexpr int APRGD2_TYPE = 26;
+constexpr int DPROG_TYPE = 27;
+constexpr int DPROGD_TYPE = 28;
+
+// The generator's text blocks (program names) and its program block list.
+constexpr int TEXT_SLOTS = 25;
+constexpr int PROGRAM_LIST_SLOTS = 101;
+
 namespace program_page {
 constexpr std::size_t kHideInput = display_area::kPageClosed;
 constexpr std::size_t kLockInput = display_area::kKeysLocked;

@@ -32,8 +32,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controllers/ProgramData.h"
-#include "controllers/ProgramGenerator.h"
 #include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
