@@ -36,29 +36,10 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP3           ";
-constexpr BlockTemplate Template{.size = 72,
-                                 .type = TYPE,
-                                 .A = 1,
-                                 .D = 1,
-                                 .I = 0,
-                                 .J = 0,
-                                 .F = 4,
-                                 .floatParams = AINP_FLOAT_DEFAULTS,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 4,
-                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3,
-                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = ainp::kPlainM};
+constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{63, 63}, {0, 0}};
 
-void Ainp3Derive(std::int16_t block);
 constexpr AinpType Ainp3{.type = TYPE,
                          .input = 3,
                          .withPage = false,
@@ -66,18 +47,10 @@ constexpr AinpType Ainp3{.type = TYPE,
                          .isAinp3 = true,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
-                         .derive = Ainp3Derive};
-void Ainp3Derive(std::int16_t block) { AinpDerive(Ainp3, block); }
-}  // namespace
-
-void FbAinp3Init() { AinpInit(Ainp3); }
-void FbAinp3Calc() { AinpCalc(Ainp3); }
-std::uint8_t FbAinp3Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp3, request, out); }
-
-namespace {
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp3Calc,
-                                                                    .init = FbAinp3Init,
-                                                                    .para = FbAinp3Para,
+                         .derive = AinpOps<Ainp3>::Derive};
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = AinpOps<Ainp3>::Calc,
+                                                                    .init = AinpOps<Ainp3>::Init,
+                                                                    .para = AinpOps<Ainp3>::Para,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 2,

@@ -20,36 +20,12 @@ constexpr IntParamRow IntRows[10] = {TypeRow, TypeRow, TypeRow, TypeRow, TypeRow
                                      TypeRow, TypeRow, TypeRow, TypeRow, TypeRow};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 141,
-                                 .type = APRGD2_TYPE,
-                                 .A = 1,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 0,
-                                 .F = 20,
-                                 .floatParams = ProgDataFloatDefaults,
-                                 .P = 10,
-                                 .intParams = IntDefaults,
-                                 .C = 0,
-                                 .floatConfig = nullptr,
-                                 .K = 0,
-                                 .intConfig = nullptr,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 13};
+constexpr BlockTemplate Template = ProgDataTemplate(APRGD2_TYPE, Texts, IntDefaults, 13);
 static_assert(TemplateSizeWords(Template) == Template.size);
-}  // namespace
-
-void FbAprgd2Init() { Aprgd2Derive(CurrentBlock); }
-void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
-std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
-
-namespace {
-const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = FbAprgd2Calc,
-                                                                           .init = FbAprgd2Init,
-                                                                           .para = FbAprgd2Para,
+using Ops = ProgDataOps<APRGD2_TYPE, Aprgd2Derive>;
+const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = Ops::Calc,
+                                                                           .init = Ops::Init,
+                                                                           .para = Ops::Para,
                                                                            .descriptors = &Descriptors,
                                                                            .cost = 3,
                                                                            .group = 22}));

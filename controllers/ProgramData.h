@@ -139,6 +139,42 @@ void Aprgd2Derive(std::int16_t block);
 void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t));
 std::uint8_t ProgDataPara(int type, ParamRequest* request, std::uint16_t* out);
 
+// The operations of data block type Type with its derive, under the names the
+// block row wants.
+template <int Type, void (*Derive)(std::int16_t)>
+struct ProgDataOps {
+  static void Init() { Derive(CurrentBlock); }
+  static void Calc() { ProgDataCalc(CurrentBlock, Derive); }
+  static std::uint8_t Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(Type, request, out); }
+};
+
+// The template of a data block ("texts" its name): one analog input and
+// output, the 20 float parameters, one text; intDefaults (APRGD2's ten
+// segment types) or none; privateWords 13, or 8 for DPROGD.
+constexpr BlockTemplate ProgDataTemplate(int type, const char* texts, const std::int16_t* intDefaults,
+                                         std::uint16_t privateWords) {
+  const std::uint16_t p = intDefaults != nullptr ? 10 : 0;
+  return BlockTemplate{.size = static_cast<std::uint16_t>(108 + privateWords + 2 * p),
+                       .type = static_cast<std::uint16_t>(type),
+                       .A = 1,
+                       .D = 0,
+                       .I = 1,
+                       .J = 0,
+                       .F = 20,
+                       .floatParams = ProgDataFloatDefaults,
+                       .P = p,
+                       .intParams = intDefaults,
+                       .C = 0,
+                       .floatConfig = nullptr,
+                       .K = 0,
+                       .intConfig = nullptr,
+                       .T = 1,
+                       .texts = texts,
+                       .N = 0,
+                       .dataWords = nullptr,
+                       .M = privateWords};
+}
+
 // Write-all of parameters (4000) that judges the request as a whole: the
 // values go into the pending copies, are checked in order (integers first,
 // index 1..P, then floats P+1..), and a refusal restores the pending copies
