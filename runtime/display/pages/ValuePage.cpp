@@ -137,7 +137,7 @@ void VwertPageBuild() {
     const std::uint8_t kind = EntryKindOf(LineType(k));
     PageEntry& e = VwertEntryTable[k + 1];
     e.kind = kind;
-    const bool digital = kind == ENTRY_INTEGER || kind >= ENTRY_PUSH_BUTTON && kind != ENTRY_RECORD_NAME;
+    const bool digital = kind == ENTRY_INTEGER || (kind >= ENTRY_PUSH_BUTTON && kind != ENTRY_RECORD_NAME);
     e.valueOffset = static_cast<std::uint32_t>(digital ? vwert_area::IntRecord(k) : vwert_area::FloatRecord(k));
   }
   SelectDisplayLayout(kLayout, 0);
