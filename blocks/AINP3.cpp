@@ -40,6 +40,7 @@ constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{63, 63}, {0, 0}};
 
+void Ainp3Derive(std::int16_t block);
 constexpr AinpType Ainp3{.type = TYPE,
                          .input = 3,
                          .withPage = false,
@@ -47,10 +48,18 @@ constexpr AinpType Ainp3{.type = TYPE,
                          .isAinp3 = true,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
-                         .derive = AinpOps<Ainp3>::Derive};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = AinpOps<Ainp3>::Calc,
-                                                                    .init = AinpOps<Ainp3>::Init,
-                                                                    .para = AinpOps<Ainp3>::Para,
+                         .derive = Ainp3Derive};
+void Ainp3Derive(std::int16_t block) { AinpDerive(Ainp3, block); }
+}  // namespace
+
+void FbAinp3Init() { AinpInit(Ainp3); }
+void FbAinp3Calc() { AinpCalc(Ainp3); }
+std::uint8_t FbAinp3Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp3, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp3Calc,
+                                                                    .init = FbAinp3Init,
+                                                                    .para = FbAinp3Para,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 2,

@@ -26,6 +26,7 @@ constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{64, 64}, {0, 0}};
 
+void Ainp4Derive(std::int16_t block);
 constexpr AinpType Ainp4{.type = TYPE,
                          .input = 4,
                          .withPage = false,
@@ -33,10 +34,18 @@ constexpr AinpType Ainp4{.type = TYPE,
                          .isAinp3 = false,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
-                         .derive = AinpOps<Ainp4>::Derive};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = AinpOps<Ainp4>::Calc,
-                                                                    .init = AinpOps<Ainp4>::Init,
-                                                                    .para = AinpOps<Ainp4>::Para,
+                         .derive = Ainp4Derive};
+void Ainp4Derive(std::int16_t block) { AinpDerive(Ainp4, block); }
+}  // namespace
+
+void FbAinp4Init() { AinpInit(Ainp4); }
+void FbAinp4Calc() { AinpCalc(Ainp4); }
+std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp4Calc,
+                                                                    .init = FbAinp4Init,
+                                                                    .para = FbAinp4Para,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 3,

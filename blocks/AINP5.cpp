@@ -26,6 +26,7 @@ constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{65, 65}, {0, 0}};
 
+void Ainp5Derive(std::int16_t block);
 constexpr AinpType Ainp5{.type = TYPE,
                          .input = 5,
                          .withPage = false,
@@ -33,10 +34,18 @@ constexpr AinpType Ainp5{.type = TYPE,
                          .isAinp3 = false,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
-                         .derive = AinpOps<Ainp5>::Derive};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = AinpOps<Ainp5>::Calc,
-                                                                    .init = AinpOps<Ainp5>::Init,
-                                                                    .para = AinpOps<Ainp5>::Para,
+                         .derive = Ainp5Derive};
+void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
+}  // namespace
+
+void FbAinp5Init() { AinpInit(Ainp5); }
+void FbAinp5Calc() { AinpCalc(Ainp5); }
+std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp5Calc,
+                                                                    .init = FbAinp5Init,
+                                                                    .para = FbAinp5Para,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 4,

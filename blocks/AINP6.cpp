@@ -26,6 +26,7 @@ constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, true);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{66, 66}, {0, 0}};
 
+void Ainp6Derive(std::int16_t block);
 constexpr AinpType Ainp6{.type = TYPE,
                          .input = 6,
                          .withPage = true,
@@ -33,10 +34,18 @@ constexpr AinpType Ainp6{.type = TYPE,
                          .isAinp3 = false,
                          .calibrationNext = AinpStartEndCalibrationNext,
                          .descriptors = &Descriptors,
-                         .derive = AinpOps<Ainp6>::Derive};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = AinpOps<Ainp6>::Calc,
-                                                                    .init = AinpOps<Ainp6>::Init,
-                                                                    .para = AinpOps<Ainp6>::Para,
+                         .derive = Ainp6Derive};
+void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }
+}  // namespace
+
+void FbAinp6Init() { AinpInit(Ainp6); }
+void FbAinp6Calc() { AinpCalc(Ainp6); }
+std::uint8_t FbAinp6Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp6, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAinp6Calc,
+                                                                    .init = FbAinp6Init,
+                                                                    .para = FbAinp6Para,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 5,

@@ -123,15 +123,6 @@ std::int16_t EnumListNext(std::int16_t, std::int16_t value) {
   return EnumWalkNext(Values, std::size(Values), value);
 }
 
-// The operations of the input type T under the names the block row wants.
-template <const AinpType& T>
-struct AinpOps {
-  static void Init() { AinpInit(T); }
-  static void Calc() { AinpCalc(T); }
-  static std::uint8_t Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(T, request, out); }
-  static void Derive(std::int16_t block) { AinpDerive(T, block); }
-};
-
 // The rows and defaults every analog input type shares.
 inline constexpr FloatParamRow AINP_FLOAT_PARAM_ROWS[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                                            USUAL_FLOAT_ROW};

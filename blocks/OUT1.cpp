@@ -17,8 +17,14 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 
 constexpr OutType Out1{.type = TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = NV_OUT1_CALIBRATION};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = OutOps<Out1>::Calc,
-                                                                    .init = OutOps<Out1>::Init,
+}  // namespace
+
+void FbOut1Init() { OutInit(Out1); }
+void FbOut1Calc() { OutCalc(Out1); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc,
+                                                                    .init = FbOut1Init,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 103,

@@ -17,8 +17,14 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 
 constexpr OutType Out2{.type = TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = NV_OUT2_CALIBRATION};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = OutOps<Out2>::Calc,
-                                                                    .init = OutOps<Out2>::Init,
+}  // namespace
+
+void FbOut2Init() { OutInit(Out2); }
+void FbOut2Calc() { OutCalc(Out2); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc,
+                                                                    .init = FbOut2Init,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 104,

@@ -19,8 +19,14 @@ constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 
 constexpr OutType Out3{
     .type = TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = OutOps<Out3>::Calc,
-                                                                    .init = OutOps<Out3>::Init,
+}  // namespace
+
+void FbOut3Init() { OutInit(Out3); }
+void FbOut3Calc() { OutCalc(Out3); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc,
+                                                                    .init = FbOut3Init,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 105,

@@ -15,8 +15,14 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 
 constexpr OutType Out4{.type = TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = OutOps<Out4>::Calc,
-                                                                    .init = OutOps<Out4>::Init,
+}  // namespace
+
+void FbOut4Init() { OutInit(Out4); }
+void FbOut4Calc() { OutCalc(Out4); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc,
+                                                                    .init = FbOut4Init,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 106,

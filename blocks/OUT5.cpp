@@ -15,8 +15,14 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{85, 85}, {0, 0}};
 
 constexpr OutType Out5{.type = TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
-const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = OutOps<Out5>::Calc,
-                                                                    .init = OutOps<Out5>::Init,
+}  // namespace
+
+void FbOut5Init() { OutInit(Out5); }
+void FbOut5Calc() { OutCalc(Out5); }
+
+namespace {
+const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc,
+                                                                    .init = FbOut5Init,
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .key = 107,

@@ -85,10 +85,3 @@ constexpr BlockTemplate OutTemplate(int type, const char* texts, const std::int1
                        .dataWords = nullptr,
                        .M = privateWords};
 }
-
-// The operations of the output type T under the names the block row wants.
-template <const OutType& T>
-struct OutOps {
-  static void Init() { OutInit(T); }
-  static void Calc() { OutCalc(T); }
-};

@@ -22,10 +22,16 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
 
 constexpr BlockTemplate Template = ProgDataTemplate(APRGD2_TYPE, Texts, IntDefaults, 13);
 static_assert(TemplateSizeWords(Template) == Template.size);
-using Ops = ProgDataOps<APRGD2_TYPE, Aprgd2Derive>;
-const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = Ops::Calc,
-                                                                           .init = Ops::Init,
-                                                                           .para = Ops::Para,
+}  // namespace
+
+void FbAprgd2Init() { Aprgd2Derive(CurrentBlock); }
+void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
+std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(APRGD2_TYPE, RowFromTemplate(Template, {.calc = FbAprgd2Calc,
+                                                                           .init = FbAprgd2Init,
+                                                                           .para = FbAprgd2Para,
                                                                            .descriptors = &Descriptors,
                                                                            .cost = 3,
                                                                            .group = 22}));

@@ -15,10 +15,16 @@ constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
 constexpr BlockTemplate Template = ProgDataTemplate(APROGD_TYPE, Texts, nullptr, 13);
 static_assert(TemplateSizeWords(Template) == Template.size);
-using Ops = ProgDataOps<APROGD_TYPE, ProgDataDerive>;
-const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, {.calc = Ops::Calc,
-                                                                           .init = Ops::Init,
-                                                                           .para = Ops::Para,
+}  // namespace
+
+void FbAprogdInit() { ProgDataDerive(CurrentBlock); }
+void FbAprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+std::uint8_t FbAprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APROGD_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(APROGD_TYPE, RowFromTemplate(Template, {.calc = FbAprogdCalc,
+                                                                           .init = FbAprogdInit,
+                                                                           .para = FbAprogdPara,
                                                                            .descriptors = &Descriptors,
                                                                            .cost = 3,
                                                                            .group = 22}));

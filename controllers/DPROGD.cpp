@@ -16,10 +16,16 @@ constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
 constexpr BlockTemplate Template = ProgDataTemplate(DPROGD_TYPE, Texts, nullptr, 8);
 static_assert(TemplateSizeWords(Template) == Template.size);
-using Ops = ProgDataOps<DPROGD_TYPE, ProgDataDerive>;
-const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, {.calc = Ops::Calc,
-                                                                           .init = Ops::Init,
-                                                                           .para = Ops::Para,
+}  // namespace
+
+void FbDprogdInit() { ProgDataDerive(CurrentBlock); }
+void FbDprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+std::uint8_t FbDprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(DPROGD_TYPE, request, out); }
+
+namespace {
+const BlockTypeRegistrar Registrar(DPROGD_TYPE, RowFromTemplate(Template, {.calc = FbDprogdCalc,
+                                                                           .init = FbDprogdInit,
+                                                                           .para = FbDprogdPara,
                                                                            .descriptors = &Descriptors,
                                                                            .cost = 3,
                                                                            .group = 22}));

@@ -139,15 +139,6 @@ void Aprgd2Derive(std::int16_t block);
 void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t));
 std::uint8_t ProgDataPara(int type, ParamRequest* request, std::uint16_t* out);
 
-// The operations of data block type Type with its derive, under the names the
-// block row wants.
-template <int Type, void (*Derive)(std::int16_t)>
-struct ProgDataOps {
-  static void Init() { Derive(CurrentBlock); }
-  static void Calc() { ProgDataCalc(CurrentBlock, Derive); }
-  static std::uint8_t Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(Type, request, out); }
-};
-
 // The template of a data block ("texts" its name): one analog input and
 // output, the 20 float parameters, one text; intDefaults (APRGD2's ten
 // segment types) or none; privateWords 13, or 8 for DPROGD.
