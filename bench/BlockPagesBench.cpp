@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "runtime/can/CanManager.h"
 #include "runtime/device/DeviceCycle.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/ScriptedCanStack.h"
 

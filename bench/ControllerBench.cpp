@@ -13,7 +13,7 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Lcd.h"
 

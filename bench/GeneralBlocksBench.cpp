@@ -9,7 +9,7 @@
 
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 

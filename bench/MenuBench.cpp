@@ -3,7 +3,7 @@
 // eighth cycle, and the redraw of what changed.
 #include <benchmark/benchmark.h>
 
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/display/Menus.h"
 #include "support/DeviceHarness.h"
 #include "support/MenuHarness.h"

@@ -7,7 +7,7 @@
 
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/MixedEngineering.h"
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "interfaces/Vl500Protocol.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/io/RemoteIoRecords.h"

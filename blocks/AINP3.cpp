@@ -36,25 +36,7 @@ constexpr IntParamRow IntConfigRows[] = {
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP3           ";
-constexpr BlockTemplate Template{.size = 72,
-                                 .type = TYPE,
-                                 .A = 1,
-                                 .D = 1,
-                                 .I = 0,
-                                 .J = 0,
-                                 .F = 4,
-                                 .floatParams = AINP_FLOAT_DEFAULTS,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 4,
-                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3,
-                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = ainp::kPlainM};
+constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{63, 63}, {0, 0}};
 

@@ -8,45 +8,21 @@
 // Integer configuration: input type (enumeration 30..33), fail mode 0..3,
 // correction on 0/1. Float configuration: range start, range end, substitute
 // value, filter time.
-#include <iterator>
-
 #include "blocks/AinpCommon.h"
 
 namespace {
 constexpr int TYPE = 114;
 
 constexpr std::int16_t InputTypes[] = {30, 31, 32, 33};
-std::int16_t InputTypePrevious(std::int16_t, std::int16_t value) {
-  return EnumWalkPrevious(InputTypes, std::size(InputTypes), value);
-}
-std::int16_t InputTypeNext(std::int16_t, std::int16_t value) {
-  return EnumWalkNext(InputTypes, std::size(InputTypes), value);
-}
 
 constexpr IntParamRow IntConfigRows[] = {
-    {ENUM_LIMITS, 0, nullptr, nullptr, InputTypePrevious, InputTypeNext}, AINP_FAIL_MODE_ROW, AINP_ON_OFF_ROW};
+    {ENUM_LIMITS, 0, nullptr, nullptr, EnumListPrevious<InputTypes>, EnumListNext<InputTypes>},
+    AINP_FAIL_MODE_ROW,
+    AINP_ON_OFF_ROW};
 constexpr ParamDescriptor Descriptors{nullptr, AINP_FLOAT_PARAM_ROWS, IntConfigRows, AINP_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "AINP5           ";
-constexpr BlockTemplate Template{.size = 72,
-                                 .type = TYPE,
-                                 .A = 1,
-                                 .D = 1,
-                                 .I = 0,
-                                 .J = 0,
-                                 .F = 4,
-                                 .floatParams = AINP_FLOAT_DEFAULTS,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 4,
-                                 .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3,
-                                 .intConfig = AINP_INT_CONFIG_DEFAULTS,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = ainp::kPlainM};
+constexpr BlockTemplate Template = AinpTemplate(TYPE, Texts, false);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{65, 65}, {0, 0}};
 

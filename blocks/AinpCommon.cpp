@@ -5,7 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 namespace {
 

@@ -36,6 +36,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/engine/BlockContract.h"
@@ -111,6 +112,17 @@ std::int16_t AinpStartEndCalibrationNext(std::int16_t block, std::int16_t value)
 std::int16_t EnumWalkNext(const std::int16_t* values, std::size_t count, std::int16_t value);
 std::int16_t EnumWalkPrevious(const std::int16_t* values, std::size_t count, std::int16_t value);
 
+// The enumeration step functions of an input-type row over an ascending list
+// of allowed values (EnumWalkPrevious, EnumWalkNext).
+template <const auto& Values>
+std::int16_t EnumListPrevious(std::int16_t, std::int16_t value) {
+  return EnumWalkPrevious(Values, std::size(Values), value);
+}
+template <const auto& Values>
+std::int16_t EnumListNext(std::int16_t, std::int16_t value) {
+  return EnumWalkNext(Values, std::size(Values), value);
+}
+
 // The rows and defaults every analog input type shares.
 inline constexpr FloatParamRow AINP_FLOAT_PARAM_ROWS[4] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW, USUAL_FLOAT_ROW,
                                                            USUAL_FLOAT_ROW};
@@ -132,3 +144,28 @@ inline constexpr float AINP_FLOAT_CONFIG_DEFAULTS[5] = {0.0f, 100.0f, 0.0f, 0.5f
 // Input type 30, fail mode 1 (upscale), correction off, degrees Celsius,
 // internal cold junction.
 inline constexpr std::int16_t AINP_INT_CONFIG_DEFAULTS[5] = {30, 1, 0, 1, 1};
+
+// The template of AINP3..AINP6 ("texts" the block's name): one analog and one
+// digital output; a type with the page (AINP6) has four digital outputs, an
+// analog input, two digital inputs and the page's private words.
+constexpr BlockTemplate AinpTemplate(int type, const char* texts, bool withPage) {
+  return BlockTemplate{.size = static_cast<std::uint16_t>(withPage ? 145 : 72),
+                       .type = static_cast<std::uint16_t>(type),
+                       .A = 1,
+                       .D = static_cast<std::uint16_t>(withPage ? 4 : 1),
+                       .I = static_cast<std::uint16_t>(withPage ? 1 : 0),
+                       .J = static_cast<std::uint16_t>(withPage ? 2 : 0),
+                       .F = 4,
+                       .floatParams = AINP_FLOAT_DEFAULTS,
+                       .P = 0,
+                       .intParams = nullptr,
+                       .C = 4,
+                       .floatConfig = AINP_FLOAT_CONFIG_DEFAULTS,
+                       .K = 3,
+                       .intConfig = AINP_INT_CONFIG_DEFAULTS,
+                       .T = 1,
+                       .texts = texts,
+                       .N = 0,
+                       .dataWords = nullptr,
+                       .M = withPage ? ainp::kPageM : ainp::kPlainM};
+}

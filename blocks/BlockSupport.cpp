@@ -2,7 +2,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/display/BlockDisplayArea.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 namespace {
 // Bounded copies of a whole area, for snapshots.

@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "runtime/engine/BlockContract.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 // ---- copies ---------------------------------------------------------------------
 float GetPendingFloatParam(std::int16_t block, std::uint8_t n);

@@ -9,7 +9,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/FieldbusRecords.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 namespace {
 constexpr int TYPE = 103;

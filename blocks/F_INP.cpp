@@ -15,7 +15,7 @@
 #include "blocks/AinpCommon.h"
 #include "blocks/OptionCardBlocks.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/io/OptionCard.h"
 

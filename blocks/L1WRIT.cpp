@@ -22,7 +22,7 @@
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 namespace {
 constexpr int TYPE = 101;

@@ -12,25 +12,7 @@ constexpr std::int16_t IntConfigDefaults[] = {0, 0, 1};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT1            ";
-constexpr BlockTemplate Template{.size = 44,
-                                 .type = TYPE,
-                                 .A = 0,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 1,
-                                 .F = 0,
-                                 .floatParams = nullptr,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 2,
-                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3,
-                                 .intConfig = IntConfigDefaults,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 2};
+constexpr BlockTemplate Template = OutTemplate(TYPE, Texts, IntConfigDefaults, true, 2);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 

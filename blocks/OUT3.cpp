@@ -13,25 +13,7 @@ constexpr std::int16_t IntConfigDefaults[] = {1, 0, 1};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT3            ";
-constexpr BlockTemplate Template{.size = 45,
-                                 .type = TYPE,
-                                 .A = 0,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 1,
-                                 .F = 0,
-                                 .floatParams = nullptr,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 2,
-                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 3,
-                                 .intConfig = IntConfigDefaults,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 3};
+constexpr BlockTemplate Template = OutTemplate(TYPE, Texts, IntConfigDefaults, true, 3);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{83, 83}, {0, 0}};
 

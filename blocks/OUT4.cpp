@@ -10,25 +10,7 @@ constexpr std::int16_t IntConfigDefaults[] = {0, 0};
 constexpr ParamDescriptor Descriptors{nullptr, nullptr, OUT_INT_CONFIG_ROWS, OUT_FLOAT_CONFIG_ROWS};
 
 constexpr char Texts[] = "OUT4            ";
-constexpr BlockTemplate Template{.size = 42,
-                                 .type = TYPE,
-                                 .A = 0,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 1,
-                                 .F = 0,
-                                 .floatParams = nullptr,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 2,
-                                 .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
-                                 .K = 2,
-                                 .intConfig = IntConfigDefaults,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 2};
+constexpr BlockTemplate Template = OutTemplate(TYPE, Texts, IntConfigDefaults, false, 2);
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 

@@ -58,3 +58,30 @@ inline constexpr IntParamRow OUT_INT_CONFIG_ROWS[3] = {{0, 1, nullptr, nullptr, 
                                                        {0, 2, nullptr, nullptr, nullptr, nullptr}};
 inline constexpr FloatParamRow OUT_FLOAT_CONFIG_ROWS[2] = {USUAL_FLOAT_ROW, USUAL_FLOAT_ROW};
 inline constexpr float OUT_FLOAT_CONFIG_DEFAULTS[2] = {0.0f, 100.0f};
+
+// The template of OUT1..OUT5 ("texts" the block's name): an analog and a
+// digital input, range start and end; an analog output (OUT1..OUT3) also has
+// the signal kind, K = 3, a switching one K = 2. privateWords is 2, or 3 for
+// OUT3, which keeps its switching state.
+constexpr BlockTemplate OutTemplate(int type, const char* texts, const std::int16_t* intConfig, bool analog,
+                                    std::uint16_t privateWords) {
+  return BlockTemplate{.size = static_cast<std::uint16_t>((analog ? 42 : 40) + privateWords),
+                       .type = static_cast<std::uint16_t>(type),
+                       .A = 0,
+                       .D = 0,
+                       .I = 1,
+                       .J = 1,
+                       .F = 0,
+                       .floatParams = nullptr,
+                       .P = 0,
+                       .intParams = nullptr,
+                       .C = 2,
+                       .floatConfig = OUT_FLOAT_CONFIG_DEFAULTS,
+                       .K = static_cast<std::uint16_t>(analog ? 3 : 2),
+                       .intConfig = intConfig,
+                       .T = 1,
+                       .texts = texts,
+                       .N = 0,
+                       .dataWords = nullptr,
+                       .M = privateWords};
+}

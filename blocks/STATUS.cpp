@@ -8,7 +8,7 @@
 // the clock (analog 1..6), the language, the shown page block.
 #include "blocks/BlockSupport.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/device/StatusBlock.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/display/DisplayTypes.h"

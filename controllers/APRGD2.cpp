@@ -20,25 +20,7 @@ constexpr IntParamRow IntRows[10] = {TypeRow, TypeRow, TypeRow, TypeRow, TypeRow
                                      TypeRow, TypeRow, TypeRow, TypeRow, TypeRow};
 constexpr ParamDescriptor Descriptors{IntRows, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 141,
-                                 .type = APRGD2_TYPE,
-                                 .A = 1,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 0,
-                                 .F = 20,
-                                 .floatParams = ProgDataFloatDefaults,
-                                 .P = 10,
-                                 .intParams = IntDefaults,
-                                 .C = 0,
-                                 .floatConfig = nullptr,
-                                 .K = 0,
-                                 .intConfig = nullptr,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 13};
+constexpr BlockTemplate Template = ProgDataTemplate(APRGD2_TYPE, Texts, IntDefaults, 13);
 static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 

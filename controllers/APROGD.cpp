@@ -13,25 +13,7 @@ constexpr FloatParamRow FloatRows[20] = {
     TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow, TimeRow, SetpointRow};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 121,
-                                 .type = APROGD_TYPE,
-                                 .A = 1,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 0,
-                                 .F = 20,
-                                 .floatParams = ProgDataFloatDefaults,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 0,
-                                 .floatConfig = nullptr,
-                                 .K = 0,
-                                 .intConfig = nullptr,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 13};
+constexpr BlockTemplate Template = ProgDataTemplate(APROGD_TYPE, Texts, nullptr, 13);
 static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 

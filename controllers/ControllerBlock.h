@@ -37,7 +37,7 @@
 #include "runtime/engine/ControllerLink.h"
 
 #include "controllers/ControllerCore.h"
-#include "controllers/ControllerDisplayRecord.h"
+#include "runtime/display/pages/ControllerDisplayRecord.h"
 #include "controllers/DurovAdapt.h"
 #include "runtime/engine/BlockContract.h"
 

@@ -251,6 +251,11 @@ void RaiseToAtLeast(Ctl& c, int n, float minimum);
 void CopySharedParams(Ctl& c);
 // The self-tuning field's offer kept in the block state; returns it.
 std::int16_t SetTuneOffer(std::int16_t block, std::uint16_t offer);
+// The bar's value from the block's outputs and deviation.
+void WriteDisplayBarValue(const Ctl& c, const ControllerOutputs& out, float deviation);
+// The mode list of an opened block whose inputs and configuration are at
+// hand; also marks the allowed modes in its page status.
+void BuildModeList(const Ctl& c, const ControllerInputs& in, const ControllerConfig& cfg, std::uint16_t flags[5]);
 
 inline void LatchMarks(ControllerInputs& in) {
   in.lastSetWritten = in.pendingSetWritten;

@@ -12,7 +12,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 using namespace ctl_block;
 

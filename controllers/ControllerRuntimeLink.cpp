@@ -1,5 +1,5 @@
 // The controller core's few reads of runtime state.
 #include "controllers/ControllerCore.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 bool ControllerWarmStart() { return WarmStart == 1; }

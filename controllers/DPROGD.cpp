@@ -14,25 +14,7 @@ constexpr FloatParamRow FloatRows[20] = {
     TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow, TimeRow, PatternRow};
 constexpr ParamDescriptor Descriptors{nullptr, FloatRows, nullptr, nullptr};
 
-constexpr BlockTemplate Template{.size = 116,
-                                 .type = DPROGD_TYPE,
-                                 .A = 1,
-                                 .D = 0,
-                                 .I = 1,
-                                 .J = 0,
-                                 .F = 20,
-                                 .floatParams = ProgDataFloatDefaults,
-                                 .P = 0,
-                                 .intParams = nullptr,
-                                 .C = 0,
-                                 .floatConfig = nullptr,
-                                 .K = 0,
-                                 .intConfig = nullptr,
-                                 .T = 1,
-                                 .texts = Texts,
-                                 .N = 0,
-                                 .dataWords = nullptr,
-                                 .M = 8};
+constexpr BlockTemplate Template = ProgDataTemplate(DPROGD_TYPE, Texts, nullptr, 8);
 static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 

@@ -40,13 +40,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/engine/BlockContract.h"
-
-constexpr int APROG_TYPE = 24;
-constexpr int APROGD_TYPE = 25;
-constexpr int APRGD2_TYPE = 26;
-constexpr int DPROG_TYPE = 27;
-constexpr int DPROGD_TYPE = 28;
 
 constexpr int SEGMENTS_PER_BLOCK = 10;
 constexpr float PROG_TIME_MAX = 959999.0f;
@@ -143,6 +138,33 @@ void Aprgd2Derive(std::int16_t block);
 // The calc, init and para every data block type shares.
 void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t));
 std::uint8_t ProgDataPara(int type, ParamRequest* request, std::uint16_t* out);
+
+// The template of a data block ("texts" its name): one analog input and
+// output, the 20 float parameters, one text; intDefaults (APRGD2's ten
+// segment types) or none; privateWords 13, or 8 for DPROGD.
+constexpr BlockTemplate ProgDataTemplate(int type, const char* texts, const std::int16_t* intDefaults,
+                                         std::uint16_t privateWords) {
+  const std::uint16_t p = intDefaults != nullptr ? 10 : 0;
+  return BlockTemplate{.size = static_cast<std::uint16_t>(108 + privateWords + 2 * p),
+                       .type = static_cast<std::uint16_t>(type),
+                       .A = 1,
+                       .D = 0,
+                       .I = 1,
+                       .J = 0,
+                       .F = 20,
+                       .floatParams = ProgDataFloatDefaults,
+                       .P = p,
+                       .intParams = intDefaults,
+                       .C = 0,
+                       .floatConfig = nullptr,
+                       .K = 0,
+                       .intConfig = nullptr,
+                       .T = 1,
+                       .texts = texts,
+                       .N = 0,
+                       .dataWords = nullptr,
+                       .M = privateWords};
+}
 
 // Write-all of parameters (4000) that judges the request as a whole: the
 // values go into the pending copies, are checked in order (integers first,

@@ -69,13 +69,11 @@
 #include <cstdint>
 
 #include "controllers/ProgramData.h"
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 
 constexpr int SELV2_TYPE = 39;
 constexpr int TEXT_TYPE = 79;
 constexpr int SELECTOR_SLOTS = 33;
-constexpr int TEXT_SLOTS = 25;
-constexpr int PROGRAM_LIST_SLOTS = 101;
 constexpr float ENDLESS_REST = 959999.0f;
 constexpr std::uint16_t MAX_SEGMENT = 65529;  // an endless program counts on from 0
 
@@ -146,50 +144,21 @@ std::int16_t DprogNextCommand(std::int16_t block, std::int16_t command);
 std::uint8_t AprogListProgramBlocks(std::int16_t block, float program);
 std::uint8_t DprogListProgramBlocks(std::int16_t block, float program);
 
-// The phases and lookups of the shared core under each type's names. Each
-// runs on the block's completed work record as the calc would and stores it
-// back (for the pages and headless tests); for a block of another type, or
-// before init, nothing runs and the neutral result comes back. n counts
-// segments from 0 over the whole program; t is program time.
-void AprogCollectLinks(std::int16_t block);  // SELV2 cascade, TEXT chain
-void AprogDerive(std::int16_t block);        // page ranges and hidden flags
-void AprogReset(std::int16_t block);
-std::uint16_t AprogNextState(std::int16_t block, std::uint16_t state);
-void AprogGrossTime(std::int16_t block);
-void AprogAdvance(std::int16_t block);
-std::uint16_t AprogSegmentStep(std::int16_t block);  // the next state
-void AprogRampFrom(std::int16_t block, float setpoint);
-std::uint16_t AprogDataChanged(std::int16_t block);           // the status
-bool AprogCheckBlock(std::int16_t block, std::int16_t data);  // false: status 1
-float AprogSegmentDuration(std::int16_t block, int n);        // n in the current block
-float AprogSegmentStartValue(std::int16_t block, int n);      // n in the current block
+// Lookups of the shared core under each type's names. Each runs on the
+// block's completed work record as the calc would and stores it back; for a
+// block of another type, or before init, nothing runs and the neutral result
+// comes back. n counts segments from 0 over the whole program; t is program
+// time.
+float AprogSegmentDuration(std::int16_t block, int n);    // n in the current block
+float AprogSegmentStartValue(std::int16_t block, int n);  // n in the current block
 float AprogSegmentStartTime(std::int16_t block, int n);
 int AprogSegmentAtTime(std::int16_t block, float t);
-std::int16_t AprogSelectBlock(std::int16_t block, int n);  // the block of segment n
-void AprogSearch(std::int16_t block);
-bool AprogSearchInSegment(std::int16_t block, int n, float elapsed);  // found
-std::uint16_t AprogSegmentSlope(std::int16_t block, int n);           // 0 rising, 1 falling, 2 flat
-void AprogPowerUp(std::int16_t block);
-float AprogClockElapsed(std::int16_t block);
-void AprogPageRequests(std::int16_t block);
-void AprogPageFill(std::int16_t block);
+std::int16_t AprogSelectBlock(std::int16_t block, int n);    // the block of segment n
+std::uint16_t AprogSegmentSlope(std::int16_t block, int n);  // 0 rising, 1 falling, 2 flat
 
-void DprogCollectLinks(std::int16_t block);
-void DprogDerive(std::int16_t block);
-void DprogReset(std::int16_t block);
-std::uint16_t DprogNextState(std::int16_t block, std::uint16_t state);
-std::uint16_t DprogSegmentStep(std::int16_t block);
-void DprogAdvance(std::int16_t block);
-void DprogPowerUp(std::int16_t block);
-float DprogClockElapsed(std::int16_t block);
-std::uint16_t DprogDataChanged(std::int16_t block);
 float DprogSegmentStartTime(std::int16_t block, int n);
 int DprogSegmentAtTime(std::int16_t block, float t);
 std::int16_t DprogSelectBlock(std::int16_t block, int n);
-bool DprogCheckBlock(std::int16_t block, std::int16_t data);
-std::int16_t DprogNextBlockAtBoundary(std::int16_t block);  // the block after the next segment step
-void DprogPageRequests(std::int16_t block);
-void DprogPageFill(std::int16_t block);
 
 // Work record reads for tests and pages: the completed record's state,
 // status, segment, segElapsed, netTotal, lastSegment (false before init).

@@ -14,7 +14,7 @@
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/ValueDialogs.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 namespace {
 

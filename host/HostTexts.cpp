@@ -1,6 +1,6 @@
 #include "host/HostTexts.h"
 
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 const char* LangOf(const Tri& text, int language) {
   if (language == 1) return text.english;

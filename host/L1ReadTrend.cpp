@@ -11,7 +11,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/device/CharacterSet.h"
 #include "runtime/device/L1ReadValues.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 namespace {
 

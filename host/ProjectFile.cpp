@@ -17,7 +17,7 @@
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"
 #include "platform/widgets/MessageBox.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 namespace {
 

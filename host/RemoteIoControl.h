@@ -45,7 +45,7 @@
 
 #include "platform/PlatformTypes.h"
 #include "platform/WindowLink.h"
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 constexpr plat::UINT kVl500StartWaitMs = 5000;
 constexpr plat::UINT kVl500SendTimeoutMs = plat::kDefaultSendTimeoutMs;

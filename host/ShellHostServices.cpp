@@ -11,7 +11,7 @@
 #include "host/TestHooks.h"
 #include "host/Trends.h"
 #include "platform/Clock.h"
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 namespace {
 

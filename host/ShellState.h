@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 extern SharedState* PrevState;
 

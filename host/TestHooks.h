@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 struct TestHooks {
   bool fakeClock = false;

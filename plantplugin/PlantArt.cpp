@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "plantplugin/PlantResources.h"
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 namespace kvx {
 

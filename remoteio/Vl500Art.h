@@ -1,11 +1,11 @@
-// VL500's own pictures, drawn with the indexed canvas of tools/artkit: the
+// VL500's own pictures, drawn with the indexed canvas of artkit: the
 // program icon (a rack of I/O modules on a rail) and the about box's
 // picture. No file is read; the same pixels come out on every machine.
 #pragma once
 
 #include <QImage>
 
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 namespace vl500 {
 

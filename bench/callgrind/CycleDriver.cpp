@@ -1,11 +1,14 @@
-// Runs device cycles of the full mixed engineering for an instruction count
-// that does not depend on the machine's load (see cycle_instructions.sh).
+// Runs device cycles of the full mixed engineering, with its larger blocks
+// (APROG, DPROG, DUROV), for an instruction count that does not depend on the
+// machine's load (see bench/callgrind/cycle_instructions.py).
 //
 //   emu63_cycle_driver [cycles] [spread]
 //
-// Boots the engineering, runs it until it is running, then runs `cycles`
-// device cycles (default 100) inside MeasuredDeviceCycles, the function the
-// script tells callgrind to count. Prints one line per block type in use:
+// Boots the engineering on a unit with the real-time clock (option module B
+// 2, so that TIMER keeps time) and digital input 1 on (it runs the program
+// generators), runs it until it is running, then runs `cycles` device cycles
+// (default 100) inside MeasuredDeviceCycles, the function the script tells
+// callgrind to count. Prints one line per block type in use:
 // "blocks <TYPE> <count>", and "cycles <n>".
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <string>
 
 #include "runtime/device/DeviceCycle.h"
+#include "controllers/ProgramGenerator.h"
+#include "controllers/ProgramGenerator.h"
 #include "runtime/engine/BlockTypes.h"
 #include "support/DeviceHarness.h"
 #include "support/MixedEngineering.h"
@@ -43,8 +48,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   DeviceHarness dev;
+  DeviceOptions options;
+  options.modB = 2;
   const BuiltEngineering built =
-      dev.Boot(EngineeringBuilder().Blocks(MixedEngineering(spread ? MixedGroups::Spread : MixedGroups::AllInGroupOne)));
+      dev.Boot(EngineeringBuilder().Blocks(MixedEngineering(spread ? MixedGroups::Spread : MixedGroups::AllInGroupOne,
+                                                            MixedContent::WithLargerBlocks)),
+               options);
+  dev.State().digitalInput[0] = 1;
   if (!built.ok || !dev.RunUntilRunning() || !PlantCoupled) {
     std::fprintf(stderr, "the mixed engineering did not start coupled: %s\n", built.error.c_str());
     return 1;
@@ -55,5 +65,7 @@ int main(int argc, char** argv) {
   MeasuredDeviceCycles(cycles);
   for (const auto& [name, count] : counts) std::printf("blocks %s %d\n", name.c_str(), count);
   std::printf("cycles %d\n", cycles);
+  for (int b : {447, 449}) { ProgramWorkView v{}; const bool ok = ReadProgramWork(b, &v); std::printf("prog %d ok=%d state=%u seg=%u value=%g elapsed=%g\n", b, ok, v.state, v.segment, v.value, v.segElapsed); }
+  for (int b : {447, 449}) { ProgramWorkView v{}; std::printf("prog %d ok=%d state=%u seg=%u value=%g elapsed=%g\n", b, ReadProgramWork(b, &v), v.state, v.segment, v.value, v.segElapsed); }
   return 0;
 }

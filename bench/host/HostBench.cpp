@@ -22,7 +22,7 @@
 #include "host/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 namespace {
 

@@ -50,5 +50,6 @@ constexpr std::uint32_t ChannelWord(int k) { return FIRST_CHANNEL_WORD + 9u * st
 static_assert(ChannelWord(2) - ChannelWord(1) == CHANNEL_RECORD_BYTES / 2);
 
 // The record that a TQ4x names: a live C_TQ4x at coupler (21..25) and one of
-// its sixteen record word indexes; nullptr for anything else.
+// its sixteen record word indexes; nullptr for anything else. Defined in
+// blocks/C_TQ4x.cpp.
 unsigned char* CouplerChannelRecord(std::int32_t coupler, std::int32_t wordIndex);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"

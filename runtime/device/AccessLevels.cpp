@@ -6,9 +6,9 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringStore.h"
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE(std::uint8_t, PasswordState);
 DEVICE_STATE(std::uint8_t, FailedEntryCounter);

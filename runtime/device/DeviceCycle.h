@@ -34,7 +34,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 constexpr std::uint16_t SKIP_START_CYCLES = 10;
 constexpr std::uint16_t COUPLING_START_DELAY = 49;

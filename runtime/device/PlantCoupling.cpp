@@ -5,7 +5,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 #include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/NvImage.h"
 

@@ -6,7 +6,7 @@
 // the text-set selector that picks the language of chained TEXT blocks.
 #pragma once
 
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 // The STATUS block's text-set selector (its analog input 1 truncated toward
 // zero at its last calc; 0 without the block).

@@ -50,7 +50,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
 
 #include "runtime/engine/BlockTypes.h"

@@ -67,24 +67,22 @@ enum CalibrationState : std::int16_t {
 };
 
 // A view of an AnalogInputDisplayArea at a byte address in device memory.
-struct AnalogInputDisplayArea {
-  unsigned char* p;
-
+struct AnalogInputDisplayArea : DisplayRecordView {
   BlockDisplayArea Head() const { return {p}; }
-  PageFloatValue X0() const { return {p + analog_input_area::kX0}; }
-  PageFloatValue X100() const { return {p + analog_input_area::kX100}; }
-  PageFloatValue X() const { return {p + analog_input_area::kX}; }
-  PageFloatValue Y() const { return {p + analog_input_area::kY}; }
-  std::uint8_t Failed() const { return le::LoadU8(p, analog_input_area::kFailed); }
-  void SetFailed(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kFailed, v); }
-  std::uint8_t Manual() const { return le::LoadU8(p, analog_input_area::kManual); }
-  void SetManual(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kManual, v); }
-  PageEnumValue Calibration() const { return {p + analog_input_area::kCalibration}; }
-  PageEnumValue Channel() const { return {p + analog_input_area::kChannel}; }
-  std::uint8_t UpSeen() const { return le::LoadU8(p, analog_input_area::kUpSeen); }
-  void SetUpSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kUpSeen, v); }
-  std::uint8_t DownSeen() const { return le::LoadU8(p, analog_input_area::kDownSeen); }
-  void SetDownSeen(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kDownSeen, v); }
-  std::uint8_t TemperatureSensor() const { return le::LoadU8(p, analog_input_area::kTemperatureSensor); }
-  void SetTemperatureSensor(std::uint8_t v) const { le::StoreU8(p, analog_input_area::kTemperatureSensor, v); }
+  PageFloatValue X0() const { return Value(analog_input_area::kX0); }
+  PageFloatValue X100() const { return Value(analog_input_area::kX100); }
+  PageFloatValue X() const { return Value(analog_input_area::kX); }
+  PageFloatValue Y() const { return Value(analog_input_area::kY); }
+  std::uint8_t Failed() const { return U8(analog_input_area::kFailed); }
+  void SetFailed(std::uint8_t v) const { SetU8(analog_input_area::kFailed, v); }
+  std::uint8_t Manual() const { return U8(analog_input_area::kManual); }
+  void SetManual(std::uint8_t v) const { SetU8(analog_input_area::kManual, v); }
+  PageEnumValue Calibration() const { return Choice(analog_input_area::kCalibration); }
+  PageEnumValue Channel() const { return Choice(analog_input_area::kChannel); }
+  std::uint8_t UpSeen() const { return U8(analog_input_area::kUpSeen); }
+  void SetUpSeen(std::uint8_t v) const { SetU8(analog_input_area::kUpSeen, v); }
+  std::uint8_t DownSeen() const { return U8(analog_input_area::kDownSeen); }
+  void SetDownSeen(std::uint8_t v) const { SetU8(analog_input_area::kDownSeen, v); }
+  std::uint8_t TemperatureSensor() const { return U8(analog_input_area::kTemperatureSensor); }
+  void SetTemperatureSensor(std::uint8_t v) const { SetU8(analog_input_area::kTemperatureSensor, v); }
 };

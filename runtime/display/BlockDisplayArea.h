@@ -130,6 +130,26 @@ struct PageEnumValue {
   void SetCommitted(std::uint8_t v) const { le::StoreU8(p, kCommitted, v); }
 };
 
+// The typed reads and writes every view of a display record shares (the
+// controller's, the program page's, the analog input's): p is the record's
+// first byte in device memory, off a byte offset in the record.
+struct DisplayRecordView {
+  unsigned char* p;
+
+  std::uint8_t U8(std::size_t off) const { return le::LoadU8(p, off); }
+  void SetU8(std::size_t off, std::uint8_t v) const { le::StoreU8(p, off, v); }
+  std::uint16_t U16(std::size_t off) const { return le::LoadU16(p, off); }
+  void SetU16(std::size_t off, std::uint16_t v) const { le::StoreU16(p, off, v); }
+  std::uint32_t U32(std::size_t off) const { return le::LoadU32(p, off); }
+  void SetU32(std::size_t off, std::uint32_t v) const { le::StoreU32(p, off, v); }
+  float F32(std::size_t off) const { return le::LoadF32(p, off); }
+  void SetF32(std::size_t off, float v) const { le::StoreF32(p, off, v); }
+
+  PageFloatValue Value(std::size_t off) const { return PageFloatValue{p + off}; }
+  PageIntValue Number(std::size_t off) const { return PageIntValue{p + off}; }
+  PageEnumValue Choice(std::size_t off) const { return PageEnumValue{p + off}; }
+};
+
 static_assert(display_area::kHeadSize == display_area::kName + display_area::kNameLength);
 static_assert(PageFloatValue::kSize == PageFloatValue::kCommitted + 1);
 static_assert(PageIntValue::kSize == PageIntValue::kCommitted + 1);

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/device/DeviceIdentity.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceIdentity.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayTypes.h"

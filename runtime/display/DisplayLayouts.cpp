@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/Lcd.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/display/FrontKeys.h"
 
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/display/DisplayFont.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/NvImage.h"

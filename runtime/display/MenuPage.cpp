@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "runtime/device/DeviceTexts.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"

@@ -7,7 +7,7 @@
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/JobQueue.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/NumberFormat.h"
 

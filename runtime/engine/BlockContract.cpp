@@ -5,7 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE(PendingParamFlagArrays, PendingParamFlags);
 
@@ -186,65 +186,51 @@ const FloatParamRow& FloatRow(const FloatParamRow* rows, std::uint32_t i) { retu
 constexpr IntParamRow NO_INT_ROW{1, 0, nullptr, nullptr, nullptr, nullptr};
 const IntParamRow& IntRow(const IntParamRow* rows, std::uint32_t i) { return rows ? rows[i] : NO_INT_ROW; }
 
-std::uint8_t WriteAllParams(const Areas& a, std::int16_t block, ParamRequest* req, std::uint16_t* out) {
-  const std::uint32_t P = a.row->P, F = a.row->F;
-  const std::uint8_t shape = CheckRequestShape(req, static_cast<std::uint8_t>(P + 1), static_cast<std::uint8_t>(F));
-  if (shape) return shape;
-  if (MultiFloatOffset(P + 1, F) > PARAM_DATA_BYTES) return PARAM_BAD_LENGTH;
-  const ParamDescriptor* d = a.row->descriptors;
-  for (std::uint32_t i = 0; i < P; ++i) {
-    const std::int16_t v = le::LoadI16(req->data, MultiWordOffset(1 + i));
-    if (!CheckIntLimits(v, IntRow(d ? d->intParams : nullptr, i), block)) {
-      *out = static_cast<std::uint16_t>(i + 1);
-      return PARAM_LIMITS;
-    }
-  }
-  for (std::uint32_t i = 0; i < F; ++i) {
-    const float v = le::LoadF32(req->data, MultiFloatOffset(P + 1, i));
-    if (!CheckFloatLimits(v, FloatRow(d ? d->floatParams : nullptr, i), block)) {
-      *out = static_cast<std::uint16_t>(P + i + 1);
-      return PARAM_LIMITS;
-    }
-  }
-  bool differs = false;
-  for (std::uint32_t i = 0; i < P && !differs; ++i)
-    differs = le::LoadI16(req->data, MultiWordOffset(1 + i)) != IntCompareValue(a, block, i);
-  for (std::uint32_t i = 0; i < F && !differs; ++i)
-    differs = le::LoadF32(req->data, MultiFloatOffset(P + 1, i)) != FloatCompareValue(a, block, i);
-  if (!differs) return PARAM_OK;
-  for (std::uint32_t i = 0; i < P; ++i)
-    le::StoreI16(IntPendingAt(a, i), 0, le::LoadI16(req->data, MultiWordOffset(1 + i)));
-  for (std::uint32_t i = 0; i < F; ++i)
-    le::StoreF32(FloatPendingAt(a, i), 0, le::LoadF32(req->data, MultiFloatOffset(P + 1, i)));
-  if (P) TakeOverInts(a, block);
-  if (F) TakeOverFloats(a, block);
-  return PARAM_OK;
-}
+// Write-all (4000 of the parameters, 4001 of the configuration): every value
+// is checked first (integers, then floats; *out the 1-based index of the first
+// refused one). Parameters go to their pending copies, and only when one
+// differs from its compare value; configuration values to the new copies.
+enum class WriteAllKind { Params, Config };
 
-std::uint8_t WriteAllConfig(const Areas& a, std::int16_t block, ParamRequest* req, std::uint16_t* out) {
-  const std::uint32_t K = a.row->K, C = a.row->C;
-  const std::uint8_t shape = CheckRequestShape(req, static_cast<std::uint8_t>(K + 1), static_cast<std::uint8_t>(C));
+std::uint8_t WriteAll(const Areas& a, std::int16_t block, ParamRequest* req, std::uint16_t* out, WriteAllKind kind) {
+  const bool params = kind == WriteAllKind::Params;
+  const std::uint32_t ints = params ? a.row->P : a.row->K, floats = params ? a.row->F : a.row->C;
+  const std::uint8_t shape =
+      CheckRequestShape(req, static_cast<std::uint8_t>(ints + 1), static_cast<std::uint8_t>(floats));
   if (shape) return shape;
-  if (MultiFloatOffset(K + 1, C) > PARAM_DATA_BYTES) return PARAM_BAD_LENGTH;
+  if (MultiFloatOffset(ints + 1, floats) > PARAM_DATA_BYTES) return PARAM_BAD_LENGTH;
   const ParamDescriptor* d = a.row->descriptors;
-  for (std::uint32_t i = 0; i < K; ++i) {
+  const IntParamRow* intRows = d ? (params ? d->intParams : d->intConfig) : nullptr;
+  const FloatParamRow* floatRows = d ? (params ? d->floatParams : d->floatConfig) : nullptr;
+  for (std::uint32_t i = 0; i < ints; ++i) {
     const std::int16_t v = le::LoadI16(req->data, MultiWordOffset(1 + i));
-    if (!CheckIntLimits(v, IntRow(d ? d->intConfig : nullptr, i), block)) {
+    if (!CheckIntLimits(v, IntRow(intRows, i), block)) {
       *out = static_cast<std::uint16_t>(i + 1);
       return PARAM_LIMITS;
     }
   }
-  for (std::uint32_t i = 0; i < C; ++i) {
-    const float v = le::LoadF32(req->data, MultiFloatOffset(K + 1, i));
-    if (!CheckFloatLimits(v, FloatRow(d ? d->floatConfig : nullptr, i), block)) {
-      *out = static_cast<std::uint16_t>(K + i + 1);
+  for (std::uint32_t i = 0; i < floats; ++i) {
+    const float v = le::LoadF32(req->data, MultiFloatOffset(ints + 1, i));
+    if (!CheckFloatLimits(v, FloatRow(floatRows, i), block)) {
+      *out = static_cast<std::uint16_t>(ints + i + 1);
       return PARAM_LIMITS;
     }
   }
-  for (std::uint32_t i = 0; i < K; ++i)
-    le::StoreI16(IntNewConfigAt(a, i), 0, le::LoadI16(req->data, MultiWordOffset(1 + i)));
-  for (std::uint32_t i = 0; i < C; ++i)
-    le::StoreF32(FloatNewConfigAt(a, i), 0, le::LoadF32(req->data, MultiFloatOffset(K + 1, i)));
+  if (params) {
+    bool differs = false;
+    for (std::uint32_t i = 0; i < ints && !differs; ++i)
+      differs = le::LoadI16(req->data, MultiWordOffset(1 + i)) != IntCompareValue(a, block, i);
+    for (std::uint32_t i = 0; i < floats && !differs; ++i)
+      differs = le::LoadF32(req->data, MultiFloatOffset(ints + 1, i)) != FloatCompareValue(a, block, i);
+    if (!differs) return PARAM_OK;
+  }
+  for (std::uint32_t i = 0; i < ints; ++i)
+    le::StoreI16(params ? IntPendingAt(a, i) : IntNewConfigAt(a, i), 0, le::LoadI16(req->data, MultiWordOffset(1 + i)));
+  for (std::uint32_t i = 0; i < floats; ++i)
+    le::StoreF32(params ? FloatPendingAt(a, i) : FloatNewConfigAt(a, i), 0,
+                 le::LoadF32(req->data, MultiFloatOffset(ints + 1, i)));
+  if (params && ints) TakeOverInts(a, block);
+  if (params && floats) TakeOverFloats(a, block);
   return PARAM_OK;
 }
 }  // namespace
@@ -290,8 +276,8 @@ std::uint8_t StandardBlockPara(int type, ParamRequest* request, std::uint16_t* o
     le::StoreF32(FloatNewConfigAt(a, i), 0, v);
     return PARAM_OK;
   }
-  if (code == CODE_ALL_PARAMS && r.P + r.F > 0) return WriteAllParams(a, block, request, out);
-  if (code == CODE_ALL_CONFIG && r.K + r.C > 0) return WriteAllConfig(a, block, request, out);
+  if (code == CODE_ALL_PARAMS && r.P + r.F > 0) return WriteAll(a, block, request, out, WriteAllKind::Params);
+  if (code == CODE_ALL_CONFIG && r.K + r.C > 0) return WriteAll(a, block, request, out, WriteAllKind::Config);
   return PARAM_UNDEFINED_CODE;
 }
 

@@ -1,4 +1,6 @@
-// What the device knows of the controller blocks; controllers/ implements it.
+// What the device knows of the controller blocks; controllers/ implements it
+// (controllers/ControllerBlock.cpp the byte offsets, controllers/ControllerPlantLink.cpp
+// the plant link).
 //
 // The device reaches the controller blocks by type number (the linker's
 // controller list, the plant coupling). What the plant coupling reads of the

@@ -7,7 +7,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE_ARRAY(std::uint16_t, ProgramGeneratorList, PROGRAM_GENERATOR_LIST_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, ControllerList, CONTROLLER_LIST_SIZE);

@@ -6,15 +6,13 @@
 #include "runtime/engine/BlockAdmission.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/io/AnalogInputs.h"
-#include "runtime/device/SharedState.h"
-#include "runtime/protocols/FieldbusRecords.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/SharedState.h"
+#include "runtime/engine/DeviceStatus.h"
 
 DEVICE_STATE(std::uint16_t, SavedImageLength);
 
@@ -267,14 +265,12 @@ void ClearEngineering() {
   std::memset(BlockDataPool, 0, sizeof(BlockDataPool));
   std::memset(BlockWiringPool, 0, sizeof(BlockWiringPool));
   std::memset(NvImage + NV_SYSTEM_TEXT_LINK, 0, NV_PATTERN_BASE - NV_SYSTEM_TEXT_LINK);
-  ClearFieldbusDataRecords();
   WarmStart = 0;
   SetSystemTextLink(0);
   BlockDataFill = 1;
   BlockTextStart = 1;
   BlockWiringFill = 0;
-  SetChannelInputType(0, 30);
-  ClearLedByte();
+  ClearEngineeringIo();
   ClearLcdColour();
   ForgetEngineeringRuntime();
   EngineeringFlags &= static_cast<std::uint8_t>(~(ENG_LOADED | ENG_LINKED));

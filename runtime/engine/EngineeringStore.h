@@ -57,6 +57,11 @@ std::uint8_t LoadEngineering();
 void ClearEngineering();
 std::uint8_t SaveEngineering();
 
+// What ClearEngineering empties above the engine: the fieldbus data records,
+// the LED byte, and analog input 1 back to 0..20 mA. Defined in
+// runtime/device/DeviceRunStates.cpp.
+void ClearEngineeringIo();
+
 // Builds instances and wirings from the block records in NvImage. Returns the
 // offset of the first text record, or 0 on failure (records already placed
 // stay). Instances or wirings beyond their pool also set the engineering

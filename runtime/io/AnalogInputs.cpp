@@ -7,8 +7,8 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/io/OptionCard.h"
-#include "runtime/device/DeviceStatus.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/DeviceStatus.h"
+#include "runtime/engine/SharedState.h"
 
 DEVICE_STATE(AnalogChannelConfigRecord, AnalogChannelConfig);
 DEVICE_STATE_ARRAY(float, AnalogInputValue, ANALOG_CHANNELS);

@@ -26,7 +26,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 // Set-up when the engineering starts, then one exchange per device cycle.
 void ConfigureCouplers(HostInstanceHandle instance);

@@ -2,7 +2,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/Vl500Protocol.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"

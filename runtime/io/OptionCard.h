@@ -35,7 +35,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 // ---- records ----------------------------------------------------------------
 

@@ -127,7 +127,8 @@ constexpr int VlSlotOfWord(std::int32_t wordIndex) {
 
 // The record that (coupler, word index) names: a live C_VL5x at 21..25 and
 // one of its nine record word indexes; nullptr for anything else (another
-// type at 21..25 included).
+// type at 21..25 included). Defined in blocks/C_VL5x.cpp, as are
+// VlSlotRecordOf and VlCouplerRequestRecord.
 unsigned char* VlSlotRecordAt(std::int32_t coupler, std::int32_t wordIndex);
 // The record of slot n (1..9) of a live coupler, or nullptr.
 unsigned char* VlSlotRecordOf(std::int32_t coupler, int n);

@@ -6,7 +6,7 @@
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/CodeTable.h"
 #include "runtime/protocols/FrameBytes.h"
@@ -727,9 +727,43 @@ std::uint8_t IsoReadTelegram(const std::uint8_t* telegram, std::uint32_t length,
   }
 }
 
+namespace {
+// The telegram position of a refused value from the operation's index: the
+// multi-value writes (0xB1, 0xB3, 0xB2 below function 122) send the floats
+// before the integers, the text writes (0xB2 from 128) report no position,
+// and the wiring write (0xB4) counts its fields as the telegram has them.
+std::uint16_t IsoErrorPosition(std::uint16_t index, const ParamRequest& request) {
+  const InterfaceAddress& address = request.address;
+  if (index == 0) return 0;
+  const std::uint16_t code = address.interfaceCode;
+  const std::uint16_t fn = address.function;
+  const std::uint8_t words = le::LoadU8(request.data, 0);
+  const std::uint8_t floats = le::LoadU8(request.data, 1);
+  if (code == 0xB1 || code == 0xB3 || (code == 0xB2 && fn <= 121)) {
+    return index < words ? static_cast<std::uint16_t>(floats + index) : static_cast<std::uint16_t>(index - words);
+  }
+  if (code == 0xB2) return fn >= 128 ? 0 : index;
+  if (code == 0xB4) {
+    if (index == 1) return 0;
+    if (index == 2) return 1;
+    if (index == 3) return 2;
+    const std::int32_t digital = le::LoadI16(request.data, 8);
+    const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital < 0 ? 0 : digital > 33 ? 33 : digital);
+    const std::int32_t analog = le::LoadI16(request.data, analogAt);
+    if (index >= digital + 5) return 3;
+    return static_cast<std::uint16_t>(2 * (analog + 2));
+  }
+  return index;
+}
+}  // namespace
+
 std::uint8_t IsoWriteTelegram(const std::uint8_t* telegram, std::uint32_t length, std::uint16_t mode) {
   if (ParseIso1745Write(telegram, length, &IsoRequest) != 0) return 1;
-  if (IsoRequest.address.kind != REQUEST_PLAIN) return DispatchParamWrite(IsoRequest) == PARAM_OK ? 0 : 1;
+  if (IsoRequest.address.kind != REQUEST_PLAIN) {
+    if (DispatchParamWrite(IsoRequest) == PARAM_OK) return 0;
+    LastErrorIndex = IsoErrorPosition(LastErrorIndex, IsoRequest);
+    return 1;
+  }
   if (IsoRequest.address.interfaceCode != 0x98) {
     LastWriteResult = PARAM_UNDEFINED_CODE;
     LastErrorIndex = 0;

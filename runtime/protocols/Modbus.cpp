@@ -12,7 +12,7 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/protocols/FrameBytes.h"
 #include "runtime/protocols/Iso1745.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/protocols/ServiceChars.h"
 

@@ -4,7 +4,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/device/AccessLevels.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"
@@ -179,37 +179,13 @@ std::uint8_t ConfigWriteAllowed(std::int32_t code) {
   return config && Running() ? 0 : 1;
 }
 
-std::uint16_t MapErrorIndex(std::uint8_t, std::uint16_t index, const InterfaceAddress& address,
-                            const ParamRequest& request) {
-  if (index == 0) return 0;
-  const std::uint16_t code = address.interfaceCode;
-  const std::uint16_t fn = address.function;
-  const std::uint8_t words = le::LoadU8(request.data, 0);
-  const std::uint8_t floats = le::LoadU8(request.data, 1);
-  if (code == 0xB1 || code == 0xB3 || (code == 0xB2 && fn <= 121)) {
-    return index < words ? static_cast<std::uint16_t>(floats + index) : static_cast<std::uint16_t>(index - words);
-  }
-  if (code == 0xB2) return fn >= 128 ? 0 : index;
-  if (code == 0xB4) {
-    if (index == 1) return 0;
-    if (index == 2) return 1;
-    if (index == 3) return 2;
-    const std::int32_t digital = le::LoadI16(request.data, 8);
-    const std::uint32_t analogAt = 10 + 4 * static_cast<std::uint32_t>(digital < 0 ? 0 : digital > 33 ? 33 : digital);
-    const std::int32_t analog = le::LoadI16(request.data, analogAt);
-    if (index >= digital + 5) return 3;
-    return static_cast<std::uint16_t>(2 * (analog + 2));
-  }
-  return index;
-}
-
 ParamResult DispatchParamWrite(ParamRequest& request) {
   std::uint16_t out = 0;
   ParamResult result = PARAM_UNDEFINED_CODE;
   if (const CodeRange* range = FindRange(WRITE_RANGES, request.code))
     result = range->route(request, TargetOf(request), &out);
   LastWriteResult = result;
-  LastErrorIndex = result == PARAM_OK ? 0 : MapErrorIndex(result, out, request.address, request);
+  LastErrorIndex = result == PARAM_OK ? 0 : out;
   return result;
 }
 

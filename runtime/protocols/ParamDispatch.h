@@ -75,7 +75,9 @@ bool ProtocolAccessAllowed(std::uint16_t code, std::uint16_t block, std::uint16_
 // only while the engineering does not run.
 std::uint8_t ConfigWriteAllowed(std::int32_t code);
 
-// Executes the write; sets LastWriteResult and LastErrorIndex.
+// Executes the write; sets LastWriteResult and LastErrorIndex (the
+// operation's index of a refused value; a protocol whose telegram orders the
+// values otherwise maps it to its own position).
 ParamResult DispatchParamWrite(ParamRequest& request);
 // Executes the read into request.data; sets LastReadResult and *answer.
 ParamResult DispatchParamRead(ParamRequest& request, ParamAnswer* answer);
@@ -87,7 +89,3 @@ ParamResult ReadListCode(ParamRequest& request, std::uint16_t internal, std::uin
 // True when a list read of the block may run: the engineering is linked (or
 // it is the device status of block 0, code 0x20) and the block exists.
 bool ListReadAllowed(const InterfaceAddress& address);
-
-// Telegram position of a refused value from the operation's index.
-std::uint16_t MapErrorIndex(std::uint8_t result, std::uint16_t index, const InterfaceAddress& address,
-                            const ParamRequest& request);

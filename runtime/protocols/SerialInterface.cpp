@@ -5,7 +5,7 @@
 #include "runtime/protocols/CodeTable.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/ServiceChars.h"
 #include "runtime/display/Menus.h"
 

@@ -12,9 +12,9 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/FrameBytes.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/device/SystemBlock.h"
 
 DEVICE_STATE_ARRAY(unsigned char, ServiceScratch, SERVICE_SCRATCH_BYTES);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/PackedDib.h"
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 namespace {
 

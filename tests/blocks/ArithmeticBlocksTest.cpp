@@ -8,7 +8,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/EngineeringLinker.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

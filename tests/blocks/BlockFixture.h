@@ -18,7 +18,7 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 class BlockFixture : public ::testing::Test {
  protected:

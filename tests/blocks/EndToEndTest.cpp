@@ -8,7 +8,7 @@
 #include "support/EngineeringBuilder.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 TEST(GeneralBlocksEndToEnd, BounceInGroupEightTakesThreeRunsAfterTheChange) {
   DeviceHarness dev;

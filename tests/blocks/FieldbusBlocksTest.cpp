@@ -11,7 +11,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/FieldbusRecords.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/ProbeTypes.h"
 #include "support/TelegramClient.h"

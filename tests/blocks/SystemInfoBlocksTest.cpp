@@ -2,7 +2,7 @@
 #include <limits>
 
 #include "BlockFixture.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/device/StatusBlock.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/engine/NvImage.h"

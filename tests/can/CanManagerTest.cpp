@@ -8,7 +8,7 @@
 #include "runtime/can/CanManager.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/ScriptedCanStack.h"
 

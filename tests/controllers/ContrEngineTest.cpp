@@ -11,8 +11,8 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/device/DeviceRunStates.h"
+#include "runtime/engine/DeviceStatus.h"
 
 namespace {
 

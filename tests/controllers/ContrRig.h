@@ -15,7 +15,7 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 // A block type with 12 analog and 22 digital outputs and nothing else: the
 // test writes its outputs, the controller reads them through its inputs.

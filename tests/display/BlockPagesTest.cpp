@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/BarPosition.h"
 #include "runtime/display/DisplayLayouts.h"
@@ -17,7 +17,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/LcdHelpers.h"
 #include "support/MenuHarness.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "DisplayFixture.h"
-#include "controllers/ControllerDisplayRecord.h"
+#include "runtime/display/pages/ControllerDisplayRecord.h"
 #include "runtime/display/pages/BlockPages.h"
 
 namespace {

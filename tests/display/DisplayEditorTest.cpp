@@ -5,7 +5,7 @@
 #include "DisplayFixture.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/JobQueue.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/FrontKeys.h"

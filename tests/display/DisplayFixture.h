@@ -10,7 +10,7 @@
 
 #include "support/LcdHelpers.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Lcd.h"
 

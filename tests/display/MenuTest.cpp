@@ -13,9 +13,9 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/JobQueue.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/display/Menus.h"
 #include "support/ProbeTypes.h"
 

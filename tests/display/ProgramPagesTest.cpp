@@ -7,13 +7,13 @@
 
 #include "blocks/BlockSupport.h"
 #include "controllers/ProgramData.h"
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 #include "support/MenuHarness.h"
 

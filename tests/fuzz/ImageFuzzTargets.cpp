@@ -8,7 +8,7 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/DeviceHarness.h"
 
 namespace {

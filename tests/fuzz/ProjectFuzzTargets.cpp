@@ -17,7 +17,7 @@
 #include "host/Trends.h"
 #include "host/ValueDialogs.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ProjectFuzzTargets.h"
 #include "host/ProjectFile.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"
 #include "runtime/can/CrossComm.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 #include "support/DeviceHarness.h"
 #include "support/UnitPair.h"
 

@@ -19,7 +19,7 @@
 #include "host/StartShell.h"
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "IoBlockFixture.h"
 #include "blocks/AinpCommon.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(DeviceIoResets, EachResetClearsExactlyItsOwnFields) {
 
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 namespace {
 

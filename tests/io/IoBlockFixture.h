@@ -14,7 +14,7 @@
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

@@ -12,7 +12,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/device/CharacterSet.h"
 #include "runtime/device/DeviceTexts.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 

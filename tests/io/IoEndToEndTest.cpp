@@ -6,7 +6,7 @@
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "interfaces/Vl500Protocol.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/io/RemoteIoRecords.h"

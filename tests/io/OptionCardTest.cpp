@@ -5,7 +5,7 @@
 
 #include "IoBlockFixture.h"
 #include "interfaces/Vl500Protocol.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/io/RemoteIoRecords.h"

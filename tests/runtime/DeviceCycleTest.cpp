@@ -17,7 +17,7 @@
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/PlantCoupling.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/device/SystemBlock.h"
 #include "support/DeviceHarness.h"

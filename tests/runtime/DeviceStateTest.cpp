@@ -6,7 +6,7 @@
 #include "support/DeviceHarness.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 namespace {
 

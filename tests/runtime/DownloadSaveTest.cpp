@@ -9,7 +9,7 @@
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/device/SystemBlock.h"
 #include "support/DeviceHarness.h"
 #include "support/TelegramClient.h"

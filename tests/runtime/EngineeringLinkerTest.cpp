@@ -9,7 +9,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
 #include "support/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"

@@ -20,8 +20,8 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/protocols/Iso1745.h"
-#include "runtime/device/DeviceStatus.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/engine/DeviceStatus.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/protocols/ServiceChars.h"
 

@@ -160,7 +160,7 @@ TEST(FunctionTableTest, IndicesAreStableAndZeroIsNone) {
 }
 
 #include "runtime/display/BlockDisplayArea.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 TEST(SharedStateRecord, FieldOrderAndAliases) {
   // The record is compared field by field with its previous copy, in the

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 
 TEST(ProgramPageRecordLayout, RequestBytesAreTheCommittedBytesOfThePagesRecords) {
   unsigned char rec[program_page::kSize + 1] = {};

@@ -9,7 +9,7 @@
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/protocols/ServiceProtocol.h"
 #include "support/TelegramClient.h"
@@ -171,10 +171,10 @@ TEST(SerialLengths, OverlongIsoRequestIsNak) {
 
 }  // namespace
 
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 TEST(ContrastTestImage, HoldsTheDisplayAndShowsThePicture) {
   ResetDevice();

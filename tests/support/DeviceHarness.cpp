@@ -5,7 +5,7 @@
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 DeviceHarness::DeviceHarness()
     : state_(new SharedState{}),

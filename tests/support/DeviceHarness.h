@@ -19,7 +19,7 @@
 
 #include "EngineeringBuilder.h"
 #include "FakeHost.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 struct DeviceOptions {
   std::uint16_t tqx = 2;

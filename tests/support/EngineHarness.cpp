@@ -4,8 +4,8 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceStatus.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/engine/DeviceStatus.h"
+#include "runtime/device/DeviceRunStates.h"
 
 void ResetEngine() {
   ResetDevice();

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 #include "runtime/io/RemoteIoRecords.h"
 
 class FakeHost : public HostServices {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 // Pixel (x, y) of the row image: true = dark.
 bool Dark(const SharedState& state, int x, int y);

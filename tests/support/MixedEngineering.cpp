@@ -36,7 +36,7 @@ class ChainWriter {
 };
 }  // namespace
 
-std::string MixedEngineering(MixedGroups groups) {
+std::string MixedEngineering(MixedGroups groups, MixedContent content) {
   std::ostringstream d;
   d << IO_BLOCKS;
   ChainWriter chain(d, groups);
@@ -50,7 +50,8 @@ std::string MixedEngineering(MixedGroups groups) {
   d << " x11=100.8\n";
   // The first general blocks read the serial interface's values.
   int lastAnalog = 1, lastDigital = 1;
-  for (int b = 102; b <= 450; ++b) {
+  const int lastGeneral = content == MixedContent::WithLargerBlocks ? 445 : 450;
+  for (int b = 102; b <= lastGeneral; ++b) {
     const char* type = MIXED_GENERAL_TYPES[(b - 102) % 15];
     chain.Begin(b, type);
     const BlockTypeRow& row = BlockTypeTable[FindTypeByName(type)];
@@ -60,6 +61,18 @@ std::string MixedEngineering(MixedGroups groups) {
     if (row.A > 0) lastAnalog = b;
     if (row.D > 1) lastDigital = b;
     d << '\n';
+  }
+  if (content == MixedContent::WithLargerBlocks) {
+    chain.Begin(446, "APROGD");
+    d << " f1=10 f2=100 f3=10 f4=0\n";
+    chain.Begin(447, "APROG");
+    d << " x2=446.1 d3=91.1\n";
+    chain.Begin(448, "DPROGD");
+    d << " f1=10 f2=101 f3=10 f4=10\n";
+    chain.Begin(449, "DPROG");
+    d << " x2=448.1 d3=91.1\n";
+    chain.Begin(450, "DUROV");
+    d << " x1=" << lastAnalog << ".1\n";
   }
   for (int b = 11; b <= 20; ++b) {
     chain.Begin(b, "L1READ");

@@ -13,14 +13,20 @@
 //
 // Grouped: every chain block in time group 1, so that every block runs in
 // every cycle. Spread: the chain blocks over the 15 time groups in turn.
+//
+// With the larger blocks, 446..450 hold an APROGD and the APROG running it,
+// a DPROGD and the DPROG running it (both run by digital input 1 through
+// DINPUT) and a DUROV on the last general block's output, in place of
+// general blocks.
 #pragma once
 
 #include <string>
 
 enum class MixedGroups { AllInGroupOne, Spread };
+enum class MixedContent { GeneralOnly, WithLargerBlocks };
 
 // The engineering in the EngineeringBuilder's description form.
-std::string MixedEngineering(MixedGroups groups);
+std::string MixedEngineering(MixedGroups groups, MixedContent content = MixedContent::GeneralOnly);
 
 // The general types of blocks 102..450, in the order they take turns.
 extern const char* const MIXED_GENERAL_TYPES[15];

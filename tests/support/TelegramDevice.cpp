@@ -6,7 +6,7 @@
 
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 #include "runtime/protocols/ServiceChars.h"
 
 TelegramDevice::TelegramDevice()

@@ -11,7 +11,7 @@
 #include "support/EngineeringBuilder.h"
 #include "support/FakeHost.h"
 #include "support/TelegramClient.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 class TelegramDevice {
  public:

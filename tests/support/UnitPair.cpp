@@ -1,7 +1,7 @@
 #include "UnitPair.h"
 
 #include "runtime/can/CrossComm.h"
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 #include "runtime/engine/DeviceState.h"
 
 UnitPair::UnitPair() {

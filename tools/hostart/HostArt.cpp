@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 namespace {
 

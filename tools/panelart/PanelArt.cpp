@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 namespace panelart {
 

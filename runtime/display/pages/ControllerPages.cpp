@@ -1,7 +1,7 @@
 // The controller pages of CONTR, CONTR+ and DUROV: the main page (layout 1:
 // process value, setpoint, state and bar) and the secondary page (layout 7:
 // the tuning data). Both read the controller's display record
-// (controllers/ControllerDisplayRecord.h) and write operator input into its
+// (runtime/display/pages/ControllerDisplayRecord.h) and write operator input into its
 // value records.
 //
 // The record's words as the pages use them: pageStatus is the status word
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controllers/ControllerDisplayRecord.h"
+#include "runtime/display/pages/ControllerDisplayRecord.h"
 #include "interfaces/FloatToInt.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/display/BarPosition.h"

@@ -1,7 +1,7 @@
 // The program page (layout 2) of APROG and DPROG and the program editor
 // (layout 7) that lists the segments of the shown program.
 //
-// Both read the generator's page record (controllers/ProgramPageRecord.h).
+// Both read the generator's page record (runtime/display/pages/ProgramPageRecord.h).
 // The page shows the running program and takes operator input through the
 // record's value records; the editor is a scrolling list of program items
 // whose edits go through the data blocks' parameter operations.
@@ -32,9 +32,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "controllers/ProgramData.h"
-#include "controllers/ProgramGenerator.h"
-#include "controllers/ProgramPageRecord.h"
+#include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"

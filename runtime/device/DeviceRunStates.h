@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/EngineeringLinker.h"
 
 constexpr std::uint16_t WARM_UP_CYCLES = 16;

@@ -1,4 +1,4 @@
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 namespace {
 class NullHost final : public HostServices {

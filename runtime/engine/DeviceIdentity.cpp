@@ -1,4 +1,4 @@
-#include "runtime/device/DeviceIdentity.h"
+#include "runtime/engine/DeviceIdentity.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "tools/artkit/ArtCanvas.h"
+#include "artkit/ArtCanvas.h"
 
 #include <algorithm>
 

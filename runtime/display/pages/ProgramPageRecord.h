@@ -65,6 +65,17 @@
 
 #include "runtime/display/BlockDisplayArea.h"
 
+// The generator and data block types the page tells apart.
+constexpr int APROG_TYPE = 24;
+constexpr int APROGD_TYPE = 25;
+constexpr int APRGD2_TYPE = 26;
+constexpr int DPROG_TYPE = 27;
+constexpr int DPROGD_TYPE = 28;
+
+// The generator's text blocks (program names) and its program block list.
+constexpr int TEXT_SLOTS = 25;
+constexpr int PROGRAM_LIST_SLOTS = 101;
+
 namespace program_page {
 constexpr std::size_t kHideInput = display_area::kPageClosed;
 constexpr std::size_t kLockInput = display_area::kKeysLocked;
@@ -152,17 +163,17 @@ static_assert(kValue + PageFloatValue::kSize == kSize);
 }  // namespace program_page
 
 // A view of a ProgramPageRecord at a byte address in device memory.
-struct ProgramPageRecord {
-  unsigned char* p;
+struct ProgramPageRecord : DisplayRecordView {
+  using DisplayRecordView::Value;
 
   BlockDisplayArea Head() const { return {p}; }
-  PageFloatValue ListedProgram() const { return {p + program_page::kListedProgram}; }
-  PageEnumValue PageLink() const { return {p + program_page::kPageLink}; }
-  PageFloatValue ProgramNumber() const { return {p + program_page::kProgramNumber}; }
-  PageFloatValue ShownValue() const { return {p + program_page::kShownValue}; }
-  PageFloatValue NetTime() const { return {p + program_page::kNetTime}; }
-  PageIntValue SegmentNumber() const { return {p + program_page::kSegmentNumber}; }
-  PageEnumValue ProgramStatus() const { return {p + program_page::kProgramStatus}; }
-  PageIntValue ManualShown() const { return {p + program_page::kManualShown}; }
-  PageFloatValue Value() const { return {p + program_page::kValue}; }
+  PageFloatValue ListedProgram() const { return Value(program_page::kListedProgram); }
+  PageEnumValue PageLink() const { return Choice(program_page::kPageLink); }
+  PageFloatValue ProgramNumber() const { return Value(program_page::kProgramNumber); }
+  PageFloatValue ShownValue() const { return Value(program_page::kShownValue); }
+  PageFloatValue NetTime() const { return Value(program_page::kNetTime); }
+  PageIntValue SegmentNumber() const { return Number(program_page::kSegmentNumber); }
+  PageEnumValue ProgramStatus() const { return Choice(program_page::kProgramStatus); }
+  PageIntValue ManualShown() const { return Number(program_page::kManualShown); }
+  PageFloatValue Value() const { return Value(program_page::kValue); }
 };

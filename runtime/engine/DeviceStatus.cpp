@@ -1,4 +1,4 @@
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 
 #include "runtime/engine/DeviceState.h"
 

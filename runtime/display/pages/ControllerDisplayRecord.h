@@ -151,22 +151,7 @@ constexpr std::uint16_t CTL_BAR_OVC_MINUS = 0x0020;
 constexpr std::uint16_t CTL_BAR_PAGE = 0x0040;
 
 // A controller display record at a byte address in device memory.
-struct ControllerDisplayRecord {
-  unsigned char* p;
-
-  std::uint8_t U8(std::size_t off) const { return le::LoadU8(p, off); }
-  void SetU8(std::size_t off, std::uint8_t v) const { le::StoreU8(p, off, v); }
-  std::uint16_t U16(std::size_t off) const { return le::LoadU16(p, off); }
-  void SetU16(std::size_t off, std::uint16_t v) const { le::StoreU16(p, off, v); }
-  std::uint32_t U32(std::size_t off) const { return le::LoadU32(p, off); }
-  void SetU32(std::size_t off, std::uint32_t v) const { le::StoreU32(p, off, v); }
-  float F32(std::size_t off) const { return le::LoadF32(p, off); }
-  void SetF32(std::size_t off, float v) const { le::StoreF32(p, off, v); }
-
-  PageFloatValue Value(std::size_t off) const { return PageFloatValue{p + off}; }
-  PageIntValue Number(std::size_t off) const { return PageIntValue{p + off}; }
-  PageEnumValue Choice(std::size_t off) const { return PageEnumValue{p + off}; }
-
+struct ControllerDisplayRecord : DisplayRecordView {
   std::uint16_t Status() const { return U16(ctl_display::kStatus); }
   void SetStatus(std::uint16_t v) const { SetU16(ctl_display::kStatus, v); }
   void SetStatusBits(std::uint16_t bits, bool on) const {
@@ -188,6 +173,8 @@ struct ControllerDisplayRecord {
     SetU8(off + PageFloatValue::kSize, 0);
   }
 };
+
+// The three functions below are defined in controllers/ControllerBlock.cpp.
 
 // The display record of a controller block (type 90, 91 or 93), or p null.
 ControllerDisplayRecord ControllerDisplayOf(std::int16_t block);

@@ -1,4 +1,4 @@
-#include "runtime/device/SharedState.h"
+#include "runtime/engine/SharedState.h"
 
 SharedState* Shared = nullptr;
 

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/device/HostServices.h"
+#include "runtime/engine/HostServices.h"
 
 constexpr std::size_t PROJECT_IMAGE_BYTES = 34816;
 constexpr std::size_t LCD_ROWS = 80;

@@ -1,17 +1,18 @@
-#include "runtime/engine/RunStates.h"
+#include "runtime/device/DeviceRunStates.h"
 
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/can/CanManager.h"
-#include "runtime/device/DeviceStatus.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/Lcd.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/io/AnalogInputs.h"
+#include "runtime/protocols/FieldbusRecords.h"
 
 DEVICE_STATE(std::uint16_t, SchedulerPhase);
 DEVICE_STATE(std::uint16_t, WarmUpCounter);
@@ -38,6 +39,12 @@ void StopEngineeringForStart() {
   QueueNvWrite(NV_RUN_STOP, NV_RUN_STOP, 1);
 }
 }  // namespace
+
+void ClearEngineeringIo() {
+  ClearFieldbusDataRecords();
+  SetChannelInputType(0, 30);
+  ClearLedByte();
+}
 
 void RunInputBlocks() {
   RunFixedRange(61, 70);
