@@ -116,13 +116,7 @@ bool ReadOptions() {
   return true;
 }
 
-void OpenCommandLineProject() {
-  std::string project;
-  for (std::size_t i = 0; i < Shell.args.size(); ++i)
-    if (!g_taken[i] && !Shell.args[i].empty()) {
-      project = Shell.args[i];
-      break;
-    }
+void OpenCommandLineProject(const std::string& project) {
   if (!project.empty() && OpenProject(nullptr, project)) {
     Shell.projectFileName = project;
     return;
@@ -139,6 +133,14 @@ int SplashTime() {
 }
 
 }  // namespace
+
+std::string ReadCommandLine() {
+  BuildCommandLine();
+  ReadOptions();
+  for (std::size_t i = 0; i < Shell.args.size(); ++i)
+    if (!g_taken[i] && !Shell.args[i].empty()) return Shell.args[i];
+  return std::string();
+}
 
 void InitIniFile() {
   std::string name = QString::fromStdString(FileName(Shell.programPath)).toLower().toStdString();
@@ -261,13 +263,12 @@ QWidget* StartShell() {
   Shell.startDirectory = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
   if (Shell.startDirectory.size() > 1) Shell.startDirectory += '/';
   AllocateSharedBlocks();
-  BuildCommandLine();
   Shared->instance = static_cast<HostInstanceHandle>(getpid());
-  ReadOptions();
+  const std::string project = ReadCommandLine();
   SetLanguageTexts();
   CreateControllerTrends();
   LoadDefaultImage();
-  OpenCommandLineProject();
+  OpenCommandLineProject(project);
 
   const int splash = SplashTime();
   if (splash != 0) {

@@ -35,6 +35,11 @@ class QWidget;
 // Runs the start-up; the main window (shown), or nullptr when it failed.
 QWidget* StartShell();
 void InitIniFile();
+// The command line (Shell.args) and the settings it overrides, read as the
+// start-up reads them into SharedState and the shell: the blank-framed
+// lower-case line, the options, the view and language settings and the
+// recent files. Returns the project argument, "" without one.
+std::string ReadCommandLine();
 void LoadDefaultImage();
 // Shows picture `bitmapId` for `milliseconds`, with an upward text when given.
 int ShowSplash(int bitmapId, int milliseconds, const char* text);

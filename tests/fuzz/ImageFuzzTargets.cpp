@@ -22,13 +22,36 @@ DeviceOptions ImageOptions() {
   return o;
 }
 
-// The device after its program start, fresh for every input: the boot is
-// the surface, so each input meets the same device.
+// The device after its program start, the same for every input: started
+// once and kept as a snapshot (the device state, the shared state and both
+// project images), which every call restores. A start per input costs more
+// than the load it precedes.
 DeviceHarness& StartedDevice() {
+  struct Start {
+    std::vector<unsigned char> device;
+    SharedState state{};
+    std::vector<unsigned char> project, saved;
+  };
   static DeviceHarness device;
-  ResetDevice();
-  device.Start(ImageOptions());
-  device.SkipStartCycles();
+  static const Start start = [] {
+    ResetDevice();
+    device.Start(ImageOptions());
+    device.SkipStartCycles();
+    Start s;
+    s.device.resize(DeviceStateSize());
+    SaveDeviceState(s.device.data(), s.device.size());
+    s.state = device.State();
+    s.project.assign(device.ProjectImage(), device.ProjectImage() + PROJECT_IMAGE_BYTES);
+    s.saved.assign(device.SavedProjectImage(), device.SavedProjectImage() + PROJECT_IMAGE_BYTES);
+    return s;
+  }();
+  RestoreDeviceState(start.device.data(), start.device.size());
+  // The images' pointers in the shared state are the device's own buffers.
+  device.State() = start.state;
+  Shared = &device.State();
+  std::copy(start.project.begin(), start.project.end(), device.ProjectImage());
+  std::copy(start.saved.begin(), start.saved.end(), device.SavedProjectImage());
+  device.HostFake().ClearRecords();
   return device;
 }
 
