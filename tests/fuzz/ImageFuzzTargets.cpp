@@ -27,30 +27,14 @@ DeviceOptions ImageOptions() {
 // project images), which every call restores. A start per input costs more
 // than the load it precedes.
 DeviceHarness& StartedDevice() {
-  struct Start {
-    std::vector<unsigned char> device;
-    SharedState state{};
-    std::vector<unsigned char> project, saved;
-  };
   static DeviceHarness device;
-  static const Start start = [] {
+  static const DeviceHarness::Snapshot start = [] {
     ResetDevice();
     device.Start(ImageOptions());
     device.SkipStartCycles();
-    Start s;
-    s.device.resize(DeviceStateSize());
-    SaveDeviceState(s.device.data(), s.device.size());
-    s.state = device.State();
-    s.project.assign(device.ProjectImage(), device.ProjectImage() + PROJECT_IMAGE_BYTES);
-    s.saved.assign(device.SavedProjectImage(), device.SavedProjectImage() + PROJECT_IMAGE_BYTES);
-    return s;
+    return device.Save();
   }();
-  RestoreDeviceState(start.device.data(), start.device.size());
-  // The images' pointers in the shared state are the device's own buffers.
-  device.State() = start.state;
-  Shared = &device.State();
-  std::copy(start.project.begin(), start.project.end(), device.ProjectImage());
-  std::copy(start.saved.begin(), start.saved.end(), device.SavedProjectImage());
+  device.Restore(start);
   device.HostFake().ClearRecords();
   return device;
 }

@@ -32,16 +32,10 @@ const char* const kRack =
     "106 VL_DMS g1 p105 x1=21.7\n"
     "107 VL_AI g1 p106 x1=21.8 k1=1";
 
-struct Start {
-  std::vector<unsigned char> device;
-  SharedState state{};
-  std::vector<unsigned char> project, saved;
-};
-
-// The booted unit, its rack valid; the snapshot every input starts from.
-DeviceHarness& Unit(const Start** start) {
+// The booted unit, its rack valid, and the snapshot every input starts from.
+DeviceHarness& Unit(const DeviceHarness::Snapshot** start) {
   static DeviceHarness device;
-  static const Start s = [] {
+  static const DeviceHarness::Snapshot s = [] {
     if (!device.Boot(EngineeringBuilder().Blocks(kRack).RunStop(2), {.tqx = 4, .canNode = 5}).ok) {
       std::fprintf(stderr, "the fuzz entry's rack does not boot\n");
       std::abort();
@@ -51,13 +45,7 @@ DeviceHarness& Unit(const Start** start) {
       std::fprintf(stderr, "the fuzz entry's rack does not become valid\n");
       std::abort();
     }
-    Start r;
-    r.device.resize(DeviceStateSize());
-    SaveDeviceState(r.device.data(), r.device.size());
-    r.state = device.State();
-    r.project.assign(device.ProjectImage(), device.ProjectImage() + PROJECT_IMAGE_BYTES);
-    r.saved.assign(device.SavedProjectImage(), device.SavedProjectImage() + PROJECT_IMAGE_BYTES);
-    return r;
+    return device.Save();
   }();
   *start = &s;
   return device;
@@ -80,14 +68,9 @@ std::string CheckOutputs() {
 }  // namespace
 
 std::string FuzzVl500Values(const std::uint8_t* data, std::size_t size) {
-  const Start* start = nullptr;
+  const DeviceHarness::Snapshot* start = nullptr;
   DeviceHarness& device = Unit(&start);
-  RestoreDeviceState(start->device.data(), start->device.size());
-  // The images' pointers in the shared state are the device's own buffers.
-  device.State() = start->state;
-  Shared = &device.State();
-  std::copy(start->project.begin(), start->project.end(), device.ProjectImage());
-  std::copy(start->saved.begin(), start->saved.end(), device.SavedProjectImage());
+  device.Restore(*start);
   FakeHost& host = device.HostFake();
   host.ClearRecords();
   std::size_t at = 0;

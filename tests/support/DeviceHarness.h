@@ -73,6 +73,17 @@ class DeviceHarness {
   void Cycle();
   void Cycles(int n);
 
+  // The whole unit as it stands (device state, shared state and both
+  // project images), so that a driver starts many runs from one start.
+  struct Snapshot {
+    std::vector<unsigned char> device;
+    SharedState state{};
+    std::vector<unsigned char> project;
+    std::vector<unsigned char> saved;
+  };
+  Snapshot Save() const;
+  void Restore(const Snapshot& snapshot);
+
   // Puts a request into the telegram fields, runs one cycle and returns the
   // answer; telegramPending and answerReady are cleared again as the host does.
   TelegramAnswer Telegram(const void* bytes, std::uint16_t requestLength);
