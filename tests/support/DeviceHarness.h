@@ -19,6 +19,7 @@
 
 #include "EngineeringBuilder.h"
 #include "FakeHost.h"
+#include "UnitSnapshot.h"
 #include "runtime/device/SharedState.h"
 
 struct DeviceOptions {
@@ -73,14 +74,9 @@ class DeviceHarness {
   void Cycle();
   void Cycles(int n);
 
-  // The whole unit as it stands (device state, shared state and both
-  // project images), so that a driver starts many runs from one start.
-  struct Snapshot {
-    std::vector<unsigned char> device;
-    SharedState state{};
-    std::vector<unsigned char> project;
-    std::vector<unsigned char> saved;
-  };
+  // The whole unit as it stands, so that a driver starts many runs from one
+  // start.
+  using Snapshot = UnitSnapshot;
   Snapshot Save() const;
   void Restore(const Snapshot& snapshot);
 
