@@ -75,17 +75,36 @@ std::string CheckRack(const vl500::CVL500View& view, const Rack& rack) {
 
 }  // namespace
 
+namespace {
+
+std::string PlayMessages(vl500::CMainFrame& frame, const std::uint8_t* data, std::size_t size);
+
+}  // namespace
+
 std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
   using namespace vl500;
   WorkDirectory();
-  // One frame for every input, emptied and hidden at the start of each: a
-  // new frame costs more than the messages.
+  // One frame for every input: a new frame costs more than the messages.
+  // Each input finds it empty, hidden and with its first title, and leaves it
+  // so (what an input built it also frees, so that a leak checker that
+  // counts the allocations of one input finds them even).
   static CMainFrame* const kept = new CMainFrame("VL500 fuzz");
-  CMainFrame& frame = *kept;
+  const std::string fault = PlayMessages(*kept, data, size);
+  kept->View()->RemoveAllPanels();
+  kept->OnMessage(plat::WM_SHOWWINDOW, plat::SW_HIDE, 0);
+  kept->OnMessage(plat::WM_SETTEXT, 0, reinterpret_cast<plat::LPARAM>("VL500 fuzz"));
+  // What the messages posted (layout requests, show events), handed out as
+  // an event loop would.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return fault;
+}
+
+namespace {
+
+std::string PlayMessages(vl500::CMainFrame& frame, const std::uint8_t* data, std::size_t size) {
+  using namespace vl500;
   CVL500View& view = *frame.View();
-  view.RemoveAllPanels();
-  frame.OnMessage(plat::WM_SHOWWINDOW, plat::SW_HIDE, 0);
-  frame.OnMessage(plat::WM_SETTEXT, 0, reinterpret_cast<plat::LPARAM>("VL500 fuzz"));
   Rack rack;
   Cursor in{data, size};
   for (int step = 0; in.More() && step < 200; ++step) {
@@ -151,6 +170,8 @@ std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
   }
   return {};
 }
+
+}  // namespace
 
 std::string FuzzVl500VersionFile(const std::uint8_t* data, std::size_t size) {
   using namespace vl500;
