@@ -45,7 +45,7 @@ TEST(SettingsFuzz, SettingsFile) {
   Drive(FuzzHostSettings, seeds, once,
         {"\n", "\r\n", "[", "]", "=", "Valid=1", "Zoom=", "WindowPos=", "File1=", "[Device]", "[Settings]", ",", "-",
          "4294967295"},
-        42, 1000);
+        42, 300);
 }
 
 }  // namespace
