@@ -17,13 +17,8 @@ std::string Content(CArcStore& s, std::string* why) {
   std::string out = s.FileType + '\n' + std::to_string(s.FileVersion) + '\n' + s.ToolVersion + '\n' +
                     std::to_string(s.DataCrypt) + '\n';
   for (std::size_t i = 0; i < s.SectionCount(); ++i) {
-    const std::string path = s.SectionPath(i);
-    out += "[" + path + "]\n";
-    if (!s.SelectSection(path)) {
-      *why = "a listed section cannot be selected: " + path;
-      return out;
-    }
-    const CArcSection* section = s.Current();
+    out += "[" + s.SectionPath(i) + "]\n";
+    const CArcSection* section = s.SectionAt(i);
     for (std::size_t k = 0; k < section->ItemCount(); ++k) {
       const std::string& key = section->KeyAt(k);
       const std::string& value = section->ValueAt(k);

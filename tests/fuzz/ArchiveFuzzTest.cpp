@@ -58,7 +58,10 @@ std::vector<File> ArchiveSeeds() {
 TEST(ArchiveFuzz, ArchiveText) {
   const std::vector<File> once = {"", std::string(1, '\0') + "[VqArcHdr]\r\nDataCrypt=1\r\n\r\n[S]\r\nk=v\r\n",
                                   std::string(1, '\0') + "[VqArcHdr]\nDataCrypt=0\n[S]\nk=#4;32\nk#0002=AABB\n",
-                                  std::string(1, '\0') + "[VqArcHdr]\nDataCrypt=0\n[S]\nk=$2\nk$1=a\n"};
+                                  std::string(1, '\0') + "[VqArcHdr]\nDataCrypt=0\n[S]\nk=$2\nk$1=a\n",
+                                  // Found: a section named ".." (opened at the top level) behind a
+                                  // section whose path holds a '\'.
+                                  std::string(1, '\0') + "[VqArcHdr]\nDataCrypt=0\n[A]\n[S\\T]\n[A]\n[..\nk=v\n"};
   Drive(FuzzArchiveText, ArchiveSeeds(), once,
         {"[VqArcHdr]", "\r\n", "=", "#", "$", ";", "\\", "[", "]", "DataCrypt=1", "CheckSum=", "FileName=<CLIPBOARD>",
          "#2097152;32", "$499", "..", ".\\"},
