@@ -461,6 +461,12 @@ CMainWindow* CreateMainWindow() {
     LoadProject(nullptr);
   else
     LoadProject(&Shell.projectFileName);
+  ReadDeviceOptions();
+  return g_main;
+}
+
+void ReadDeviceOptions() {
+  SharedState& s = *Shared;
   auto device = [](const char* key, int fallback) {
     return static_cast<std::uint16_t>(plat::GetPrivateProfileInt("Device", key, fallback, Shell.iniFile.c_str()));
   };
@@ -472,7 +478,6 @@ CMainWindow* CreateMainWindow() {
   s.optSwMwk = device("SWmwk", 0);
   s.optSwProg = device("SWprog", 0);
   s.silSwitch = device("SilSwitch", 0) != 0 ? 1 : 0;
-  return g_main;
 }
 
 LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -53,6 +53,9 @@ class CMainWindow : public QMainWindow {
 
 // Creates the main window and runs its creation steps. Not shown yet.
 CMainWindow* CreateMainWindow();
+// The device options of the settings' section "Device" into SharedState
+// (the main window's creation reads them).
+void ReadDeviceOptions();
 CMainWindow* MainWindow();
 LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT MainWindowCommand(int command, LPARAM lParam);

@@ -140,19 +140,21 @@ void ReportUnknownArguments(const std::vector<std::string>& unknown) {
 
 // The project is the first argument left by the options that names an
 // existing file: on this system a path may begin with '/', so an unknown
-// option is told from a path by the file alone.
-void OpenCommandLineProject() {
+// option is told from a path by the file alone. The rest go to *unknown.
+std::string ProjectArgument(std::vector<std::string>* unknown) {
   std::string project;
-  std::vector<std::string> unknown;
   for (std::size_t i = 0; i < Shell.args.size(); ++i) {
     const std::string& argument = Shell.args[i];
     if (g_taken[i] || argument.empty() || TurboWord(argument)) continue;
     if (!ExistingFile(argument))
-      unknown.push_back(argument);
+      unknown->push_back(argument);
     else if (project.empty())
       project = argument;
   }
-  ReportUnknownArguments(unknown);
+  return project;
+}
+
+void OpenCommandLineProject(const std::string& project) {
   if (!project.empty() && OpenProject(nullptr, project)) {
     Shell.projectFileName = project;
     return;
@@ -169,6 +171,13 @@ int SplashTime() {
 }
 
 }  // namespace
+
+std::string ReadCommandLine(std::vector<std::string>* unknown) {
+  BuildCommandLine();
+  ReadOptions();
+  std::vector<std::string> ignored;
+  return ProjectArgument(unknown ? unknown : &ignored);
+}
 
 void InitIniFile() {
   std::string name = QString::fromStdString(FileName(Shell.programPath)).toLower().toStdString();
@@ -291,13 +300,14 @@ QWidget* StartShell() {
   Shell.startDirectory = getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
   if (Shell.startDirectory.size() > 1) Shell.startDirectory += '/';
   AllocateSharedBlocks();
-  BuildCommandLine();
   Shared->instance = static_cast<HostInstanceHandle>(getpid());
-  ReadOptions();
+  std::vector<std::string> unknown;
+  const std::string project = ReadCommandLine(&unknown);
   SetLanguageTexts();
   CreateControllerTrends();
   LoadDefaultImage();
-  OpenCommandLineProject();
+  ReportUnknownArguments(unknown);
+  OpenCommandLineProject(project);
 
   const int splash = SplashTime();
   if (splash != 0) {

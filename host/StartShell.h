@@ -29,12 +29,20 @@
 #include <QPixmap>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QWidget;
 
 // Runs the start-up; the main window (shown), or nullptr when it failed.
 QWidget* StartShell();
 void InitIniFile();
+// The command line (Shell.args) and the settings it overrides, read as the
+// start-up reads them into SharedState and the shell: the blank-framed
+// lower-case line, the options, the view and language settings and the
+// recent files. Returns the project argument (the first argument left that
+// names an existing file), "" without one; the other arguments left go to
+// *unknown when given.
+std::string ReadCommandLine(std::vector<std::string>* unknown = nullptr);
 void LoadDefaultImage();
 // Shows picture `bitmapId` for `milliseconds`, with an upward text when given.
 int ShowSplash(int bitmapId, int milliseconds, const char* text);

@@ -56,7 +56,10 @@ bool Entry(const std::string& line, std::string* key, std::string* value) {
   return true;
 }
 
-std::string ResolvePath(const char* fileName) {
+// The file's path; a name without directory lies in the configuration
+// directory, which a write creates when it is missing (a read finds nothing
+// there either way).
+std::string ResolvePath(const char* fileName, bool forWrite) {
   std::string name = fileName ? fileName : "";
   std::size_t slash = name.rfind('/');
   if (slash != std::string::npos) {
@@ -64,7 +67,7 @@ std::string ResolvePath(const char* fileName) {
     return detail::FindFileNoCase(dir, name.substr(slash + 1));
   }
   std::string dir = detail::ConfigDirectory();
-  detail::MakeDirectories(dir);
+  if (forWrite) detail::MakeDirectories(dir);
   return detail::FindFileNoCase(dir, name);
 }
 
@@ -174,7 +177,7 @@ bool Lookup(const IniFile& f, const char* section, const char* key, std::string*
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
                               const char* fileName) {
   if (!fileName || !*fileName) return CopyOut(defaultValue ? Trim(defaultValue) : std::string(), out, size);
-  IniFile f = Load(ResolvePath(fileName));
+  IniFile f = Load(ResolvePath(fileName, false));
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -200,7 +203,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
   if (!section || !key || !fileName) return defaultValue;
-  IniFile f = Load(ResolvePath(fileName));
+  IniFile f = Load(ResolvePath(fileName, false));
   std::string value;
   if (!Lookup(f, section, key, &value)) return defaultValue;
   std::size_t i = 0;
@@ -221,7 +224,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   auto bad = [](const char* s) { return s && (std::strchr(s, '\n') || std::strchr(s, '\r')); };
   if (bad(section) || bad(key) || bad(value) || (key && std::strchr(key, '=')) || std::strchr(section, ']'))
     return Fail(ERROR_INVALID_PARAMETER, "profile section, key or value with a line break, '=' or ']'");
-  std::string path = ResolvePath(fileName);
+  std::string path = ResolvePath(fileName, true);
   std::size_t slash = path.rfind('/');
   detail::DirLock lock(path.substr(0, slash == 0 ? 1 : slash));
   IniFile f = Load(path);  // read again under the lock: another writer may have been first

@@ -27,6 +27,16 @@ std::uint32_t CVL500View::OnAddModule(std::uint64_t wParam, std::int64_t lParam)
   return 0;
 }
 
+void CVL500View::RemoveAllPanels() {
+  for (int i = 0; i < count; ++i) {
+    delete panels[i];
+    panels[i] = nullptr;
+    codes[i] = 0;
+  }
+  count = 0;
+  noHead = 0;
+}
+
 void CVL500View::PlacePanel(CModulePanel* panel, int i) {
   const int w = panel->width();
   const int h = panel->height();

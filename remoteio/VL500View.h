@@ -36,6 +36,9 @@ class CVL500View : public QWidget {
   // frame fits it.
   std::function<void(QSize)> clientSizeChanged;
 
+  // Empties the rack, every panel removed (tests that reuse one view).
+  void RemoveAllPanels();
+
   int Count() const { return count; }
   CModulePanel* Panel(int slot) const { return slot >= 0 && slot < count ? panels[slot] : nullptr; }
   VlModuleCode Code(int slot) const { return slot >= 0 && slot < count ? codes[slot] : 0; }

@@ -207,6 +207,9 @@ class CArcStore {
   CArcSection* Current() const { return current_; }
   std::size_t SectionCount() const { return sections_.size(); }
   const std::string& SectionPath(std::size_t i) const { return paths_[i]; }
+  // Section i in creation order, whatever its path resolves to now (a section
+  // named ".." is found by its path only from the top level).
+  const CArcSection* SectionAt(std::size_t i) const { return sections_[i].get(); }
 
  private:
   std::uint32_t CheckSumOf(bool decodeTexts);

@@ -22,13 +22,20 @@ DeviceOptions ImageOptions() {
   return o;
 }
 
-// The device after its program start, fresh for every input: the boot is
-// the surface, so each input meets the same device.
+// The device after its program start, the same for every input: started
+// once and kept as a snapshot (the device state, the shared state and both
+// project images), which every call restores. A start per input costs more
+// than the load it precedes.
 DeviceHarness& StartedDevice() {
   static DeviceHarness device;
-  ResetDevice();
-  device.Start(ImageOptions());
-  device.SkipStartCycles();
+  static const DeviceHarness::Snapshot start = [] {
+    ResetDevice();
+    device.Start(ImageOptions());
+    device.SkipStartCycles();
+    return device.Save();
+  }();
+  device.Restore(start);
+  device.HostFake().ClearRecords();
   return device;
 }
 

@@ -43,14 +43,16 @@ bool WriteAll(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  const std::string bytes = fuzzfiles::ReadAll(path);
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // Everything a load may change: the shared state with both images, the
 // controller trends' record and the L1READ trend's.
 Bytes HostState() {
-  Bytes s(reinterpret_cast<const unsigned char*>(Shared), reinterpret_cast<const unsigned char*>(Shared + 1));
+  Bytes s;
+  s.reserve(sizeof *Shared + 2 * PROJECT_IMAGE_BYTES + TREND_CHANNEL_CONFIG_BYTES + L1READ_TREND_BLOCK_BYTES);
+  s.assign(reinterpret_cast<const unsigned char*>(Shared), reinterpret_cast<const unsigned char*>(Shared + 1));
   s.insert(s.end(), Shared->projectImage, Shared->projectImage + PROJECT_IMAGE_BYTES);
   s.insert(s.end(), Shared->savedProjectImage, Shared->savedProjectImage + PROJECT_IMAGE_BYTES);
   unsigned char trend[TREND_CHANNEL_CONFIG_BYTES];

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "interfaces/Vl500Protocol.h"
 #include "platform/Profile.h"
@@ -73,10 +75,35 @@ std::string CheckRack(const vl500::CVL500View& view, const Rack& rack) {
 
 }  // namespace
 
+namespace {
+
+std::string PlayMessages(vl500::CMainFrame& frame, const std::uint8_t* data, std::size_t size);
+
+}  // namespace
+
 std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
   using namespace vl500;
   WorkDirectory();
-  CMainFrame frame("VL500 fuzz");
+  // One frame for every input: a new frame costs more than the messages.
+  // Each input finds it empty, hidden and with its first title, and leaves it
+  // so (what an input built it also frees, so that a leak checker that
+  // counts the allocations of one input finds them even).
+  static CMainFrame* const kept = new CMainFrame("VL500 fuzz");
+  const std::string fault = PlayMessages(*kept, data, size);
+  kept->View()->RemoveAllPanels();
+  kept->OnMessage(plat::WM_SHOWWINDOW, plat::SW_HIDE, 0);
+  kept->OnMessage(plat::WM_SETTEXT, 0, reinterpret_cast<plat::LPARAM>("VL500 fuzz"));
+  // What the messages posted (layout requests, show events), handed out as
+  // an event loop would.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return fault;
+}
+
+namespace {
+
+std::string PlayMessages(vl500::CMainFrame& frame, const std::uint8_t* data, std::size_t size) {
+  using namespace vl500;
   CVL500View& view = *frame.View();
   Rack rack;
   Cursor in{data, size};
@@ -144,6 +171,8 @@ std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
+}  // namespace
+
 std::string FuzzVl500VersionFile(const std::uint8_t* data, std::size_t size) {
   using namespace vl500;
   const std::string path = WorkDirectory() + "/vl500.dat";
@@ -160,5 +189,45 @@ std::string FuzzVl500VersionFile(const std::uint8_t* data, std::size_t size) {
   if (GetVersionString(&kVl500FileVersion, path, true) != "1.4.100") return "the full version text changed";
   const FileVersion beta{2, 0, 3, 0};
   if (GetVersionString(&beta, path, false) != "2.0.3 Beta") return "a beta's text changed";
+  return {};
+}
+
+std::string FuzzVl500CommandLine(const std::uint8_t* data, std::size_t size) {
+  using namespace vl500;
+  // A fresh profile for every input, or the positions of all titles pile up.
+  std::error_code ignored;
+  std::filesystem::remove_all(WorkDirectory() + "/config/emu63/registry", ignored);
+  std::vector<std::string> args;
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  for (std::size_t at = 0; at <= input.size() && !input.empty() && args.size() < 64;) {
+    std::size_t end = input.find('\0', at);
+    if (end == std::string::npos) end = input.size();
+    args.push_back(input.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string title = StartTitle(args);
+  if (args.empty() && title != "VL500") return "no arguments give the title " + title;
+  if (title.size() > static_cast<std::size_t>(kMaxTitleBytes)) return "a start title past 255 bytes";
+  if (QString::fromUtf8(title).toUtf8().toStdString() != title) return "a start title that is not UTF-8";
+  std::string joined;
+  for (const std::string& a : args) joined += (joined.empty() ? "" : " ") + a;
+  // What is left of the arguments, made valid, is where the title starts.
+  const std::string whole = QString::fromUtf8(joined).toUtf8().toStdString();
+  if (!args.empty() && whole.compare(0, title.size(), title) != 0) return "the start title is not the arguments";
+  if (!args.empty() && title.size() < whole.size() && whole.size() <= static_cast<std::size_t>(kMaxTitleBytes))
+    return "a start title cut without need";
+  if (title.size() < whole.size() && title.size() + 4 <= static_cast<std::size_t>(kMaxTitleBytes))
+    return "a start title cut too short";
+  // The position a title keys goes to the profile and comes back.
+  // (The profile's value names hold at most 255 bytes: a longer title's
+  // position is not kept.)
+  if (!TitleStorable(title)) return {};
+  const int x = static_cast<int>(size * 7 % 3000), y = static_cast<int>(size % 2000);
+  const bool fits = std::string("WindowPos.").size() + title.size() + 2 <= 255;
+  if (WriteWindowPosition(title, x, y) != fits) return "a storable title's position is written otherwise";
+  if (!fits) return {};
+  int rx = 0, ry = 0;
+  ReadWindowPosition(title, &rx, &ry);
+  if (rx != x || ry != y) return "a title's position reads back otherwise";
   return {};
 }

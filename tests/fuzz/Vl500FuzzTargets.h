@@ -12,6 +12,14 @@
 //   FuzzVl500VersionFile   the whole "vl500.dat"        the version text is the
 //                                                       release entry, cut to
 //                                                       63 bytes, or "SR1"
+//   FuzzVl500CommandLine   the arguments, separated by  the start title is the
+//                          zero bytes                   arguments joined, valid
+//                                                       UTF-8, cut on a
+//                                                       character boundary to
+//                                                       255 bytes; a title that
+//                                                       can key the position
+//                                                       stores it and reads it
+//                                                       back
 #pragma once
 
 #include <cstddef>
@@ -21,3 +29,4 @@
 // Empty when everything held, else what went wrong.
 std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size);
 std::string FuzzVl500VersionFile(const std::uint8_t* data, std::size_t size);
+std::string FuzzVl500CommandLine(const std::uint8_t* data, std::size_t size);

@@ -74,4 +74,12 @@ TEST(Vl500Fuzz, VersionFile) {
   Drive(FuzzVl500VersionFile, seeds, once, {"[", "]", "=", "\r\n", "Version", "ServiceRelease", ";"}, 22);
 }
 
+TEST(Vl500Fuzz, CommandLine) {
+  const std::vector<File> seeds = {"VL500:1234", std::string("Modulare\0Option\0C", 17),
+                                   std::string("VL500:7\0-x\0\xC3\xA4\xFF", 14)};
+  const std::vector<File> once = {
+      "", std::string(1, '\0'), std::string(300, 'x'), std::string(254, 'x') + "\xE2\x82\xAC", "a\\b", "tab\there"};
+  Drive(FuzzVl500CommandLine, seeds, once, {std::string(1, '\0'), " ", "\\", "\xC3", "\xE2\x82\xAC", "\x7F"}, 23, 500);
+}
+
 }  // namespace

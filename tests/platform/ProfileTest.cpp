@@ -1,6 +1,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -236,6 +237,17 @@ TEST_F(ProfileTest, SystemProfileAndDirectory) {
   EXPECT_EQ(GetProfileInt("COMPATIBILITY", "QM2911", 5000), 5000);
   Put("win.ini", "[compatibility]\r\nQM2911=0\r\n");
   EXPECT_EQ(GetProfileInt("COMPATIBILITY", "QM2911", 5000), 0);
+}
+
+// Reads find nothing in a missing configuration directory and leave it
+// missing; the first write makes it.
+TEST_F(ProfileTest, OnlyAWriteMakesTheConfigurationDirectory) {
+  std::filesystem::remove_all(configDir_);
+  EXPECT_EQ(Read("Settings", "Zoom", "dflt"), "dflt");
+  EXPECT_EQ(GetPrivateProfileInt("Settings", "Zoom", 7, "emu63.ini"), 7);
+  EXPECT_FALSE(std::filesystem::exists(configDir_));
+  EXPECT_TRUE(WritePrivateProfileString("Settings", "Zoom", "150", "emu63.ini"));
+  EXPECT_EQ(Get("emu63.ini"), "[Settings]\r\nZoom=150\r\n");
 }
 
 }  // namespace

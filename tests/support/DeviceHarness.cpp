@@ -1,5 +1,6 @@
 #include "DeviceHarness.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/device/DeviceCycle.h"
@@ -42,6 +43,26 @@ void DeviceHarness::SetOptions(const DeviceOptions& o) {
 void DeviceHarness::Start(const DeviceOptions& options) {
   SetOptions(options);
   DeviceRestart();
+}
+
+DeviceHarness::Snapshot DeviceHarness::Save() const {
+  Snapshot s;
+  s.device.resize(DeviceStateSize());
+  SaveDeviceState(s.device.data(), s.device.size());
+  s.state = *state_;
+  s.project.assign(project_.get(), project_.get() + PROJECT_IMAGE_BYTES);
+  s.saved.assign(saved_.get(), saved_.get() + PROJECT_IMAGE_BYTES);
+  return s;
+}
+
+void DeviceHarness::Restore(const Snapshot& s) {
+  RestoreDeviceState(s.device.data(), s.device.size());
+  // The images' pointers in the shared state are this harness's own buffers,
+  // so a plain copy keeps them.
+  *state_ = s.state;
+  std::copy(s.project.begin(), s.project.end(), project_.get());
+  std::copy(s.saved.begin(), s.saved.end(), saved_.get());
+  Shared = state_.get();
 }
 
 void DeviceHarness::SkipStartCycles() { Cycles(SKIP_START_CYCLES); }

@@ -19,6 +19,7 @@
 
 #include "EngineeringBuilder.h"
 #include "FakeHost.h"
+#include "UnitSnapshot.h"
 #include "runtime/engine/SharedState.h"
 
 struct DeviceOptions {
@@ -72,6 +73,12 @@ class DeviceHarness {
 
   void Cycle();
   void Cycles(int n);
+
+  // The whole unit as it stands, so that a driver starts many runs from one
+  // start.
+  using Snapshot = UnitSnapshot;
+  Snapshot Save() const;
+  void Restore(const Snapshot& snapshot);
 
   // Puts a request into the telegram fields, runs one cycle and returns the
   // answer; telegramPending and answerReady are cleared again as the host does.

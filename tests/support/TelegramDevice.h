@@ -11,6 +11,7 @@
 #include "support/EngineeringBuilder.h"
 #include "support/FakeHost.h"
 #include "support/TelegramClient.h"
+#include "support/UnitSnapshot.h"
 #include "runtime/engine/SharedState.h"
 
 class TelegramDevice {
@@ -38,14 +39,9 @@ class TelegramDevice {
   // The ISO 1745 handshake into service mode (protocol 0 only).
   bool EnterServiceMode();
 
-  // The whole unit as it stands (device state, shared state and both
-  // project images), so that a driver starts many runs from one boot.
-  struct Snapshot {
-    std::vector<unsigned char> device;
-    SharedState state{};
-    std::vector<unsigned char> project;
-    std::vector<unsigned char> saved;
-  };
+  // The whole unit as it stands, so that a driver starts many runs from one
+  // boot.
+  using Snapshot = UnitSnapshot;
   Snapshot Save() const;
   void Restore(const Snapshot& snapshot);
 
