@@ -1,4 +1,4 @@
-#include "EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 #include <cstdlib>
 #include <cstring>
