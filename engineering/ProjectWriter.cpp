@@ -12,47 +12,13 @@ namespace {
 // Output gains and offsets of the three analog outputs.
 constexpr std::size_t kOutputScaling[3] = {184, 192, 200};
 
-// The host while a project is built: no plug-in, no peers, no simulator
-// windows, a fixed clock and seed.
-class FixedHost final : public HostServices {
- public:
-  int RunPlantPlugin(PlantDriveValues*, PlantResultValues*, PlantCoupling*) override { return 0; }
-  void CollectTrendBlocks() override {}
-  void ReadTrendBlockValues(float analog[7], std::uint8_t digital[12]) override {
-    for (int i = 0; i < 7; ++i) analog[i] = 0.0f;
-    for (int i = 0; i < 12; ++i) digital[i] = 0;
-  }
-  void SendToPeers(const void*, std::size_t) override {}
-  void StartOptionCSimulator(HostInstanceHandle) override {}
-  void CloseOptionCSimulator() override {}
-  std::int32_t ReadOptionCChannel(int, int) override { return 0; }
-  void WriteOptionCChannel(int, int, std::int32_t) override {}
-  void StartRackSimulators(HostInstanceHandle) override {}
-  void CloseRackSimulators() override {}
-  std::int32_t ReadRackChannel(std::int16_t, std::int16_t, std::int16_t) override { return 0; }
-  void WriteRackChannel(std::int16_t, std::int16_t, std::int16_t, std::int32_t) override {}
-  HostDateTime LocalDateTime() override { return HostDateTime{2026, 12, 17, 10, 30, 0, 4, 0}; }
-  void FatalStop(const char*) override {}
-  std::uint32_t RandomSeed() override { return 12345; }
-};
-
-// Installs the fixed host for a build and restores the null host after it.
-class ScopedFixedHost {
- public:
-  ScopedFixedHost() { SetHostServices(&host_); }
-  ~ScopedFixedHost() { SetHostServices(nullptr); }
-  ScopedFixedHost(const ScopedFixedHost&) = delete;
-  ScopedFixedHost& operator=(const ScopedFixedHost&) = delete;
-
- private:
-  FixedHost host_;
-};
-
 }  // namespace
 
 bool BuildEngineeringProject(const EngineeringBuilder& builder, const DeviceOptions& options,
                              std::string* file, std::string* error) {
-  const ScopedFixedHost host;
+  // The null host: no plug-in, no peers, no simulator windows, a fixed
+  // clock and seed; it stays installed afterwards.
+  SetHostServices(nullptr);
   HeadlessDevice device;
   const BuiltEngineering built = device.Boot(builder, options);
   if (!built.ok) {

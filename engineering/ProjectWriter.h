@@ -3,9 +3,10 @@
 // an engineering of their own.
 //
 // The device itself stores the engineering: a headless device is started
-// with the options (under a host that answers with fixed values, so that the
-// same engineering always gives the same bytes), the engineering is loaded and run, and the device is
-// asked to save, so the file's image holds what a user's save would hold.
+// with the options under the null host (fixed clock and seed, so that the
+// same engineering always gives the same bytes), the engineering is loaded
+// and run, and the device is asked to save, so the file's image holds what a
+// user's save would hold.
 // The three analog outputs get gain 100.0 and offset 0.0 (100 % = word
 // 2000); the plant values are the options' Kp, Tu and Tg; the trend parts
 // are empty.
