@@ -167,11 +167,6 @@ Canvas Canvas::Crop(int x, int y, int w, int h) const {
   return out;
 }
 
-void Canvas::Blit(const Canvas& src, int x, int y) {
-  for (int j = 0; j < src.height_; ++j)
-    for (int i = 0; i < src.width_; ++i) Set(x + i, y + j, src.At(i, j));
-}
-
 std::vector<std::uint8_t> Canvas::ToPackedDib(const Palette& palette, int bits) const {
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return {};
   if (width_ < 1 || height_ < 1 || width_ > dib::kMaxSide || height_ > dib::kMaxSide) return {};

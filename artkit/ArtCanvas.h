@@ -82,7 +82,6 @@ class Canvas {
 
   // A copy of [x, x + w) x [y, y + h); pixels outside the canvas are 0.
   Canvas Crop(int x, int y, int w, int h) const;
-  void Blit(const Canvas& src, int x, int y);
 
   // Packed DIB at 1, 4, 8 or 24 bits a pixel, bottom-up, image size filled,
   // colour table = the palette (16 or 2 entries at 4 or 1 bit; every index

@@ -10,7 +10,7 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 namespace {
 

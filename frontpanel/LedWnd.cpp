@@ -23,8 +23,6 @@ void CLedWnd::SetStateColor(int state, QColor c) {
   if (state >= 0 && state <= 3) colours_[Slot(state)] = c;
 }
 
-QColor CLedWnd::StateColor(int state) const { return colours_[Slot(state)]; }
-
 int CLedWnd::Create(const QRect& rectIn, QWidget* parent) {
   const int w = std::max(0, rectIn.width()), h = std::max(0, rectIn.height());
   QRect r(0, 0, w, h);

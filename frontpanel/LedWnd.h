@@ -24,7 +24,6 @@ class CLedWnd : public QWidget {
   void SetFrame(QColor c) { frame_ = c; }
   // state 0..3
   void SetStateColor(int state, QColor c);
-  QColor StateColor(int state) const;
 
   // Renders the four pictures for rect's size, places the window at rect in
   // the parent and shows it. 1.

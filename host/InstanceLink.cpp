@@ -63,8 +63,6 @@ void CloseInstanceLink() {
   for (plat::HWND& h : PeerTable) h = 0;
 }
 
-plat::HWND InstanceLinkWindow() { return g_own; }
-
 bool InstanceLinkMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam, plat::LRESULT* result) {
   if (g_own == 0) return false;
   plat::LRESULT r = 0;

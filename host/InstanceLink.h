@@ -59,8 +59,6 @@ using PeerRecordSink = void (*)(const void* data, std::size_t size);
 bool OpenInstanceLink(plat::HWND own, PeerRecordSink sink);
 // Forgets the own window and every peer; nothing more is handled.
 void CloseInstanceLink();
-// The own window, 0 while the link is closed.
-plat::HWND InstanceLinkWindow();
 
 // The simulation window's procedure hands every message here first: true
 // when it was one of the link's three (its result in *result).

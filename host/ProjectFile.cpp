@@ -1,6 +1,7 @@
 #include "host/ProjectFile.h"
 
 #include <QString>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -13,9 +14,10 @@
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/Trends.h"
-#include "host/ValueDialogs.h"
+#include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"
+#include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/engine/DeviceIdentity.h"
 
@@ -150,4 +152,40 @@ std::string TrendDefinitionPath(const std::string& projectPath) {
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
     return projectPath.substr(0, dot) + ".dat";
   return projectPath + ".dat";
+}
+
+float LimitPlantValue(int which, float v, float tu, float tg, float factor) {
+  v = v <= 0.005f ? 0.005f : v >= 9999.0f ? 9999.0f : v;
+  if (which == 1 && v >= tg / factor) v = tg / factor;
+  if (which == 2 && v <= tu * factor) v = tu * factor;
+  return v;
+}
+
+void LimitPlantParameters(float* kp, float* tu, float* tg) {
+  // A value that is no number at all takes a new project's.
+  if (!std::isfinite(*kp)) *kp = 1.0f;
+  if (!std::isfinite(*tu)) *tu = 5.0f;
+  if (!std::isfinite(*tg)) *tg = 50.0f;
+  const float factor = static_cast<float>(ReadPlantLimitFactor());
+  *kp = LimitPlantValue(0, *kp, *tu, *tg, factor);
+  // Tg first: Tu is then held below it as the dialog holds it.
+  *tg = LimitPlantValue(0, *tg, *tu, *tg, factor);
+  *tu = LimitPlantValue(1, *tu, *tu, *tg, factor);
+}
+
+double ReadPlantLimitFactor() {
+  char limit[64];
+  plat::GetPrivateProfileString("Settings", "PlantLimit", "10.0", limit, sizeof limit, Shell.iniFile.c_str());
+  return PlantLimitFactor(limit);
+}
+
+double PlantLimitFactor(const char* text) {
+  double v = 0.0;
+  std::uint32_t pos = 0;
+  const std::string t = text != nullptr ? text : "";
+  if (!ReadIsoNumber(reinterpret_cast<const unsigned char*>(t.data()), static_cast<std::uint32_t>(t.size()), &pos,
+                     &v) ||
+      !std::isfinite(v) || v < 1.0 || v > 1e30)
+    return 10.0;
+  return v;
 }

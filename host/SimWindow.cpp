@@ -200,8 +200,8 @@ void SimulationStep(int forced) {
   SendHostMessage(HostTarget::Main, HM_CYCLE_BEGIN, 0, 0);
   RunDeviceCycle();
   CountDeviceCycle();
-  if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) == 0) {
-    s.requestTelegram[4] = 0;
+  if (s.engineeringArrived) {
+    s.engineeringArrived = 0;
     SendHostMessage(HostTarget::Main, HM_ENGINEERING_RECEIVED, 1, 2);
   }
   SendHostMessage(HostTarget::Main, HM_CYCLE_END, 0, 0);

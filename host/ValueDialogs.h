@@ -72,18 +72,6 @@ SimComMonitor* CommMonitor(int id);
 // Shows a request or answer in the communication dialog's monitors.
 void ShowRequestText(const std::string& text);
 
-// The Tu/Tg ratio limit of the plant dialog ("PlantLimit"; 10 when not a
-// finite number of at least 1).
-double PlantLimitFactor(const char* text);
-// The factor of the ini file's "PlantLimit" in section "Settings".
-double ReadPlantLimitFactor();
-// A plant value (0 Kp, 1 Tu, 2 Tg) as the plant dialog takes it: within
-// 0.005..9999, Tu at most Tg / factor, Tg at least Tu x factor.
-float LimitPlantValue(int which, float v, float tu, float tg, float factor);
-// Kp, Tu and Tg from outside brought within what the plant dialog accepts;
-// a value that is not finite takes a new project's (1, 5, 50).
-void LimitPlantParameters(float* kp, float* tu, float* tg);
-
 // A beep the tests can count.
 void Beep();
 int BeepCount();

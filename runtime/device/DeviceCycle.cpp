@@ -336,7 +336,19 @@ void DeviceRestart() {
   s.optionsChanged = 0;
 }
 
-void RunDeviceCycle() {
+namespace {
+
+// The engineering tool closes a transfer with the write "24,0,0=1": the
+// request field's text after its four-byte head is cut there, so that one
+// transfer is announced once, and the host is told by a flag.
+void NoteEngineeringArrival(SharedState& s) {
+  if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) != 0) return;
+  s.requestTelegram[4] = 0;
+  s.engineeringArrived = 1;
+}
+
+// One cycle's work; returns early while the unit idles or is halted.
+void RunCycleWork() {
   PowerOn();
   if (DeviceHalted || Shared == nullptr) return;
   SharedState& s = *Shared;
@@ -469,6 +481,13 @@ void RunDeviceCycle() {
     ReceiveCrossComm();
   }
   if (OptionCardActive) ExchangeOptionCard();
+}
+
+}  // namespace
+
+void RunDeviceCycle() {
+  RunCycleWork();
+  if (Shared != nullptr) NoteEngineeringArrival(*Shared);
 }
 
 void ReceiveTelegram() {

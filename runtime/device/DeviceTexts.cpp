@@ -12,8 +12,6 @@ void SelectTextLanguageByte(std::uint8_t languageByte) {
   SelectedTextLanguage = languageByte == 1 ? TEXT_ENGLISH : languageByte == 2 ? TEXT_FRENCH : TEXT_GERMAN;
 }
 
-TextLanguage CurrentTextLanguage() { return static_cast<TextLanguage>(SelectedTextLanguage); }
-
 const unsigned char* GetText(std::uint16_t id) {
   const unsigned char* const* table = TextTable[SelectedTextLanguage < TEXT_LANGUAGES ? SelectedTextLanguage : 0];
   if (id == 0 || id >= TEXT_TABLE_SIZE || table[id] == nullptr) return table[0];

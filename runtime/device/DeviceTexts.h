@@ -38,7 +38,6 @@ extern const std::uint16_t ElementLabelBase[128];
 void SelectTextLanguage();
 // The same choice from a given language byte (the image's or the host's).
 void SelectTextLanguageByte(std::uint8_t languageByte);
-TextLanguage CurrentTextLanguage();
 
 const unsigned char* GetText(std::uint16_t id);
 std::uint8_t GetTextCount(std::uint16_t id);

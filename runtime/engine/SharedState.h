@@ -149,6 +149,9 @@ struct SharedState {
   // Set to 1 by the device when a save the host requested failed, so that the
   // host never reports a failed save as success; the host clears it.
   std::uint16_t saveFailed;
+  // Set to 1 by the device when the request field holds the engineering
+  // tool's closing write (an engineering arrived); the host clears it.
+  std::uint16_t engineeringArrived;
 };
 
 static_assert(std::is_trivially_copyable_v<SharedState>, "PrevState is a plain copy of SharedState");

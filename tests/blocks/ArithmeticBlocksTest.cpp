@@ -10,7 +10,7 @@
 #include "runtime/engine/EngineeringLinker.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
 
 namespace {

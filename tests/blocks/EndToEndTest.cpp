@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/DeviceHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/DeviceRunStates.h"

@@ -7,7 +7,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "support/DeviceHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/io/OptionCard.h"

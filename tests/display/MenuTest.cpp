@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/DeviceHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/LcdHelpers.h"
 #include "support/MenuHarness.h"
 #include "interfaces/LeBytes.h"

@@ -12,7 +12,7 @@
 
 #include "LinkTestSupport.h"
 #include "platform/Profile.h"
-#include "support/ProjectWriter.h"
+#include "engineering/ProjectWriter.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/Profile.h"
 #include "platform/RegistryStore.h"
 #include "runtime/engine/NvImage.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "runtime/engine/NvImage.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/SimComClient.h"
 #include "support/TelegramDevice.h"
 

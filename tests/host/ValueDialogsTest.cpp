@@ -17,6 +17,7 @@
 #include "ShellFixture.h"
 #include "host/HostMessages.h"
 #include "host/PlantPlugin.h"
+#include "host/ProjectFile.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
 #include "host/SimCom.h"

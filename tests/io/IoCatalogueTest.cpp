@@ -14,7 +14,7 @@
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"

@@ -11,7 +11,7 @@
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "runtime/device/DeviceRunStates.h"
 #include "runtime/device/SystemBlock.h"
 #include "support/EngineHarness.h"
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 // ResetDevice, then the state a device start-up leaves before booting: normal
 // service mode, system record set up, pools cleared.

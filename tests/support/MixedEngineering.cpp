@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "runtime/engine/BlockTypes.h"
 
 const char* const MIXED_GENERAL_TYPES[15] = {"ABSV", "ADSU", "MUDI", "SQRT", "SCAL",  "LINEAR", "SIN", "LAG1",

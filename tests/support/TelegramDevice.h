@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 #include "support/FakeHost.h"
 #include "support/TelegramClient.h"
 #include "support/UnitSnapshot.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/ProjectWriter.h"
+#include "engineering/ProjectWriter.h"
 
 namespace {
 

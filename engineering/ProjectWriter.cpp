@@ -1,10 +1,11 @@
-#include "ProjectWriter.h"
+#include "engineering/ProjectWriter.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "host/ProjectFormat.h"
 #include "interfaces/LeBytes.h"
+#include "runtime/engine/HostServices.h"
 
 namespace {
 
@@ -15,7 +16,10 @@ constexpr std::size_t kOutputScaling[3] = {184, 192, 200};
 
 bool BuildEngineeringProject(const EngineeringBuilder& builder, const DeviceOptions& options,
                              std::string* file, std::string* error) {
-  DeviceHarness device;
+  // The null host: no plug-in, no peers, no simulator windows, a fixed
+  // clock and seed; it stays installed afterwards.
+  SetHostServices(nullptr);
+  HeadlessDevice device;
   const BuiltEngineering built = device.Boot(builder, options);
   if (!built.ok) {
     *error = built.error;

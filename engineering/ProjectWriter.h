@@ -1,10 +1,12 @@
 // Writes a whole project file (*.sdg) around an engineering, for the default
 // project built into emu63 and for whole-program tests that start emu63 on
-// an engineering of their own (no GoogleTest inside).
+// an engineering of their own.
 //
 // The device itself stores the engineering: a headless device is started
-// with the options, the engineering is loaded and run, and the device is
-// asked to save, so the file's image holds what a user's save would hold.
+// with the options under the null host (fixed clock and seed, so that the
+// same engineering always gives the same bytes), the engineering is loaded
+// and run, and the device is asked to save, so the file's image holds what a
+// user's save would hold.
 // The three analog outputs get gain 100.0 and offset 0.0 (100 % = word
 // 2000); the plant values are the options' Kp, Tu and Tg; the trend parts
 // are empty.
@@ -12,8 +14,8 @@
 
 #include <string>
 
-#include "DeviceHarness.h"
-#include "EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
+#include "engineering/HeadlessDevice.h"
 
 // The project file's bytes in file; false with a message in error when the
 // engineering is refused or does not run.

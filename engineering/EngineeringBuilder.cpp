@@ -1,4 +1,4 @@
-#include "EngineeringBuilder.h"
+#include "engineering/EngineeringBuilder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -104,10 +104,6 @@ EngineeringBuilder& EngineeringBuilder::SystemTextLinkWord(int value) {
 }
 EngineeringBuilder& EngineeringBuilder::DropBlockTerminator() {
   dropBlockEnd_ = true;
-  return *this;
-}
-EngineeringBuilder& EngineeringBuilder::DropTextTerminator() {
-  dropTextEnd_ = true;
   return *this;
 }
 
@@ -240,12 +236,10 @@ BuiltEngineering EngineeringBuilder::WriteTo(unsigned char* image) const {
     pos += 2 * words;
     poolIndex += words;
   }
-  if (!dropTextEnd_) {
-    if (!room(3)) return out;
-    le::StoreU16(image, pos, 0);
-    pos += 2;
-    if (pos & 1) image[pos++] = 0;
-  }
+  if (!room(3)) return out;
+  le::StoreU16(image, pos, 0);
+  pos += 2;
+  if (pos & 1) image[pos++] = 0;
   out.usedLength = pos;
   le::StoreU16(image, NV_SYSTEM_TEXT_LINK, static_cast<std::uint16_t>(linkOverride_ >= 0 ? linkOverride_ : systemLink));
   // The pattern is written last: a test may build records past 28650 on

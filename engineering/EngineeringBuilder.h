@@ -54,7 +54,6 @@ class EngineeringBuilder {
   EngineeringBuilder& Identification(const char* twelve);  // nullptr: zero bytes
   EngineeringBuilder& SystemTextLinkWord(int value);       // override word 256
   EngineeringBuilder& DropBlockTerminator();
-  EngineeringBuilder& DropTextTerminator();
 
   // Writes the image into NvImage (cleared first) and reports the layout.
   BuiltEngineering Write() const;
@@ -93,7 +92,6 @@ class EngineeringBuilder {
   std::string identificationText_ = "5160932.4.00";
   int linkOverride_ = -1;
   bool dropBlockEnd_ = false;
-  bool dropTextEnd_ = false;
 };
 
 // The type number whose template's first text is name (trailing spaces
