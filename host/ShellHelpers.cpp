@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 
+#include "host/MenuCommands.h"
 #include "host/ShellState.h"
 #include "platform/Profile.h"
 #include "platform/widgets/WidgetPlacement.h"
@@ -172,12 +173,12 @@ void UpdateRecentFiles(const std::string* path) {
 }
 
 std::string GetRecentFile(int command) {
-  const int i = command - 30013;
+  const int i = command - CMD_RECENT_1;
   return i >= 0 && i < kRecentCount ? g_recent[i] : std::string();
 }
 
 void RemoveRecentFile(int command) {
-  const int i = command - 30013;
+  const int i = command - CMD_RECENT_1;
   if (i < 0 || i >= kRecentCount) return;
   g_recent.erase(g_recent.begin() + i);
   g_recent.emplace_back();

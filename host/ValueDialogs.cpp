@@ -15,6 +15,7 @@
 
 #include "host/DeviceDialog.h"
 #include "host/HostTexts.h"
+#include "host/MenuCommands.h"
 #include "host/PlantPlugin.h"
 #include "host/ShellHelpers.h"
 #include "host/ShellState.h"
@@ -590,7 +591,7 @@ void ShowInfoDialog(QWidget* owner) {
   const int language = Shared != nullptr ? Shared->language : 0;
   if (RunDialog(language == 1 || language == 2 ? 151 : 121, owner, 0) != 1)
     // The dialog could not be shown: the program ends as after WM_CLOSE.
-    PostHostMessage(HostTarget::Main, plat::WM_USER, 30003, 0);
+    PostHostMessage(HostTarget::Main, plat::WM_USER, CMD_EXIT, 0);
 }
 
 void SetUserFieldsReadOnly(bool readOnly) {
