@@ -72,6 +72,7 @@ class MainClient : public QWidget {
       if (!Shared->frontPanelCreated) CreateFrontPanel();
       // A repaint sends the whole image at the next step.
       std::memset(Shared->lcdRowChanged, 1, sizeof Shared->lcdRowChanged);
+      ResendLcdImage();
     }
   }
   void focusInEvent(QFocusEvent*) override {
