@@ -54,11 +54,3 @@ inline constexpr Tri TXT_NO_HELP{"Für die Hilfe gibt es unter Linux kein Anzeig
 inline constexpr Tri TXT_BETA{"Vorabversion - nur zum Testen", "Beta version - for testing only",
                               "Version bêta - pour tests uniquement"};
 inline constexpr Tri TXT_HELP_FILE{"emu63g.hlp", "emu63e.hlp", "emu63f.hlp"};
-
-// Menus: one row per item of the three menus, in menu order.
-struct MenuRow {
-  int command;  // 0 a separator, -1 a pop-up title
-  Tri text;
-};
-extern const MenuRow MAIN_MENU_ROWS[];
-extern const int MAIN_MENU_ROW_COUNT;

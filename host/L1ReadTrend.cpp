@@ -196,7 +196,7 @@ void ShowL1ReadTrend(TrendRecords* copy) {
   ReadTrendConfig(h, &Trends.l1read);
   if (l.count > 0) {
     if (l.count > 1) {
-      if (MainWindowCommand(30052, 0) == 0) return;
+      if (MainWindowCommand(CMD_L1READ_SELECT, 0) == 0) return;
       // A run start under the dialog may have found no block at all.
       if (l.count == 0) return;
     }

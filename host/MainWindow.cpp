@@ -72,6 +72,7 @@ class MainClient : public QWidget {
       if (!Shared->frontPanelCreated) CreateFrontPanel();
       // A repaint sends the whole image at the next step.
       std::memset(Shared->lcdRowChanged, 1, sizeof Shared->lcdRowChanged);
+      ResendLcdImage();
     }
   }
   void focusInEvent(QFocusEvent*) override {
@@ -97,22 +98,6 @@ QKeySequence MenuShortcut(const char* text) {
   const int tab = t.indexOf('\t');
   if (tab < 0 || MenuHint(t, tab)) return QKeySequence();
   return QKeySequence(t.mid(tab + 1));
-}
-
-bool Checkable(int command) {
-  switch (command) {
-    case 30009:
-    case 30010:
-    case 30018:
-    case 30020:
-    case 30021:
-    case 30029:
-    case 30048:
-    case 30049:
-    case 30050:
-    case 30051: return true;
-    default: return false;
-  }
 }
 
 void FocusPanel() {
@@ -254,6 +239,276 @@ void DestroyMainWindow() {
   QCoreApplication::exit(0);
 }
 
+// The commands' handlers: each gets the command (one handler may serve
+// several) and the message's lparam.
+LRESULT RestoreMarksAfter(void (*change)()) {
+  change();
+  if (g_main) g_main->RestoreCheckMarks();
+  return 0;
+}
+
+LRESULT NewCommand(int, LPARAM) {
+  if (ConfirmSaveChanges(g_main)) {
+    LoadProject(nullptr);
+    Shared->newEngineering = 1;
+    Shell.projectFileName.clear();
+    UpdateTitle();
+    SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+  }
+  return 0;
+}
+
+LRESULT OpenCommand(int, LPARAM) {
+  if (!ConfirmSaveChanges(g_main)) return 0;
+  std::string file = "*.sdg";
+  if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
+  if (OpenFileDialog(g_main, Lang(TXT_OPEN_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
+    OpenProject(g_main, file);
+  return 0;
+}
+
+LRESULT ExitCommand(int, LPARAM) {
+  QTimer::singleShot(0, [] { CloseMainWindow(); });
+  return 0;
+}
+
+LRESULT SaveAsCommand(int, LPARAM) {
+  std::string file = "*.sdg";
+  if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
+  if (!SaveFileDialog(g_main, Lang(TXT_SAVE_AS_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
+    return 0;
+  if (!SaveTo(g_main, file)) return 0;
+  Shell.projectFileName = file;
+  UpdateTitle();
+  UpdateRecentFiles(&file);
+  return 1;
+}
+
+LRESULT SaveCommand(int command, LPARAM lParam) {
+  if (Shell.projectFileName.empty()) return SaveAsCommand(command, lParam);
+  return SaveTo(g_main, Shell.projectFileName);
+}
+
+LRESULT DeviceCommand(int, LPARAM) {
+  if (RunDialog(DeviceDialogTemplate(), g_main, 0)) {
+    Shared->newEngineering = 1;
+    Shared->optionsChanged = 1;
+  }
+  FocusPanel();
+  return 0;
+}
+
+LRESULT LanguageCommand(int, LPARAM) {
+  ChangeLanguage();
+  return 0;
+}
+
+LRESULT PauseCommand(int, LPARAM) {
+  Shared->pauseCounter = Shared->pauseCounter != 0 ? 0 : 0x7FFFFFFF;
+  if (g_main) g_main->RestoreCheckMarks();
+  UpdateTitle();
+  return 0;
+}
+
+LRESULT TurboCommand(int, LPARAM) {
+  Shared->turbo = !Shared->turbo;
+  if (g_main) g_main->RestoreCheckMarks();
+  UpdateTitle();
+  return 0;
+}
+
+LRESULT InfoCommand(int, LPARAM) {
+  PostHostMessage(HostTarget::Main, HM_SHOW_INFO, 0, 0);
+  return 0;
+}
+
+LRESULT RecentCommand(int command, LPARAM lParam) {
+  if (lParam != NO_SAVE_PROMPT && !ConfirmSaveChanges(g_main)) return 0;
+  const std::string path = GetRecentFile(command);
+  if (!OpenProject(g_main, path)) {
+    RemoveRecentFile(command);
+    UpdateRecentFiles(nullptr);
+  }
+  return 0;
+}
+
+LRESULT AutoLoadCommand(int, LPARAM) {
+  return RestoreMarksAfter([] { Shell.autoLoad = !Shell.autoLoad; });
+}
+
+LRESULT ViewCommand(int command, LPARAM) {
+  ToggleView(command == CMD_VIEW_COMM);
+  return 0;
+}
+
+LRESULT TopmostCommand(int, LPARAM) {
+  return RestoreMarksAfter([] {
+    Shell.topmost = !Shell.topmost;
+    IniWriteInt("Settings", "Topmost", Shell.topmost, Ini());
+    ApplyTopmost();
+  });
+}
+
+LRESULT HelpCommand(int, LPARAM) {
+  plat::MessageBox(g_main, Lang(TXT_NO_HELP), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  return 0;
+}
+
+LRESULT LcdCopyCommand(int command, LPARAM) {
+  CopyLcdScreenshot(command != CMD_LCD_COPY ? 1 : 0, command == CMD_LCD_COPY_SCALED_FRAMED ? 1 : 0);
+  return 0;
+}
+
+LRESULT ZoomMenuCommand(int, LPARAM) {
+  ZoomCommand();
+  return 0;
+}
+
+LRESULT InfoProgramCommand(int, LPARAM) {
+  StartInfoProgram(0xFFFFFFFFu);
+  return 0;
+}
+
+LRESULT TrendSettingsCommand(int, LPARAM) {
+  EditTrendChannelDefaults(g_main);
+  return 0;
+}
+
+// The fast, medium and slow trend: trends 0, 1 and 2.
+int TrendOf(int command) { return CMD_TREND_FAST - command; }
+
+LRESULT TrendCommand(int command, LPARAM) {
+  ShowTrend(TrendOf(command));
+  if (g_main) g_main->RestoreCheckMarks();
+  return 0;
+}
+
+LRESULT L1ReadTrendCommand(int, LPARAM) {
+  if (L1ReadBlockCount() > 0)
+    ShowTrend(3);
+  else
+    plat::MessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  return 0;
+}
+
+LRESULT L1ReadSelectCommand(int, LPARAM) { return RunDialog(160, g_main, 0); }
+
+// The marks: whether a checkable item shows checked.
+bool PauseMark() { return Shared->pauseCounter != 0; }
+bool TurboMark() { return Shared->turbo != 0; }
+bool AutoLoadMark() { return Shell.autoLoad != 0; }
+bool ViewIoMark() { return Shared->viewIo != 0; }
+bool ViewCommMark() { return Shared->viewComm != 0; }
+bool TopmostMark() { return Shell.topmost != 0; }
+bool FastTrendMark() { return IsTrendVisible(0) != 0; }
+bool MediumTrendMark() { return IsTrendVisible(1) != 0; }
+bool SlowTrendMark() { return IsTrendVisible(2) != 0; }
+
+// The menu's own rows beside the commands.
+constexpr int MENU_SEPARATOR = 0;
+constexpr int MENU_POPUP = -1;
+
+struct CommandRow {
+  int command;  // a MenuCommand, MENU_SEPARATOR or MENU_POPUP
+  Tri text;     // no text: a command without a menu item
+  bool checkable;
+  bool (*mark)();  // the checked state RestoreCheckMarks shows; none: set elsewhere or never
+  LRESULT (*handler)(int command, LPARAM lParam);
+};
+
+constexpr Tri SEPARATOR{"-", "-", "-"};
+constexpr Tri NO_TEXT{nullptr, nullptr, nullptr};
+
+// The three menus in menu order, then the commands without a menu item.
+// German has one separator more, after "&Schnittstelle": its row carries
+// only a German text. The L1READ trend's item is checkable but no mark is
+// ever restored for it.
+const CommandRow COMMAND_ROWS[] = {
+    {MENU_POPUP, {"&Datei", "&File", "&Fichier"}, false, nullptr, nullptr},
+    {CMD_NEW, {"&Neu\tCtrl+N", "&New\tCtrl+N", "&Nouveau\tCtrl+N"}, false, nullptr, NewCommand},
+    {CMD_OPEN, {"Ö&ffnen...\tCtrl+O", "&Open...\tCtrl+O", "&Ouvrir...\tCtrl+O"}, false, nullptr, OpenCommand},
+    {CMD_SAVE, {"&Speichern\tCtrl+S", "&Save\tCtrl+S", "&Enregistrer\tCtrl+S"}, false, nullptr, SaveCommand},
+    {CMD_SAVE_AS, {"Speichern &unter...", "Save &As...", "En&registrer sous..."}, false, nullptr, SaveAsCommand},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_RECENT_PLACEHOLDER, {"Letzte Projekte", "Last Projects", "Fichier récent"}, false, nullptr, nullptr},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_EXIT, {"&Beenden", "E&xit", "&Quitter"}, false, nullptr, ExitCommand},
+    {MENU_POPUP, {"&Einstellungen", "&Settings", "&Réglages"}, false, nullptr, nullptr},
+    {CMD_DEVICE, {"&Geräteauswahl...", "&Device...", "Sélection d'&appareil..."}, false, nullptr, DeviceCommand},
+    {CMD_LANGUAGE,
+     {"&Sprachauswahl...", "&Language...", "Sélection de &langue..."},
+     false,
+     nullptr,
+     LanguageCommand},
+    {CMD_TREND_SETTINGS, {"T&rend...", "T&rend...", "T&endance..."}, false, nullptr, TrendSettingsCommand},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_AUTO_LOAD,
+     {"&Letzte Datei beim Starten laden", "Load last &file on start",
+      "C&harger le fichier le plus récent lors du démarrage"},
+     true,
+     AutoLoadMark,
+     AutoLoadCommand},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_PAUSE, {"&Pause\tCtrl+P", "&Pause\tCtrl+P", "&Pause\tCtrl+P"}, true, PauseMark, PauseCommand},
+    {CMD_TURBO, {"&Turbo\tCtrl+T", "&Turbo\tCtrl+T", "&Turbo\tCtrl+T"}, true, TurboMark, TurboCommand},
+    {MENU_POPUP, {"&Ansicht", "&View", "&Affichage"}, false, nullptr, nullptr},
+    {CMD_VIEW_IO, {"&Ein-/Ausgänge", "&Input/Output", "&Entrées/sorties"}, true, ViewIoMark, ViewCommand},
+    {CMD_VIEW_COMM, {"&Schnittstelle", "&Communication", "&Interface"}, true, ViewCommMark, ViewCommand},
+    {MENU_SEPARATOR, {"-", nullptr, nullptr}, false, nullptr, nullptr},
+    {CMD_TREND_FAST,
+     {"&Trend - schnell\t[6 min.]", "&Trend - Fast\t[6 min.]", "&Tendance - Rapide\t[6 min.]"},
+     true,
+     FastTrendMark,
+     TrendCommand},
+    {CMD_TREND_MEDIUM,
+     {"Trend - &mittel\t[60 min.]", "Trend - &Medium\t[60 min.]", "Tendance - &Moyen\t[60 min.]"},
+     true,
+     MediumTrendMark,
+     TrendCommand},
+    {CMD_TREND_SLOW,
+     {"Trend - l&angsam\t[600 min.]", "Trend - &Slow\t[600 min.]", "Tendance - &Lent\t[600 min.]"},
+     true,
+     SlowTrendMark,
+     TrendCommand},
+    {CMD_TREND_L1READ,
+     {"&Trend - L1READ", "&Trend - L1READ", "&Tendance - L1READ"},
+     true,
+     nullptr,
+     L1ReadTrendCommand},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_ZOOM, {"&Zoom...", "&Zoom...", "&Zoom..."}, false, nullptr, ZoomMenuCommand},
+    {CMD_TOPMOST,
+     {"Immer im &Vordergrund", "&Always on Top", "Toujours au &premier plan"},
+     true,
+     TopmostMark,
+     TopmostCommand},
+    {MENU_POPUP, {"&Hilfe", "&Help", "&Aide"}, false, nullptr, nullptr},
+    {CMD_HELP, {"&Index", "&Index", "&Rubriques de l'aide"}, false, nullptr, HelpCommand},
+    {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
+    {CMD_INFO, {"Inf&o...", "Inf&o...", "&Info..."}, false, nullptr, InfoCommand},
+    {CMD_RECENT_1, NO_TEXT, false, nullptr, RecentCommand},
+    {CMD_RECENT_2, NO_TEXT, false, nullptr, RecentCommand},
+    {CMD_RECENT_3, NO_TEXT, false, nullptr, RecentCommand},
+    {CMD_RECENT_4, NO_TEXT, false, nullptr, RecentCommand},
+    {CMD_LCD_COPY_SCALED_FRAMED, NO_TEXT, false, nullptr, LcdCopyCommand},
+    {CMD_LCD_COPY, NO_TEXT, false, nullptr, LcdCopyCommand},
+    {CMD_LCD_COPY_SCALED, NO_TEXT, false, nullptr, LcdCopyCommand},
+    {CMD_INFO_PROGRAM, NO_TEXT, false, nullptr, InfoProgramCommand},
+    {CMD_L1READ_SELECT, NO_TEXT, false, nullptr, L1ReadSelectCommand},
+};
+
+const CommandRow* FindCommandRow(int command) {
+  if (command == MENU_SEPARATOR || command == MENU_POPUP) return nullptr;
+  for (const CommandRow& row : COMMAND_ROWS)
+    if (row.command == command) return &row;
+  return nullptr;
+}
+
+// The trend marks are restored also when the View menu opens: the trend
+// windows close by themselves.
+bool IsTrendMark(const CommandRow& row) { return row.handler == TrendCommand; }
+
+
 }  // namespace
 
 CMainWindow::CMainWindow() : client_(new MainClient(this)) {
@@ -282,37 +537,38 @@ void CMainWindow::BuildMenu() {
   QMenu* menu = nullptr;
   fileMenu_ = nullptr;
   QString mnemonics;
-  for (int i = 0; i < MAIN_MENU_ROW_COUNT; ++i) {
-    const MenuRow& row = MAIN_MENU_ROWS[i];
+  for (const CommandRow& row : COMMAND_ROWS) {
     const char* text = LangOf(row.text, language);
     if (text == nullptr) continue;
-    if (row.command == -1) {
+    if (row.command == MENU_POPUP) {
       menu = bar->addMenu(QString::fromUtf8(text));
       if (fileMenu_ == nullptr) fileMenu_ = menu;
       const int amp = QString::fromUtf8(text).indexOf('&');
       if (amp >= 0) mnemonics += QString::fromUtf8(text).mid(amp + 1, 1).toUpper();
       continue;
     }
-    if (row.command == 0) {
+    if (row.command == MENU_SEPARATOR) {
       menu->addSeparator();
       continue;
     }
     QAction* action = menu->addAction(MenuText(text));
     action->setData(row.command);
-    action->setCheckable(Checkable(row.command));
+    action->setCheckable(row.checkable);
     action->setShortcut(MenuShortcut(text));
     action->setShortcutContext(Qt::ApplicationShortcut);
     const int command = row.command;
     QObject::connect(action, &QAction::triggered, this, [command] { MainWindowCommand(command, 0); });
   }
   // Keys without a menu item.
-  const std::pair<int, QKeySequence> keys[] = {{30030, QKeySequence(Qt::Key_F1)},
-                                               {30035, QKeySequence(Qt::CTRL | Qt::Key_G)},
-                                               {30036, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
-                                               {30038, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G)}};
+  const std::pair<int, QKeySequence> keys[] = {
+      {CMD_HELP, QKeySequence(Qt::Key_F1)},
+      {CMD_LCD_COPY_SCALED_FRAMED, QKeySequence(Qt::CTRL | Qt::Key_G)},
+      {CMD_LCD_COPY, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+      {CMD_LCD_COPY_SCALED, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G)}};
   for (const auto& [command, key] : keys) {
     auto* action = new QAction(this);
-    action->setData(command == 30030 ? -30030 : command);
+    // F1's action is not the menu item Action(CMD_HELP) finds.
+    action->setData(command == CMD_HELP ? -CMD_HELP : command);
     action->setShortcut(key);
     action->setShortcutContext(Qt::ApplicationShortcut);
     const int c = command;
@@ -328,7 +584,7 @@ void CMainWindow::BuildMenu() {
   }
   // The trend windows close by themselves too: their marks are taken when the
   // menu opens.
-  if (QAction* fast = Action(30050))
+  if (QAction* fast = Action(CMD_TREND_FAST))
     if (auto* view = qobject_cast<QMenu*>(fast->parent()))
       QObject::connect(view, &QMenu::aboutToShow, this, [this] { RestoreTrendMarks(); });
   RebuildRecentEntries();
@@ -342,8 +598,8 @@ void CMainWindow::RebuildRecentEntries() {
   QAction* anchor = nullptr;  // the separator above Exit
   for (QAction* a : actions) {
     const int c = a->data().toInt();
-    if (c == 30012) placeholder = a->text();
-    if (c >= 30012 && c <= 30016) {
+    if (c == CMD_RECENT_PLACEHOLDER) placeholder = a->text();
+    if (c >= CMD_RECENT_PLACEHOLDER && c <= CMD_RECENT_4) {
       fileMenu_->removeAction(a);
       delete a;
     }
@@ -351,21 +607,21 @@ void CMainWindow::RebuildRecentEntries() {
   actions = fileMenu_->actions();
   if (actions.size() >= 2) anchor = actions[actions.size() - 2];
   if (placeholder.isEmpty())
-    placeholder = QString::fromUtf8(Lang({"Letzte Projekte", "Last Projects", "Fichier récent"}));
+    placeholder = QString::fromUtf8(Lang(FindCommandRow(CMD_RECENT_PLACEHOLDER)->text));
   bool any = false;
   for (int n = 1; n <= 4; ++n) {
     const std::string text = RecentMenuText(n);
     if (text.empty()) continue;
     any = true;
     auto* action = new QAction(QString::fromStdString(text), fileMenu_);
-    action->setData(30012 + n);
-    const int command = 30012 + n;
+    action->setData(CMD_RECENT_PLACEHOLDER + n);
+    const int command = CMD_RECENT_PLACEHOLDER + n;
     QObject::connect(action, &QAction::triggered, this, [command] { MainWindowCommand(command, 0); });
     fileMenu_->insertAction(anchor, action);
   }
   if (!any) {
     auto* action = new QAction(placeholder, fileMenu_);
-    action->setData(30012);
+    action->setData(CMD_RECENT_PLACEHOLDER);
     action->setEnabled(false);
     fileMenu_->insertAction(anchor, action);
   }
@@ -373,19 +629,17 @@ void CMainWindow::RebuildRecentEntries() {
 
 void CMainWindow::RestoreCheckMarks() {
   if (Shared == nullptr) return;
-  const SharedState& s = *Shared;
-  const std::pair<int, bool> marks[] = {{30018, Shell.autoLoad != 0}, {30009, s.pauseCounter != 0},
-                                        {30010, s.turbo != 0},        {30020, s.viewIo != 0},
-                                        {30021, s.viewComm != 0},     {30029, Shell.topmost != 0}};
-  for (const auto& [command, on] : marks)
-    if (QAction* a = Action(command)) a->setChecked(on);
-  if (QAction* a = Action(30021)) a->setEnabled(s.viewIo != 0);
+  for (const CommandRow& row : COMMAND_ROWS)
+    if (row.mark != nullptr && !IsTrendMark(row))
+      if (QAction* a = Action(row.command)) a->setChecked(row.mark());
+  if (QAction* a = Action(CMD_VIEW_COMM)) a->setEnabled(Shared->viewIo != 0);
   RestoreTrendMarks();
 }
 
 void CMainWindow::RestoreTrendMarks() {
-  for (int i = 0; i < 4; ++i)
-    if (QAction* a = Action(30050 - i)) a->setChecked(IsTrendVisible(i) != 0);
+  for (const CommandRow& row : COMMAND_ROWS)
+    if (row.mark != nullptr && IsTrendMark(row))
+      if (QAction* a = Action(row.command)) a->setChecked(row.mark());
 }
 
 void CMainWindow::closeEvent(QCloseEvent* event) {
@@ -453,7 +707,7 @@ CMainWindow* CreateMainWindow() {
   if (Shell.autoLoad && last[0] != 0 && Shell.projectFileName.empty()) {
     // The most recent project, opened without the save prompt once the
     // window runs.
-    PostHostMessage(HostTarget::Main, plat::WM_USER, 30013, NO_SAVE_PROMPT);
+    PostHostMessage(HostTarget::Main, plat::WM_USER, CMD_RECENT_1, NO_SAVE_PROMPT);
   }
   g_main->RestoreCheckMarks();
   g_screenWidth = g_main->screen() != nullptr ? g_main->screen()->geometry().width() : 0;
@@ -529,108 +783,8 @@ LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT MainWindowCommand(int command, LPARAM lParam) {
   if (Shared == nullptr) return 0;
-  SharedState& s = *Shared;
-  switch (command) {
-    case 30001:
-      if (ConfirmSaveChanges(g_main)) {
-        LoadProject(nullptr);
-        s.newEngineering = 1;
-        Shell.projectFileName.clear();
-        UpdateTitle();
-        SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
-      }
-      return 0;
-    case 30002: {
-      if (!ConfirmSaveChanges(g_main)) return 0;
-      std::string file = "*.sdg";
-      if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
-      if (OpenFileDialog(g_main, Lang(TXT_OPEN_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
-        OpenProject(g_main, file);
-      return 0;
-    }
-    case 30003: QTimer::singleShot(0, [] { CloseMainWindow(); }); return 0;
-    case 30004:
-      if (Shell.projectFileName.empty()) return MainWindowCommand(30005, 0);
-      return SaveTo(g_main, Shell.projectFileName);
-    case 30005: {
-      std::string file = "*.sdg";
-      if (Shell.dialogDirectory.empty()) Shell.dialogDirectory = Shell.startDirectory;
-      if (!SaveFileDialog(g_main, Lang(TXT_SAVE_AS_TITLE), &file, "SDG", Lang(TXT_FILE_FILTER), &Shell.dialogDirectory))
-        return 0;
-      if (!SaveTo(g_main, file)) return 0;
-      Shell.projectFileName = file;
-      UpdateTitle();
-      UpdateRecentFiles(&file);
-      return 1;
-    }
-    case 30007:
-      if (RunDialog(DeviceDialogTemplate(), g_main, 0)) {
-        s.newEngineering = 1;
-        s.optionsChanged = 1;
-      }
-      FocusPanel();
-      return 0;
-    case 30008: ChangeLanguage(); return 0;
-    case 30009:
-      s.pauseCounter = s.pauseCounter != 0 ? 0 : 0x7FFFFFFF;
-      if (g_main) g_main->RestoreCheckMarks();
-      UpdateTitle();
-      return 0;
-    case 30010:
-      s.turbo = !s.turbo;
-      if (g_main) g_main->RestoreCheckMarks();
-      UpdateTitle();
-      return 0;
-    case 30011: PostHostMessage(HostTarget::Main, HM_SHOW_INFO, 0, 0); return 0;
-    case 30013:
-    case 30014:
-    case 30015:
-    case 30016: {
-      if (lParam != NO_SAVE_PROMPT && !ConfirmSaveChanges(g_main)) return 0;
-      const std::string path = GetRecentFile(command);
-      if (!OpenProject(g_main, path)) {
-        RemoveRecentFile(command);
-        UpdateRecentFiles(nullptr);
-      }
-      return 0;
-    }
-    case 30018:
-      Shell.autoLoad = !Shell.autoLoad;
-      if (g_main) g_main->RestoreCheckMarks();
-      return 0;
-    case 30020: ToggleView(false); return 0;
-    case 30021: ToggleView(true); return 0;
-    case 30029:
-      Shell.topmost = !Shell.topmost;
-      IniWriteInt("Settings", "Topmost", Shell.topmost, Ini());
-      ApplyTopmost();
-      if (g_main) g_main->RestoreCheckMarks();
-      return 0;
-    case 30030:
-      plat::MessageBox(g_main, Lang(TXT_NO_HELP), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      return 0;
-    case 30035: CopyLcdScreenshot(1, 1); return 0;
-    case 30036: CopyLcdScreenshot(0, 0); return 0;
-    case 30038: CopyLcdScreenshot(1, 0); return 0;
-    case 30037: ZoomCommand(); return 0;
-    case 30040: StartInfoProgram(0xFFFFFFFFu); return 0;
-    case 30046: EditTrendChannelDefaults(g_main); return 0;
-    case 30048:
-    case 30049:
-    case 30050:
-      ShowTrend(30050 - command);
-      if (g_main) g_main->RestoreCheckMarks();
-      return 0;
-    case 30051:
-      if (L1ReadBlockCount() > 0)
-        ShowTrend(3);
-      else
-        plat::MessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE,
-                         plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      return 0;
-    case 30052: return RunDialog(160, g_main, 0);
-    default: return 0;
-  }
+  const CommandRow* row = FindCommandRow(command);
+  return row != nullptr && row->handler != nullptr ? row->handler(command, lParam) : 0;
 }
 
 void CreateFrontPanel() {
@@ -760,7 +914,7 @@ int ConfirmSaveChanges(QWidget* owner) {
   const QString text = QString::fromUtf8(Lang(TXT_SAVE_QUESTION)).replace("%s", QString::fromStdString(name));
   const int answer = plat::MessageBox(owner, text.toStdString(), TXT_SAVE_QUESTION_TITLE,
                                       plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
-  if (answer == plat::IDYES) return MainWindowCommand(30004, 0) != 0 ? 1 : 0;
+  if (answer == plat::IDYES) return MainWindowCommand(CMD_SAVE, 0) != 0 ? 1 : 0;
   return answer == plat::IDNO ? 1 : 0;
 }
 

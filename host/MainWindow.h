@@ -3,14 +3,8 @@
 // is the partner of the simulation window for HM_GET_STATE, HM_CYCLE_BEGIN,
 // HM_CYCLE_END, HM_SHOW_INFO and HM_ENGINEERING_RECEIVED.
 //
-// Menu commands by number (MainWindowCommand):
-//   30001 New  30002 Open  30003 Exit  30004 Save  30005 Save As
-//   30007 Device  30008 Language  30009 Pause  30010 Turbo  30011 Info
-//   30012 recent-file placeholder, 30013..30016 recent projects
-//   30018 auto-load  30020 Input/Output  30021 Communication
-//   30029 Always on Top  30030 Help  30035/30036/30038 LCD screenshots
-//   30037 Zoom  30040 info program  30046 trend settings
-//   30048..30051 trend windows  30052 L1READ block selection
+// Its commands (MainWindowCommand) are the MenuCommand numbers; one table in
+// MainWindow.cpp gives each its menu text, its mark and its handler.
 #pragma once
 
 #include <QMainWindow>
@@ -18,10 +12,11 @@
 #include <string>
 
 #include "host/HostMessages.h"
+#include "host/MenuCommands.h"
 
 class QMenu;
 
-// Lparam of command 30013 that opens the most recent project without the
+// Lparam of CMD_RECENT_1 that opens the most recent project without the
 // save prompt.
 constexpr LPARAM NO_SAVE_PROMPT = 0xFEFEFEFE;
 

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 
+#include "host/MenuCommands.h"
 #include "host/ShellState.h"
 #include "platform/Profile.h"
 #include "platform/widgets/WidgetPlacement.h"
@@ -172,12 +173,12 @@ void UpdateRecentFiles(const std::string* path) {
 }
 
 std::string GetRecentFile(int command) {
-  const int i = command - 30013;
+  const int i = command - CMD_RECENT_1;
   return i >= 0 && i < kRecentCount ? g_recent[i] : std::string();
 }
 
 void RemoveRecentFile(int command) {
-  const int i = command - 30013;
+  const int i = command - CMD_RECENT_1;
   if (i < 0 || i >= kRecentCount) return;
   g_recent.erase(g_recent.begin() + i);
   g_recent.emplace_back();
@@ -224,25 +225,37 @@ int RunDialog(int templateNumber, QWidget* owner, long parameter) {
   return it != g_dialogs.end() && it->second ? it->second(owner, parameter) : 0;
 }
 
-void SetCheckIfChanged(QWidget* dialog, const char* control, int state) {
-  auto* button = dialog != nullptr ? dialog->findChild<QAbstractButton*>(control) : nullptr;
+void SetCheckIfChanged(QAbstractButton* button, int state) {
   if (button != nullptr && button->isChecked() != (state != 0)) button->setChecked(state != 0);
+}
+
+void SetCheckIfChanged(QWidget* dialog, const char* control, int state) {
+  SetCheckIfChanged(dialog != nullptr ? dialog->findChild<QAbstractButton*>(control) : nullptr, state);
+}
+
+namespace {
+template <typename T>
+void SetIfChanged(T* widget, const char* text) {
+  if (widget->text().left(511) != QString::fromUtf8(text).left(511)) {
+    widget->setText(QString::fromUtf8(text));
+    widget->repaint();
+  }
+}
+}  // namespace
+
+void SetTextIfChanged(QWidget* control, const char* text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(control))
+    SetIfChanged(edit, text);
+  else if (auto* label = qobject_cast<QLabel*>(control))
+    SetIfChanged(label, text);
 }
 
 void SetTextIfChanged(QWidget* dialog, const char* control, const char* text) {
   if (dialog == nullptr) return;
-  const QString wanted = QString::fromUtf8(text).left(511);
-  if (auto* edit = dialog->findChild<QLineEdit*>(control)) {
-    if (edit->text().left(511) != wanted) {
-      edit->setText(QString::fromUtf8(text));
-      edit->repaint();
-    }
-  } else if (auto* label = dialog->findChild<QLabel*>(control)) {
-    if (label->text().left(511) != wanted) {
-      label->setText(QString::fromUtf8(text));
-      label->repaint();
-    }
-  }
+  if (auto* edit = dialog->findChild<QLineEdit*>(control))
+    SetIfChanged(edit, text);
+  else if (auto* label = dialog->findChild<QLabel*>(control))
+    SetIfChanged(label, text);
 }
 
 void SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 // Number text with `digits` significant places: the places before the
@@ -69,6 +70,9 @@ int RunDialog(int templateNumber, QWidget* owner, long parameter);
 // Dialog controls written only when their content differs.
 void SetCheckIfChanged(QWidget* dialog, const char* control, int state);
 void SetTextIfChanged(QWidget* dialog, const char* control, const char* text);
+// The same on a control already found (nothing for nullptr).
+void SetCheckIfChanged(QAbstractButton* button, int state);
+void SetTextIfChanged(QWidget* control, const char* text);
 
 // The window's placement as the ten numbers "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d"
 // (flags, show command, minimised x y, maximised x y, normal rectangle left

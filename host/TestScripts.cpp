@@ -137,16 +137,10 @@ std::uint16_t KeyValue(std::uint16_t bits) {
   return v;
 }
 
+// Compared with the bits as they stand: a KEY line of this same step (the
+// script's last) was already recorded.
 void KeyPoll() {
-  SharedState& s = *Shared;
-  // Compared with the bits as they stand: a KEY line of this same step (the
-  // script's last) was already recorded.
-  const std::uint16_t before = s.keyBits;
-  s.keyBits = 0;
-  if (s.frontPanelWindow != 0)
-    for (int i = 0; i < 4; ++i)
-      if (Panel.getKey(i)) s.keyBits |= static_cast<std::uint16_t>(1u << i);
-  if (s.keyBits != before) Line(Format("key %04X", KeyValue(s.keyBits)));
+  if (PollPanelKeys()) Line(Format("key %04X", KeyValue(Shared->keyBits)));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -597,6 +591,7 @@ int ReadScriptLine(char line[256]) {
 }
 
 void OpenTestScripts() {
+  SetPanelLedListener(RecordLedLine);
   P = Player{};
   CloseRecordingFile();
   R = Recorder{};
@@ -687,10 +682,8 @@ void RefreshPanelOutputs() {
       Emit(lines);
     }
   }
-  PushLcdImage();
-  std::memset(s.lcdRowChanged, 0, sizeof s.lcdRowChanged);
   RecordDisplay();
-  UpdatePanelLed(R.fullRefresh ? 1 : 0);
+  RefreshPanelStep(R.fullRefresh ? 1 : 0);
   if (s.viewIo) {
     FormatSimTexts();
     RecordOutputs();

@@ -1,5 +1,6 @@
 #include "host/ValueDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
@@ -12,9 +13,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "host/DeviceDialog.h"
 #include "host/HostTexts.h"
+#include "host/MenuCommands.h"
 #include "host/PlantPlugin.h"
 #include "host/ProjectFile.h"
 #include "host/ShellHelpers.h"
@@ -82,9 +85,22 @@ struct PlantMemory {
 QString Id(int id) { return QString::number(id); }
 QString Q(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
 
+// The dialogs' controls by number, looked up by name once: the refresh of
+// every step finds them here.
+std::map<std::pair<const QWidget*, int>, QPointer<QWidget>>& Resolved() {
+  static auto* m = new std::map<std::pair<const QWidget*, int>, QPointer<QWidget>>;
+  return *m;
+}
+
 template <typename T>
 T* Child(QWidget* dialog, int id) {
-  return dialog != nullptr ? dialog->findChild<T*>(Id(id)) : nullptr;
+  if (dialog == nullptr) return nullptr;
+  QPointer<QWidget>& known = Resolved()[{dialog, id}];
+  if (known != nullptr)
+    if (auto* t = qobject_cast<T*>(known.data()); t != nullptr && known->objectName() == Id(id)) return t;
+  T* found = dialog->findChild<T*>(Id(id));
+  if (found != nullptr) known = found;
+  return found;
 }
 
 template <typename T>
@@ -133,9 +149,9 @@ QWidget* Frame(QWidget* parent, const char* name, int w, int h, const Tri* capti
 void SetVisible(QWidget* dialog, int id, bool visible) {
   if (auto* w = Child<QWidget>(dialog, id)) w->setVisible(visible);
 }
-void SetCheck(QWidget* dialog, int id, bool on) { SetCheckIfChanged(dialog, Id(id).toUtf8().constData(), on ? 1 : 0); }
+void SetCheck(QWidget* dialog, int id, bool on) { SetCheckIfChanged(Child<QAbstractButton>(dialog, id), on ? 1 : 0); }
 void SetText(QWidget* dialog, int id, const std::string& text) {
-  SetTextIfChanged(dialog, Id(id).toUtf8().constData(), text.c_str());
+  SetTextIfChanged(Child<QWidget>(dialog, id), text.c_str());
 }
 bool Checked(QWidget* dialog, int id) {
   auto* box = Child<QCheckBox>(dialog, id);
@@ -527,6 +543,7 @@ void CreateValueDialogs(QWidget* parent) {
 }
 
 void DestroyValueDialogs() {
+  Resolved().clear();
   for (QPointer<QWidget>* d : {&g_inputs, &g_outputs, &g_plant, &g_comm}) {
     delete d->data();
     *d = nullptr;
@@ -555,7 +572,7 @@ void ShowInfoDialog(QWidget* owner) {
   const int language = Shared != nullptr ? Shared->language : 0;
   if (RunDialog(language == 1 || language == 2 ? 151 : 121, owner, 0) != 1)
     // The dialog could not be shown: the program ends as after WM_CLOSE.
-    PostHostMessage(HostTarget::Main, plat::WM_USER, 30003, 0);
+    PostHostMessage(HostTarget::Main, plat::WM_USER, CMD_EXIT, 0);
 }
 
 void SetUserFieldsReadOnly(bool readOnly) {

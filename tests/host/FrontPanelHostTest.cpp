@@ -21,10 +21,21 @@ TEST_F(PanelHosting, ImageEveryStepColourAndLeds) {
   ASSERT_NE(Shared->frontPanelWindow, 0u) << "the panel is made on the first paint";
   EXPECT_EQ(Shared->frontPanelWindow, reinterpret_cast<WindowHandle>(Spy.panel));
 
-  // Steps with nothing changed still push the whole image.
-  Spy.pushes = 0;
+  // The whole image goes to the panel only when it changed, or after a
+  // repaint asked for it again.
   for (int i = 0; i < 3; ++i) SimulationStep(1);
-  EXPECT_EQ(Spy.pushes, 3);
+  RefreshPanelStep(0);
+  Spy.pushes = 0;
+  RefreshPanelStep(0);
+  EXPECT_EQ(Spy.pushes, 0) << "an unchanged image is not sent again";
+  Shared->lcdRows[40][3] ^= 0x10;
+  RefreshPanelStep(0);
+  EXPECT_EQ(Spy.pushes, 1);
+  RefreshPanelStep(0);
+  EXPECT_EQ(Spy.pushes, 1);
+  ResendLcdImage();
+  RefreshPanelStep(0);
+  EXPECT_EQ(Spy.pushes, 2);
 
   Spy.alarms.clear();
   Shared->lcdColour = 1;
