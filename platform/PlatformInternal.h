@@ -59,6 +59,10 @@ UINT PeerWaitMs();
 bool WatchChild(int pid);
 bool TakeEndedChild(int pid, int* exitCode);
 
+// How many replies the window link holds for sends still to take them: none
+// once every send has returned (a check for tests and fuzz entries).
+std::size_t KeptReplyCount();
+
 // An exclusive flock on a directory, released when the object goes.
 class DirLock {
  public:

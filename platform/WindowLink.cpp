@@ -342,11 +342,16 @@ void TakeLocalText(Link* l, const std::shared_ptr<Window>& w, std::string* text)
 
 void HandleFrame(Link* l, const std::shared_ptr<Conn>& c, Frame f) {
   if (c->outgoing) {
-    if (std::find(l->awaiting.begin(), l->awaiting.end(), f.seq) != l->awaiting.end()) {
+    // The first reply to an awaited send is kept until its sender takes it;
+    // a second one to the same send is dropped like one that came after its
+    // sender gave up, so a peer that answers twice leaves nothing behind.
+    auto awaited = std::find(l->awaiting.begin(), l->awaiting.end(), f.seq);
+    if (awaited != l->awaiting.end()) {
+      l->awaiting.erase(awaited);
       const std::uint32_t seq = f.seq;
       l->replies.emplace_back(seq, std::move(f));
     }
-    return;  // a reply that came after its sender gave up
+    return;
   }
   switch (f.kind) {
     case kSend:
@@ -1064,6 +1069,13 @@ int LinkEventFd() {
 }
 
 void CloseLink() { Teardown(); }
+
+namespace detail {
+std::size_t KeptReplyCount() {
+  Link* l = GetLink();
+  return l ? l->replies.size() : 0;
+}
+}  // namespace detail
 
 bool detail::WatchChild(int pid) {
   Link* l = GetLink();

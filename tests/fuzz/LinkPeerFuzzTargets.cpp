@@ -18,6 +18,7 @@
 #include "FuzzFiles.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"
+#include "platform/PlatformInternal.h"
 #include "platform/WindowLink.h"
 
 namespace {
@@ -239,6 +240,7 @@ std::string FuzzLinkReply(const std::uint8_t* data, std::size_t size) {
   // The link notices the closed connection (and reads what was left on it)
   // before the next input connects.
   PumpMessages(0);
+  if (detail::KeptReplyCount() != 0) return "a reply is kept after its send returned";
   if (!o.accepted) return "the send never reached the peer";
   const bool want = o.answered && o.status == 0;
   if (!want) {

@@ -32,6 +32,9 @@ TEST(LinkPeerFuzz, Reply) {
       "\x05\x09" + Reply(0, 0, "the title").substr(1),
       "\x06" + Reply(0, 1, "mailbox text"),
       "\x07" + Reply(0, 3, "", false) + Reply(1, 0, "") + Reply(0, 9, "late"),
+      // Found: a peer that answered one send twice left the second reply
+      // kept in the sender's link for good.
+      "\x04" + Reply(0, 1, "") + Reply(0, 2, "again"),
   };
   // Written as they are: no frame, a frame without magic, a cut frame.
   const std::vector<File> once = {"", std::string(1, '\0'), std::string(1, '\0') + std::string(56, 'x'),
