@@ -41,7 +41,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbAbsvCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto view = BlockPins<Template>::Of(b);
   const double v = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
   float y;
   if (v > OVERFLOW_BOUND || v < -OVERFLOW_BOUND)

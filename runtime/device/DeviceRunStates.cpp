@@ -2,6 +2,7 @@
 
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/can/CanManager.h"
@@ -22,10 +23,12 @@ const float SampleTimeTable[TIME_GROUPS] = {0.0f, 0.1f, 0.2f, 0.2f, 0.4f, 0.4f, 
 
 namespace {
 void RunFixedBlock(std::int16_t block) {
-  const BlockTypeRow* row = BlockRow(block);
-  if (row == nullptr) return;
+  const int type = BlockTypeOf(block);
+  if (type < 0) return;
   CurrentBlock = block;
-  CallBlockOfRow(*row);
+  CurrentInstance = RunningInstance{RunningKey(block, static_cast<std::uint32_t>(type)), InstanceBytes(block)};
+  CallBlockOfRow(BlockTypeTable[type]);
+  CurrentInstance = RunningInstance{};
 }
 
 void RunFixedRange(std::int16_t from, std::int16_t to) {
@@ -70,22 +73,19 @@ void RunOutputBlocks() {
   RunFixedBlock(95);
 }
 
-void RunBlockChain(std::uint16_t group) {
-  if (group < 1 || group >= TIME_GROUPS) return;
+namespace {
+// The chain followed by its links, from block on: before a sound link, or
+// when a block's operation changed the engineering under the walk.
+void FollowChainLinks(std::uint16_t block, int callsLeft, bool startPass) {
   // A chain holds each block at most once, so more than MAX_BLOCK calls mean a
-  // loop of stale links: stop rather than run for ever.
-  //
-  // RunState changes only between chains (in DeviceRunStates and at a
-  // restart), so the operation every block of the chain gets is chosen once:
-  // init in the start pass, else calc. Each block is checked as BlockRow
-  // does (a number in range, an instance inside the pool, a type of the
-  // table), with the tables' addresses taken once.
-  BlockCalcFn BlockTypeRow::*const operationOf = RunState == RUN_START_PASS ? &BlockTypeRow::init : &BlockTypeRow::calc;
+  // loop of stale links: stop rather than run for ever. Each block is checked
+  // as BlockRow does (a number in range, an instance inside the pool, a type
+  // of the table).
+  BlockCalcFn BlockTypeRow::*const operationOf = startPass ? &BlockTypeRow::init : &BlockTypeRow::calc;
   const BlockInstanceEntry* const entries = BlockInstanceTable;
   const unsigned char* const pool = reinterpret_cast<const unsigned char*>(BlockDataPool);
   const BlockTypeRow* const rows = BlockTypeTable;
-  std::uint16_t block = ChainHeads[group];
-  for (int callsLeft = MAX_BLOCK; block != 0;) {
+  while (block != 0 && callsLeft-- > 0) {
     if (block > MAX_BLOCK) return;
     const BlockInstanceEntry& entry = entries[block];
     const std::uint32_t ref = entry.instance;
@@ -96,8 +96,36 @@ void RunBlockChain(std::uint16_t group) {
     CurrentBlock = static_cast<std::int16_t>(block);
     if (const BlockCalcFn operation = row.*operationOf) operation();
     block = entry.next;
-    if (--callsLeft == 0) return;
   }
+}
+}  // namespace
+
+void RunBlockChain(std::uint16_t group) {
+  if (group < 1 || group >= TIME_GROUPS) return;
+  // RunState changes only between chains (in DeviceRunStates and at a
+  // restart), so the operation every block of the chain gets is chosen once:
+  // init in the start pass, else calc.
+  const bool startPass = RunState == RUN_START_PASS;
+  if (ChainSteps.built == 0) {
+    FollowChainLinks(ChainHeads[group], MAX_BLOCK, startPass);
+    return;
+  }
+  BlockCalcFn ChainStep::*const operationOf = startPass ? &ChainStep::init : &ChainStep::calc;
+  const ChainStep* step = ChainSteps.step + ChainSteps.first[group];
+  const ChainStep* const end = ChainSteps.step + ChainSteps.first[group + 1];
+  for (; step != end; ++step) {
+    CurrentBlock = step->block;
+    CurrentInstance = step->running;
+    (step->*operationOf)();
+    if (ChainSteps.built == 0) {
+      // The operation relinked or replaced blocks: go on as the links now say.
+      CurrentInstance = RunningInstance{};
+      FollowChainLinks(BlockInstanceTable[step->block].next,
+                       MAX_BLOCK - static_cast<int>(step - (ChainSteps.step + ChainSteps.first[group])) - 1, startPass);
+      return;
+    }
+  }
+  CurrentInstance = RunningInstance{};
 }
 
 void ScheduleBlocks() {

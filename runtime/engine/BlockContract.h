@@ -46,6 +46,7 @@
 
 #include <cstdint>
 
+#include "runtime/engine/BlockPins.h"
 #include "runtime/engine/BlockTypes.h"
 
 // ---- request and results ------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
+#include "runtime/engine/EngineeringLinker.h"
 
 // The catalogue is not device state: it is filled once at start-up and a
 // device reset leaves it alone.
@@ -40,6 +41,7 @@ BlockTypeRegistrar::BlockTypeRegistrar(int type, const BlockTypeRow& row) {
 BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row) {
   if (type < 0 || type >= BLOCK_TYPE_COUNT) return BlockTypeRow{};
   BlockTypeRow old = BlockTypeTable[type];
+  ForgetChainSteps();
   BlockTypeTable[type] = row;
   BlockTypeLayouts[type] = ResolveLayout(row);
   return old;
@@ -62,6 +64,7 @@ DEVICE_STATE(std::uint16_t, BlockWiringFill);
 DEVICE_STATE_ARRAY(BlockInstanceEntry, BlockInstanceTable, BLOCK_TABLE_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, SystemRecord, SYSTEM_RECORD_WORDS);
 DEVICE_STATE(std::int16_t, CurrentBlock);
+DEVICE_STATE(RunningInstance, CurrentInstance);
 
 static_assert(InstanceSizeWords(0, 0, 0, 0, 0, 5, 0, 9, 0, 0, 5) == SYSTEM_RECORD_WORDS);
 static_assert(sizeof(BlockWiringPool) == 2 * 10000);
@@ -95,32 +98,20 @@ unsigned char* WiringBytes(std::int16_t block) {
   return reinterpret_cast<unsigned char*>(BlockWiringPool) + 2 * (ref - 1);
 }
 
+unsigned char* InstanceBytesOfType(std::int16_t block, int type) {
+  unsigned char* inst = InstanceBytes(block);
+  if (inst == nullptr) return nullptr;
+  const int t = block == 0 ? 0 : le::LoadU16(inst, 4);
+  return t == type ? inst : nullptr;
+}
+
 std::uint16_t BlockTimeGroup(std::int16_t block) {
   const unsigned char* inst = InstanceBytes(block);
   return inst ? le::LoadU16(inst, 6) : 0;
 }
 
 InstanceLayout LayoutOf(const BlockTypeRow& r) {
-  InstanceLayout l{};
-  const std::uint32_t o = 4u * (r.A + r.I + r.J) + 2u * r.D;
-  l.analogOutput = 10;
-  l.digitalOutput = 12 + 4u * r.A;
-  l.analogSlot = 14 + 4u * r.A + 2u * r.D;
-  l.digitalSlot = 16 + 4u * r.A + 2u * r.D + 4u * r.I;
-  l.floatParam = 18 + o;
-  const std::uint32_t afterF = o + 8u * r.F;
-  l.intParam = 20 + afterF;
-  const std::uint32_t afterP = afterF + 4u * r.P;
-  l.floatConfig = 22 + afterP;
-  const std::uint32_t afterC = afterP + 8u * r.C;
-  l.intConfig = 24 + afterC;
-  const std::uint32_t afterK = afterC + 4u * r.K;
-  l.text = 26 + afterK;
-  const std::uint32_t afterT = afterK + 16u * r.T;
-  l.dataWord = 28 + afterT;
-  const std::uint16_t n = r.tmpl ? r.tmpl->N : 0;
-  l.mCount = 28 + afterT + 2u * n;
-  return l;
+  return LayoutOfCounts(r.A, r.D, r.I, r.J, r.F, r.P, r.C, r.K, r.T, r.tmpl ? r.tmpl->N : 0u);
 }
 
 namespace {

@@ -306,6 +306,23 @@ void SetSystemTextLink(std::uint16_t word);
 // The block whose operation runs now.
 extern std::int16_t CurrentBlock;
 
+// The block the chain walk (or a fixed block's call) runs now, with its
+// instance, set together with CurrentBlock: a calc reaches its own data
+// without looking its block up again. key is RunningKey(block, type) of the
+// running block, 0 when none runs; anything that moves instances or relinks
+// the chains happens between runs.
+struct RunningInstance {
+  std::uint32_t key;
+  unsigned char* bytes;
+};
+extern RunningInstance CurrentInstance;
+constexpr std::uint32_t RunningKey(std::int16_t block, std::uint32_t type) {
+  return 0x80000000u | type << 16 | static_cast<std::uint16_t>(block);
+}
+// The instance of a block when it is of the type (block 0: the system record,
+// of type 0), else nullptr.
+unsigned char* InstanceBytesOfType(std::int16_t block, int type);
+
 // Pool word of a block's instance (1..450 with an instance), else -1.
 inline std::int32_t InstanceWord(std::int16_t block) {
   if (block < 1 || block > MAX_BLOCK) return -1;
@@ -539,6 +556,31 @@ struct InstanceLayout {
   std::uint32_t dataWord;
   std::uint32_t mCount;  // the M count word; private words follow
 };
+// The layout of a type's counts, one formula for the table and for the
+// types that know their counts at compile time.
+constexpr InstanceLayout LayoutOfCounts(std::uint32_t A, std::uint32_t D, std::uint32_t I, std::uint32_t J,
+                                        std::uint32_t F, std::uint32_t P, std::uint32_t C, std::uint32_t K,
+                                        std::uint32_t T, std::uint32_t N) {
+  InstanceLayout l{};
+  const std::uint32_t o = 4u * (A + I + J) + 2u * D;
+  l.analogOutput = 10;
+  l.digitalOutput = 12 + 4u * A;
+  l.analogSlot = 14 + 4u * A + 2u * D;
+  l.digitalSlot = 16 + 4u * A + 2u * D + 4u * I;
+  l.floatParam = 18 + o;
+  const std::uint32_t afterF = o + 8u * F;
+  l.intParam = 20 + afterF;
+  const std::uint32_t afterP = afterF + 4u * P;
+  l.floatConfig = 22 + afterP;
+  const std::uint32_t afterC = afterP + 8u * C;
+  l.intConfig = 24 + afterC;
+  const std::uint32_t afterK = afterC + 4u * K;
+  l.text = 26 + afterK;
+  const std::uint32_t afterT = afterK + 16u * T;
+  l.dataWord = 28 + afterT;
+  l.mCount = 28 + afterT + 2u * N;
+  return l;
+}
 InstanceLayout LayoutOf(const BlockTypeRow& row);
 
 // Cell index of analog output n / digital output n of a pool block (for input

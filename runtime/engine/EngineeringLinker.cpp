@@ -13,6 +13,7 @@ DEVICE_STATE_ARRAY(std::uint16_t, ProgramGeneratorList, PROGRAM_GENERATOR_LIST_S
 DEVICE_STATE_ARRAY(std::uint16_t, ControllerList, CONTROLLER_LIST_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, L1WritFlags, L1WRIT_FLAG_COUNT);
 DEVICE_STATE_ARRAY(std::uint16_t, ChainHeads, TIME_GROUPS);
+DEVICE_STATE(ChainStepTable, ChainSteps);
 
 namespace {
 constexpr int TYPE_APROG = 24;
@@ -87,6 +88,7 @@ std::uint16_t CreateBlockInstance(std::int16_t type, std::int16_t block) {
   wiring[4] = t.I;
   wiring[5 + 2 * t.I] = t.J;
 
+  ForgetChainSteps();
   BlockInstanceTable[block] = BlockInstanceEntry{at + 1, wat + 1, 0, 0, nullptr};
   BlockDataFill = static_cast<std::uint16_t>(BlockDataFill + S);
   BlockWiringFill = static_cast<std::uint16_t>(BlockWiringFill + W);
@@ -156,7 +158,31 @@ std::uint16_t WiringWord(std::int16_t block, int index) {
 }
 }  // namespace
 
+void NoBlockOperation() {}
+
+namespace {
+// The steps of the sound chains just linked, in the order the links give.
+void BuildChainSteps() {
+  std::uint16_t n = 0;
+  for (int g = 0; g < TIME_GROUPS; ++g) {
+    ChainSteps.first[g] = n;
+    if (g == 0) continue;
+    for (std::uint16_t b = ChainHeads[g]; b != 0 && n < MAX_BLOCK; b = BlockInstanceTable[b].next) {
+      const auto block = static_cast<std::int16_t>(b);
+      const BlockTypeRow& row = *BlockRow(block);
+      const RunningInstance running{RunningKey(block, static_cast<std::uint32_t>(BlockTypeOf(block))),
+                                    InstanceBytes(block)};
+      ChainSteps.step[n++] = ChainStep{running, row.calc != nullptr ? row.calc : &NoBlockOperation,
+                                       row.init != nullptr ? row.init : &NoBlockOperation, block};
+    }
+  }
+  ChainSteps.first[TIME_GROUPS] = n;
+  ChainSteps.built = 1;
+}
+}  // namespace
+
 std::uint16_t BuildBlockChains() {
+  ForgetChainSteps();
   for (auto& h : ChainHeads) h = 0;
   bool successorMark[TIME_GROUPS] = {};
   int hooked[TIME_GROUPS] = {};
@@ -219,6 +245,7 @@ std::uint16_t BuildBlockChains() {
     }
     if (reached < hooked[g]) e = 4;
   }
+  if (e == 0) BuildChainSteps();
   return e;
 }
 

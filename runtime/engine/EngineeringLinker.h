@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "runtime/engine/BlockTypes.h"
+
 constexpr int PROGRAM_GENERATOR_LIST_SIZE = 40;
 constexpr int CONTROLLER_LIST_SIZE = 30;
 constexpr int L1WRIT_FLAG_COUNT = 20;
@@ -32,6 +34,31 @@ constexpr int TIME_GROUPS = 16;  // 0 (fixed blocks) and 1..15
 // The first block of each time group's chain (index 1..15), 0 = none; the
 // scheduler runs the chains from here.
 extern std::uint16_t ChainHeads[TIME_GROUPS];
+
+// The chains as the scheduler runs them: built by BuildBlockChains when every
+// chain is sound, one step per block in chain order, with the block's
+// operations and instance taken once, so that a walk costs a few instructions
+// per block. Steps of group g are step[first[g]] .. step[first[g + 1] - 1].
+// built is 0 while no sound link stands for the present blocks (before a
+// link, after a failed one, after anything that places, clears or relinks
+// blocks or replaces a type's row): the scheduler then follows the links.
+struct ChainStep {
+  RunningInstance running;  // the block's key and instance, as CurrentInstance takes them
+  BlockCalcFn calc;         // never nullptr: a type without one gets a step that does nothing
+  BlockInitFn init;
+  std::int16_t block;
+};
+struct ChainStepTable {
+  std::uint16_t built;
+  std::uint16_t first[TIME_GROUPS + 1];
+  ChainStep step[MAX_BLOCK];
+};
+extern ChainStepTable ChainSteps;
+// The operation of a step whose type has none.
+void NoBlockOperation();
+// Marks the steps stale (the scheduler follows the links until the next
+// sound link).
+inline void ForgetChainSteps() { ChainSteps.built = 0; }
 
 extern std::uint16_t ProgramGeneratorList[PROGRAM_GENERATOR_LIST_SIZE];
 extern std::uint16_t ControllerList[CONTROLLER_LIST_SIZE];

@@ -181,12 +181,14 @@ void PlaceRecord(const RecordHead& h, std::uint32_t instWord, std::uint32_t wiri
 }  // namespace
 
 void ForgetEngineeringRuntime() {
+  ForgetChainSteps();
   for (auto& h : ChainHeads) h = 0;
   ClearBlockLists();
   ClearJobQueue();
 }
 
 std::uint16_t ParseEngineering() {
+  ForgetChainSteps();
   const std::int16_t link = le::LoadI16(NvImage, NV_SYSTEM_TEXT_LINK);
   if (link < 0 || link >= static_cast<std::int32_t>(BLOCK_DATA_POOL_WORDS)) return 0;
   // Only a text record of the system block sets the link again.
