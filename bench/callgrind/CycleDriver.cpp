@@ -9,7 +9,8 @@
 // generators), runs it until it is running, then runs `cycles` device cycles
 // (default 100) inside MeasuredDeviceCycles, the function the script tells
 // callgrind to count. Prints one line per block type in use:
-// "blocks <TYPE> <count>", and "cycles <n>".
+// "blocks <TYPE> <count>", "cycles <n>", and "pool <hash>", an FNV-1a hash of
+// the block data pool after the run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,7 @@
 #include <string>
 
 #include "runtime/device/DeviceCycle.h"
-#include "controllers/ProgramGenerator.h"
-#include "controllers/ProgramGenerator.h"
+#include "runtime/display/DisplayTypes.h"
 #include "runtime/engine/BlockTypes.h"
 #include "support/DeviceHarness.h"
 #include "support/MixedEngineering.h"
@@ -65,7 +65,15 @@ int main(int argc, char** argv) {
   MeasuredDeviceCycles(cycles);
   for (const auto& [name, count] : counts) std::printf("blocks %s %d\n", name.c_str(), count);
   std::printf("cycles %d\n", cycles);
-  for (int b : {447, 449}) { ProgramWorkView v{}; const bool ok = ReadProgramWork(b, &v); std::printf("prog %d ok=%d state=%u seg=%u value=%g elapsed=%g\n", b, ok, v.state, v.segment, v.value, v.segElapsed); }
-  for (int b : {447, 449}) { ProgramWorkView v{}; std::printf("prog %d ok=%d state=%u seg=%u value=%g elapsed=%g\n", b, ReadProgramWork(b, &v), v.state, v.segment, v.value, v.segElapsed); }
+  // The block data pool after the run, so that a change that must not alter
+  // behaviour can be checked against the pool of the build before it.
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  const auto* pool = reinterpret_cast<const unsigned char*>(BlockDataPool);
+  for (std::size_t i = 0; i < sizeof(BlockDataPool); ++i) hash = (hash ^ pool[i]) * 1099511628211ull;
+  std::printf("pool %016llx\n", static_cast<unsigned long long>(hash));
+  hash = 1469598103934665603ull;  // and of the LCD image the display drew
+  const auto* lcd = reinterpret_cast<const unsigned char*>(&Display.lcd.rowCopy);
+  for (std::size_t i = 0; i < sizeof(Display.lcd.rowCopy); ++i) hash = (hash ^ lcd[i]) * 1099511628211ull;
+  std::printf("lcd %016llx\n", static_cast<unsigned long long>(hash));
   return 0;
 }

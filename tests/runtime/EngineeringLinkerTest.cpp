@@ -215,3 +215,87 @@ TEST_F(LinkerTest, AllpSourceOnlyWithConfigurationZero) {
 }
 
 }  // namespace
+
+namespace {
+// The blocks a chain runs, in order, with the operation each got.
+std::vector<std::pair<std::int16_t, char>> RunChainLogged(std::uint16_t group) {
+  ProbeLog.clear();
+  RunBlockChain(group);
+  std::vector<std::pair<std::int16_t, char>> log;
+  for (const ProbeCall& c : ProbeLog) log.emplace_back(c.block, c.op);
+  return log;
+}
+
+// Clears the links of the last pass, so that the chains can be built again.
+void UnhookChains() {
+  for (auto& e : BlockInstanceTable) e.next = 0;
+}
+}  // namespace
+
+TEST_F(LinkerTest, ChainStepsRunWhatTheLinksRunAndGoStaleWithEveryChange) {
+  ProbeType probe(105, "PROBE", ProbeCounts{}, {{100, 450}}, 0);
+  ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks("120 PROBE g3; 110 PROBE g3 p120; 130 PROBE g3 p110; 140 PROBE g2")),
+            0);
+  ASSERT_EQ(ChainSteps.built, 1);
+  for (const std::uint16_t state : {RUN_RUNNING, RUN_START_PASS}) {
+    SCOPED_TRACE(state);
+    RunState = state;
+    const char op = state == RUN_START_PASS ? 'i' : 'c';
+    const auto fromSteps = RunChainLogged(3);
+    EXPECT_EQ(fromSteps, (std::vector<std::pair<std::int16_t, char>>{{120, op}, {110, op}, {130, op}}));
+    EXPECT_EQ(RunChainLogged(2), (std::vector<std::pair<std::int16_t, char>>{{140, op}}));
+    EXPECT_EQ(CurrentInstance.key, 0u) << "no block runs after the walk";
+    ForgetChainSteps();
+    EXPECT_EQ(RunChainLogged(3), fromSteps) << "the links run the same blocks";
+    UnhookChains();
+    ASSERT_EQ(BuildBlockChains(), 0);
+    ASSERT_EQ(ChainSteps.built, 1);
+  }
+
+  // Whatever places blocks, relinks or replaces a row leaves the steps stale.
+  ASSERT_EQ(CreateBlockInstance(static_cast<std::int16_t>(probe.type()), 150), 0);
+  EXPECT_EQ(ChainSteps.built, 0) << "a placed block";
+  SetGroup(150, 2, 140);
+  UnhookChains();
+  ASSERT_EQ(BuildBlockChains(), 0);
+  {
+    ProbeType other(106, "OTHER", ProbeCounts{}, {{100, 450}}, 0);
+    EXPECT_EQ(ChainSteps.built, 0) << "a replaced row";
+  }
+  UnhookChains();
+  ASSERT_EQ(BuildBlockChains(), 0);
+  ForgetEngineeringRuntime();
+  EXPECT_EQ(ChainSteps.built, 0) << "the runtime forgotten";
+  UnhookChains();
+  SetGroup(110, 3, 0);
+  EXPECT_EQ(BuildBlockChains(), 6);
+  EXPECT_EQ(ChainSteps.built, 0) << "a failed link";
+}
+
+namespace {
+// A type whose calc, run for block 110, cuts the chain behind it and drops
+// the steps, as an operation that relinks the engineering would.
+constexpr char CutterTexts[] = "CUTTER          ";
+// size, type, A D I J, F and defaults, P, C, K, T and texts, N, M.
+constexpr BlockTemplate CutterTemplate{static_cast<std::uint16_t>(InstanceSizeWords(1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0)),
+                                       105, 1, 0, 0, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 1,
+                                       CutterTexts, 0, nullptr, 0};
+void CutterCalc() {
+  ProbeLog.push_back({CurrentBlock, 'c'});
+  if (CurrentBlock == 110) {
+    BlockInstanceTable[110].next = 0;
+    ForgetChainSteps();
+  }
+}
+constexpr BlockNumberRange CutterNumbers[] = {{100, 450}, {0, 0}};
+}  // namespace
+
+TEST_F(LinkerTest, AWalkWhoseBlockRelinksGoesOnAsTheLinksThenSay) {
+  const BlockTypeRow old = InstallBlockTypeForTest(
+      105, RowFromTemplate(CutterTemplate, CutterCalc, nullptr, nullptr, nullptr, CutterNumbers, 0, 0, 0));
+  ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks("120 CUTTER g3; 110 CUTTER g3 p120; 130 CUTTER g3 p110")), 0);
+  ASSERT_EQ(ChainSteps.built, 1);
+  RunState = RUN_RUNNING;
+  EXPECT_EQ(RunChainLogged(3), (std::vector<std::pair<std::int16_t, char>>{{120, 'c'}, {110, 'c'}}));
+  InstallBlockTypeForTest(105, old);
+}
