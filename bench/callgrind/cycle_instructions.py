@@ -36,13 +36,15 @@ DISPLAY = ["DisplayCycle", "CopyAllLcdBands"]
 PLANT = ["RunPlantModel"]
 # Functions that together run every block of a cycle (each called once).
 BLOCK_RUNS = ["RunInputBlocks", "ScheduleBlocks", "RunOutputBlocks", "RunAllBlocksOnce"]
-# The chain walk: its own instructions are the walk; its callees the chain blocks.
-CHAIN_WALK = "RunBlockChain"
-# The fixed blocks' path: own instructions of these; CallBlockOfRow's callees
-# are the fixed blocks.
-FIXED_CALL = ["RunInputBlocks", "RunBusBlocks", "RunSignalBlocks", "RunOutputBlocks", "RunFixedRange",
-              "RunFixedBlock", "BlockRow", "CallBlockOfRow"]
-FIXED_CALLER = "CallBlockOfRow"
+# The chain walk: its own instructions are the walk; its callees the chain
+# blocks (FollowChainLinks walks by the links before a sound link).
+CHAIN_WALK = ["RunBlockChain", "FollowChainLinks"]
+# The fixed blocks' path: own instructions of these; the callees of
+# RunFixedPhase (from the steps) and of CallBlockOfRow (by number) are the
+# fixed blocks.
+FIXED_CALL = ["RunInputBlocks", "RunBusBlocks", "RunSignalBlocks", "RunOutputBlocks", "RunFixedPhase",
+              "RunFixedNumbers", "RunFixedBlock", "BlockRow", "CallBlockOfRow"]
+FIXED_CALLER = ["RunFixedPhase", "CallBlockOfRow"]
 
 
 def base_name(name):
@@ -160,8 +162,8 @@ def main():
     display = sum(inclusive(f) for f in DISPLAY)
     plant = sum(inclusive(f) for f in PLANT)
     block_share = sum(inclusive(f) for f in BLOCK_RUNS)
-    chain_runs = sum(n for (caller, _), n in calls.items() if caller == CHAIN_WALK)
-    fixed_runs = sum(n for (caller, _), n in calls.items() if caller == FIXED_CALLER)
+    chain_runs = sum(n for (caller, _), n in calls.items() if caller in CHAIN_WALK)
+    fixed_runs = sum(n for (caller, _), n in calls.items() if caller in FIXED_CALLER)
     runs = chain_runs + fixed_runs
 
     print(f"engineering: {blocks} blocks, {'spread over the groups' if args.spread else 'all in group 1'}, "
@@ -176,7 +178,8 @@ def main():
     if runs:
         print(f"instructions per block run: {block_share / runs:,.0f}")
     if chain_runs:
-        print(f"chain walk per chain block run ({CHAIN_WALK}'s own): {own[CHAIN_WALK] / chain_runs:,.0f}")
+        walk = sum(own[f] for f in CHAIN_WALK)
+        print(f"chain walk per chain block run ({', '.join(CHAIN_WALK)}, own): {walk / chain_runs:,.0f}")
     if fixed_runs:
         fixed = sum(own[f] for f in FIXED_CALL)
         print(f"fixed block call per fixed block run ({', '.join(FIXED_CALL)}, own): {fixed / fixed_runs:,.0f}")
@@ -185,7 +188,7 @@ def main():
     per_calc = collections.Counter()
     per_calc_runs = collections.Counter()
     for (caller, callee), n in calls.items():
-        if caller in (CHAIN_WALK, FIXED_CALLER):
+        if caller in CHAIN_WALK + FIXED_CALLER:
             per_calc_runs[callee] += n
             per_calc[callee] += call_cost[(caller, callee)]
     print("per block calc (runs per cycle, instructions per run with what it calls):")

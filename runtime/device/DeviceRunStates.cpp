@@ -31,10 +31,6 @@ void RunFixedBlock(std::int16_t block) {
   CurrentInstance = RunningInstance{};
 }
 
-void RunFixedRange(std::int16_t from, std::int16_t to) {
-  for (std::int16_t b = from; b <= to; ++b) RunFixedBlock(b);
-}
-
 void StopEngineeringForStart() {
   EngineeringFlags |= ENG_STOPPED;
   RunSwitch = SWITCH_STOP;
@@ -49,29 +45,43 @@ void ClearEngineeringIo() {
   ClearLedByte();
 }
 
-void RunInputBlocks() {
-  RunFixedRange(61, 70);
-  RunFixedBlock(91);
+namespace {
+// The fixed blocks of a phase by their numbers, from the i-th on: before a
+// sound link, or when a block's operation changed the engineering under the
+// phase.
+void RunFixedNumbers(const FixedPhaseNumbers& phase, std::uint16_t i) {
+  for (; i < phase.count; ++i) RunFixedBlock(phase.numbers[i]);
 }
 
-void RunBusBlocks() {
-  RunFixedRange(21, 40);
-  RunFixedBlock(51);
-  RunFixedBlock(98);
-  RunFixedBlock(99);
+void RunFixedPhase(FixedPhase p) {
+  const FixedPhaseNumbers& phase = FIXED_PHASE_NUMBERS[p];
+  if (ChainSteps.built == 0) {
+    RunFixedNumbers(phase, 0);
+    return;
+  }
+  BlockCalcFn ChainStep::*const operationOf = RunState == RUN_START_PASS ? &ChainStep::init : &ChainStep::calc;
+  const ChainStep* step = ChainSteps.step + ChainSteps.fixedFirst[p];
+  const ChainStep* const end = ChainSteps.step + ChainSteps.fixedFirst[p + 1];
+  for (; step != end; ++step) {
+    CurrentBlock = step->block;
+    CurrentInstance = step->running;
+    (step->*operationOf)();
+    if (ChainSteps.built == 0) {
+      CurrentInstance = RunningInstance{};
+      std::uint16_t i = 0;
+      while (i < phase.count && phase.numbers[i] != step->block) ++i;
+      RunFixedNumbers(phase, static_cast<std::uint16_t>(i + 1));
+      return;
+    }
+  }
+  CurrentInstance = RunningInstance{};
 }
+}  // namespace
 
-void RunSignalBlocks() {
-  RunFixedRange(41, 46);
-  RunFixedBlock(90);
-  RunFixedBlock(96);
-  RunFixedBlock(97);
-}
-
-void RunOutputBlocks() {
-  RunFixedRange(81, 85);
-  RunFixedBlock(95);
-}
+void RunInputBlocks() { RunFixedPhase(FIXED_INPUT); }
+void RunBusBlocks() { RunFixedPhase(FIXED_BUS); }
+void RunSignalBlocks() { RunFixedPhase(FIXED_SIGNAL); }
+void RunOutputBlocks() { RunFixedPhase(FIXED_OUTPUT); }
 
 namespace {
 // The chain followed by its links, from block on: before a sound link, or

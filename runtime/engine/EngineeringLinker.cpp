@@ -161,22 +161,32 @@ std::uint16_t WiringWord(std::int16_t block, int index) {
 void NoBlockOperation() {}
 
 namespace {
-// The steps of the sound chains just linked, in the order the links give.
+ChainStep StepOf(std::int16_t block) {
+  const BlockTypeRow& row = *BlockRow(block);
+  const RunningInstance running{RunningKey(block, static_cast<std::uint32_t>(BlockTypeOf(block))),
+                                InstanceBytes(block)};
+  return ChainStep{running, row.calc != nullptr ? row.calc : &NoBlockOperation,
+                   row.init != nullptr ? row.init : &NoBlockOperation, block};
+}
+
+// The steps of the sound chains just linked, in the order the links give,
+// then those of the fixed blocks.
 void BuildChainSteps() {
   std::uint16_t n = 0;
   for (int g = 0; g < TIME_GROUPS; ++g) {
     ChainSteps.first[g] = n;
     if (g == 0) continue;
-    for (std::uint16_t b = ChainHeads[g]; b != 0 && n < MAX_BLOCK; b = BlockInstanceTable[b].next) {
-      const auto block = static_cast<std::int16_t>(b);
-      const BlockTypeRow& row = *BlockRow(block);
-      const RunningInstance running{RunningKey(block, static_cast<std::uint32_t>(BlockTypeOf(block))),
-                                    InstanceBytes(block)};
-      ChainSteps.step[n++] = ChainStep{running, row.calc != nullptr ? row.calc : &NoBlockOperation,
-                                       row.init != nullptr ? row.init : &NoBlockOperation, block};
-    }
+    for (std::uint16_t b = ChainHeads[g]; b != 0 && n < MAX_BLOCK; b = BlockInstanceTable[b].next)
+      ChainSteps.step[n++] = StepOf(static_cast<std::int16_t>(b));
   }
   ChainSteps.first[TIME_GROUPS] = n;
+  for (int p = 0; p < FIXED_PHASES; ++p) {
+    ChainSteps.fixedFirst[p] = n;
+    const FixedPhaseNumbers& phase = FIXED_PHASE_NUMBERS[p];
+    for (std::uint16_t i = 0; i < phase.count && n < MAX_BLOCK; ++i)
+      if (BlockExists(phase.numbers[i])) ChainSteps.step[n++] = StepOf(phase.numbers[i]);
+  }
+  ChainSteps.fixedFirst[FIXED_PHASES] = n;
   ChainSteps.built = 1;
 }
 }  // namespace

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "runtime/engine/BlockTypes.h"
 
@@ -48,10 +49,31 @@ struct ChainStep {
   BlockInitFn init;
   std::int16_t block;
 };
+// The fixed-number blocks run in four phases of the cycle, each over its
+// numbers in this order; their steps follow the chains' in the same table,
+// phase p at step[fixedFirst[p]] .. step[fixedFirst[p + 1] - 1], one for each
+// number whose block exists.
+enum FixedPhase : std::uint8_t { FIXED_INPUT, FIXED_BUS, FIXED_SIGNAL, FIXED_OUTPUT, FIXED_PHASES };
+inline constexpr std::int16_t FIXED_INPUT_NUMBERS[] = {61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 91};
+inline constexpr std::int16_t FIXED_BUS_NUMBERS[] = {21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
+                                                     33, 34, 35, 36, 37, 38, 39, 40, 51, 98, 99};
+inline constexpr std::int16_t FIXED_SIGNAL_NUMBERS[] = {41, 42, 43, 44, 45, 46, 90, 96, 97};
+inline constexpr std::int16_t FIXED_OUTPUT_NUMBERS[] = {81, 82, 83, 84, 85, 95};
+struct FixedPhaseNumbers {
+  const std::int16_t* numbers;
+  std::uint16_t count;
+};
+inline constexpr FixedPhaseNumbers FIXED_PHASE_NUMBERS[FIXED_PHASES] = {
+    {FIXED_INPUT_NUMBERS, std::size(FIXED_INPUT_NUMBERS)},
+    {FIXED_BUS_NUMBERS, std::size(FIXED_BUS_NUMBERS)},
+    {FIXED_SIGNAL_NUMBERS, std::size(FIXED_SIGNAL_NUMBERS)},
+    {FIXED_OUTPUT_NUMBERS, std::size(FIXED_OUTPUT_NUMBERS)}};
+
 struct ChainStepTable {
   std::uint16_t built;
   std::uint16_t first[TIME_GROUPS + 1];
-  ChainStep step[MAX_BLOCK];
+  std::uint16_t fixedFirst[FIXED_PHASES + 1];
+  ChainStep step[MAX_BLOCK];  // chain and fixed numbers are apart: at most one step a block
 };
 extern ChainStepTable ChainSteps;
 // The operation of a step whose type has none.

@@ -286,16 +286,55 @@ void CutterCalc() {
     BlockInstanceTable[110].next = 0;
     ForgetChainSteps();
   }
+  if (CurrentBlock == 62) ForgetChainSteps();
 }
 constexpr BlockNumberRange CutterNumbers[] = {{100, 450}, {0, 0}};
+constexpr char FixedCutterTexts[] = "FIXCUT          ";
+constexpr BlockTemplate FixedCutterTemplate{
+    static_cast<std::uint16_t>(InstanceSizeWords(1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0)),
+    106, 1, 0, 0, 0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 1, FixedCutterTexts, 0, nullptr, 0};
+constexpr BlockNumberRange FixedCutterNumbers[] = {{61, 70}, {91, 91}, {0, 0}};
 }  // namespace
+
+TEST_F(LinkerTest, FixedBlocksRunFromStepsAsByTheirNumbers) {
+  // Fixed blocks at 62, 64 and 91 of the input phase (63 and the rest empty).
+  ProbeType probe(105, "FIXED", ProbeCounts{}, {{61, 70}, {91, 91}}, 7);
+  ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks("91 FIXED; 64 FIXED; 62 FIXED")), 0);
+  ASSERT_EQ(ChainSteps.built, 1);
+  const std::vector<std::pair<std::int16_t, char>> expected{{62, 'c'}, {64, 'c'}, {91, 'c'}};
+  RunState = RUN_RUNNING;
+  for (const bool fromSteps : {true, false}) {
+    SCOPED_TRACE(fromSteps);
+    if (!fromSteps) ForgetChainSteps();
+    ProbeLog.clear();
+    RunInputBlocks();
+    std::vector<std::pair<std::int16_t, char>> log;
+    for (const ProbeCall& c : ProbeLog) log.emplace_back(c.block, c.op);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(CurrentInstance.key, 0u);
+  }
+}
 
 TEST_F(LinkerTest, AWalkWhoseBlockRelinksGoesOnAsTheLinksThenSay) {
   const BlockTypeRow old = InstallBlockTypeForTest(
       105, RowFromTemplate(CutterTemplate, CutterCalc, nullptr, nullptr, nullptr, CutterNumbers, 0, 0, 0));
-  ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks("120 CUTTER g3; 110 CUTTER g3 p120; 130 CUTTER g3 p110")), 0);
+  const BlockTypeRow oldFixed = InstallBlockTypeForTest(
+      106, RowFromTemplate(FixedCutterTemplate, CutterCalc, nullptr, nullptr, nullptr, FixedCutterNumbers, 7, 0, 0));
+  ASSERT_EQ(BootFrom(EngineeringBuilder().Blocks(
+                "120 CUTTER g3; 110 CUTTER g3 p120; 130 CUTTER g3 p110; 61 FIXCUT; 62 FIXCUT; 64 FIXCUT")),
+            0);
   ASSERT_EQ(ChainSteps.built, 1);
   RunState = RUN_RUNNING;
   EXPECT_EQ(RunChainLogged(3), (std::vector<std::pair<std::int16_t, char>>{{120, 'c'}, {110, 'c'}}));
+  // A fixed block that drops the steps: the phase goes on by the numbers
+  // behind it, each block once.
+  UnhookChains();
+  ASSERT_EQ(BuildBlockChains(), 0);
+  ProbeLog.clear();
+  RunInputBlocks();
+  std::vector<std::int16_t> fixedRun;
+  for (const ProbeCall& c : ProbeLog) fixedRun.push_back(c.block);
+  EXPECT_EQ(fixedRun, (std::vector<std::int16_t>{61, 62, 64}));
+  InstallBlockTypeForTest(106, oldFixed);
   InstallBlockTypeForTest(105, old);
 }
