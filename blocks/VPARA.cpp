@@ -75,11 +75,13 @@ using Pins = BlockPins<Template>;
 unsigned char* LineRecord(unsigned char* w, int k) { return w + LINE_RECORDS + LINE_SIZE * (k - 1); }
 
 // The referenced value's bytes, when the reference still lies in the line's
-// block; else nullptr.
+// block; else nullptr. The search for the block holding the word runs once:
+// once it found the line's block, the word is known to lie in a live block
+// of that block's type.
 const unsigned char* Referenced(const unsigned char* line, std::size_t at, std::int16_t block, std::uint32_t size) {
   const std::uint32_t ref = le::LoadU32(line, at);
   if (block < 1 || block > MAX_BLOCK || PoolRefBlock(ref, -1) != block) return nullptr;
-  return ResolvePoolRef(ref, BlockTypeOf(block), size);
+  return PoolCellBytes(PoolCell(ref - 1), size);
 }
 
 BlockParaFn ParaOf(const unsigned char* line) {
