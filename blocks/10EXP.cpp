@@ -37,8 +37,8 @@ void Fb10ExpInit() { Exp10StartHelper(CurrentBlock); }
 std::uint8_t Fb10ExpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void Fb10ExpCalc() {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, Exp10Value(ReadAnalogInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetAnalogOutput(1, Exp10Value(pins.AnalogInput(1)));
 }
 
 namespace {

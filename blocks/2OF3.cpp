@@ -42,19 +42,20 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t MASK = 0;
 
 void TwoOfThreeStartHelper(std::int16_t block) {
+  const auto pins = BlockPins<Template>::Of(block);
   if (WarmStart != 1) {
-    SetAnalogOutput(block, 1, 0.0f);
-    SetAnalogOutput(block, 2, 0.0f);
-    SetDigitalOutput(block, 1, 0);
-    SetDigitalOutput(block, 2, 0);
+    pins.SetAnalogOutput(1, 0.0f);
+    pins.SetAnalogOutput(2, 0.0f);
+    pins.SetDigitalOutput(1, 0);
+    pins.SetDigitalOutput(2, 0);
   }
   std::uint16_t mask = 0;
-  for (std::uint8_t k = 0; k < 3; ++k) {
-    if (!AnalogInputConnected(block, static_cast<std::uint8_t>(2 * k + 1))) continue;
+  for (unsigned k = 0; k < 3; ++k) {
+    if (pins.AnalogSlotCell(2 * k + 1) == UnconnectedAnalog) continue;
     mask = static_cast<std::uint16_t>(mask | (1u << k));
     RepointUnconnectedAnalog(block, static_cast<std::uint8_t>(2 * k + 2), UnconnectedOne);
   }
-  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, MASK, mask);
+  if (unsigned char* w = pins.PrivateWords()) le::StoreU16(w, MASK, mask);
 }
 }  // namespace
 
@@ -64,21 +65,22 @@ std::uint8_t Fb2Of3Para(ParamRequest* request, std::uint16_t* out) { return NonN
 
 void Fb2Of3Calc() {
   const std::int16_t b = CurrentBlock;
-  if (const unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (const unsigned char* w = pins.PrivateWords()) {
     VoteInput in{};
-    for (std::uint8_t k = 0; k < 3; ++k) {
-      in.x[k] = ReadAnalogInput(b, static_cast<std::uint8_t>(2 * k + 1));
-      in.w[k] = ReadAnalogInput(b, static_cast<std::uint8_t>(2 * k + 2));
-      in.failed[k] = ReadDigitalInput(b, static_cast<std::uint8_t>(k + 1));
+    for (unsigned k = 0; k < 3; ++k) {
+      in.x[k] = pins.AnalogInput(2 * k + 1);
+      in.w[k] = pins.AnalogInput(2 * k + 2);
+      in.failed[k] = pins.DigitalInput(k + 1);
     }
     in.mask = le::LoadU16(w, MASK);
-    in.off = ReadDigitalInput(b, 4);
-    in.diff = GetFloatParam(b, 1);
+    in.off = pins.DigitalInput(4);
+    in.diff = pins.FloatParam(1);
     const VoteResult r = Vote2Of3(in);
-    SetAnalogOutput(b, 1, r.y);
-    SetAnalogOutput(b, 2, r.casc);
-    SetDigitalOutput(b, 1, r.err1);
-    SetDigitalOutput(b, 2, r.err2);
+    pins.SetAnalogOutput(1, r.y);
+    pins.SetAnalogOutput(2, r.casc);
+    pins.SetDigitalOutput(1, r.err1);
+    pins.SetDigitalOutput(2, r.err2);
   }
   CommitStagedParams(b);
 }

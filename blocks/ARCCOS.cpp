@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbArccosPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArccosCalc() { TrigBlockCalc(TRIG_ARCCOS, nullptr); }
+void FbArccosCalc() { TrigBlockCalc<Template, TRIG_ARCCOS>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccosCalc,

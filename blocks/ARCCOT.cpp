@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbArccotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArccotCalc() { TrigBlockCalc(TRIG_ARCCOT, nullptr); }
+void FbArccotCalc() { TrigBlockCalc<Template, TRIG_ARCCOT>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArccotCalc,

@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbArcsinPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArcsinCalc() { TrigBlockCalc(TRIG_ARCSIN, nullptr); }
+void FbArcsinCalc() { TrigBlockCalc<Template, TRIG_ARCSIN>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArcsinCalc,

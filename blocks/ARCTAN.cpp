@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbArctanPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbArctanCalc() { TrigBlockCalc(TRIG_ARCTAN, nullptr); }
+void FbArctanCalc() { TrigBlockCalc<Template, TRIG_ARCTAN>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbArctanCalc,

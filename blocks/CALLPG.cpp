@@ -54,16 +54,16 @@ bool HasOperatingPage(int type) {
 void FbCallpgInit() {}
 
 void FbCallpgCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const std::uint16_t now = ReadDigitalInput(b, 1);
+  const std::uint16_t now = pins.DigitalInput(1);
   le::StoreU16(w, NOW, now);
   if (now != 0 && le::LoadU16(w, BEFORE) == 0) {
     le::StoreU16(w, REQUEST_MADE, 1);
     // A value that is no number or lies far outside converts to a number
     // outside 0..450 and addresses nothing.
-    const std::int32_t n = fconv::TruncToInt32(ReadAnalogInput(b, 1));
+    const std::int32_t n = fconv::TruncToInt32(pins.AnalogInput(1));
     if (n >= 0 && n <= MAX_BLOCK && LiveBlockOfType(n, -1)) {
       const int type = BlockTypeOf(static_cast<std::int16_t>(n));
       le::StoreU16(w, ADDRESSED_TYPE, static_cast<std::uint16_t>(type));

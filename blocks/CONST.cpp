@@ -38,16 +38,19 @@ constexpr BlockTemplate Template{.size = 122,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{99, 99}, {0, 0}};
 
-void CopyToOutputs(std::int16_t block) {
-  for (std::uint8_t n = 1; n <= VALUES; ++n) SetAnalogOutput(block, n, GetFloatParam(block, n));
+using Pins = BlockPins<Template>;
+
+void CopyValues(const Pins& pins) {
+  for (unsigned n = 1; n <= VALUES; ++n) pins.SetAnalogOutput(n, pins.FloatParam(n));
 }
+void CopyToOutputs(std::int16_t block) { CopyValues(Pins::Of(block)); }
 }  // namespace
 
 void FbConstInit() {
-  const std::int16_t b = CurrentBlock;
-  SetDigitalOutput(b, 1, 0);
-  SetDigitalOutput(b, 2, 1);
-  CopyToOutputs(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  pins.SetDigitalOutput(1, 0);
+  pins.SetDigitalOutput(2, 1);
+  CopyValues(pins);
 }
 
 std::uint8_t FbConstPara(ParamRequest* request, std::uint16_t* out) {

@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbCosPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbCosCalc() { TrigBlockCalc(TRIG_COS, nullptr); }
+void FbCosCalc() { TrigBlockCalc<Template, TRIG_COS>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(

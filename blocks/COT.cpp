@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbCotPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbCotCalc() { TrigBlockCalc(TRIG_COT, nullptr); }
+void FbCotCalc() { TrigBlockCalc<Template, TRIG_COT>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(

@@ -37,8 +37,8 @@ void FbEexpInit() { EexpStartHelper(CurrentBlock); }
 std::uint8_t FbEexpPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbEexpCalc() {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, EexpValue(ReadAnalogInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetAnalogOutput(1, EexpValue(pins.AnalogInput(1)));
 }
 
 namespace {

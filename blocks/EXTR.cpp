@@ -30,16 +30,20 @@ constexpr BlockTemplate Template{.size = 42,
                                  .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
+using Pins = BlockPins<Template>;
+
 void ExtrStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  for (std::uint8_t n = 1; n <= 3; ++n) {
-    SetAnalogOutput(block, n, ReadAnalogCell(UnconnectedAnalog));
-    SetAnalogOutput(block, static_cast<std::uint8_t>(n + 3), ReadAnalogCell(UnconnectedOne));
+  const auto pins = Pins::Of(block);
+  for (unsigned n = 1; n <= 3; ++n) {
+    pins.SetAnalogOutput(n, ReadAnalogCell(UnconnectedAnalog));
+    pins.SetAnalogOutput(n + 3, ReadAnalogCell(UnconnectedOne));
   }
 }
 
-float InputOrTop(std::int16_t block, std::uint8_t n) {
-  return AnalogInputConnected(block, n) ? ReadAnalogInput(block, n) : OverflowValue;
+float InputOrTop(const Pins& pins, unsigned n) {
+  const std::uint32_t cell = pins.AnalogSlotCell(n);
+  return cell != UnconnectedAnalog ? ReadAnalogCell(cell) : OverflowValue;
 }
 }  // namespace
 
@@ -48,11 +52,11 @@ void FbExtrInit() { ExtrStartHelper(CurrentBlock); }
 std::uint8_t FbExtrPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbExtrCalc() {
-  const std::int16_t b = CurrentBlock;
-  const ExtrResult r = ExtrSort(InputOrTop(b, 1), InputOrTop(b, 2), InputOrTop(b, 3));
-  for (std::uint8_t i = 0; i < 3; ++i) {
-    SetAnalogOutput(b, static_cast<std::uint8_t>(i + 1), r.value[i]);
-    SetAnalogOutput(b, static_cast<std::uint8_t>(i + 4), r.number[i]);
+  const auto pins = Pins::Of(CurrentBlock);
+  const ExtrResult r = ExtrSort(InputOrTop(pins, 1), InputOrTop(pins, 2), InputOrTop(pins, 3));
+  for (unsigned i = 0; i < 3; ++i) {
+    pins.SetAnalogOutput(i + 1, r.value[i]);
+    pins.SetAnalogOutput(i + 4, r.number[i]);
   }
 }
 

@@ -43,24 +43,24 @@ static_assert(COPIES + 16 * TEXTS == 226 && 226 <= 2 * 113);
 
 void FbInfoInit() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   std::memset(w, 0, COPIES + 16 * TEXTS);
   BlockDisplayArea{w}.SetType(TYPE);
-  for (int n = 1; n <= TEXTS; ++n) {
-    unsigned char* t = nullptr;
-    if (GetBlockTextPtr(b, static_cast<std::uint8_t>(n), &t)) std::memcpy(w + COPIES + 16 * (n - 1), t, 16);
+  for (unsigned n = 1; n <= TEXTS; ++n) {
+    if (const unsigned char* t = pins.Element(AREA_TEXT, n)) std::memcpy(w + COPIES + 16 * (n - 1), t, 16);
   }
   BlockInstanceTable[b].displayArea = w;
 }
 
 void FbInfoCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const bool blocked = ReadDigitalInput(b, 13) != 0;
-  for (int n = 1; n <= TEXTS; ++n)
-    w[TRIGGERS + n - 1] = blocked ? 0 : static_cast<std::uint8_t>(ReadDigitalInput(b, static_cast<std::uint8_t>(n)));
+  const bool blocked = pins.DigitalInput(13) != 0;
+  for (unsigned n = 1; n <= TEXTS; ++n)
+    w[TRIGGERS + n - 1] = blocked ? 0 : static_cast<std::uint8_t>(pins.DigitalInput(n));
 }
 
 std::uint8_t FbInfoPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }

@@ -42,8 +42,8 @@ void FbLg10Init() { Lg10StartHelper(CurrentBlock); }
 std::uint8_t FbLg10Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbLg10Calc() {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, Lg10Value(ReadAnalogInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetAnalogOutput(1, Lg10Value(pins.AnalogInput(1)));
 }
 
 namespace {

@@ -42,8 +42,8 @@ void FbLnInit() { LnStartHelper(CurrentBlock); }
 std::uint8_t FbLnPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbLnCalc() {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, LnValue(ReadAnalogInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetAnalogOutput(1, LnValue(pins.AnalogInput(1)));
 }
 
 namespace {

@@ -46,14 +46,19 @@ constexpr BlockTemplate Template{.size = 129,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_STORE = 0;
 
+using Pins = BlockPins<Template>;
+
 void RezeptStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_STORE, 0);
-  for (std::uint8_t n = 1; n <= 5; ++n) SetAnalogOutput(block, n, 0.0f);
+  const auto pins = Pins::Of(block);
+  if (unsigned char* w = pins.PrivateWords()) le::StoreU16(w, PREV_STORE, 0);
+  for (unsigned n = 1; n <= 5; ++n) pins.SetAnalogOutput(n, 0.0f);
 }
 
-void PassInputs(std::int16_t b) {
-  for (std::uint8_t k = 1; k <= 4; ++k) SetAnalogOutput(b, k, ReadAnalogInput(b, k));
+// Input k to output k in order: an input wired to an earlier output of the
+// block reads the value just put out.
+void PassInputs(const Pins& pins) {
+  for (unsigned k = 1; k <= 4; ++k) pins.SetAnalogOutput(k, pins.AnalogInput(k));
 }
 }  // namespace
 
@@ -61,28 +66,28 @@ void FbRezeptInit() { RezeptStartHelper(CurrentBlock); }
 
 void FbRezeptCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
-  const float s = ReadAnalogInput(b, 5);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
+  const float s = pins.AnalogInput(5);
   const std::int32_t n = RezeptSetNumber(s);
-  SetAnalogOutput(b, 5, RezeptCascade(s));
-  const std::uint16_t store = ReadDigitalInput(b, 1);
+  pins.SetAnalogOutput(5, RezeptCascade(s));
+  const std::uint16_t store = pins.DigitalInput(1);
   if (s < 0.0f || n < 1 || n > 5 || w == nullptr) {
-    PassInputs(b);
+    PassInputs(pins);
     // The previous "store" follows the input whatever the set number, so that
     // moving into a set with "store" held is no edge.
     if (w != nullptr) le::StoreU16(w, PREV_STORE, store);
   } else {
     const std::uint8_t first = static_cast<std::uint8_t>(4 * n - 3);
-    if (ReadDigitalInput(b, 2) == 1)
-      PassInputs(b);
+    if (pins.DigitalInput(2) == 1)
+      PassInputs(pins);
     else
-      for (std::uint8_t k = 0; k < 4; ++k)
-        SetAnalogOutput(b, static_cast<std::uint8_t>(k + 1), GetFloatParam(b, first + k));
+      for (unsigned k = 0; k < 4; ++k) pins.SetAnalogOutput(k + 1, pins.FloatParam(first + k));
     if (store == 1 && le::LoadU16(w, PREV_STORE) == 0) {
-      for (std::uint8_t k = 0; k < 4; ++k) {
-        const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k + 1));
-        SetFloatParam(b, static_cast<std::uint8_t>(first + k), x);
-        SetPendingFloatParam(b, static_cast<std::uint8_t>(first + k), x);
+      for (unsigned k = 0; k < 4; ++k) {
+        const float x = pins.AnalogInput(k + 1);
+        pins.SetFloatParam(first + k, x);
+        pins.SetPendingFloatParam(first + k, x);
       }
       // A full queue leaves the previous "store" at 0: the store repeats.
       le::StoreU16(w, PREV_STORE, PersistFloatParams(b, first, 4) == 0 ? 1 : 0);

@@ -39,19 +39,20 @@ constexpr std::uint8_t SUBSTITUTE_BIT = 0x20;
 }  // namespace
 
 void FbSafeInit() {
-  const std::int16_t b = CurrentBlock;
-  for (std::uint8_t n = 1; n <= SIGNALS; ++n) {
-    SetAnalogOutput(b, n, 0.0f);
-    SetDigitalOutput(b, n, 0);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  for (unsigned n = 1; n <= SIGNALS; ++n) {
+    pins.SetAnalogOutput(n, 0.0f);
+    pins.SetDigitalOutput(n, 0);
   }
 }
 
 void FbSafeCalc() {
   const std::int16_t b = CurrentBlock;
-  const bool substitute = ReadDigitalInput(b, SIGNALS + 1) != 0 || (NvImage[NV_LOCKS] & SUBSTITUTE_BIT) != 0;
-  for (std::uint8_t n = 1; n <= SIGNALS; ++n) {
-    SetAnalogOutput(b, n, substitute ? GetFloatParam(b, n) : ReadAnalogInput(b, n));
-    SetDigitalOutput(b, n, substitute ? static_cast<std::uint16_t>(GetIntParam(b, n)) : ReadDigitalInput(b, n));
+  const auto pins = BlockPins<Template>::Of(b);
+  const bool substitute = pins.DigitalInput(SIGNALS + 1) != 0 || (NvImage[NV_LOCKS] & SUBSTITUTE_BIT) != 0;
+  for (unsigned n = 1; n <= SIGNALS; ++n) {
+    pins.SetAnalogOutput(n, substitute ? pins.FloatParam(n) : pins.AnalogInput(n));
+    pins.SetDigitalOutput(n, substitute ? static_cast<std::uint16_t>(pins.IntParam(n)) : pins.DigitalInput(n));
   }
   CommitStagedParams(b);
 }

@@ -35,7 +35,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void SelcStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  for (std::uint8_t n = 1; n <= 4; ++n) SetAnalogOutput(block, n, ReadAnalogCell(UnconnectedAnalog));
+  const auto pins = BlockPins<Template>::Of(block);
+  for (unsigned n = 1; n <= 4; ++n) pins.SetAnalogOutput(n, ReadAnalogCell(UnconnectedAnalog));
 }
 }  // namespace
 
@@ -43,9 +44,9 @@ void FbSelcInit() { SelcStartHelper(CurrentBlock); }
 
 void FbSelcCalc() {
   const std::int16_t b = CurrentBlock;
-  const std::uint8_t first = ReadDigitalInput(b, 1) == 0 ? 1 : 5;
-  for (std::uint8_t n = 0; n < 4; ++n)
-    SetAnalogOutput(b, static_cast<std::uint8_t>(n + 1), GetFloatParam(b, first + n));
+  const auto pins = BlockPins<Template>::Of(b);
+  const unsigned first = pins.DigitalInput(1) == 0 ? 1 : 5;
+  for (unsigned n = 0; n < 4; ++n) pins.SetAnalogOutput(n + 1, pins.FloatParam(first + n));
   CommitStagedParams(b);
 }
 

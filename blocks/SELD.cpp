@@ -36,16 +36,16 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 std::uint8_t FbSeldPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbSeldCalc() {
-  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   int n;
-  if (AnalogInputConnected(b, 1)) {
-    const float s = ReadAnalogInput(b, 1);
+  if (const std::uint32_t cell = pins.AnalogSlotCell(1); cell != UnconnectedAnalog) {
+    const float s = ReadAnalogCell(cell);
     n = SelectByValue(s);
-    SetAnalogOutput(b, 1, SelectCascade(s));
+    pins.SetAnalogOutput(1, SelectCascade(s));
   } else {
-    n = 1 + SelectByTwo(ReadDigitalInput(b, 5), ReadDigitalInput(b, 6));
+    n = 1 + SelectByTwo(pins.DigitalInput(5), pins.DigitalInput(6));
   }
-  SetDigitalOutput(b, 1, ReadDigitalInput(b, static_cast<std::uint8_t>(n)));
+  pins.SetDigitalOutput(1, pins.DigitalInput(static_cast<unsigned>(n)));
 }
 
 namespace {

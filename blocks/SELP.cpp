@@ -36,8 +36,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbSelpCalc() {
   const std::int16_t b = CurrentBlock;
-  const int s = SelectByTwo(ReadDigitalInput(b, 1), ReadDigitalInput(b, 2));
-  SetAnalogOutput(b, 1, s == 3 ? ReadAnalogInput(b, 1) : GetFloatParam(b, static_cast<std::uint8_t>(s + 1)));
+  const auto pins = BlockPins<Template>::Of(b);
+  const int s = SelectByTwo(pins.DigitalInput(1), pins.DigitalInput(2));
+  pins.SetAnalogOutput(1, s == 3 ? pins.AnalogInput(1) : pins.FloatParam(static_cast<unsigned>(s + 1)));
   CommitStagedParams(b);
 }
 

@@ -32,9 +32,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 std::uint8_t FbSelv1Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbSelv1Calc() {
-  const std::int16_t b = CurrentBlock;
-  const int s = SelectByTwo(ReadDigitalInput(b, 1), ReadDigitalInput(b, 2));
-  SetAnalogOutput(b, 1, ReadAnalogInput(b, static_cast<std::uint8_t>(s + 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const int s = SelectByTwo(pins.DigitalInput(1), pins.DigitalInput(2));
+  pins.SetAnalogOutput(1, pins.AnalogInput(static_cast<unsigned>(s + 1)));
 }
 
 namespace {

@@ -32,7 +32,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void Selv2StartHelper(std::int16_t block) {
   StandardStartHelper(block);
-  if (WarmStart != 1) SetAnalogOutput(block, 2, ReadAnalogCell(UnconnectedAnalog));
+  if (WarmStart != 1) BlockPins<Template>::Of(block).SetAnalogOutput(2, ReadAnalogCell(UnconnectedAnalog));
 }
 }  // namespace
 
@@ -41,10 +41,10 @@ void FbSelv2Init() { Selv2StartHelper(CurrentBlock); }
 std::uint8_t FbSelv2Para(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbSelv2Calc() {
-  const std::int16_t b = CurrentBlock;
-  const float s = ReadAnalogInput(b, 5);
-  SetAnalogOutput(b, 1, ReadAnalogInput(b, static_cast<std::uint8_t>(SelectByValue(s))));
-  SetAnalogOutput(b, 2, SelectCascade(s));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const float s = pins.AnalogInput(5);
+  pins.SetAnalogOutput(1, pins.AnalogInput(static_cast<unsigned>(SelectByValue(s))));
+  pins.SetAnalogOutput(2, SelectCascade(s));
 }
 
 namespace {

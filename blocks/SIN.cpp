@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbSinPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbSinCalc() { TrigBlockCalc(TRIG_SIN, nullptr); }
+void FbSinCalc() { TrigBlockCalc<Template, TRIG_SIN>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(

@@ -35,10 +35,12 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 std::uint8_t FbSoutPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbSoutCalc() {
-  const std::int16_t b = CurrentBlock;
-  const std::uint32_t s = 2u * ReadDigitalInput(b, 1) + ReadDigitalInput(b, 2);
-  for (std::uint8_t n = 1; n <= 4; ++n) SetAnalogOutput(b, n, ReadAnalogCell(UnconnectedAnalog));
-  if (s <= 3) SetAnalogOutput(b, static_cast<std::uint8_t>(s + 1), ReadAnalogInput(b, 1));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const std::uint32_t s = 2u * pins.DigitalInput(1) + pins.DigitalInput(2);
+  // The outputs are cleared before the input is read: an input wired to one
+  // of the block's own outputs reads the cleared value.
+  for (unsigned n = 1; n <= 4; ++n) pins.SetAnalogOutput(n, ReadAnalogCell(UnconnectedAnalog));
+  if (s <= 3) pins.SetAnalogOutput(s + 1, pins.AnalogInput(1));
 }
 
 namespace {

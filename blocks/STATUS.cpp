@@ -56,46 +56,46 @@ bool HasClock() { return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0; }
 int StatusTextSetSelector() { return TextSetSelector; }
 
 void FbStatusInit() {
-  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   if (HasClock()) return;
-  SetDigitalOutput(b, 11, 0);
-  for (std::uint8_t n = 1; n <= 6; ++n) SetAnalogOutput(b, n, 0.0f);
+  pins.SetDigitalOutput(11, 0);
+  for (unsigned n = 1; n <= 6; ++n) pins.SetAnalogOutput(n, 0.0f);
 }
 
 void FbStatusCalc() {
-  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   const std::uint8_t locks = NvImage[NV_LOCKS];
-  for (std::uint8_t n = 1; n <= 4; ++n) {
-    const auto in = static_cast<std::uint8_t>(ReadDigitalInput(b, n) & 0xFF);
+  for (unsigned n = 1; n <= 4; ++n) {
+    const auto in = static_cast<std::uint8_t>(pins.DigitalInput(n) & 0xFF);
     DeviceLockFlags[n - 1] = in;
-    SetDigitalOutput(b, n, ((locks & LockBits[n - 1]) != 0 || in != 0) ? 1 : 0);
+    pins.SetDigitalOutput(n, ((locks & LockBits[n - 1]) != 0 || in != 0) ? 1 : 0);
   }
-  if (ReadDigitalInput(b, 5) != 0) DeviceStartFlags = static_cast<std::uint8_t>(DeviceStartFlags | START_STATUS_SET);
-  if (Shared != nullptr) Shared->lcdColour = ReadDigitalInput(b, 6) != 0 ? 1 : 0;
-  if (ReadDigitalInput(b, 7) != 0) {
+  if (pins.DigitalInput(5) != 0) DeviceStartFlags = static_cast<std::uint8_t>(DeviceStartFlags | START_STATUS_SET);
+  if (Shared != nullptr) Shared->lcdColour = pins.DigitalInput(6) != 0 ? 1 : 0;
+  if (pins.DigitalInput(7) != 0) {
     SetDisplayInverse();
   } else {
     ClearDisplayInverse();
   }
-  TextSetSelector = fconv::TruncToInt32(ReadAnalogInput(b, 1));
-  SetDigitalOutput(b, 5, (DeviceIoImage.statusBits & 0x40) == 0 ? 1 : 0);
-  SetDigitalOutput(b, 6, DeviceErrorSummary & 0x01);
-  SetDigitalOutput(b, 7, (locks & SUBSTITUTE_BIT) != 0 ? 1 : 0);
-  SetDigitalOutput(b, 8, (DeviceStartFlags & START_STATUS_SET) != 0 ? 1 : 0);
-  SetDigitalOutput(b, 9, (DeviceStartFlags & START_IN_PROGRESS) != 0 ? 1 : 0);
-  SetDigitalOutput(b, 10, (BusDiagnosticBytes()[0] & 0x0F) != 0 ? 1 : 0);
-  SetDigitalOutput(b, 12, Display.keys.ahHoldCount != 0 ? 1 : 0);
-  SetAnalogOutput(b, 7, static_cast<float>(SystemRecord[SR_SETTING + 5]));
-  SetAnalogOutput(b, 8, static_cast<float>(Display.cycle.shownPageBlock));
-  SetAnalogOutput(b, 9, 0.0f);
+  TextSetSelector = fconv::TruncToInt32(pins.AnalogInput(1));
+  pins.SetDigitalOutput(5, (DeviceIoImage.statusBits & 0x40) == 0 ? 1 : 0);
+  pins.SetDigitalOutput(6, DeviceErrorSummary & 0x01);
+  pins.SetDigitalOutput(7, (locks & SUBSTITUTE_BIT) != 0 ? 1 : 0);
+  pins.SetDigitalOutput(8, (DeviceStartFlags & START_STATUS_SET) != 0 ? 1 : 0);
+  pins.SetDigitalOutput(9, (DeviceStartFlags & START_IN_PROGRESS) != 0 ? 1 : 0);
+  pins.SetDigitalOutput(10, (BusDiagnosticBytes()[0] & 0x0F) != 0 ? 1 : 0);
+  pins.SetDigitalOutput(12, Display.keys.ahHoldCount != 0 ? 1 : 0);
+  pins.SetAnalogOutput(7, static_cast<float>(SystemRecord[SR_SETTING + 5]));
+  pins.SetAnalogOutput(8, static_cast<float>(Display.cycle.shownPageBlock));
+  pins.SetAnalogOutput(9, 0.0f);
   if (!HasClock()) return;
-  SetDigitalOutput(b, 11, 1);
-  SetAnalogOutput(b, 1, static_cast<float>(SystemRecord[SR_MINUTE]));
-  SetAnalogOutput(b, 2, static_cast<float>(SystemRecord[SR_HOUR]));
-  SetAnalogOutput(b, 3, static_cast<float>(SystemRecord[SR_DAY]));
-  SetAnalogOutput(b, 4, static_cast<float>(SystemRecord[SR_MONTH]));
-  SetAnalogOutput(b, 5, static_cast<float>(SystemRecord[SR_YEAR] % 100));
-  SetAnalogOutput(b, 6, static_cast<float>(SystemRecord[SR_SECOND]));
+  pins.SetDigitalOutput(11, 1);
+  pins.SetAnalogOutput(1, static_cast<float>(SystemRecord[SR_MINUTE]));
+  pins.SetAnalogOutput(2, static_cast<float>(SystemRecord[SR_HOUR]));
+  pins.SetAnalogOutput(3, static_cast<float>(SystemRecord[SR_DAY]));
+  pins.SetAnalogOutput(4, static_cast<float>(SystemRecord[SR_MONTH]));
+  pins.SetAnalogOutput(5, static_cast<float>(SystemRecord[SR_YEAR] % 100));
+  pins.SetAnalogOutput(6, static_cast<float>(SystemRecord[SR_SECOND]));
 }
 
 std::uint8_t FbStatusPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }

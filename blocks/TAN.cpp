@@ -16,7 +16,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 std::uint8_t FbTanPara(ParamRequest* request, std::uint16_t* out) { return TrigBlockPara(TYPE, request, out); }
 
-void FbTanCalc() { TrigBlockCalc(TRIG_TAN, nullptr); }
+void FbTanCalc() { TrigBlockCalc<Template, TRIG_TAN>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(

@@ -45,7 +45,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t USER_LANGUAGE_BLOCK = 2, CASC_NOT_TEXT = 4, USER_LANGUAGE_NOT_TEXT = 6;
 
 void TextStartHelper(std::int16_t block) {
-  if (unsigned char* w = PrivateWordBytes(block)) {
+  if (unsigned char* w = BlockPins<Template>::Of(block).PrivateWords()) {
     le::StoreU16(w, CASC_NOT_TEXT, 0);
     le::StoreU16(w, USER_LANGUAGE_NOT_TEXT, 0);
   }
@@ -58,8 +58,9 @@ std::uint8_t FbTextPara(ParamRequest* request, std::uint16_t* out) { return Bloc
 
 void FbTextCalc() {
   const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, static_cast<float>(fconv::TruncToInt16Low(ReadAnalogInput(b, 1))));
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(b);
+  pins.SetAnalogOutput(1, static_cast<float>(fconv::TruncToInt16Low(pins.AnalogInput(1))));
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   std::uint16_t source = 0, output = 0;
   if (FindInputSource(b, 2, &source, &output) != TYPE) le::StoreU16(w, CASC_NOT_TEXT, 1);

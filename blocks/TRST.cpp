@@ -31,8 +31,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 std::uint8_t FbTrstPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbTrstCalc() {
-  const std::int16_t b = CurrentBlock;
-  if (ReadDigitalInput(b, 1) == 0) SetAnalogOutput(b, 1, ReadAnalogInput(b, 1));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  if (pins.DigitalInput(1) == 0) pins.SetAnalogOutput(1, pins.AnalogInput(1));
 }
 
 namespace {

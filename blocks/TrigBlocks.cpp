@@ -7,9 +7,3 @@ std::uint8_t TrigBlockPara(int type, ParamRequest* request, std::uint16_t* out) 
   }
   return StandardBlockPara(type, request, out);
 }
-
-void TrigBlockCalc(TrigFunction fn, void (*derive)(std::int16_t)) {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, TrigValue(fn, GetIntParam(b, 1), ReadAnalogInput(b, 1)));
-  CommitStagedParams(b, derive);
-}

@@ -33,5 +33,13 @@ constexpr BlockTemplate TrigTemplate(int type, const char* texts) {
 
 // 1250 and 4000 ("Select" 0 or 1); every other code 'i'.
 std::uint8_t TrigBlockPara(int type, ParamRequest* request, std::uint16_t* out);
-// Computes "Y 1" with the active "Select", then commits a staged one.
-void TrigBlockCalc(TrigFunction fn, void (*derive)(std::int16_t));
+// Computes "Y 1" with the active "Select", then commits a staged one. A
+// template on the type's own template and function, so that each type
+// reaches its elements at constant offsets and runs its function directly.
+template <const BlockTemplate& T, TrigFunction fn>
+void TrigBlockCalc() {
+  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(b);
+  pins.SetAnalogOutput(1, TrigValueOf<fn>(pins.IntParam(1), pins.AnalogInput(1)));
+  CommitStagedParams(b);
+}

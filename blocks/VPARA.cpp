@@ -70,14 +70,18 @@ constexpr std::uint8_t DI_HIDE = 1, DI_LOCK = 2, DI_STORE = 3;
 constexpr std::uint8_t AO_BLNO = 7;
 constexpr std::int16_t KIND_INT = 2, KIND_FLOAT = 4;
 
+using Pins = BlockPins<Template>;
+
 unsigned char* LineRecord(unsigned char* w, int k) { return w + LINE_RECORDS + LINE_SIZE * (k - 1); }
 
 // The referenced value's bytes, when the reference still lies in the line's
-// block; else nullptr.
+// block; else nullptr. The search for the block holding the word runs once:
+// once it found the line's block, the word is known to lie in a live block
+// of that block's type.
 const unsigned char* Referenced(const unsigned char* line, std::size_t at, std::int16_t block, std::uint32_t size) {
   const std::uint32_t ref = le::LoadU32(line, at);
   if (block < 1 || block > MAX_BLOCK || PoolRefBlock(ref, -1) != block) return nullptr;
-  return ResolvePoolRef(ref, BlockTypeOf(block), size);
+  return PoolCellBytes(PoolCell(ref - 1), size);
 }
 
 BlockParaFn ParaOf(const unsigned char* line) {
@@ -86,26 +90,28 @@ BlockParaFn ParaOf(const unsigned char* line) {
   return row != nullptr ? row->para : nullptr;
 }
 
-void StartLine(std::int16_t block, unsigned char* w, int k) {
+void StartLine(const Pins& pins, unsigned char* w, int k) {
   unsigned char* line = LineRecord(w, k);
   std::memset(line, 0, LINE_SIZE);
-  const std::int16_t b = GetIntConfig(block, static_cast<std::uint8_t>(2 * k - 1));
-  const std::int16_t n = GetIntConfig(block, static_cast<std::uint8_t>(2 * k));
+  const auto u = static_cast<unsigned>(k);
+  const std::int16_t b = pins.IntConfig(2 * u - 1);
+  const std::int16_t n = pins.IntConfig(2 * u);
   const BlockTypeRow* target = b >= 1 && b <= MAX_BLOCK ? BlockRow(b) : nullptr;
   const int P = target != nullptr ? target->P : 0;
   const int F = target != nullptr ? target->F : 0;
   le::StoreI16(w, VPARA_AREA_BLOCKS + 2 * (k - 1), b);
   le::StoreI16(w, VPARA_AREA_ELEMENTS + 2 * (k - 1), n);
   unsigned char* text = w + VPARA_AREA_TEXTS + 16 * (k - 1);
-  unsigned char* t = nullptr;
-  if (GetBlockTextPtr(block, static_cast<std::uint8_t>(2 * k), &t)) std::memcpy(text, t, 16);
-  if (b != 0 && GetBlockTextPtr(block, static_cast<std::uint8_t>(2 * k + 1), &t)) std::memcpy(text + 10, t, 6);
+  if (const unsigned char* t = pins.Element(AREA_TEXT, 2 * u)) std::memcpy(text, t, 16);
+  if (b != 0) {
+    if (const unsigned char* t = pins.Element(AREA_TEXT, 2 * u + 1)) std::memcpy(text + 10, t, 6);
+  }
   if (b < 1 || b > MAX_BLOCK) {
     le::StoreI16(w, VPARA_AREA_BLOCKS + 2 * (k - 1), 0);
     le::StoreI16(w, VPARA_AREA_ELEMENTS + 2 * (k - 1), 0);
     return;
   }
-  if (AnalogInputConnected(block, static_cast<std::uint8_t>(k))) {
+  if (pins.AnalogSlotCell(u) != UnconnectedAnalog) {
     le::StoreU32(line, PARA, target != nullptr ? static_cast<std::uint32_t>(BlockTypeOf(b) + 1) : 0);
     le::StoreI16(line, TARGET, b);
   }
@@ -127,21 +133,24 @@ void StartLine(std::int16_t block, unsigned char* w, int k) {
 void FbVparaInit() {
   const std::int16_t b = CurrentBlock;
   TakeOverNewConfig(b);
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   StartDisplayArea(b, w, TYPE, DI_HIDE, DI_LOCK);
-  for (int k = 1; k <= LINES; ++k) StartLine(b, w, k);
-  SetAnalogOutput(b, AO_BLNO, static_cast<float>(b));
-  le::StoreU16(w, LAST_STORE, ReadDigitalInput(b, DI_STORE));
+  for (int k = 1; k <= LINES; ++k) StartLine(pins, w, k);
+  pins.SetAnalogOutput(AO_BLNO, static_cast<float>(b));
+  le::StoreU16(w, LAST_STORE, pins.DigitalInput(DI_STORE));
 }
 
 void FbVparaCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  CopyPageInputs(b, w, DI_HIDE, DI_LOCK);
-  BlockDisplayArea{w}.SetRefreshRequest(1);
-  const std::uint16_t store = ReadDigitalInput(b, DI_STORE);
+  const BlockDisplayArea head{w};
+  head.SetPageClosed(static_cast<std::uint8_t>(pins.DigitalInput(DI_HIDE)));
+  head.SetKeysLocked(static_cast<std::uint8_t>(pins.DigitalInput(DI_LOCK)));
+  head.SetRefreshRequest(1);
+  const std::uint16_t store = pins.DigitalInput(DI_STORE);
   if (store != 0 && le::LoadU16(w, LAST_STORE) == 0) {
     for (int k = 1; k <= LINES; ++k) {
       unsigned char* line = LineRecord(w, k);
@@ -158,7 +167,7 @@ void FbVparaCalc() {
     const BlockParaFn para = ParaOf(line);
     if (le::LoadI16(line, REQUEST) != 0 && para != nullptr) {
       unsigned char value[4] = {};
-      const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(k));
+      const float x = pins.AnalogInput(static_cast<unsigned>(k));
       if (le::LoadI16(line, KIND) == KIND_FLOAT) {
         le::StoreF32(value, 0, x);
       } else {
@@ -176,8 +185,8 @@ void FbVparaCalc() {
     } else if (const unsigned char* q = Referenced(line, FLOAT_REF, target, 4)) {
       y = le::LoadF32(q, 0);
     }
-    SetAnalogOutput(b, static_cast<std::uint8_t>(k), y);
-    SetDigitalOutput(b, static_cast<std::uint8_t>(k), line[RESULT]);
+    pins.SetAnalogOutput(static_cast<unsigned>(k), y);
+    pins.SetDigitalOutput(static_cast<unsigned>(k), line[RESULT]);
   }
 }
 

@@ -61,26 +61,28 @@ constexpr std::uint8_t AO_OLDEST = 1, AO_BLNO = 2, DO_READY = 1;
 constexpr float GAP_HIGH = 999999.0f, GAP_LOW = -29999.0f;
 constexpr std::int16_t CODE_RING_FIRST = -4180, CODE_RING_LAST = -4184;
 
+using Pins = BlockPins<Template>;
+
 unsigned char* Area(unsigned char* w) { return w + AREA; }
 float Sample(const unsigned char* w, int i) { return le::LoadF32(w, SAMPLES + 4 * static_cast<std::size_t>(i)); }
 
-void ClearRing(std::int16_t block, unsigned char* w) {
+void ClearRing(const Pins& pins, unsigned char* w) {
   le::StoreI16(w, LAST_SAMPLE, 0);
   le::StoreI32(w, COUNTER, 0);
   le::StoreI16(w, RING_INDEX, 0);
   std::memset(w + SAMPLES, 0, 4 * RING + RING);
   le::StoreI16(Area(w), trend_area::kCount, 0);
   le::StoreI16(Area(w), trend_area::kNewest, 0);
-  SetDigitalOutput(block, DO_READY, 0);
-  SetAnalogOutput(block, AO_OLDEST, 0.0f);
+  pins.SetDigitalOutput(DO_READY, 0);
+  pins.SetAnalogOutput(AO_OLDEST, 0.0f);
 }
 
 // Writes one sample at the ring index and moves the index on.
-void Record(std::int16_t block, unsigned char* w, float x) {
+void Record(const Pins& pins, unsigned char* w, float x) {
   unsigned char* a = Area(w);
   const std::int16_t index = le::LoadI16(w, RING_INDEX);
   le::StoreF32(w, SAMPLES + 4 * static_cast<std::size_t>(index), x);
-  w[POSITIONS + index] = BarPosition(x, GetFloatConfig(block, FC_X0), GetFloatConfig(block, FC_X100));
+  w[POSITIONS + index] = BarPosition(x, pins.FloatConfig(FC_X0), pins.FloatConfig(FC_X100));
   le::StoreI16(a, trend_area::kNewest, index);
   if (le::LoadI16(a, trend_area::kCount) < RING)
     le::StoreI16(a, trend_area::kCount, static_cast<std::int16_t>(index + 1));
@@ -95,7 +97,8 @@ bool RingIsSound(const unsigned char* w) {
 
 void VtrendStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   unsigned char* a = Area(w);
   // The older segment stays only while it still records this block's X-125.
@@ -119,22 +122,22 @@ void VtrendStartHelper(std::int16_t block) {
   le::StoreI16(a, trend_area::kCapacity, RING);
   if (WarmStart == 1 && RingIsSound(w)) {
     std::int16_t count = le::LoadI16(a, trend_area::kCount);
-    Record(block, w, GAP_HIGH);
-    Record(block, w, GAP_LOW);
+    Record(pins, w, GAP_HIGH);
+    Record(pins, w, GAP_LOW);
     count = static_cast<std::int16_t>(count + 2 > RING ? RING : count + 2);
     le::StoreI16(a, trend_area::kCount, count);
-    SetDigitalOutput(block, DO_READY, count == RING ? 1 : 0);
-    SetAnalogOutput(block, AO_OLDEST, Sample(w, le::LoadI16(w, RING_INDEX)));
+    pins.SetDigitalOutput(DO_READY, count == RING ? 1 : 0);
+    pins.SetAnalogOutput(AO_OLDEST, Sample(w, le::LoadI16(w, RING_INDEX)));
   } else {
-    ClearRing(block, w);
+    ClearRing(pins, w);
   }
   const float cycle = SampleTimeOf(block);
   le::StoreF32(w, CYCLE_TIME, cycle);
-  const std::int16_t unit = NearestInRow(GetIntConfig(block, IC_UNIT), 0, 2);
-  if (!DigitalInputConnected(block, DI_SAMPLE)) {
+  const std::int16_t unit = NearestInRow(pins.IntConfig(IC_UNIT), 0, 2);
+  if (pins.DigitalSlotCell(DI_SAMPLE) == UnconnectedDigital) {
     static constexpr float kSeconds[3] = {1.0f, 60.0f, 3600.0f};
-    le::StoreF32(w, PERIOD, GetFloatConfig(block, FC_SAMPLE) * kSeconds[unit]);
-    le::StoreF32(a, trend_area::kInterval, GetFloatConfig(block, FC_SAMPLE));
+    le::StoreF32(w, PERIOD, pins.FloatConfig(FC_SAMPLE) * kSeconds[unit]);
+    le::StoreF32(a, trend_area::kInterval, pins.FloatConfig(FC_SAMPLE));
     le::StoreU8(a, trend_area::kTimeUnit, static_cast<std::uint8_t>(unit + 1));
   } else {
     le::StoreF32(w, PERIOD, 0.0f);
@@ -143,15 +146,14 @@ void VtrendStartHelper(std::int16_t block) {
   }
   StartDisplayArea(block, a, TYPE, DI_HIDE, 0);
   BlockDisplayArea{a}.SetRefreshRequest(1);
-  unsigned char* text = nullptr;
-  if (GetBlockTextPtr(block, 2, &text)) std::memcpy(a + trend_area::kUnit, text, 16);
-  le::StoreU8(a, trend_area::kStopped, static_cast<std::uint8_t>(ReadDigitalInput(block, DI_DISABLE)));
-  le::StoreU8(a, trend_area::kReset, static_cast<std::uint8_t>(ReadDigitalInput(block, DI_RESET)));
-  le::StoreF32(a, trend_area::kCurrent, ReadAnalogInput(block, 1));
-  le::StoreF32(a, trend_area::kStart, GetFloatConfig(block, FC_X0));
-  le::StoreF32(a, trend_area::kEnd, GetFloatConfig(block, FC_X100));
-  le::StoreU8(a, trend_area::kDecimals, static_cast<std::uint8_t>(NearestInRow(GetIntConfig(block, IC_DP), 0, 3)));
-  SetAnalogOutput(block, AO_BLNO, static_cast<float>(block));
+  if (const unsigned char* text = pins.Element(AREA_TEXT, 2)) std::memcpy(a + trend_area::kUnit, text, 16);
+  le::StoreU8(a, trend_area::kStopped, static_cast<std::uint8_t>(pins.DigitalInput(DI_DISABLE)));
+  le::StoreU8(a, trend_area::kReset, static_cast<std::uint8_t>(pins.DigitalInput(DI_RESET)));
+  le::StoreF32(a, trend_area::kCurrent, pins.AnalogInput(1));
+  le::StoreF32(a, trend_area::kStart, pins.FloatConfig(FC_X0));
+  le::StoreF32(a, trend_area::kEnd, pins.FloatConfig(FC_X100));
+  le::StoreU8(a, trend_area::kDecimals, static_cast<std::uint8_t>(NearestInRow(pins.IntConfig(IC_DP), 0, 3)));
+  pins.SetAnalogOutput(AO_BLNO, static_cast<float>(block));
 }
 }  // namespace
 
@@ -193,45 +195,45 @@ std::uint8_t FbVtrendPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 void FbVtrendCalc() {
-  const std::int16_t block = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   unsigned char* a = Area(w);
   const BlockDisplayArea head{a};
-  const std::uint16_t hide = ReadDigitalInput(block, DI_HIDE);
+  const std::uint16_t hide = pins.DigitalInput(DI_HIDE);
   head.SetPageClosed(static_cast<std::uint8_t>(hide));
   if (hide != 0) le::StoreI16(a, trend_area::kMode, 0);
-  const std::uint16_t disabled = ReadDigitalInput(block, DI_DISABLE);
-  const std::uint16_t reset = ReadDigitalInput(block, DI_RESET);
+  const std::uint16_t disabled = pins.DigitalInput(DI_DISABLE);
+  const std::uint16_t reset = pins.DigitalInput(DI_RESET);
   le::StoreU8(a, trend_area::kStopped, static_cast<std::uint8_t>(disabled));
   le::StoreU8(a, trend_area::kReset, static_cast<std::uint8_t>(reset));
   if (reset != 0) {
-    ClearRing(block, w);
+    ClearRing(pins, w);
     head.SetRefreshRequest(1);
   } else if (disabled != 0) {
     head.SetRefreshRequest(0);
   } else {
-    SetAnalogOutput(block, AO_OLDEST, Sample(w, le::LoadI16(w, RING_INDEX)));
+    pins.SetAnalogOutput(AO_OLDEST, Sample(w, le::LoadI16(w, RING_INDEX)));
     head.SetRefreshRequest(1);
-    const float x = ReadAnalogInput(block, 1);
+    const float x = pins.AnalogInput(1);
     le::StoreF32(a, trend_area::kCurrent, x);
     const float period = le::LoadF32(w, PERIOD);
     if (period == 0.0f) {
-      const std::uint16_t pulse = ReadDigitalInput(block, DI_SAMPLE);
-      if (pulse != 0 && le::LoadI16(w, LAST_SAMPLE) == 0) Record(block, w, x);
+      const std::uint16_t pulse = pins.DigitalInput(DI_SAMPLE);
+      if (pulse != 0 && le::LoadI16(w, LAST_SAMPLE) == 0) Record(pins, w, x);
       le::StoreI16(w, LAST_SAMPLE, static_cast<std::int16_t>(pulse));
     } else if (std::isfinite(period) && period > 0.0f) {
       // A period that is no positive number records nothing.
       const std::int32_t counter = le::LoadI32(w, COUNTER) + 1;
       if (static_cast<double>(counter) * le::LoadF32(w, CYCLE_TIME) >= period) {
-        Record(block, w, x);
+        Record(pins, w, x);
         le::StoreI32(w, COUNTER, 0);
       } else {
         le::StoreI32(w, COUNTER, counter);
       }
     }
   }
-  SetDigitalOutput(block, DO_READY, le::LoadI16(a, trend_area::kCount) == RING ? 1 : 0);
+  pins.SetDigitalOutput(DO_READY, le::LoadI16(a, trend_area::kCount) == RING ? 1 : 0);
 }
 
 namespace {

@@ -151,3 +151,22 @@ TEST_F(FunctionBlocks, SelectChecks) {
   Calc(100);
   EXPECT_NEAR(GetAnalogOutput(100, 1), 2.3561945f, 1e-6f);
 }
+
+TEST_F(FunctionBlocks, EachTrigTypeRunsItsOwnFunctionWithItsSelect) {
+  // Types 80..87 in the order of TrigFunction; the calc gives exactly the
+  // family's value for its function and its active "Select".
+  for (int fn = TRIG_SIN; fn <= TRIG_ARCCOT; ++fn) {
+    for (const std::int16_t select : {0, 1}) {
+      ResetDevice();
+      ClearEngineering();
+      Place(80 + fn, 100);
+      FeedAnalog(100, 1, 0.4f);
+      std::uint16_t out = 0;
+      ASSERT_EQ(WriteAll(100, 4000, {select}, {}, &out), 0);
+      Init(100);
+      Calc(100);
+      EXPECT_EQ(GetAnalogOutput(100, 1), TrigValue(static_cast<TrigFunction>(fn), select, 0.4f))
+          << "type " << 80 + fn << " select " << select;
+    }
+  }
+}

@@ -77,6 +77,18 @@ TEST_F(SystemInfoBlocksTest, ConstWriteAllTakesTheWiderRangeSingleWritesTheNarro
   EXPECT_EQ(GetFloatParam(99, 15), 15.0f);  // nothing written
 }
 
+TEST_F(SystemInfoBlocksTest, ConstValueWrittenWhileRunningReachesItsOutputAtTheCommit) {
+  Place(CONST, 99, 0);
+  Init(99);
+  RunSwitch = SWITCH_RUN;
+  ASSERT_EQ(WriteFloat(99, 1002, 7.5f), 0);  // value 3, staged
+  EXPECT_EQ(GetAnalogOutput(99, 3), 0.0f);
+  Calc(99);
+  EXPECT_EQ(GetFloatParam(99, 3), 7.5f);
+  EXPECT_EQ(GetAnalogOutput(99, 3), 7.5f);
+  EXPECT_EQ(GetAnalogOutput(99, 4), 0.0f);
+}
+
 TEST_F(SystemInfoBlocksTest, StatusWithoutClockKeepsTheClockOutputsAtZero) {
   NvImage[NV_OPTION_BITS] = 0;
   Place(STATUS, 98, 0);
