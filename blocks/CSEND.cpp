@@ -58,8 +58,7 @@ CanRef Ref(const unsigned char* w, std::uint32_t offset) { return le::LoadU32(w,
 std::uint8_t StatusBits(const Pins& pins, unsigned first) {
   std::uint8_t bits = 0;
   for (unsigned k = 0; k < 8; ++k)
-    if (pins.DigitalInput(first + k) != 0)
-      bits = static_cast<std::uint8_t>(bits | 1u << k);
+    if (pins.DigitalInput(first + k) != 0) bits = static_cast<std::uint8_t>(bits | 1u << k);
   return bits;
 }
 

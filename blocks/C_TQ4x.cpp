@@ -216,8 +216,7 @@ void Take(const Pins& pins, unsigned char* w, const unsigned char* m) {
   ch[CH_STATUS1] = m[5];
   ch[CH_STATUS2] = m[4];
   le::StoreU16(ch, CH_Y, GetBigEndianWord(m + 6));
-  for (unsigned bit = 0; bit < 8; ++bit)
-    pins.SetDigitalOutput(ONLINE + bit, (m[3] >> bit) & 1);
+  for (unsigned bit = 0; bit < 8; ++bit) pins.SetDigitalOutput(ONLINE + bit, (m[3] >> bit) & 1);
   ch[CH_ALIVE] = 1;
   ch[CH_AGE] = 0;
 }

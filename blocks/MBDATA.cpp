@@ -182,7 +182,8 @@ std::uint8_t FbMbdataPara(ParamRequest* request, std::uint16_t* out) {
   if (code >= 300 && code <= 315) return ChannelWrite(request, out, ch, static_cast<std::uint32_t>(code - 299));
   if (code >= -315 && code <= -300) {
     const auto i = static_cast<std::uint32_t>(-299 - code);
-    le::StoreF32(request->data, 0, ChannelValue(GetIntConfig(request->block, static_cast<std::uint8_t>(2 * i - 1)), ch, i));
+    le::StoreF32(request->data, 0,
+                 ChannelValue(GetIntConfig(request->block, static_cast<std::uint8_t>(2 * i - 1)), ch, i));
     *out = 4;
     return PARAM_OK;
   }
