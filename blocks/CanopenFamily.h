@@ -40,9 +40,7 @@ bool Handshake(const BlockPins<T>& pins, bool start);
 // a block, and in a block's private words (nullptr: none).
 std::uint32_t ByteRef(std::int16_t block, int o, int b);
 inline std::uint32_t ByteRefIn(const unsigned char* words, int o, int b) {
-  return words != nullptr
-             ? le::LoadU32(words, BYTE_REFS + 32u * static_cast<unsigned>(o) + 4u * static_cast<unsigned>(b))
-             : 0;
+  return words != nullptr ? le::LoadU32(words, BYTE_REFS + 32u * o + 4u * b) : 0;
 }
 std::uint8_t Para(int type, ParamRequest* request, std::uint16_t* out);
 
