@@ -2,8 +2,6 @@
 // puts their sixteen bytes on "R1 1".."R1 8" and "R2 1".."R2 8" (0..255).
 // Input "start"; configuration and handshake in CanopenFamily.h. Block
 // numbers 21..40.
-#include <cstring>
-
 #include "blocks/BlockSupport.h"
 #include "blocks/CanopenFamily.h"
 #include "runtime/can/CanManager.h"
@@ -36,24 +34,26 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbCpreadInit() {
   const std::int16_t b = CurrentBlock;
-  for (std::uint8_t n = 1; n <= Template.A; ++n) SetAnalogOutput(b, n, 0.0f);
-  canopen::Start(b, false);
+  const auto pins = BlockPins<Template>::Of(b);
+  for (unsigned n = 1; n <= Template.A; ++n) pins.SetAnalogOutput(n, 0.0f);
+  canopen::Start(b, pins, false);
 }
 
 void FbCpreadCalc() {
-  const std::int16_t b = CurrentBlock;
-  const bool start = !DigitalInputConnected(b, 1) || ReadDigitalInput(b, 1) == 1;
-  if (!canopen::Handshake(b, start)) return;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const bool start = pins.DigitalSlotCell(1) == UnconnectedDigital || pins.DigitalInput(1) == 1;
+  if (!canopen::Handshake(pins, start)) return;
+  const unsigned char* w = pins.PrivateWords();
   for (int o = 0; o < 2; ++o) {
     for (int k = 0; k < 8; ++k) {
-      const CanRef ref = canopen::ByteRef(b, o, k);
+      const CanRef ref = canopen::ByteRefIn(w, o, k);
       if (ref == 0) continue;
-      const auto out = static_cast<std::uint8_t>(1 + 8 * o + k);
+      const auto out = static_cast<unsigned>(1 + 8 * o + k);
       const float v = CanLoadU8(ref);
-      if (GetAnalogOutput(b, out) != v) SetAnalogOutput(b, out, v);
+      if (pins.AnalogOutput(out) != v) pins.SetAnalogOutput(out, v);
     }
   }
-  SetDigitalOutput(b, 3, 1);
+  pins.SetDigitalOutput(canopen::VALID, 1);
 }
 
 std::uint8_t FbCpreadPara(ParamRequest* request, std::uint16_t* out) { return canopen::Para(TYPE, request, out); }

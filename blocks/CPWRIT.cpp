@@ -33,19 +33,23 @@ constexpr BlockTemplate Template{.size = 103,
 static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
-void FbCpwritInit() { canopen::Start(CurrentBlock, true); }
+void FbCpwritInit() {
+  const std::int16_t b = CurrentBlock;
+  canopen::Start(b, BlockPins<Template>::Of(b), true);
+}
 
 void FbCpwritCalc() {
-  const std::int16_t b = CurrentBlock;
-  const bool start = !DigitalInputConnected(b, 1) || ReadDigitalInput(b, 1) == 1;
-  if (!canopen::Handshake(b, start)) return;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const bool start = pins.DigitalSlotCell(1) == UnconnectedDigital || pins.DigitalInput(1) == 1;
+  if (!canopen::Handshake(pins, start)) return;
+  const unsigned char* w = pins.PrivateWords();
   for (int o = 0; o < 2; ++o)
     for (int k = 0; k < 8; ++k) {
-      const CanRef ref = canopen::ByteRef(b, o, k);
-      const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(1 + 8 * o + k));
+      const CanRef ref = canopen::ByteRefIn(w, o, k);
+      const float x = pins.AnalogInput(static_cast<unsigned>(1 + 8 * o + k));
       if (ref != 0) CanStoreU8(ref, static_cast<std::uint8_t>(fconv::TruncToInt32(x) & 0xFF));
     }
-  SetDigitalOutput(b, 3, 1);
+  pins.SetDigitalOutput(canopen::VALID, 1);
 }
 
 std::uint8_t FbCpwritPara(ParamRequest* request, std::uint16_t* out) { return canopen::Para(TYPE, request, out); }

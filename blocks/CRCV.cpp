@@ -51,74 +51,77 @@ static_assert(LAST_SEQUENCE + 2 == 2 * Template.M);
 enum : std::uint8_t { WAIT = 1, SHAKE = 2, OFF = 3, CLAIM = 4, READY = 6, RECEIVING = 7 };
 enum : std::uint8_t { ID_ERR = 1, VALID = 2, DO_1 = 3 };
 
+using Pins = BlockPins<Template>;
+
 CanRef Ref(const unsigned char* w, std::uint32_t offset) { return le::LoadU32(w, offset); }
 
 // Takes a status byte over when it changed; true when it did.
-bool ReceiveStatus(std::int16_t b, unsigned char* w, CanRef ref, std::uint32_t last, std::uint8_t firstOutput) {
+bool ReceiveStatus(const Pins& pins, unsigned char* w, CanRef ref, std::uint32_t last, unsigned firstOutput) {
   const std::uint8_t bits = CanLoadU8(ref);
   if (bits == w[last]) return false;
   w[last] = bits;
-  for (std::uint8_t k = 0; k < 8; ++k) SetDigitalOutput(b, static_cast<std::uint8_t>(firstOutput + k), (bits >> k) & 1);
+  for (unsigned k = 0; k < 8; ++k) pins.SetDigitalOutput(firstOutput + k, (bits >> k) & 1);
   return true;
 }
 
-void Receive(std::int16_t b, unsigned char* w) {
+void Receive(const Pins& pins, unsigned char* w) {
   bool changed = false;
-  for (std::uint8_t j = 1; j <= 9; ++j) {
+  for (unsigned j = 1; j <= 9; ++j) {
     const CanRef ref = Ref(w, XCOMM_VALUE_REFS + 4u * (j - 1));
     if (ref == 0) continue;
-    unsigned char* y = nullptr;
-    if (!GetAnalogOutputPtr(b, j, &y)) continue;
+    unsigned char* y = pins.Element(AREA_ANALOG_OUT, j);
+    if (y == nullptr) continue;
     const std::uint32_t bits = CanLoadU32(ref);
     if (le::LoadU32(y, 0) != bits) {
       le::StoreU32(y, 0, bits);  // bit for bit
       changed = true;
     }
   }
-  if (ReceiveStatus(b, w, Ref(w, XCOMM_STATUS_A_REF), LAST_A, DO_1)) changed = true;
-  if (ReceiveStatus(b, w, Ref(w, XCOMM_STATUS_B_REF), LAST_B, DO_1 + 8)) changed = true;
+  if (ReceiveStatus(pins, w, Ref(w, XCOMM_STATUS_A_REF), LAST_A, DO_1)) changed = true;
+  if (ReceiveStatus(pins, w, Ref(w, XCOMM_STATUS_B_REF), LAST_B, DO_1 + 8)) changed = true;
   const std::uint16_t seq = CanLoadU16(Ref(w, XCOMM_SEQUENCE_REF));
   if (seq != le::LoadU16(w, LAST_SEQUENCE)) {
     le::StoreU16(w, LAST_SEQUENCE, seq);
     changed = true;
   }
   if (changed) w[SILENCE] = 0;
-  SetDigitalOutput(b, VALID, w[SILENCE] <= 20 ? 1 : 0);
+  pins.SetDigitalOutput(VALID, w[SILENCE] <= 20 ? 1 : 0);
 }
 
-void Off(std::int16_t b, unsigned char* w) {
+void Off(const Pins& pins, unsigned char* w) {
   w[XCOMM_STATE] = OFF;
-  SetDigitalOutput(b, ID_ERR, 1);
+  pins.SetDigitalOutput(ID_ERR, 1);
 }
 }  // namespace
 
 void FbCrcvInit() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   TakeOverNewConfig(b);
   std::memset(w, 0, 2 * Template.M);
-  for (std::uint8_t n = 1; n <= Template.D; ++n) SetDigitalOutput(b, n, 0);
-  for (std::uint8_t n = 1; n <= Template.A; ++n) SetAnalogOutput(b, n, 0.0f);
-  const std::int16_t node = GetIntConfig(b, 1);
+  for (unsigned n = 1; n <= Template.D; ++n) pins.SetDigitalOutput(n, 0);
+  for (unsigned n = 1; n <= Template.A; ++n) pins.SetAnalogOutput(n, 0.0f);
+  const std::int16_t node = pins.IntConfig(1);
   // A stored NodeId outside its limits names no partner: no row is touched.
   if (node < 1 || node > 24 || node == OwnCanNode() || !CanInterfacePresent()) {
-    Off(b, w);
+    Off(pins, w);
     return;
   }
   CanNodeRow& row = *CanRow(static_cast<std::uint32_t>(node));
   row.claimState = 1;
   row.claimKind = CAN_CLAIM_CROSS_COMM;
   w[XCOMM_STATE] = WAIT;
-  if (!RegisterCrossCommObjects(b, static_cast<std::uint32_t>(node), false, 0x1F, 0)) Off(b, w);
+  if (!RegisterCrossCommObjects(b, static_cast<std::uint32_t>(node), false, 0x1F, 0)) Off(pins, w);
 }
 
 void FbCrcvCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   if (w[SILENCE] <= 20) ++w[SILENCE];
-  const std::int16_t node = GetIntConfig(b, 1);
+  const std::int16_t node = pins.IntConfig(1);
   CanNodeRow* row = node >= 1 && node <= 24 ? CanRow(static_cast<std::uint32_t>(node)) : nullptr;
   if (row == nullptr) w[XCOMM_STATE] = OFF;
   switch (w[XCOMM_STATE]) {
@@ -128,14 +131,14 @@ void FbCrcvCalc() {
       if (row->nodeState == 3) {
         w[XCOMM_COUNTER] = 0;
         if (row->deviceNameIndex == CAN_NAME_OWN_FAMILY) {
-          SetDigitalOutput(b, ID_ERR, 0);
+          pins.SetDigitalOutput(ID_ERR, 0);
           row->claimState = 2;
           w[XCOMM_STATE] = SHAKE;
         } else {
-          SetDigitalOutput(b, ID_ERR, 1);
+          pins.SetDigitalOutput(ID_ERR, 1);
         }
       } else if (w[XCOMM_COUNTER] > 20) {
-        SetDigitalOutput(b, ID_ERR, 1);
+        pins.SetDigitalOutput(ID_ERR, 1);
       } else {
         ++w[XCOMM_COUNTER];
       }
@@ -150,22 +153,22 @@ void FbCrcvCalc() {
       break;
     case READY:
       if (row->nmtState == 3) {
-        Receive(b, w);
+        Receive(pins, w);
         w[XCOMM_STATE] = RECEIVING;
       } else if (row->nmtState != 1) {
         w[XCOMM_STATE] = WAIT;
-        SetDigitalOutput(b, VALID, 0);
+        pins.SetDigitalOutput(VALID, 0);
       }
       break;
     case RECEIVING:
       if (row->nmtState != 3) {
         w[XCOMM_STATE] = WAIT;
-        SetDigitalOutput(b, VALID, 0);
+        pins.SetDigitalOutput(VALID, 0);
       } else {
-        Receive(b, w);
+        Receive(pins, w);
       }
       break;
-    default: SetDigitalOutput(b, ID_ERR, 1); break;
+    default: pins.SetDigitalOutput(ID_ERR, 1); break;
   }
 }
 

@@ -64,14 +64,16 @@ enum : std::uint8_t { IN_NODE = 1, IN_TYPE = 2, IN_SUB = 3, IN_INDEX = 4, IN_VAL
 enum : std::uint8_t { IN_RW = 1, IN_TRIG = 2 };
 enum : std::uint8_t { ERR = 1, READY = 2 };
 
+using Pins = BlockPins<Template>;
+
 std::uint32_t CellOf(const unsigned char* p) {
   return PoolCell(static_cast<std::uint32_t>(p - reinterpret_cast<const unsigned char*>(BlockDataPool)) / 2);
 }
 
-void RefreshCopies(std::int16_t b, unsigned char* w) {
-  le::StoreF32(w, COPIES, GetIntParam(b, 2));
-  le::StoreF32(w, COPIES + 4, GetIntParam(b, 3));
-  le::StoreF32(w, COPIES + 8, GetIntParam(b, 4));
+void RefreshCopies(const Pins& pins, unsigned char* w) {
+  le::StoreF32(w, COPIES, pins.IntParam(2));
+  le::StoreF32(w, COPIES + 4, pins.IntParam(3));
+  le::StoreF32(w, COPIES + 8, pins.IntParam(4));
 }
 
 bool InRow(std::int32_t v, const IntParamRow& row) { return v >= row.min && v <= row.max; }
@@ -96,16 +98,16 @@ float Decode(std::int32_t type, const unsigned char* d) {
   }
 }
 
-bool Write(std::int16_t b) { return ReadDigitalInput(b, IN_RW) != 0; }
+bool Write(const Pins& pins) { return pins.DigitalInput(IN_RW) != 0; }
 
 // Fills the request record from the inputs; false when they are refused.
-bool BuildRequest(std::int16_t b, unsigned char* w) {
-  RefreshCopies(b, w);
-  const std::int32_t node = fconv::TruncToInt32(ReadAnalogInput(b, IN_NODE));
-  const std::int32_t type = fconv::TruncToInt32(ReadAnalogInput(b, IN_TYPE));
-  const std::int32_t sub = fconv::TruncToInt32(ReadAnalogInput(b, IN_SUB));
-  const float index = ReadAnalogInput(b, IN_INDEX);
-  if (node == OwnCanNode() || !InRow(ReadDigitalInput(b, IN_RW), IntRows[0]) || !InRow(node, IntRows[1]) ||
+bool BuildRequest(const Pins& pins, unsigned char* w) {
+  RefreshCopies(pins, w);
+  const std::int32_t node = fconv::TruncToInt32(pins.AnalogInput(IN_NODE));
+  const std::int32_t type = fconv::TruncToInt32(pins.AnalogInput(IN_TYPE));
+  const std::int32_t sub = fconv::TruncToInt32(pins.AnalogInput(IN_SUB));
+  const float index = pins.AnalogInput(IN_INDEX);
+  if (node == OwnCanNode() || !InRow(pins.DigitalInput(IN_RW), IntRows[0]) || !InRow(node, IntRows[1]) ||
       !InRow(type, IntRows[2]) || !InRow(sub, IntRows[3]) || !(index >= FloatRows[0].min && index <= FloatRows[0].max))
     return false;
   unsigned char* r = w + RECORD;
@@ -114,10 +116,10 @@ bool BuildRequest(std::int16_t b, unsigned char* w) {
   r[SDO_SUB_INDEX] = static_cast<std::uint8_t>(sub);
   le::StoreU16(r, SDO_INDEX, fconv::TruncToUInt16Low(index));
   le::StoreU16(r, SDO_SIZE, SizeOf(type));
-  if (Write(b)) {
-    const float x = ReadAnalogInput(b, IN_VALUE);
+  if (Write(pins)) {
+    const float x = pins.AnalogInput(IN_VALUE);
     std::uint32_t value;
-    if (ReadAnalogInput(b, IN_TYPE) == 6.0f)
+    if (pins.AnalogInput(IN_TYPE) == 6.0f)
       std::memcpy(&value, &x, 4);
     else
       value = static_cast<std::uint32_t>(fconv::TruncToInt32(x));
@@ -126,9 +128,9 @@ bool BuildRequest(std::int16_t b, unsigned char* w) {
   return true;
 }
 
-void StartRequest(std::int16_t b, unsigned char* w) {
+void StartRequest(std::int16_t b, const Pins& pins, unsigned char* w) {
   const CanRef record = CanPrivateRef(b, RECORD);
-  if ((Write(b) ? StartSdoRequest(record) : QueueCanMessage(record)) != 0) {
+  if ((Write(pins) ? StartSdoRequest(record) : QueueCanMessage(record)) != 0) {
     w[STEP] = 11;
   } else {
     le::StoreU32(w, RECORD + SDO_STATE, SDO_IDLE);
@@ -136,10 +138,10 @@ void StartRequest(std::int16_t b, unsigned char* w) {
   }
 }
 
-void Finish(std::int16_t b, unsigned char* w, float y, bool failed) {
-  SetAnalogOutput(b, 1, y);
-  SetDigitalOutput(b, ERR, failed ? 1 : 0);
-  SetDigitalOutput(b, READY, 1);
+void Finish(const Pins& pins, unsigned char* w, float y, bool failed) {
+  pins.SetAnalogOutput(1, y);
+  pins.SetDigitalOutput(ERR, failed ? 1 : 0);
+  pins.SetDigitalOutput(READY, 1);
   w[STATE] = IDLE;
 }
 
@@ -148,45 +150,47 @@ std::uint8_t LastTrig(std::uint16_t trig) { return static_cast<std::uint8_t>(tri
 
 void FbCsdoInit() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   std::memset(w, 0, 2 * Template.M);
-  SetAnalogOutput(b, 1, 0.0f);
-  SetDigitalOutput(b, ERR, 0);
-  SetDigitalOutput(b, READY, 1);
-  if (!CanInterfacePresent() || !DigitalInputConnected(b, IN_TRIG)) {
-    SetDigitalOutput(b, ERR, 1);
+  pins.SetAnalogOutput(1, 0.0f);
+  pins.SetDigitalOutput(ERR, 0);
+  pins.SetDigitalOutput(READY, 1);
+  if (!CanInterfacePresent() || pins.DigitalSlotCell(IN_TRIG) == UnconnectedDigital) {
+    pins.SetDigitalOutput(ERR, 1);
     w[STATE] = OFF;
     return;
   }
-  RefreshCopies(b, w);
-  unsigned char* p = nullptr;
-  if (GetIntParamPtr(b, 1, &p)) RepointUnconnectedDigital(b, IN_RW, CellOf(p));
+  RefreshCopies(pins, w);
+  static_assert(Template.P >= 1 && Template.F >= 2);  // the elements below exist with the instance
+  RepointUnconnectedDigital(b, IN_RW, CellOf(pins.Element(AREA_INT_PARAM, 1)));
   for (std::uint8_t k = 0; k < 3; ++k)
     RepointUnconnectedAnalog(b, static_cast<std::uint8_t>(IN_NODE + k), CellOf(w + COPIES + 4 * k));
-  if (GetFloatParamPtr(b, 1, &p)) RepointUnconnectedAnalog(b, IN_INDEX, CellOf(p));
-  if (GetFloatParamPtr(b, 2, &p)) RepointUnconnectedAnalog(b, IN_VALUE, CellOf(p));
+  RepointUnconnectedAnalog(b, IN_INDEX, CellOf(pins.Element(AREA_FLOAT_PARAM, 1)));
+  RepointUnconnectedAnalog(b, IN_VALUE, CellOf(pins.Element(AREA_FLOAT_PARAM, 2)));
   w[STATE] = START;
 }
 
 void FbCsdoCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const std::uint16_t trig = ReadDigitalInput(b, IN_TRIG);
+  const std::uint16_t trig = pins.DigitalInput(IN_TRIG);
   switch (w[STATE]) {
     case START: w[STATE] = STARTED; break;
     case STARTED: w[STATE] = IDLE; break;
     case IDLE:
       if (trig == 1 && w[LAST_TRIG] == 0) {
-        if (!BuildRequest(b, w)) {
-          SetDigitalOutput(b, ERR, 1);
-          SetDigitalOutput(b, READY, 1);
+        if (!BuildRequest(pins, w)) {
+          pins.SetDigitalOutput(ERR, 1);
+          pins.SetDigitalOutput(READY, 1);
         } else {
           w[STEP] = 0;
-          StartRequest(b, w);
-          SetDigitalOutput(b, ERR, 0);
-          SetDigitalOutput(b, READY, 0);
+          StartRequest(b, pins, w);
+          pins.SetDigitalOutput(ERR, 0);
+          pins.SetDigitalOutput(READY, 0);
           w[STATE] = TRANSFER;
         }
       }
@@ -196,18 +200,18 @@ void FbCsdoCalc() {
       w[LAST_TRIG] = LastTrig(trig);
       const unsigned char* r = w + RECORD;
       if (w[STEP] < 10) {
-        StartRequest(b, w);
+        StartRequest(b, pins, w);
       } else if (w[STEP] == 10 || w[STEP] == 20) {
-        Finish(b, w, 0.0f, true);
+        Finish(pins, w, 0.0f, true);
       } else {
         const std::uint32_t state = le::LoadU32(r, SDO_STATE);
         if (state == SDO_BUSY) {
           ++w[STEP];
         } else if (state == SDO_DONE) {
-          const float y = Write(b) ? 0.0f : Decode(fconv::TruncToInt32(ReadAnalogInput(b, IN_TYPE)), r + SDO_DATA);
-          Finish(b, w, y, false);
+          const float y = Write(pins) ? 0.0f : Decode(fconv::TruncToInt32(pins.AnalogInput(IN_TYPE)), r + SDO_DATA);
+          Finish(pins, w, y, false);
         } else {
-          Finish(b, w, 0.0f, true);
+          Finish(pins, w, 0.0f, true);
         }
       }
       break;

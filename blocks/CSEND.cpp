@@ -50,14 +50,15 @@ static_assert(SCRATCH + 8 <= 2 * Template.M);
 
 enum : std::uint8_t { START = 2, OFF = 3, RUNNING = 6 };
 
+using Pins = BlockPins<Template>;
+
 CanRef Ref(const unsigned char* w, std::uint32_t offset) { return le::LoadU32(w, offset); }
 
 // Status byte of eight digital inputs from `first`.
-std::uint8_t StatusBits(std::int16_t b, int first) {
+std::uint8_t StatusBits(const Pins& pins, unsigned first) {
   std::uint8_t bits = 0;
-  for (int k = 0; k < 8; ++k)
-    if (ReadDigitalInput(b, static_cast<std::uint8_t>(first + k)) != 0)
-      bits = static_cast<std::uint8_t>(bits | 1u << k);
+  for (unsigned k = 0; k < 8; ++k)
+    if (pins.DigitalInput(first + k) != 0) bits = static_cast<std::uint8_t>(bits | 1u << k);
   return bits;
 }
 
@@ -68,12 +69,12 @@ bool SendStatus(CanRef ref, std::uint8_t bits) {
   return true;
 }
 
-void LookAtChanges(std::int16_t b, unsigned char* w) {
-  const double delta = GetFloatParam(b, 1);
+void LookAtChanges(const Pins& pins, unsigned char* w) {
+  const double delta = pins.FloatParam(1);
   std::uint8_t counter = w[XCOMM_COUNTER];
   for (std::uint32_t j = 1; j <= 9; ++j) {
     const CanRef ref = Ref(w, XCOMM_VALUE_REFS + 4 * (j - 1));
-    const float x = ReadAnalogInput(b, static_cast<std::uint8_t>(j));
+    const float x = pins.AnalogInput(j);
     const std::uint32_t sentBits = CanLoadU32(ref);
     float sent;
     std::memcpy(&sent, &sentBits, 4);
@@ -84,34 +85,35 @@ void LookAtChanges(std::int16_t b, unsigned char* w) {
       counter = 0;
     }
   }
-  if (SendStatus(Ref(w, XCOMM_STATUS_A_REF), StatusBits(b, 1))) counter = 0;
-  if (SendStatus(Ref(w, XCOMM_STATUS_B_REF), StatusBits(b, 9))) counter = 0;
+  if (SendStatus(Ref(w, XCOMM_STATUS_A_REF), StatusBits(pins, 1))) counter = 0;
+  if (SendStatus(Ref(w, XCOMM_STATUS_B_REF), StatusBits(pins, 9))) counter = 0;
   w[XCOMM_COUNTER] = counter;
 }
 }  // namespace
 
 void FbCsendInit() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   std::memset(w, 0, 2 * Template.M);
-  SetDigitalOutput(b, 1, 0);
+  pins.SetDigitalOutput(1, 0);
   if (!CanInterfacePresent()) {
     w[XCOMM_STATE] = OFF;
     return;
   }
   w[XCOMM_STATE] = START;
   unsigned used = 1;
-  for (std::uint8_t k = 1; k <= 4; ++k)
-    if (AnalogInputConnected(b, static_cast<std::uint8_t>(2 * k)) ||
-        AnalogInputConnected(b, static_cast<std::uint8_t>(2 * k + 1)))
+  for (unsigned k = 1; k <= 4; ++k)
+    if (pins.AnalogSlotCell(2 * k) != UnconnectedAnalog || pins.AnalogSlotCell(2 * k + 1) != UnconnectedAnalog)
       used |= 1u << k;
   if (!RegisterCrossCommObjects(b, OwnCanNode(), true, used, CanPrivateRef(b, SCRATCH))) w[XCOMM_STATE] = OFF;
 }
 
 void FbCsendCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   ++w[XCOMM_COUNTER];
   switch (w[XCOMM_STATE]) {
@@ -121,8 +123,8 @@ void FbCsendCalc() {
       break;
     case RUNNING: {
       const CanNodeRow* own = CanRow(OwnCanNode());
-      SetDigitalOutput(b, 1, own != nullptr && own->nmtState == 3 ? 1 : 0);
-      if (w[XCOMM_COUNTER] % 2 == 0) LookAtChanges(b, w);
+      pins.SetDigitalOutput(1, own != nullptr && own->nmtState == 3 ? 1 : 0);
+      if (w[XCOMM_COUNTER] % 2 == 0) LookAtChanges(pins, w);
       if (w[XCOMM_COUNTER] >= 20) {
         const CanRef seq = Ref(w, XCOMM_SEQUENCE_REF);
         CanStoreU16(seq, static_cast<std::uint16_t>(CanLoadU16(seq) + 1));
@@ -130,7 +132,7 @@ void FbCsendCalc() {
       }
       break;
     }
-    default: SetDigitalOutput(b, 1, 0); break;
+    default: pins.SetDigitalOutput(1, 0); break;
   }
   CommitStagedParams(b);
 }

@@ -87,6 +87,10 @@ constexpr ConfigWrite Configuration[12] = {
     {0x1800, 1, 4, 0x180, true}, {0x1801, 2, 1, 255, false},  {0x1801, 3, 2, 1000, false}, {0x1801, 1, 4, 0x280, true},
 };
 
+using Pins = BlockPins<Template>;
+// The channel records lie at a fixed word of every instance.
+static_assert(Pins::Layout.mCount + 2 + RECORDS == 2 * FIRST_CHANNEL_WORD);
+
 unsigned char* Channel(unsigned char* w, int k) {
   return w + RECORDS + CHANNEL_RECORD_BYTES * static_cast<std::uint32_t>(k);
 }
@@ -97,31 +101,31 @@ void SetState(unsigned char* w, std::uint8_t state) {
   w[STEP] = 0;
 }
 
-void Reset(std::int16_t b, unsigned char* w) {
+void Reset(const Pins& pins, unsigned char* w) {
   SetState(w, WAIT_NODE);
-  SetDigitalOutput(b, ID_ERR, 1);
-  SetDigitalOutput(b, VALID, 0);
+  pins.SetDigitalOutput(ID_ERR, 1);
+  pins.SetDigitalOutput(VALID, 0);
   w[ROUND_ROBIN] = 0;
   for (int k = 0; k < COUPLER_CHANNELS; ++k) Channel(w, k)[CH_ALIVE] = 0;
 }
 
 int Count(const unsigned char* w) { return w[CHANNEL_COUNT] <= COUPLER_CHANNELS ? w[CHANNEL_COUNT] : 0; }
 
-void WaitForNode(std::int16_t b, unsigned char* w, CanNodeRow& row) {
-  SetDigitalOutput(b, VALID, 0);
+void WaitForNode(const Pins& pins, unsigned char* w, CanNodeRow& row) {
+  pins.SetDigitalOutput(VALID, 0);
   row.claimState = 1;
   if (row.nodeState == 3) {
     const std::uint8_t name = row.deviceNameIndex;
     if (name >= 1 && name <= 3) {
-      SetDigitalOutput(b, ID_ERR, 0);
+      pins.SetDigitalOutput(ID_ERR, 0);
       row.claimState = 2;
       w[CHANNEL_COUNT] = name == 1 ? 8 : 16;
       SetState(w, REGISTER);
     } else {
-      SetDigitalOutput(b, ID_ERR, 1);
+      pins.SetDigitalOutput(ID_ERR, 1);
     }
   } else if (w[STEP] > 10) {
-    SetDigitalOutput(b, ID_ERR, 1);
+    pins.SetDigitalOutput(ID_ERR, 1);
   } else {
     ++w[STEP];
   }
@@ -142,7 +146,7 @@ void Register(unsigned char* w, std::uint32_t node) {
   }
 }
 
-void Configure(std::int16_t b, unsigned char* w, CanNodeRow& row, std::uint32_t node) {
+void Configure(std::int16_t b, const Pins& pins, unsigned char* w, CanNodeRow& row, std::uint32_t node) {
   unsigned char* r = w + SDO;
   if (w[STEP] < 10) {
     std::memset(r, 0, SDO_RECORD_BYTES);
@@ -164,7 +168,7 @@ void Configure(std::int16_t b, unsigned char* w, CanNodeRow& row, std::uint32_t 
     else
       ++w[STEP];
   } else if (w[STEP] == 10 || w[STEP] == 20) {
-    Reset(b, w);
+    Reset(pins, w);
   } else {
     switch (le::LoadU32(r, SDO_STATE)) {
       case SDO_BUSY: ++w[STEP]; break;
@@ -172,7 +176,7 @@ void Configure(std::int16_t b, unsigned char* w, CanNodeRow& row, std::uint32_t 
         w[STEP] = 0;
         ++w[CONFIG_STEP];
         break;
-      default: Reset(b, w); break;
+      default: Reset(pins, w); break;
     }
   }
 }
@@ -200,11 +204,11 @@ void Send(unsigned char* w) {
   }
 }
 
-void Take(std::int16_t b, unsigned char* w, const unsigned char* m) {
+void Take(const Pins& pins, unsigned char* w, const unsigned char* m) {
   const int channel = m[0];
   if (channel == 0) return;
   if (channel > Count(w)) {
-    SetDigitalOutput(b, VALID, 0);
+    pins.SetDigitalOutput(VALID, 0);
     return;
   }
   unsigned char* ch = Channel(w, channel - 1);
@@ -212,21 +216,20 @@ void Take(std::int16_t b, unsigned char* w, const unsigned char* m) {
   ch[CH_STATUS1] = m[5];
   ch[CH_STATUS2] = m[4];
   le::StoreU16(ch, CH_Y, GetBigEndianWord(m + 6));
-  for (std::uint8_t bit = 0; bit < 8; ++bit)
-    SetDigitalOutput(b, static_cast<std::uint8_t>(ONLINE + bit), (m[3] >> bit) & 1);
+  for (unsigned bit = 0; bit < 8; ++bit) pins.SetDigitalOutput(ONLINE + bit, (m[3] >> bit) & 1);
   ch[CH_ALIVE] = 1;
   ch[CH_AGE] = 0;
 }
 
-void Receive(std::int16_t b, unsigned char* w) {
+void Receive(const Pins& pins, unsigned char* w) {
   const int count = Count(w);
   for (int k = 0; k < count; ++k)
     if (Channel(w, k)[CH_AGE] < 255) ++Channel(w, k)[CH_AGE];
-  if (const unsigned char* m0 = CanRefBytes(le::LoadU32(w, RX0), 8)) Take(b, w, m0);
+  if (const unsigned char* m0 = CanRefBytes(le::LoadU32(w, RX0), 8)) Take(pins, w, m0);
   if (const unsigned char* m1 = CanRefBytes(le::LoadU32(w, RX1), 8);
       m1 != nullptr && std::memcmp(m1, w + LAST_RX1, 8)) {
     std::memcpy(w + LAST_RX1, m1, 8);
-    Take(b, w, m1);
+    Take(pins, w, m1);
   }
   for (int k = 0; k < count; ++k)
     if (Channel(w, k)[CH_AGE] > 2 * count) Channel(w, k)[CH_ALIVE] = 0;
@@ -234,37 +237,35 @@ void Receive(std::int16_t b, unsigned char* w) {
 }  // namespace
 
 unsigned char* CouplerChannelRecord(std::int32_t coupler, std::int32_t wordIndex) {
-  if (coupler < 21 || coupler > 25 || !LiveBlockOfType(coupler, TYPE)) return nullptr;
+  if (coupler < 21 || coupler > 25) return nullptr;
   const std::int32_t offset = wordIndex - static_cast<std::int32_t>(FIRST_CHANNEL_WORD);
   if (offset < 0 || offset % 9 != 0 || offset / 9 >= COUPLER_CHANNELS) return nullptr;
-  unsigned char* w = PrivateWordBytes(static_cast<std::int16_t>(coupler));
-  unsigned char* instance = InstanceBytes(static_cast<std::int16_t>(coupler));
-  // The records lie in the private words, wherever the instance puts them.
-  if (w == nullptr || instance == nullptr || w + RECORDS != instance + 2 * FIRST_CHANNEL_WORD) return nullptr;
-  return Channel(w, offset / 9);
+  unsigned char* w = Pins::Of(static_cast<std::int16_t>(coupler)).PrivateWords();
+  return w != nullptr ? Channel(w, offset / 9) : nullptr;
 }
 
 void FbCTq4xInit() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   TakeOverNewConfig(b);
   std::memset(w, 0, 2 * Template.M);
-  for (std::uint8_t n = 1; n <= Template.D; ++n) SetDigitalOutput(b, n, 0);
+  for (unsigned n = 1; n <= Template.D; ++n) pins.SetDigitalOutput(n, 0);
   if (!CanInterfacePresent()) {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     w[STATE] = OFF;
     return;
   }
   for (int k = 1; k <= COUPLER_CHANNELS; ++k)
-    SetAnalogOutput(b, static_cast<std::uint8_t>(k), static_cast<float>(1000 * b + static_cast<int>(ChannelWord(k))));
-  const std::int16_t node = GetIntConfig(b, 1);
+    pins.SetAnalogOutput(static_cast<unsigned>(k), static_cast<float>(1000 * b + static_cast<int>(ChannelWord(k))));
+  const std::int16_t node = pins.IntConfig(1);
   CanNodeRow* row = node >= 2 && node <= 42 ? CanRow(static_cast<std::uint32_t>(node)) : nullptr;
   if (row == nullptr || node == OwnCanNode()) {
-    SetDigitalOutput(b, ID_ERR, 1);
+    pins.SetDigitalOutput(ID_ERR, 1);
     w[STATE] = OFF;
   } else if (row->claimState == 1) {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     w[STATE] = OFF;
   } else {
     row->claimState = 1;
@@ -274,37 +275,38 @@ void FbCTq4xInit() {
 
 void FbCTq4xCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const std::int16_t node = GetIntConfig(b, 1);
+  const std::int16_t node = pins.IntConfig(1);
   CanNodeRow* row = node >= 2 && node <= 42 ? CanRow(static_cast<std::uint32_t>(node)) : nullptr;
   if (row == nullptr) w[STATE] = OFF;
   switch (w[STATE]) {
-    case WAIT_NODE: WaitForNode(b, w, *row); break;
+    case WAIT_NODE: WaitForNode(pins, w, *row); break;
     case REGISTER: Register(w, static_cast<std::uint32_t>(node)); break;
-    case CONFIGURE: Configure(b, w, *row, static_cast<std::uint32_t>(node)); break;
+    case CONFIGURE: Configure(b, pins, w, *row, static_cast<std::uint32_t>(node)); break;
     case READY:
       if (row->nmtState == 3) {
         for (int k = 0; k < COUPLER_CHANNELS; ++k) Channel(w, k)[CH_AGE] = 0;
         SetState(w, RUNNING);
       } else if (row->nmtState != 1) {
-        Reset(b, w);
+        Reset(pins, w);
       }
       break;
     case RUNNING:
       if (row->nmtState == 1) {
-        if (++w[WAIT] >= 22) Reset(b, w);
+        if (++w[WAIT] >= 22) Reset(pins, w);
       } else if (row->nmtState == 3) {
-        SetDigitalOutput(b, VALID, 1);
+        pins.SetDigitalOutput(VALID, 1);
         w[WAIT] = 0;
         Send(w);
-        Receive(b, w);
+        Receive(pins, w);
       } else {
-        Reset(b, w);
+        Reset(pins, w);
         w[WAIT] = 0;
       }
       break;
-    default: SetDigitalOutput(b, ID_ERR, 1); break;
+    default: pins.SetDigitalOutput(ID_ERR, 1); break;
   }
 }
 

@@ -93,9 +93,14 @@ constexpr std::uint8_t NONE = 0xFF;
 constexpr std::uint8_t FIRST_SUPERVISION_STEP = 16, END_OF_SUPERVISION = 24;
 constexpr std::uint8_t VARIANT_DMS = 20;
 
+using Pins = BlockPins<Template>;
+// The slot records lie at a fixed word of every instance.
+static_assert(Pins::Layout.mCount + 2 + SLOTS == 2 * VL_FIRST_SLOT_WORD);
+
 // What the coupler works on in one calc.
 struct Coupler {
   std::int16_t block;
+  Pins pins;
   unsigned char* w;
   std::uint32_t node;
   CanNodeRow* row;  // nullptr when the node has no row
@@ -131,8 +136,8 @@ void SetCouplerState(unsigned char* w, std::uint8_t state) {
 
 void RestartCoupler(const Coupler& c) {
   SetCouplerState(c.w, WAIT_NODE);
-  SetDigitalOutput(c.block, ID_ERR, 1);
-  SetDigitalOutput(c.block, VALID, 0);
+  c.pins.SetDigitalOutput(ID_ERR, 1);
+  c.pins.SetDigitalOutput(VALID, 0);
   c.w[STEP_INDEX] = 0;
   c.w[STATUS_PHASE] = 0;
   for (int s = 0; s < VL_SLOTS; ++s) {
@@ -208,23 +213,23 @@ bool TimedOut(const unsigned char* w) { return w[STEP] == 10 || w[STEP] == 20; }
 // ---- state 1 -------------------------------------------------------------------------------
 
 void WaitForNode(const Coupler& c) {
-  SetDigitalOutput(c.block, VALID, 0);
+  c.pins.SetDigitalOutput(VALID, 0);
   c.row->claimState = 1;
   if (c.row->nodeState == 3) {
     const std::uint8_t name = c.row->deviceNameIndex;
     if (name >= 5 && name <= 7) {
-      SetDigitalOutput(c.block, ID_ERR, 0);
+      c.pins.SetDigitalOutput(ID_ERR, 0);
       c.row->claimState = 2;
       CollectParamLists(c.w);
       CollectRuntimeLists(c.w);
       SetCouplerState(c.w, READ_INFO);
     } else {
-      SetDigitalOutput(c.block, ID_ERR, 1);
+      c.pins.SetDigitalOutput(ID_ERR, 1);
     }
   } else if (c.w[STEP] <= 10) {
     ++c.w[STEP];
   } else {
-    SetDigitalOutput(c.block, ID_ERR, 1);
+    c.pins.SetDigitalOutput(ID_ERR, 1);
   }
 }
 
@@ -640,7 +645,7 @@ void RunExchange(const Coupler& c) {
   if (c.w[VARIANT] >= VARIANT_DMS) RuntimeRequestCycle(c);
   if (c.w[STATE] != RUNNING) return;
   if (c.row->nmtState == 3) {
-    SetDigitalOutput(c.block, VALID, 1);
+    c.pins.SetDigitalOutput(VALID, 1);
     MarkInputsValid(c.w);
     StatusQueryCycle(c);
     WriteProcessOutputs(c.w);
@@ -649,28 +654,28 @@ void RunExchange(const Coupler& c) {
   }
 }
 
-void CVl5xStart(std::int16_t b, unsigned char* w) {
+void CVl5xStart(std::int16_t b, const Pins& pins, unsigned char* w) {
   TakeOverNewConfig(b);
   std::memset(w, 0, 2 * Template.M);
-  for (std::uint8_t n = 1; n <= Template.D; ++n) SetDigitalOutput(b, n, 0);
+  for (unsigned n = 1; n <= Template.D; ++n) pins.SetDigitalOutput(n, 0);
   if (!CanInterfacePresent()) {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     SetCouplerState(w, FAILED);
     return;
   }
   for (int n = 1; n <= VL_SLOTS; ++n)
-    SetAnalogOutput(b, static_cast<std::uint8_t>(n), static_cast<float>(VlSlotLocator(b, n)));
-  const std::int16_t node = GetIntConfig(b, 1);
+    pins.SetAnalogOutput(static_cast<unsigned>(n), static_cast<float>(VlSlotLocator(b, n)));
+  const std::int16_t node = pins.IntConfig(1);
   CanNodeRow* row = VlCouplerNodeRow(node);
   if (row == nullptr) {
     // A stored node outside 2..42 has no row: nothing is touched.
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     SetCouplerState(w, FAILED);
   } else if (node == static_cast<std::int16_t>(OwnCanNode())) {
-    SetDigitalOutput(b, ID_ERR, 1);
+    pins.SetDigitalOutput(ID_ERR, 1);
     SetCouplerState(w, FAILED);
   } else if (row->claimState == 1) {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     SetCouplerState(w, FAILED);
   } else {
     row->claimState = 1;
@@ -685,15 +690,9 @@ unsigned char* VlSlotRecordAt(std::int32_t coupler, std::int32_t wordIndex) {
 }
 
 unsigned char* VlSlotRecordOf(std::int32_t coupler, int n) {
-  if (coupler < VL_FIRST_COUPLER || coupler > VL_LAST_COUPLER || n < 1 || n > VL_SLOTS ||
-      !LiveBlockOfType(coupler, TYPE))
-    return nullptr;
-  const auto b = static_cast<std::int16_t>(coupler);
-  unsigned char* w = PrivateWordBytes(b);
-  unsigned char* instance = InstanceBytes(b);
-  // The records lie in the private words, wherever the instance puts them.
-  if (w == nullptr || instance == nullptr || w + SLOTS != instance + 2 * VL_FIRST_SLOT_WORD) return nullptr;
-  return Slot(w, n - 1);
+  if (coupler < VL_FIRST_COUPLER || coupler > VL_LAST_COUPLER || n < 1 || n > VL_SLOTS) return nullptr;
+  unsigned char* w = Pins::Of(static_cast<std::int16_t>(coupler)).PrivateWords();
+  return w != nullptr ? Slot(w, n - 1) : nullptr;
 }
 
 unsigned char* VlCouplerRequestRecord(std::int32_t coupler) {
@@ -703,20 +702,22 @@ unsigned char* VlCouplerRequestRecord(std::int32_t coupler) {
 
 void FbCVl5xInit() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) CVl5xStart(b, w);
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) CVl5xStart(b, pins, w);
 }
 
 void FbCVl5xCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const std::int16_t node = GetIntConfig(b, 1);
-  const Coupler c{b, w, static_cast<std::uint32_t>(node), VlCouplerNodeRow(node)};
+  const std::int16_t node = pins.IntConfig(1);
+  const Coupler c{b, pins, w, static_cast<std::uint32_t>(node), VlCouplerNodeRow(node)};
   // Errors of the start step keep the coupler in state 3 until the next one.
   const bool startError =
-      c.row == nullptr || GetDigitalOutput(b, ET_ERR) != 0 || node == static_cast<std::int16_t>(OwnCanNode());
+      c.row == nullptr || pins.DigitalOutput(ET_ERR) != 0 || node == static_cast<std::int16_t>(OwnCanNode());
   if (startError) {
-    if (w[STATE] == FAILED) SetDigitalOutput(b, ID_ERR, 1);
+    if (w[STATE] == FAILED) pins.SetDigitalOutput(ID_ERR, 1);
     CommitStagedParams(b);
     return;
   }
@@ -734,7 +735,7 @@ void FbCVl5xCalc() {
       }
       break;
     case RUNNING: RunExchange(c); break;
-    default: SetDigitalOutput(b, ID_ERR, 1); break;
+    default: pins.SetDigitalOutput(ID_ERR, 1); break;
   }
   CommitStagedParams(b);
 }

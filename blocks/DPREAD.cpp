@@ -38,13 +38,13 @@ constexpr BlockTemplate Template{.size = 72,
                                  .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void DpreadStartHelper(std::int16_t block) {
+void DpreadStartHelper(const BlockPins<Template>& pins) {
   if (WarmStart == 1) return;
-  for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
+  for (unsigned n = 1; n <= 4; ++n) pins.SetDigitalOutput(n, 0);
 }
 }  // namespace
 
-void FbDpreadInit() { DpreadStartHelper(CurrentBlock); }
+void FbDpreadInit() { DpreadStartHelper(BlockPins<Template>::Of(CurrentBlock)); }
 
 std::uint8_t FbDpreadPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
@@ -52,17 +52,17 @@ void FbDpreadCalc() {
   const std::int16_t b = CurrentBlock;
   unsigned char* r = DpReadRecord(b);
   if (r == nullptr) return;
+  const auto pins = BlockPins<Template>::Of(b);
   for (int byte = 0; byte < 2; ++byte) {
     std::uint8_t bits = 0;
     for (int k = 0; k < 8; ++k)
-      if (ReadDigitalInput(b, static_cast<std::uint8_t>(8 * byte + k + 1)) != 0)
+      if (pins.DigitalInput(static_cast<unsigned>(8 * byte + k + 1)) != 0)
         bits = static_cast<std::uint8_t>(bits | (1u << k));
     r[DP_RECORD_DIGITAL + byte] = bits;
   }
-  for (std::uint32_t n = 1; n <= 6; ++n)
-    le::StoreF32(r, DpRecordAnalog(n), ReadAnalogInput(b, static_cast<std::uint8_t>(n)));
+  for (std::uint32_t n = 1; n <= 6; ++n) le::StoreF32(r, DpRecordAnalog(n), pins.AnalogInput(n));
   const std::uint8_t errors = BusErrorBits();
-  for (std::uint8_t k = 0; k < 4; ++k) SetDigitalOutput(b, static_cast<std::uint8_t>(k + 1), (errors >> k) & 1);
+  for (unsigned k = 0; k < 4; ++k) pins.SetDigitalOutput(k + 1, (errors >> k) & 1);
 }
 
 namespace {

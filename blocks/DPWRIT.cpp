@@ -43,8 +43,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void DpwritStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  for (std::uint8_t n = 1; n <= 21; ++n) SetDigitalOutput(block, n, 0);
-  for (std::uint8_t n = 1; n <= 6; ++n) SetAnalogOutput(block, n, 0.0f);
+  const auto pins = BlockPins<Template>::Of(block);
+  for (unsigned n = 1; n <= 21; ++n) pins.SetDigitalOutput(n, 0);
+  for (unsigned n = 1; n <= 6; ++n) pins.SetAnalogOutput(n, 0.0f);
   if (unsigned char* flag = DpWriteInvalidFlag(block)) *flag = 0;
 }
 }  // namespace
@@ -57,22 +58,22 @@ void FbDpwritCalc() {
   const std::int16_t b = CurrentBlock;
   const unsigned char* w = DpWriteRecord(b);
   if (w == nullptr) return;
+  const auto pins = BlockPins<Template>::Of(b);
   for (int byte = 0; byte < 2; ++byte)
     for (int k = 0; k < 8; ++k)
-      SetDigitalOutput(b, static_cast<std::uint8_t>(8 * byte + k + 1), (w[DP_RECORD_DIGITAL + byte] >> k) & 1);
+      pins.SetDigitalOutput(static_cast<unsigned>(8 * byte + k + 1), (w[DP_RECORD_DIGITAL + byte] >> k) & 1);
   std::uint16_t valid = 1;
   for (std::uint32_t n = 1; n <= 6; ++n) {
     const float v = le::LoadF32(w, DpRecordAnalog(n));
     if (v >= -29999.0f && v <= 999999.0f)
-      SetAnalogOutput(b, static_cast<std::uint8_t>(n), v);
+      pins.SetAnalogOutput(n, v);
     else
       valid = 0;  // NaN fails the test too
   }
-  SetDigitalOutput(b, OUT_VALID, valid);
+  pins.SetDigitalOutput(OUT_VALID, valid);
   if (unsigned char* flag = DpWriteInvalidFlag(b)) *flag = valid ? 0 : 1;
   const std::uint8_t errors = BusErrorBits();
-  for (std::uint8_t k = 0; k < 4; ++k)
-    SetDigitalOutput(b, static_cast<std::uint8_t>(OUT_BUS_ERRORS + k), (errors >> k) & 1);
+  for (unsigned k = 0; k < 4; ++k) pins.SetDigitalOutput(OUT_BUS_ERRORS + k, (errors >> k) & 1);
 }
 
 namespace {

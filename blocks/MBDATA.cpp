@@ -74,6 +74,8 @@ constexpr std::uint32_t IntParamRef(std::uint32_t i) { return 2 * (63 + 2 * i - 
 constexpr std::uint32_t FloatParamRef(std::uint32_t i) { return 2 * (95 + 2 * i - 1); }
 static_assert(FloatParamRef(16) + 4 == 2 * 128);
 
+using Pins = BlockPins<Template>;
+
 unsigned char* Channels(std::int16_t block) {
   unsigned char* p = nullptr;
   std::uint16_t m = 0;
@@ -86,29 +88,43 @@ std::uint32_t CellOf(const unsigned char* element) {
   return PoolCell(static_cast<std::uint32_t>(element - pool) / 2);
 }
 
+// True when the live block holding the cell is target, as
+// LiveBlockAtCell(cell, -1) == target: instances do not overlap, so for a
+// target 1..MAX_BLOCK it is enough that the cell lies in the target's own
+// instance, without walking the block table from block 1.
+bool CellOfBlock(std::uint32_t cell, std::int16_t target) {
+  if (target < 1 || target > MAX_BLOCK) return LiveBlockAtCell(cell, -1) == target;
+  if (!IsPoolCell(cell)) return false;
+  const std::uint32_t word = PoolWordOfCell(cell);
+  const std::int32_t start = InstanceWord(target);
+  const BlockTypeRow* row = BlockRow(target);
+  if (start < 0 || row == nullptr || row->tmpl == nullptr || word >= BLOCK_DATA_POOL_WORDS) return false;
+  return word >= static_cast<std::uint32_t>(start) && word < static_cast<std::uint32_t>(start) + row->tmpl->size;
+}
+
 // The channel's value: the target's active parameter, 0.0 without one. A
-// reference is used only while it still lies in the channel's block.
-float ChannelValue(std::int16_t block, const unsigned char* ch, std::uint32_t i) {
-  const std::int16_t target = GetIntConfig(block, static_cast<std::uint8_t>(2 * i - 1));
+// reference is used only while it still lies in the channel's target block.
+float ChannelValue(std::int16_t target, const unsigned char* ch, std::uint32_t i) {
   const std::uint32_t intRef = le::LoadU32(ch, IntParamRef(i));
   const std::uint32_t floatRef = le::LoadU32(ch, FloatParamRef(i));
-  if (intRef != 0 && LiveBlockAtCell(intRef, -1) == target)
+  if (intRef != 0 && CellOfBlock(intRef, target))
     return static_cast<float>(static_cast<std::int16_t>(ReadDigitalCell(intRef)));
-  if (floatRef != 0 && LiveBlockAtCell(floatRef, -1) == target) return ReadAnalogCell(floatRef);
+  if (floatRef != 0 && CellOfBlock(floatRef, target)) return ReadAnalogCell(floatRef);
   return 0.0f;
 }
 
 void MbdataStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* ch = Channels(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* ch = pins.PrivateWords();
   if (ch == nullptr) return;
   for (std::uint32_t i = 1; i <= CHANNELS; ++i) {
     le::StoreU32(ch, OperationRef(i), 0);
     le::StoreU16(ch, AccessCode(i), 0);
     le::StoreU32(ch, IntParamRef(i), 0);
     le::StoreU32(ch, FloatParamRef(i), 0);
-    const std::int16_t target = GetIntConfig(block, static_cast<std::uint8_t>(2 * i - 1));
-    const std::int16_t n = GetIntConfig(block, static_cast<std::uint8_t>(2 * i));
+    const std::int16_t target = pins.IntConfig(2 * i - 1);
+    const std::int16_t n = pins.IntConfig(2 * i);
     // Only the numbers a configuration row admits name a parameter: a stored
     // negative number must not turn into a block-specific code.
     if (target < 1 || target > MAX_BLOCK || n < 1 || n > 99) continue;
@@ -165,7 +181,9 @@ std::uint8_t FbMbdataPara(ParamRequest* request, std::uint16_t* out) {
   if (ch == nullptr) return PARAM_NO_BLOCK;
   if (code >= 300 && code <= 315) return ChannelWrite(request, out, ch, static_cast<std::uint32_t>(code - 299));
   if (code >= -315 && code <= -300) {
-    le::StoreF32(request->data, 0, ChannelValue(request->block, ch, static_cast<std::uint32_t>(-299 - code)));
+    const auto i = static_cast<std::uint32_t>(-299 - code);
+    le::StoreF32(request->data, 0,
+                 ChannelValue(GetIntConfig(request->block, static_cast<std::uint8_t>(2 * i - 1)), ch, i));
     *out = 4;
     return PARAM_OK;
   }
@@ -173,11 +191,10 @@ std::uint8_t FbMbdataPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 void FbMbdataCalc() {
-  const std::int16_t b = CurrentBlock;
-  const unsigned char* ch = Channels(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  const unsigned char* ch = pins.PrivateWords();
   if (ch == nullptr) return;
-  for (std::uint32_t i = 1; i <= CHANNELS; ++i)
-    SetAnalogOutput(b, static_cast<std::uint8_t>(i), ChannelValue(b, ch, i));
+  for (std::uint32_t i = 1; i <= CHANNELS; ++i) pins.SetAnalogOutput(i, ChannelValue(pins.IntConfig(2 * i - 1), ch, i));
 }
 
 namespace {

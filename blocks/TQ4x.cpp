@@ -45,34 +45,36 @@ static_assert(LAST_CHANGES + 1 == 2 * Template.M);
 enum : std::uint8_t { ET_ERR = 1, VALID = 2, XFAIL = 3 };
 enum : std::uint8_t { IN_CX = 1, IN_W = 2, IN_YMAN = 3 };
 
+using Pins = BlockPins<Template>;
+
 unsigned char* Record(const unsigned char* w) {
   return CouplerChannelRecord(le::LoadI16(w, COUPLER), le::LoadI16(w, INDEX));
 }
 
-void Exchange(std::int16_t b, unsigned char* w, unsigned char* ch) {
-  SetDigitalOutput(b, VALID, ch[CH_ALIVE]);
-  SetDigitalOutput(b, XFAIL, ch[CH_STATUS1] & 0x10);
+void Exchange(const Pins& pins, unsigned char* w, unsigned char* ch) {
+  pins.SetDigitalOutput(VALID, ch[CH_ALIVE]);
+  pins.SetDigitalOutput(XFAIL, ch[CH_STATUS1] & 0x10);
   constexpr double tenth = 0.1f;
-  SetAnalogOutput(b, 1, static_cast<float>(le::LoadI16(ch, CH_X) * tenth));
-  SetAnalogOutput(b, 2, static_cast<float>(le::LoadI16(ch, CH_Y) * tenth));
-  SetAnalogOutput(b, 3, ch[CH_STATUS1]);
-  SetAnalogOutput(b, 4, ch[CH_STATUS2]);
+  pins.SetAnalogOutput(1, static_cast<float>(le::LoadI16(ch, CH_X) * tenth));
+  pins.SetAnalogOutput(2, static_cast<float>(le::LoadI16(ch, CH_Y) * tenth));
+  pins.SetAnalogOutput(3, ch[CH_STATUS1]);
+  pins.SetAnalogOutput(4, ch[CH_STATUS2]);
   std::uint8_t changes = ch[CH_SEND_PENDING] ? ch[CH_CHANGES] : 0;
   std::uint8_t commands = ch[CH_COMMANDS];
-  for (std::uint8_t k = 0; k < 5; ++k) {
-    const bool set = ReadDigitalInput(b, static_cast<std::uint8_t>(k + 1)) != 0;
+  for (unsigned k = 0; k < 5; ++k) {
+    const bool set = pins.DigitalInput(k + 1) != 0;
     if (set != (((commands >> k) & 1) != 0)) {
       commands = static_cast<std::uint8_t>(commands ^ (1u << k));
       changes = static_cast<std::uint8_t>(changes | (1u << k));
     }
   }
   ch[CH_COMMANDS] = commands;
-  const std::uint16_t wTenths = fconv::TruncToUInt16Low(static_cast<double>(ReadAnalogInput(b, IN_W)) * 10.0);
+  const std::uint16_t wTenths = fconv::TruncToUInt16Low(static_cast<double>(pins.AnalogInput(IN_W)) * 10.0);
   if (wTenths != le::LoadU16(ch, CH_W)) {
     le::StoreU16(ch, CH_W, wTenths);
     changes |= 0x80;
   }
-  const std::uint16_t yTenths = fconv::TruncToUInt16Low(static_cast<double>(ReadAnalogInput(b, IN_YMAN)) * 10.0);
+  const std::uint16_t yTenths = fconv::TruncToUInt16Low(static_cast<double>(pins.AnalogInput(IN_YMAN)) * 10.0);
   if (yTenths != le::LoadU16(ch, CH_YMAN)) {
     le::StoreU16(ch, CH_YMAN, yTenths);
     changes |= 0x40;
@@ -85,11 +87,11 @@ void Exchange(std::int16_t b, unsigned char* w, unsigned char* ch) {
 }  // namespace
 
 void FbTq4xInit() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  SetDigitalOutput(b, ET_ERR, 0);
-  const std::uint16_t n = fconv::TruncToUInt16Low(ReadAnalogInput(b, IN_CX));
+  pins.SetDigitalOutput(ET_ERR, 0);
+  const std::uint16_t n = fconv::TruncToUInt16Low(pins.AnalogInput(IN_CX));
   le::StoreI16(w, COUPLER, static_cast<std::int16_t>(n / 1000));
   le::StoreI16(w, INDEX, static_cast<std::int16_t>(n % 1000));
   le::StoreU16(w, STATE_COPY, 0);
@@ -99,32 +101,31 @@ void FbTq4xInit() {
   if (ch != nullptr && ch[CH_CLAIMED] == 0) {
     ch[CH_CLAIMED] = 1;
   } else {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
   }
-  for (std::uint8_t k = 1; k <= 4; ++k) SetAnalogOutput(b, k, 0.0f);
-  SetDigitalOutput(b, VALID, 0);
-  SetDigitalOutput(b, XFAIL, 0);
+  for (unsigned k = 1; k <= 4; ++k) pins.SetAnalogOutput(k, 0.0f);
+  pins.SetDigitalOutput(VALID, 0);
+  pins.SetDigitalOutput(XFAIL, 0);
   w[LAST_CHANGES] = 0;
   std::uint8_t connected = 0;
-  if (AnalogInputConnected(b, IN_W)) connected |= 0x80;
-  if (AnalogInputConnected(b, IN_YMAN)) connected |= 0x40;
-  for (std::uint8_t k = 0; k < 5; ++k)
-    if (DigitalInputConnected(b, static_cast<std::uint8_t>(k + 1)))
-      connected = static_cast<std::uint8_t>(connected | 1u << k);
+  if (pins.AnalogSlotCell(IN_W) != UnconnectedAnalog) connected |= 0x80;
+  if (pins.AnalogSlotCell(IN_YMAN) != UnconnectedAnalog) connected |= 0x40;
+  for (unsigned k = 0; k < 5; ++k)
+    if (pins.DigitalSlotCell(k + 1) != UnconnectedDigital) connected = static_cast<std::uint8_t>(connected | 1u << k);
   w[CONNECTED] = connected;
 }
 
 void FbTq4xCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
-  if (w == nullptr || GetDigitalOutput(b, ET_ERR) != 0) return;
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
+  if (w == nullptr || pins.DigitalOutput(ET_ERR) != 0) return;
   unsigned char* ch = Record(w);
   if (ch == nullptr) {
-    SetDigitalOutput(b, ET_ERR, 1);
+    pins.SetDigitalOutput(ET_ERR, 1);
     return;
   }
   const std::uint16_t state = le::LoadU16(w, STATE_COPY);
-  if (state == 4 || state == 6 || state == 7) Exchange(b, w, ch);
+  if (state == 4 || state == 6 || state == 7) Exchange(pins, w, ch);
   le::StoreU16(w, STATE_COPY, ch[CH_STATE]);
 }
 

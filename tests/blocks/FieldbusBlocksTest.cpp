@@ -342,4 +342,23 @@ TEST_F(FieldbusBlocksTest, MbdataTargetsChangeOnlyAtTheNextStartPass) {
   EXPECT_EQ(Para(56, 300, 1.0f).result, 'g');
 }
 
+TEST_F(FieldbusBlocksTest, MbdataReadsAReferenceOnlyWhileItLiesInTheChannelsBlock) {
+  Boot("120 SOURCE g1 f1=1.5; 121 SOURCE g1 p120 f1=2.5; 56 MBDATA g1 p121 k1=120 k2=3");
+  unsigned char* k = nullptr;
+  ASSERT_TRUE(GetIntConfigPtr(56, 1, &k));
+  // The active "Block 1" changes under the reference resolved at the start
+  // pass (into block 120): a reference outside the named block reads 0.0.
+  struct Case {
+    std::int16_t block;
+    float value;
+  };
+  const Case cases[] = {{120, 1.5f}, {121, 0.0f}, {0, 0.0f}, {450, 0.0f}, {-1, 0.0f}, {120, 1.5f}};
+  for (const Case& c : cases) {
+    le::StoreI16(k, 0, c.block);
+    EngineCycle();
+    EXPECT_EQ(GetAnalogOutput(56, 1), c.value) << c.block;
+    EXPECT_EQ(F32(Para(56, -300)), c.value) << c.block;
+  }
+}
+
 }  // namespace
