@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/CellSpace.h"
 
 namespace {
@@ -201,7 +202,7 @@ void MeanClear(MeanState& s, MeanOutputs& o) {
   s.index = 0;
   s.filling = 1;
   s.sum = 0.0f;
-  for (float& v : s.ring) v = 0.0f;
+  for (int i = 0; i < MEAN_RING; ++i) le::StoreF32(s.ring, 4u * i, 0.0f);
 }
 
 namespace {
@@ -212,9 +213,9 @@ void MeanTakeSample(MeanState& s, MeanOutputs& o, float x, int valNo) {
   if (s.filling == 1)
     o.mean = static_cast<float>((static_cast<double>(i) * o.mean + x) / (i + 1));
   else
-    o.mean = static_cast<float>((static_cast<double>(x) - s.ring[i]) / valNo + o.mean);
+    o.mean = static_cast<float>((static_cast<double>(x) - le::LoadF32(s.ring, 4u * i)) / valNo + o.mean);
   s.sum = static_cast<float>(static_cast<double>(s.sum) + x);
-  s.ring[i] = x;
+  le::StoreF32(s.ring, 4u * i, x);
   ++i;
   if (i >= valNo) {
     s.holdCounter = fconv::SatToUInt16(0.8f / s.sampleTime);

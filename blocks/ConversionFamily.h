@@ -70,7 +70,7 @@ struct MeanState {
   std::uint16_t index;
   std::uint16_t filling;
   float sum;
-  float ring[MEAN_RING];
+  unsigned char* ring;  // MEAN_RING f32 samples, little-endian, where the block keeps them
 };
 struct MeanOutputs {
   float mean;
