@@ -69,11 +69,6 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 using Pins = BlockPins<Template>;
 
-// x(k) and y(k) are float configuration data 2k - 1 and 2k: pairs of f32
-// from the first datum on; the slopes lie in the private words.
-float CurveX(const unsigned char* curve, int k) { return le::LoadF32(curve, 8u * (k - 1)); }
-float CurveY(const unsigned char* curve, int k) { return le::LoadF32(curve, 8u * (k - 1) + 4u); }
-
 void CharStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
   const auto pins = Pins::Of(block);
@@ -81,8 +76,8 @@ void CharStartHelper(std::int16_t block) {
     const unsigned char* curve = pins.Element(AREA_FLOAT_CONFIG, 1);
     float x[CURVE_POINTS], y[CURVE_POINTS], slopes[CURVE_MAX_SEGMENTS] = {};
     for (int k = 1; k <= CURVE_POINTS; ++k) {
-      x[k - 1] = CurveX(curve, k);
-      y[k - 1] = CurveY(curve, k);
+      x[k - 1] = CurvePairX(curve, k);
+      y[k - 1] = CurvePairY(curve, k);
     }
     CharSlopes(x, y, pins.IntConfig(1), slopes);
     for (int s = 0; s < CURVE_MAX_SEGMENTS; ++s) le::StoreF32(w, 4u * s, slopes[s]);
@@ -122,10 +117,9 @@ void FbCharCalc() {
   const unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   const unsigned char* curve = pins.Element(AREA_FLOAT_CONFIG, 1);
-  pins.SetAnalogOutput(1, CharValueOf([curve](int k) { return CurveX(curve, k); },
-                                      [curve](int k) { return CurveY(curve, k); },
-                                      [w](int s) { return le::LoadF32(w, 4u * (s - 1)); }, pins.IntConfig(1),
-                                      pins.AnalogInput(1)));
+  pins.SetAnalogOutput(
+      1, CharValueOf([curve](int k) { return CurvePairX(curve, k); }, [curve](int k) { return CurvePairY(curve, k); },
+                     [w](int s) { return le::LoadF32(w, 4u * (s - 1)); }, pins.IntConfig(1), pins.AnalogInput(1)));
 }
 
 namespace {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "interfaces/LeBytes.h"
+
 constexpr int CURVE_POINTS = 11;
 constexpr int CURVE_MAX_SEGMENTS = 10;
 constexpr float CURVE_UNUSED = -32000.0f;  // NO_VALUE: an unused LINEAR x point
@@ -21,6 +23,11 @@ inline double CurveMinAbove(float lower) { return static_cast<double>(lower) + C
 // LINEAR: number of segments in use: the points before the first unused one
 // among x(2)..x(11), counted from 0 (0..10).
 std::uint16_t LinearSegmentCount(const float x[CURVE_POINTS]);
+
+// A block keeps its curve as pairs x(k), y(k) of f32 (its parameters or
+// configuration data 2k - 1 and 2k); pairs points at x(1).
+inline float CurvePairX(const unsigned char* pairs, int k) { return le::LoadF32(pairs, 8u * (k - 1)); }
+inline float CurvePairY(const unsigned char* pairs, int k) { return le::LoadF32(pairs, 8u * (k - 1) + 4u); }
 
 // The width of the segment lo..hi; a segment of zero width counts as 0.001
 // wide.

@@ -74,7 +74,8 @@ void FbDela1Calc() {
     DelayRingState s{le::LoadU16(w, WRITE), le::LoadU16(w, READ), le::LoadU16(w, LAST_RESET),
                      le::LoadU16(w, LAST_PRESET)};
     const std::uint16_t clock = pins.DigitalInput(3);
-    const bool sample = pins.DigitalSlotCell(3) == UnconnectedDigital || (clock != 0 && le::LoadU16(w, LAST_CLOCK) == 0);
+    const bool sample =
+        pins.DigitalSlotCell(3) == UnconnectedDigital || (clock != 0 && le::LoadU16(w, LAST_CLOCK) == 0);
     float y = pins.AnalogOutput(1);
     DelayRingStep(w + RING, s, pins.AnalogInput(1), pins.AnalogInput(2), pins.DigitalInput(1), pins.DigitalInput(2),
                   sample, y);

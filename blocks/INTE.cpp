@@ -87,7 +87,7 @@ void FbInteCalc() {
   const std::int16_t b = CurrentBlock;
   const auto pins = Pins::Of(b);
   if (unsigned char* w = pins.PrivateWords()) {
-    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),   le::LoadF32(w, REMAINDER),
+    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),  le::LoadF32(w, REMAINDER),
                 pins.AnalogOutput(1),    pins.DigitalOutput(1), pins.DigitalOutput(2)};
     InteStep(s, ParamsOf(pins), pins.AnalogInput(1), pins.AnalogInput(2), pins.DigitalInput(1) != 0,
              pins.DigitalInput(2) != 0, pins.DigitalInput(3) != 0);

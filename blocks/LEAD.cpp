@@ -56,7 +56,8 @@ void LeadStartHelper(std::int16_t block) {
 }
 void LeadDeriveHelper(std::int16_t block) {
   const auto pins = Pins::Of(block);
-  if (unsigned char* w = pins.PrivateWords()) le::StoreF32(w, COEFF, LeadCoefficient(pins.FloatParam(3), SampleTimeOf(block)));
+  if (unsigned char* w = pins.PrivateWords())
+    le::StoreF32(w, COEFF, LeadCoefficient(pins.FloatParam(3), SampleTimeOf(block)));
 }
 }  // namespace
 

@@ -77,11 +77,6 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 using Pins = BlockPins<Template>;
 
-// x(k) and y(k) are float parameters 2k - 1 and 2k: pairs of f32 from the
-// first float parameter on.
-float CurveX(const unsigned char* curve, int k) { return le::LoadF32(curve, 8u * (k - 1)); }
-float CurveY(const unsigned char* curve, int k) { return le::LoadF32(curve, 8u * (k - 1) + 4u); }
-
 // Counts the segments in use.
 void LinearDeriveHelper(std::int16_t block) {
   const auto pins = Pins::Of(block);
@@ -89,7 +84,7 @@ void LinearDeriveHelper(std::int16_t block) {
   if (w == nullptr) return;
   const unsigned char* curve = pins.Element(AREA_FLOAT_PARAM, 1);
   float x[CURVE_POINTS];
-  for (int k = 1; k <= CURVE_POINTS; ++k) x[k - 1] = CurveX(curve, k);
+  for (int k = 1; k <= CURVE_POINTS; ++k) x[k - 1] = CurvePairX(curve, k);
   le::StoreU16(w, SEGMENTS, LinearSegmentCount(x));
 }
 }  // namespace
@@ -110,10 +105,10 @@ void FbLinearCalc() {
   const unsigned char* w = pins.PrivateWords();
   if (PendingParamFlags.floatFlag[b] == 0 && w != nullptr) {
     const unsigned char* curve = pins.Element(AREA_FLOAT_PARAM, 1);
-    pins.SetAnalogOutput(1, LinearValueOf([curve](int k) { return CurveX(curve, k); },
-                                          [curve](int k) { return CurveY(curve, k); }, le::LoadU16(w, SEGMENTS),
-                                          pins.AnalogInput(1), pins.AnalogSlotCell(2) != UnconnectedAnalog,
-                                          pins.AnalogInput(2)));
+    pins.SetAnalogOutput(
+        1, LinearValueOf([curve](int k) { return CurvePairX(curve, k); },
+                         [curve](int k) { return CurvePairY(curve, k); }, le::LoadU16(w, SEGMENTS), pins.AnalogInput(1),
+                         pins.AnalogSlotCell(2) != UnconnectedAnalog, pins.AnalogInput(2)));
   }
   CommitStagedParams(b, LinearDeriveHelper);
 }
