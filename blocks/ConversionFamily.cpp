@@ -142,52 +142,6 @@ std::uint16_t PulsStep(PulsState& s, float x, float x0, float x100) {
   return 0;
 }
 
-void CounStep(CounState& s, const CounInputs& in, const CounParams& p) {
-  if (in.reset == 1) {
-    s.count = p.min;
-    s.carry = 1;
-    s.borrow = (in.down == 0 && in.up == 1) ? 0 : 1;
-  } else if (in.preset == 1) {
-    s.carry = 1;
-    s.borrow = 1;
-    s.count = p.mode == 0 ? p.y0 : RoundHalfAway(in.presetInput);
-    if (s.count >= p.max) {
-      s.count = p.max;
-      if (in.up == 0 && in.down == 1) s.carry = 0;
-    } else if (s.count <= p.min) {
-      s.count = p.min;
-      if (in.down == 0 && in.up == 1) s.borrow = 0;
-    }
-  } else if (in.up == 1 && s.prevUp == 0 && in.down == 1) {
-    // Both clocks rising together is no count.
-    if (s.prevDown == 1) {
-      s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) + 1);
-      if (s.count > p.max) {
-        s.count = p.min;
-        s.carry = 1;
-      }
-    }
-  } else if (in.down == 1 && s.prevDown == 0 && in.up == 1) {
-    s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) - 1);
-    if (s.count < p.min) {
-      s.count = p.max;
-      s.borrow = 1;
-    }
-  } else if (s.count > p.max || s.count < p.min) {
-    s.count = p.min;
-    s.carry = 1;
-    s.borrow = 1;
-  } else if (s.count == p.max && in.up == 0 && in.down == 1) {
-    s.carry = 0;
-    s.borrow = 1;
-  } else if (s.count == p.min && in.down == 0 && in.up == 1) {
-    s.borrow = 0;
-    s.carry = 1;
-  }
-  s.prevUp = in.up;
-  s.prevDown = in.down;
-}
-
 float MeanInterval(float sample, std::int16_t unit) {
   if (unit == 1) return static_cast<float>(static_cast<double>(sample) * 60.0);
   if (unit == 2) return static_cast<float>(static_cast<double>(sample) * 3600.0);
