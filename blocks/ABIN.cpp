@@ -35,21 +35,23 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void AbinStartHelper(std::int16_t block) {
   StandardStartHelper(block);
-  if (WarmStart != 1)
-    for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
+  if (WarmStart != 1) {
+    const auto pins = BlockPins<Template>::Of(block);
+    for (unsigned n = 1; n <= 8; ++n) pins.SetDigitalOutput(n, 0);
+  }
 }
 }  // namespace
 
 void FbAbinInit() { AbinStartHelper(CurrentBlock); }
 
 void FbAbinCalc() {
-  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   std::uint16_t in[8], out[8];
-  for (std::uint8_t n = 0; n < 8; ++n) in[n] = ReadDigitalInput(b, static_cast<std::uint8_t>(n + 1));
+  for (unsigned n = 0; n < 8; ++n) in[n] = pins.DigitalInput(n + 1);
   float y = 0.0f;
-  AbinConvert(GetIntConfig(b, 1), ReadAnalogInput(b, 1), in, out, &y);
-  SetAnalogOutput(b, 1, y);
-  for (std::uint8_t n = 0; n < 8; ++n) SetDigitalOutput(b, static_cast<std::uint8_t>(n + 1), out[n]);
+  AbinConvert(pins.IntConfig(1), pins.AnalogInput(1), in, out, &y);
+  pins.SetAnalogOutput(1, y);
+  for (unsigned n = 0; n < 8; ++n) pins.SetDigitalOutput(n + 1, out[n]);
 }
 
 namespace {

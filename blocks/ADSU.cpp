@@ -41,7 +41,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbAdsuCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto view = BlockPins<Template>::Of(b);
   const double a = view.FloatParam(1), bb = view.FloatParam(2), c = view.FloatParam(3), d = view.FloatParam(4);
   const double y0 = view.FloatParam(5);
   const double v =

@@ -42,12 +42,12 @@ void AoctetStartHelper(std::int16_t block) { TakeOverNewConfig(block); }
 void FbAoctetInit() { AoctetStartHelper(CurrentBlock); }
 
 void FbAoctetCalc() {
-  const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   float octets[4];
-  for (std::uint8_t n = 0; n < 4; ++n) octets[n] = ReadAnalogInput(b, static_cast<std::uint8_t>(n + 1));
-  SetAnalogOutput(b, 1, AoctetPack(GetIntConfig(b, 1), octets, GetAnalogOutput(b, 1)));
-  AoctetUnpack(GetIntConfig(b, 2), ReadAnalogInput(b, 5), octets);
-  for (std::uint8_t n = 0; n < 4; ++n) SetAnalogOutput(b, static_cast<std::uint8_t>(n + 2), octets[n]);
+  for (unsigned n = 0; n < 4; ++n) octets[n] = pins.AnalogInput(n + 1);
+  pins.SetAnalogOutput(1, AoctetPack(pins.IntConfig(1), octets, pins.AnalogOutput(1)));
+  AoctetUnpack(pins.IntConfig(2), pins.AnalogInput(5), octets);
+  for (unsigned n = 0; n < 4; ++n) pins.SetAnalogOutput(n + 2, octets[n]);
 }
 
 namespace {

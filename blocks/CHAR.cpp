@@ -67,23 +67,22 @@ constexpr BlockTemplate Template{.size = 138,
                                  .M = 20};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void LoadActiveCurve(std::int16_t block, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
-  for (int k = 1; k <= CURVE_POINTS; ++k) {
-    x[k - 1] = GetFloatConfig(block, static_cast<std::uint8_t>(2 * k - 1));
-    y[k - 1] = GetFloatConfig(block, static_cast<std::uint8_t>(2 * k));
-  }
-}
+using Pins = BlockPins<Template>;
 
 void CharStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
-  if (w != nullptr) {
+  const auto pins = Pins::Of(block);
+  if (unsigned char* w = pins.PrivateWords()) {
+    const unsigned char* curve = pins.Element(AREA_FLOAT_CONFIG, 1);
     float x[CURVE_POINTS], y[CURVE_POINTS], slopes[CURVE_MAX_SEGMENTS] = {};
-    LoadActiveCurve(block, x, y);
-    CharSlopes(x, y, GetIntConfig(block, 1), slopes);
+    for (int k = 1; k <= CURVE_POINTS; ++k) {
+      x[k - 1] = CurvePairX(curve, k);
+      y[k - 1] = CurvePairY(curve, k);
+    }
+    CharSlopes(x, y, pins.IntConfig(1), slopes);
     for (int s = 0; s < CURVE_MAX_SEGMENTS; ++s) le::StoreF32(w, 4u * s, slopes[s]);
   }
-  if (WarmStart != 1) SetAnalogOutput(block, 1, ReadAnalogCell(UnconnectedAnalog));
+  if (WarmStart != 1) pins.SetAnalogOutput(1, ReadAnalogCell(UnconnectedAnalog));
 }
 
 // 3000: the new "Seg", then the new x points put back into order for it.
@@ -114,13 +113,13 @@ std::uint8_t FbCharPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 void FbCharCalc() {
-  const std::int16_t b = CurrentBlock;
-  const unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  const unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  float x[CURVE_POINTS], y[CURVE_POINTS], slopes[CURVE_MAX_SEGMENTS];
-  LoadActiveCurve(b, x, y);
-  for (int s = 0; s < CURVE_MAX_SEGMENTS; ++s) slopes[s] = le::LoadF32(w, 4u * s);
-  SetAnalogOutput(b, 1, CharValue(x, y, slopes, GetIntConfig(b, 1), ReadAnalogInput(b, 1)));
+  const unsigned char* curve = pins.Element(AREA_FLOAT_CONFIG, 1);
+  pins.SetAnalogOutput(
+      1, CharValueOf([curve](int k) { return CurvePairX(curve, k); }, [curve](int k) { return CurvePairY(curve, k); },
+                     [w](int s) { return le::LoadF32(w, 4u * (s - 1)); }, pins.IntConfig(1), pins.AnalogInput(1)));
 }
 
 namespace {

@@ -48,14 +48,17 @@ constexpr BlockTemplate Template{.size = 54,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t PREV_UP = 0, PREV_DOWN = 2;
 
+using Pins = BlockPins<Template>;
+
 void CounStartHelper(std::int16_t block) {
   RepointUnconnectedDigital(block, 1, UnconnectedDigitalOne);
   RepointUnconnectedDigital(block, 2, UnconnectedDigitalOne);
   if (WarmStart == 1) return;
-  SetDigitalOutput(block, 1, 1);
-  SetDigitalOutput(block, 2, 1);
-  SetAnalogOutput(block, 1, GetFloatParam(block, 3));
-  if (unsigned char* w = PrivateWordBytes(block)) {
+  const auto pins = Pins::Of(block);
+  pins.SetDigitalOutput(1, 1);
+  pins.SetDigitalOutput(2, 1);
+  pins.SetAnalogOutput(1, pins.FloatParam(3));
+  if (unsigned char* w = pins.PrivateWords()) {
     le::StoreU16(w, PREV_UP, 1);
     le::StoreU16(w, PREV_DOWN, 1);
   }
@@ -142,18 +145,18 @@ std::uint8_t FbCounPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbCounCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  if (unsigned char* w = PrivateWordBytes(b)) {
-    CounState s{view.AnalogOutput(1), view.DigitalOutput(1), view.DigitalOutput(2), le::LoadU16(w, PREV_UP),
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
+    CounState s{pins.AnalogOutput(1), pins.DigitalOutput(1), pins.DigitalOutput(2), le::LoadU16(w, PREV_UP),
                 le::LoadU16(w, PREV_DOWN)};
-    const CounInputs in{view.DigitalInput(1), view.DigitalInput(2), view.DigitalInput(3), view.DigitalInput(4),
-                        view.AnalogInput(1)};
-    const CounParams p{view.FloatParam(1), view.FloatParam(2), view.FloatParam(3),
-                       NearestInRow(view.IntParam(1), 0, 1)};
+    const CounInputs in{pins.DigitalInput(1), pins.DigitalInput(2), pins.DigitalInput(3), pins.DigitalInput(4),
+                        pins.AnalogInput(1)};
+    const CounParams p{pins.FloatParam(1), pins.FloatParam(2), pins.FloatParam(3),
+                       NearestInRow(pins.IntParam(1), 0, 1)};
     CounStep(s, in, p);
-    view.SetAnalogOutput(1, s.count);
-    view.SetDigitalOutput(1, s.carry);
-    view.SetDigitalOutput(2, s.borrow);
+    pins.SetAnalogOutput(1, s.count);
+    pins.SetDigitalOutput(1, s.carry);
+    pins.SetDigitalOutput(2, s.borrow);
     le::StoreU16(w, PREV_UP, s.prevUp);
     le::StoreU16(w, PREV_DOWN, s.prevDown);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/CellSpace.h"
 
 namespace {
@@ -141,52 +142,6 @@ std::uint16_t PulsStep(PulsState& s, float x, float x0, float x100) {
   return 0;
 }
 
-void CounStep(CounState& s, const CounInputs& in, const CounParams& p) {
-  if (in.reset == 1) {
-    s.count = p.min;
-    s.carry = 1;
-    s.borrow = (in.down == 0 && in.up == 1) ? 0 : 1;
-  } else if (in.preset == 1) {
-    s.carry = 1;
-    s.borrow = 1;
-    s.count = p.mode == 0 ? p.y0 : RoundHalfAway(in.presetInput);
-    if (s.count >= p.max) {
-      s.count = p.max;
-      if (in.up == 0 && in.down == 1) s.carry = 0;
-    } else if (s.count <= p.min) {
-      s.count = p.min;
-      if (in.down == 0 && in.up == 1) s.borrow = 0;
-    }
-  } else if (in.up == 1 && s.prevUp == 0 && in.down == 1) {
-    // Both clocks rising together is no count.
-    if (s.prevDown == 1) {
-      s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) + 1);
-      if (s.count > p.max) {
-        s.count = p.min;
-        s.carry = 1;
-      }
-    }
-  } else if (in.down == 1 && s.prevDown == 0 && in.up == 1) {
-    s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) - 1);
-    if (s.count < p.min) {
-      s.count = p.max;
-      s.borrow = 1;
-    }
-  } else if (s.count > p.max || s.count < p.min) {
-    s.count = p.min;
-    s.carry = 1;
-    s.borrow = 1;
-  } else if (s.count == p.max && in.up == 0 && in.down == 1) {
-    s.carry = 0;
-    s.borrow = 1;
-  } else if (s.count == p.min && in.down == 0 && in.up == 1) {
-    s.borrow = 0;
-    s.carry = 1;
-  }
-  s.prevUp = in.up;
-  s.prevDown = in.down;
-}
-
 float MeanInterval(float sample, std::int16_t unit) {
   if (unit == 1) return static_cast<float>(static_cast<double>(sample) * 60.0);
   if (unit == 2) return static_cast<float>(static_cast<double>(sample) * 3600.0);
@@ -201,7 +156,7 @@ void MeanClear(MeanState& s, MeanOutputs& o) {
   s.index = 0;
   s.filling = 1;
   s.sum = 0.0f;
-  for (float& v : s.ring) v = 0.0f;
+  for (int i = 0; i < MEAN_RING; ++i) le::StoreF32(s.ring, 4u * i, 0.0f);
 }
 
 namespace {
@@ -212,9 +167,9 @@ void MeanTakeSample(MeanState& s, MeanOutputs& o, float x, int valNo) {
   if (s.filling == 1)
     o.mean = static_cast<float>((static_cast<double>(i) * o.mean + x) / (i + 1));
   else
-    o.mean = static_cast<float>((static_cast<double>(x) - s.ring[i]) / valNo + o.mean);
+    o.mean = static_cast<float>((static_cast<double>(x) - le::LoadF32(s.ring, 4u * i)) / valNo + o.mean);
   s.sum = static_cast<float>(static_cast<double>(s.sum) + x);
-  s.ring[i] = x;
+  le::StoreF32(s.ring, 4u * i, x);
   ++i;
   if (i >= valNo) {
     s.holdCounter = fconv::SatToUInt16(0.8f / s.sampleTime);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "interfaces/FloatToInt.h"
+
 // AOCTET formats of "Ioct" and "Ooct".
 enum OctetFormat : std::int16_t {
   OCTET_UINT8 = 0,
@@ -56,7 +58,52 @@ struct CounParams {
   float y0, max, min;
   std::int16_t mode;
 };
-void CounStep(CounState& s, const CounInputs& in, const CounParams& p);
+// Inline: COUN runs it in every cycle.
+inline void CounStep(CounState& s, const CounInputs& in, const CounParams& p) {
+  if (in.reset == 1) {
+    s.count = p.min;
+    s.carry = 1;
+    s.borrow = (in.down == 0 && in.up == 1) ? 0 : 1;
+  } else if (in.preset == 1) {
+    s.carry = 1;
+    s.borrow = 1;
+    s.count = p.mode == 0 ? p.y0 : RoundHalfAway(in.presetInput);
+    if (s.count >= p.max) {
+      s.count = p.max;
+      if (in.up == 0 && in.down == 1) s.carry = 0;
+    } else if (s.count <= p.min) {
+      s.count = p.min;
+      if (in.down == 0 && in.up == 1) s.borrow = 0;
+    }
+  } else if (in.up == 1 && s.prevUp == 0 && in.down == 1) {
+    // Both clocks rising together is no count.
+    if (s.prevDown == 1) {
+      s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) + 1);
+      if (s.count > p.max) {
+        s.count = p.min;
+        s.carry = 1;
+      }
+    }
+  } else if (in.down == 1 && s.prevDown == 0 && in.up == 1) {
+    s.count = static_cast<float>(static_cast<std::int64_t>(fconv::TruncToInt32(s.count)) - 1);
+    if (s.count < p.min) {
+      s.count = p.max;
+      s.borrow = 1;
+    }
+  } else if (s.count > p.max || s.count < p.min) {
+    s.count = p.min;
+    s.carry = 1;
+    s.borrow = 1;
+  } else if (s.count == p.max && in.up == 0 && in.down == 1) {
+    s.carry = 0;
+    s.borrow = 1;
+  } else if (s.count == p.min && in.down == 0 && in.up == 1) {
+    s.borrow = 0;
+    s.carry = 1;
+  }
+  s.prevUp = in.up;
+  s.prevDown = in.down;
+}
 
 // MEAN: moving mean over up to 100 samples.
 constexpr int MEAN_RING = 100;
@@ -70,7 +117,7 @@ struct MeanState {
   std::uint16_t index;
   std::uint16_t filling;
   float sum;
-  float ring[MEAN_RING];
+  unsigned char* ring;  // MEAN_RING f32 samples, little-endian, where the block keeps them
 };
 struct MeanOutputs {
   float mean;

@@ -42,17 +42,21 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t LAST_CLOCK = 0, WRITE = 2, READ = 4, LAST_RESET = 6, LAST_PRESET = 8, RING = 10;
 static_assert(RING + 4 * DELAY_RING == 2 * 517);
 
+using Pins = BlockPins<Template>;
+
 void Dela1StartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   std::memset(w, 0, 2 * 517);
-  SetAnalogOutput(block, 1, 0.0f);
+  pins.SetAnalogOutput(1, 0.0f);
 }
 // The read index "Delay" behind the present write index.
 void Dela1DeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  std::int16_t delay = GetIntParam(block, 1);
+  std::int16_t delay = pins.IntParam(1);
   delay = delay < 0 ? 0 : (delay > 255 ? 255 : delay);
   le::StoreU16(w, READ, RingReadIndex(le::LoadU16(w, WRITE), static_cast<std::uint16_t>(delay)));
 }
@@ -65,15 +69,17 @@ void FbDela1Init() {
 
 void FbDela1Calc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     DelayRingState s{le::LoadU16(w, WRITE), le::LoadU16(w, READ), le::LoadU16(w, LAST_RESET),
                      le::LoadU16(w, LAST_PRESET)};
-    const std::uint16_t clock = ReadDigitalInput(b, 3);
-    const bool sample = !DigitalInputConnected(b, 3) || (clock != 0 && le::LoadU16(w, LAST_CLOCK) == 0);
-    float y = GetAnalogOutput(b, 1);
-    DelayRingStep(w + RING, s, ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), ReadDigitalInput(b, 1),
-                  ReadDigitalInput(b, 2), sample, y);
-    SetAnalogOutput(b, 1, y);
+    const std::uint16_t clock = pins.DigitalInput(3);
+    const bool sample =
+        pins.DigitalSlotCell(3) == UnconnectedDigital || (clock != 0 && le::LoadU16(w, LAST_CLOCK) == 0);
+    float y = pins.AnalogOutput(1);
+    DelayRingStep(w + RING, s, pins.AnalogInput(1), pins.AnalogInput(2), pins.DigitalInput(1), pins.DigitalInput(2),
+                  sample, y);
+    pins.SetAnalogOutput(1, y);
     le::StoreU16(w, LAST_CLOCK, clock);
     le::StoreU16(w, WRITE, s.write);
     le::StoreU16(w, READ, s.read);

@@ -42,17 +42,21 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t WRITE = 0, READ = 2, LAST_RESET = 4, LAST_PRESET = 6, RING = 8;
 static_assert(RING + 4 * DELAY_RING == 2 * 516);
 
+using Pins = BlockPins<Template>;
+
 void Dela2StartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   std::memset(w, 0, 2 * 516);
-  SetAnalogOutput(block, 1, 0.0f);
+  pins.SetAnalogOutput(1, 0.0f);
 }
 // The read index n cycles behind the present write index.
 void Dela2DeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const std::uint16_t n = Dela2Cycles(GetFloatParam(block, 1), SampleTimeOf(block));
+  const std::uint16_t n = Dela2Cycles(pins.FloatParam(1), SampleTimeOf(block));
   le::StoreU16(w, READ, RingReadIndex(le::LoadU16(w, WRITE), n));
 }
 }  // namespace
@@ -64,13 +68,14 @@ void FbDela2Init() {
 
 void FbDela2Calc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     DelayRingState s{le::LoadU16(w, WRITE), le::LoadU16(w, READ), le::LoadU16(w, LAST_RESET),
                      le::LoadU16(w, LAST_PRESET)};
-    float y = GetAnalogOutput(b, 1);
-    DelayRingStep(w + RING, s, ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), ReadDigitalInput(b, 1),
-                  ReadDigitalInput(b, 2), true, y);
-    SetAnalogOutput(b, 1, y);
+    float y = pins.AnalogOutput(1);
+    DelayRingStep(w + RING, s, pins.AnalogInput(1), pins.AnalogInput(2), pins.DigitalInput(1), pins.DigitalInput(2),
+                  true, y);
+    pins.SetAnalogOutput(1, y);
     le::StoreU16(w, WRITE, s.write);
     le::StoreU16(w, READ, s.read);
     le::StoreU16(w, LAST_RESET, s.lastReset);

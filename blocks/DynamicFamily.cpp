@@ -15,17 +15,6 @@ LagCoefficients LagCoefficientsFor(float t, float dt) {
   return {static_cast<float>(t / sum), static_cast<float>(dt / sum)};
 }
 
-float Lag1Value(float x, float y, const LagCoefficients& c, bool reset) {
-  if (reset) return x;
-  return static_cast<float>(static_cast<double>(c.c2) * x + static_cast<double>(c.c1) * y);
-}
-
-float FiltValue(float x, float y, const LagCoefficients& c, float diff, bool reset) {
-  if (!reset && std::fabs(static_cast<double>(x) - y) <= diff)
-    return static_cast<float>(static_cast<double>(c.c2) * x + static_cast<double>(c.c1) * y);
-  return x;
-}
-
 float LeadCoefficient(float t, float dt) { return static_cast<float>(t / (static_cast<double>(dt) + t)); }
 
 float LeadStep(LeadState& s, float x, float a, float y0, std::int16_t mode, bool reset) {

@@ -7,6 +7,7 @@
 // rate.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // LAG1, FILT: c1 = T / (dt + T), c2 = dt / (dt + T).
@@ -15,8 +16,16 @@ struct LagCoefficients {
   float c2;
 };
 LagCoefficients LagCoefficientsFor(float t, float dt);
-float Lag1Value(float x, float y, const LagCoefficients& c, bool reset);
-float FiltValue(float x, float y, const LagCoefficients& c, float diff, bool reset);
+// Inline: LAG1 and FILT run them in every cycle.
+inline float Lag1Value(float x, float y, const LagCoefficients& c, bool reset) {
+  if (reset) return x;
+  return static_cast<float>(static_cast<double>(c.c2) * x + static_cast<double>(c.c1) * y);
+}
+inline float FiltValue(float x, float y, const LagCoefficients& c, float diff, bool reset) {
+  if (!reset && std::fabs(static_cast<double>(x) - y) <= diff)
+    return static_cast<float>(static_cast<double>(c.c2) * x + static_cast<double>(c.c1) * y);
+  return x;
+}
 
 // LEAD: c = T / (dt + T).
 float LeadCoefficient(float t, float dt);

@@ -35,10 +35,13 @@ constexpr BlockTemplate Template{.size = 42,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
+using Pins = BlockPins<Template>;
+
 void FiltDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const LagCoefficients c = LagCoefficientsFor(GetFloatParam(block, 1), SampleTimeOf(block));
+  const LagCoefficients c = LagCoefficientsFor(pins.FloatParam(1), SampleTimeOf(block));
   le::StoreF32(w, C1, c.c1);
   le::StoreF32(w, C2, c.c2);
 }
@@ -51,11 +54,11 @@ void FbFiltInit() {
 
 void FbFiltCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  if (const unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (const unsigned char* w = pins.PrivateWords()) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
-    SetAnalogOutput(
-        b, 1, FiltValue(view.AnalogInput(1), view.AnalogOutput(1), c, view.FloatParam(2), view.DigitalInput(1) != 0));
+    pins.SetAnalogOutput(
+        1, FiltValue(pins.AnalogInput(1), pins.AnalogOutput(1), c, pins.FloatParam(2), pins.DigitalInput(1) != 0));
   }
   CommitStagedParams(b, FiltDeriveHelper);
 }

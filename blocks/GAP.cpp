@@ -47,7 +47,8 @@ std::uint8_t FbGapPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbGapCalc() {
   const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, GapValue(ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2)));
+  const auto pins = BlockPins<Template>::Of(b);
+  pins.SetAnalogOutput(1, GapValue(pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2)));
   CommitStagedParams(b);
 }
 

@@ -51,24 +51,28 @@ constexpr BlockTemplate Template{.size = 66,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t K_COEFF = 0, HYST = 4, REMAINDER = 8;
 
-InteParams ParamsOf(std::int16_t b) {
-  return InteParams{GetFloatParam(b, 1), GetFloatParam(b, 2), GetFloatParam(b, 3),
-                    GetFloatParam(b, 4), GetFloatParam(b, 5), NearestInRow(GetIntParam(b, 1), 0, 1)};
+using Pins = BlockPins<Template>;
+
+InteParams ParamsOf(const Pins& pins) {
+  return InteParams{pins.FloatParam(1), pins.FloatParam(2), pins.FloatParam(3),
+                    pins.FloatParam(4), pins.FloatParam(5), NearestInRow(pins.IntParam(1), 0, 1)};
 }
 
 void InteStartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
-  SetAnalogOutput(block, 1, GetFloatParam(block, 5));
-  SetDigitalOutput(block, 1, 0);
-  SetDigitalOutput(block, 2, 0);
+  pins.SetAnalogOutput(1, pins.FloatParam(5));
+  pins.SetDigitalOutput(1, 0);
+  pins.SetDigitalOutput(2, 0);
   le::StoreF32(w, REMAINDER, 0.0f);
 }
 void InteDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   InteState s{};
-  InteDerive(s, ParamsOf(block), SampleTimeOf(block));
+  InteDerive(s, ParamsOf(pins), SampleTimeOf(block));
   le::StoreF32(w, K_COEFF, s.k);
   le::StoreF32(w, HYST, s.h);
 }
@@ -81,14 +85,15 @@ void FbInteInit() {
 
 void FbInteCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
-    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),   le::LoadF32(w, REMAINDER),
-                GetAnalogOutput(b, 1),   GetDigitalOutput(b, 1), GetDigitalOutput(b, 2)};
-    InteStep(s, ParamsOf(b), ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), ReadDigitalInput(b, 1) != 0,
-             ReadDigitalInput(b, 2) != 0, ReadDigitalInput(b, 3) != 0);
-    SetAnalogOutput(b, 1, s.y);
-    SetDigitalOutput(b, 1, s.atMax);
-    SetDigitalOutput(b, 2, s.atMin);
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
+    InteState s{le::LoadF32(w, K_COEFF), le::LoadF32(w, HYST),  le::LoadF32(w, REMAINDER),
+                pins.AnalogOutput(1),    pins.DigitalOutput(1), pins.DigitalOutput(2)};
+    InteStep(s, ParamsOf(pins), pins.AnalogInput(1), pins.AnalogInput(2), pins.DigitalInput(1) != 0,
+             pins.DigitalInput(2) != 0, pins.DigitalInput(3) != 0);
+    pins.SetAnalogOutput(1, s.y);
+    pins.SetDigitalOutput(1, s.atMax);
+    pins.SetDigitalOutput(2, s.atMin);
     le::StoreF32(w, REMAINDER, s.remainder);
   }
   CommitStagedParams(b, InteDeriveHelper);

@@ -34,10 +34,13 @@ constexpr BlockTemplate Template{.size = 38,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t C1 = 0, C2 = 4;
 
+using Pins = BlockPins<Template>;
+
 void Lag1DeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const LagCoefficients c = LagCoefficientsFor(GetFloatParam(block, 1), SampleTimeOf(block));
+  const LagCoefficients c = LagCoefficientsFor(pins.FloatParam(1), SampleTimeOf(block));
   le::StoreF32(w, C1, c.c1);
   le::StoreF32(w, C2, c.c2);
 }
@@ -50,10 +53,10 @@ void FbLag1Init() {
 
 void FbLag1Calc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  if (const unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (const unsigned char* w = pins.PrivateWords()) {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
-    view.SetAnalogOutput(1, Lag1Value(view.AnalogInput(1), view.AnalogOutput(1), c, view.DigitalInput(1) != 0));
+    pins.SetAnalogOutput(1, Lag1Value(pins.AnalogInput(1), pins.AnalogOutput(1), c, pins.DigitalInput(1) != 0));
   }
   CommitStagedParams(b, Lag1DeriveHelper);
 }

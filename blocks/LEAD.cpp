@@ -42,18 +42,22 @@ constexpr BlockTemplate Template{.size = 52,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t LAST = 0, STATE = 4, COEFF = 8, REMAINDER = 12;
 
+using Pins = BlockPins<Template>;
+
 void LeadStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   le::StoreF32(w, LAST, 0.0f);
   le::StoreF32(w, STATE, 0.0f);
   le::StoreF32(w, REMAINDER, 0.0f);
-  SetAnalogOutput(block, 1, GetFloatParam(block, 2));
+  pins.SetAnalogOutput(1, pins.FloatParam(2));
 }
 void LeadDeriveHelper(std::int16_t block) {
-  if (unsigned char* w = PrivateWordBytes(block))
-    le::StoreF32(w, COEFF, LeadCoefficient(GetFloatParam(block, 3), SampleTimeOf(block)));
+  const auto pins = Pins::Of(block);
+  if (unsigned char* w = pins.PrivateWords())
+    le::StoreF32(w, COEFF, LeadCoefficient(pins.FloatParam(3), SampleTimeOf(block)));
 }
 }  // namespace
 
@@ -64,11 +68,12 @@ void FbLeadInit() {
 
 void FbLeadCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     LeadState s{le::LoadF32(w, LAST), le::LoadF32(w, STATE), le::LoadF32(w, COEFF), le::LoadF32(w, REMAINDER)};
-    const float y = LeadStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2),
-                             NearestInRow(GetIntConfig(b, 1), 0, 2), ReadDigitalInput(b, 1) != 0);
-    SetAnalogOutput(b, 1, y);
+    const float y = LeadStep(s, pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2),
+                             NearestInRow(pins.IntConfig(1), 0, 2), pins.DigitalInput(1) != 0);
+    pins.SetAnalogOutput(1, y);
     le::StoreF32(w, LAST, s.last);
     le::StoreF32(w, STATE, s.d);
     le::StoreF32(w, REMAINDER, s.remainder);

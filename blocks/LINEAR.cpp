@@ -75,18 +75,17 @@ constexpr BlockTemplate Template{.size = 119,
                                  .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void LoadCurve(const BlockView& view, float x[CURVE_POINTS], float y[CURVE_POINTS]) {
-  for (int k = 1; k <= CURVE_POINTS; ++k) {
-    x[k - 1] = view.FloatParam(static_cast<std::uint8_t>(2 * k - 1));
-    y[k - 1] = view.FloatParam(static_cast<std::uint8_t>(2 * k));
-  }
-}
+using Pins = BlockPins<Template>;
 
 // Counts the segments in use.
 void LinearDeriveHelper(std::int16_t block) {
-  float x[CURVE_POINTS], y[CURVE_POINTS];
-  LoadCurve(ViewOfBlock(block), x, y);
-  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, SEGMENTS, LinearSegmentCount(x));
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
+  if (w == nullptr) return;
+  const unsigned char* curve = pins.Element(AREA_FLOAT_PARAM, 1);
+  float x[CURVE_POINTS];
+  for (int k = 1; k <= CURVE_POINTS; ++k) x[k - 1] = CurvePairX(curve, k);
+  le::StoreU16(w, SEGMENTS, LinearSegmentCount(x));
 }
 }  // namespace
 
@@ -102,13 +101,14 @@ std::uint8_t FbLinearPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbLinearCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  const unsigned char* w = pins.PrivateWords();
   if (PendingParamFlags.floatFlag[b] == 0 && w != nullptr) {
-    float x[CURVE_POINTS], y[CURVE_POINTS];
-    LoadCurve(view, x, y);
-    view.SetAnalogOutput(1, LinearValue(x, y, le::LoadU16(w, SEGMENTS), view.AnalogInput(1),
-                                        view.AnalogSlotCell(2) != UnconnectedAnalog, view.AnalogInput(2)));
+    const unsigned char* curve = pins.Element(AREA_FLOAT_PARAM, 1);
+    pins.SetAnalogOutput(
+        1, LinearValueOf([curve](int k) { return CurvePairX(curve, k); },
+                         [curve](int k) { return CurvePairY(curve, k); }, le::LoadU16(w, SEGMENTS), pins.AnalogInput(1),
+                         pins.AnalogSlotCell(2) != UnconnectedAnalog, pins.AnalogInput(2)));
   }
   CommitStagedParams(b, LinearDeriveHelper);
 }

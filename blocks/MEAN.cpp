@@ -50,7 +50,11 @@ constexpr std::size_t PREV_SAMPLE = 0, PREV_RESET = 2, TIME_ACC = 4, INTERVAL = 
                       INDEX = 18, FILLING = 20, SUM = 22, RING = 26;
 static_assert(RING + 4 * MEAN_RING == 2 * 213);
 
-void LoadState(const unsigned char* w, MeanState& s) {
+using Pins = BlockPins<Template>;
+
+// The state in the private words; the ring stays there and is read and
+// written in place.
+void LoadState(unsigned char* w, MeanState& s) {
   s.prevSample = le::LoadU16(w, PREV_SAMPLE);
   s.prevReset = le::LoadU16(w, PREV_RESET);
   s.timeAccumulator = le::LoadF32(w, TIME_ACC);
@@ -60,7 +64,7 @@ void LoadState(const unsigned char* w, MeanState& s) {
   s.index = le::LoadU16(w, INDEX);
   s.filling = le::LoadU16(w, FILLING);
   s.sum = le::LoadF32(w, SUM);
-  for (int i = 0; i < MEAN_RING; ++i) s.ring[i] = le::LoadF32(w, RING + 4u * i);
+  s.ring = w + RING;
 }
 
 void StoreState(unsigned char* w, const MeanState& s) {
@@ -73,38 +77,39 @@ void StoreState(unsigned char* w, const MeanState& s) {
   le::StoreU16(w, INDEX, s.index);
   le::StoreU16(w, FILLING, s.filling);
   le::StoreF32(w, SUM, s.sum);
-  for (int i = 0; i < MEAN_RING; ++i) le::StoreF32(w, RING + 4u * i, s.ring[i]);
 }
 
 void MeanStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   MeanState s{};
+  s.ring = w + RING;
   MeanOutputs o{};
   MeanClear(s, o);
-  s.interval = MeanInterval(GetFloatConfig(block, 1), GetIntConfig(block, 2));
+  s.interval = MeanInterval(pins.FloatConfig(1), pins.IntConfig(2));
   s.sampleTime = SampleTimeOf(block);
   StoreState(w, s);
-  SetAnalogOutput(block, 1, o.mean);
-  SetDigitalOutput(block, 1, o.ready);
+  pins.SetAnalogOutput(1, o.mean);
+  pins.SetDigitalOutput(1, o.ready);
 }
 }  // namespace
 
 void FbMeanInit() { MeanStartHelper(CurrentBlock); }
 
 void FbMeanCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   MeanState s;
   LoadState(w, s);
-  MeanOutputs o{GetAnalogOutput(b, 1), GetDigitalOutput(b, 1)};
-  MeanStep(s, o, ReadAnalogInput(b, 1), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3),
-           DigitalInputConnected(b, 3), GetIntConfig(b, 1));
+  MeanOutputs o{pins.AnalogOutput(1), pins.DigitalOutput(1)};
+  MeanStep(s, o, pins.AnalogInput(1), pins.DigitalInput(1), pins.DigitalInput(2), pins.DigitalInput(3),
+           pins.DigitalSlotCell(3) != UnconnectedDigital, pins.IntConfig(1));
   StoreState(w, s);
-  SetAnalogOutput(b, 1, o.mean);
-  SetDigitalOutput(b, 1, o.ready);
+  pins.SetAnalogOutput(1, o.mean);
+  pins.SetDigitalOutput(1, o.ready);
 }
 
 namespace {

@@ -45,12 +45,15 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 constexpr double DIVISOR_EPSILON = 1e-37;
 
+using Pins = BlockPins<Template>;
+
 void MudiDeriveHelper(std::int16_t block) {
-  for (std::uint8_t k = 1; k <= 3; ++k) {
-    unsigned char* slot = nullptr;
-    if (!GetAnalogInputSlot(block, k, &slot)) continue;
+  const auto pins = Pins::Of(block);
+  for (unsigned k = 1; k <= 3; ++k) {
+    unsigned char* slot = pins.Element(AREA_ANALOG_SLOT, k);
+    if (slot == nullptr) continue;
     // a0, b0, c0 are parameters 4, 5, 6.
-    if (IsUnconnectedAnalogSlot(le::LoadU32(slot, 0)) && GetFloatParam(block, static_cast<std::uint8_t>(3 + k)) == 0.0f)
+    if (IsUnconnectedAnalogSlot(le::LoadU32(slot, 0)) && pins.FloatParam(3 + k) == 0.0f)
       le::StoreU32(slot, 0, UnconnectedOne);
   }
 }
@@ -63,7 +66,7 @@ void FbMudiInit() {
 
 void FbMudiCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto view = Pins::Of(b);
   const double a = view.FloatParam(1), bb = view.FloatParam(2), c = view.FloatParam(3);
   const double a0 = view.FloatParam(4), b0 = view.FloatParam(5), c0 = view.FloatParam(6);
   const double n = (a * view.AnalogInput(1) + a0) * (bb * view.AnalogInput(2) + b0);

@@ -33,16 +33,19 @@ constexpr BlockTemplate Template{.size = 38,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t HELD_MAX = 0, HELD_MIN = 4;
 
+using Pins = BlockPins<Template>;
+
 void PeakStartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   if (WarmStart != 1) {
-    const float x = ReadAnalogInput(block, 1);
+    const float x = pins.AnalogInput(1);
     le::StoreF32(w, HELD_MAX, x);
     le::StoreF32(w, HELD_MIN, x);
   }
-  SetAnalogOutput(block, 1, le::LoadF32(w, HELD_MAX));
-  SetAnalogOutput(block, 2, le::LoadF32(w, HELD_MIN));
+  pins.SetAnalogOutput(1, le::LoadF32(w, HELD_MAX));
+  pins.SetAnalogOutput(2, le::LoadF32(w, HELD_MIN));
 }
 }  // namespace
 
@@ -51,22 +54,22 @@ void FbPeakInit() { PeakStartHelper(CurrentBlock); }
 std::uint8_t FbPeakPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbPeakCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const float x = ReadAnalogInput(b, 1);
-  if (ReadDigitalInput(b, 2) == 1) {
+  const float x = pins.AnalogInput(1);
+  if (pins.DigitalInput(2) == 1) {
     le::StoreF32(w, HELD_MAX, x);
     le::StoreF32(w, HELD_MIN, x);
-    SetAnalogOutput(b, 1, x);
-    SetAnalogOutput(b, 2, x);
-  } else if (ReadDigitalInput(b, 1) == 0) {
+    pins.SetAnalogOutput(1, x);
+    pins.SetAnalogOutput(2, x);
+  } else if (pins.DigitalInput(1) == 0) {
     if (x > le::LoadF32(w, HELD_MAX)) {
       le::StoreF32(w, HELD_MAX, x);
-      SetAnalogOutput(b, 1, x);
+      pins.SetAnalogOutput(1, x);
     } else if (x < le::LoadF32(w, HELD_MIN)) {
       le::StoreF32(w, HELD_MIN, x);
-      SetAnalogOutput(b, 2, x);
+      pins.SetAnalogOutput(2, x);
     }
   }
 }

@@ -50,17 +50,20 @@ constexpr BlockTemplate Template{.size = 45,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t FACTOR = 0, ACCUMULATOR = 4, PERIOD = 8;
 
+using Pins = BlockPins<Template>;
+
 void PulsStartHelper(std::int16_t block) {
-  if (WarmStart != 1) SetDigitalOutput(block, 1, 0);
+  if (WarmStart != 1) Pins::Of(block).SetDigitalOutput(1, 0);
 }
 
 // The factor of the present parameters; the count starts again.
 void PulsDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   le::StoreF32(w, FACTOR,
-               PulsFactor(GetFloatParam(block, 1), GetFloatParam(block, 2), GetFloatParam(block, 3),
-                          SampleTimeOf(block), BlockTimeGroup(block)));
+               PulsFactor(pins.FloatParam(1), pins.FloatParam(2), pins.FloatParam(3), SampleTimeOf(block),
+                          BlockTimeGroup(block)));
   le::StoreF32(w, ACCUMULATOR, ReadAnalogCell(UnconnectedAnalog));
   le::StoreF32(w, PERIOD, ReadAnalogCell(UnconnectedAnalog));
 }
@@ -78,9 +81,10 @@ std::uint8_t FbPulsPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbPulsCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = Pins::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     PulsState s{le::LoadF32(w, FACTOR), le::LoadF32(w, ACCUMULATOR), le::LoadF32(w, PERIOD)};
-    SetDigitalOutput(b, 1, PulsStep(s, ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2)));
+    pins.SetDigitalOutput(1, PulsStep(s, pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2)));
     le::StoreF32(w, ACCUMULATOR, s.accumulator);
     le::StoreF32(w, PERIOD, s.period);
   }

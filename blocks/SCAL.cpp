@@ -63,7 +63,7 @@ float ScalOutput(double base, double exponent) {
 
 void FbScalCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto view = BlockPins<Template>::Of(b);
   const double base = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
   view.SetAnalogOutput(1, ScalOutput(base, view.FloatParam(3)));
   CommitStagedParams(b);

@@ -42,7 +42,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbSqrtCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto view = BlockPins<Template>::Of(b);
   const double r = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
   const float y0 = view.FloatParam(3);
   float y;

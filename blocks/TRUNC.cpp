@@ -31,8 +31,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 std::uint8_t FbTruncPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbTruncCalc() {
-  const std::int16_t b = CurrentBlock;
-  SetAnalogOutput(b, 1, TruncValue(ReadAnalogInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetAnalogOutput(1, TruncValue(pins.AnalogInput(1)));
 }
 
 namespace {

@@ -118,6 +118,55 @@ TEST_F(ConversionBlocks, AoctetConfigurationActsAtTheNextStart) {
   EXPECT_EQ(GetAnalogOutput(100, 5), 63.0f);
 }
 
+TEST_F(ConversionBlocks, AbinAndTruncBlocksConvertTheirInputs) {
+  Place(71, 100);
+  const std::int16_t x = FeedAnalog(100, 1, 5.4f);
+  FeedDigital(100, 2, 1);
+  FeedDigital(100, 4, 1);
+  Init(100);
+  const struct {
+    std::int16_t select;
+    float x;
+    std::uint16_t z[8];
+    float y;
+  } cases[] = {
+      {0, 5.4f, {1, 0, 1, 0, 0, 0, 0, 0}, 10.0f},  // binary: d2 and d4 read back as 10
+      {1, 47.0f, {1, 1, 1, 0, 0, 0, 1, 0}, 9.0f},  // BCD: units 7, tens 4; units read 10, bounded to 9
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(WriteInt(100, 3000, c.select), 0);
+    Init(100);  // the configuration acts from the start
+    SetAnalogOutput(x, 1, c.x);
+    Calc(100);
+    for (std::uint8_t n = 1; n <= 8; ++n) EXPECT_EQ(GetDigitalOutput(100, n), c.z[n - 1]) << c.select << " z" << +n;
+    EXPECT_EQ(GetAnalogOutput(100, 1), c.y) << c.select;
+  }
+  Place(72, 101);
+  const std::int16_t t = FeedAnalog(101, 1, 0.0f);
+  for (auto [in, want] : {std::pair{-2.7f, -2.0f}, {3.99f, 3.0f}}) {
+    SetAnalogOutput(t, 1, in);
+    Calc(101);
+    EXPECT_EQ(GetAnalogOutput(101, 1), want) << in;
+  }
+}
+
+TEST_F(ConversionBlocks, PulsBlockPulsesInProportionToItsInput) {
+  Place(73, 100);
+  const std::int16_t x = FeedAnalog(100, 1, 0.0f);
+  std::uint16_t out = 0;
+  ASSERT_EQ(WriteAll(100, 4000, {}, {0.0f, 100.0f, 3600.0f}, &out), 0);  // 1 pulse/s at "X 100"
+  for (auto [in, want] : {std::pair{100.0f, 10}, {50.0f, 5}, {0.0f, 0}, {150.0f, 10}}) {
+    Init(100);
+    SetAnalogOutput(x, 1, in);
+    int pulses = 0;
+    for (int i = 0; i < 100; ++i) {  // 10 s of 0.1 s cycles
+      Calc(100);
+      pulses += GetDigitalOutput(100, 1);
+    }
+    EXPECT_EQ(pulses, want) << in;
+  }
+}
+
 TEST_F(ConversionBlocks, PulsChecks) {
   Place(73, 100);
   EXPECT_EQ(WriteFloat(100, 1002, 36000.0f), 'l');

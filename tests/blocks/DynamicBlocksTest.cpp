@@ -177,3 +177,27 @@ TEST_F(DynamicBlocks, LeadAndLagBlocks) {
   Calc(101);
   EXPECT_EQ(GetAnalogOutput(101, 1), 4.0f);
 }
+
+TEST_F(DynamicBlocks, FiltFiltersInsideItsBandAndFollowsOutsideOrOnReset) {
+  Place(55, 100);
+  const std::int16_t x = FeedAnalog(100, 1, 0.0f);
+  const std::int16_t reset = FeedDigital(100, 1, 0);
+  ASSERT_EQ(WriteFloat(100, 1000, 0.9f), 0);  // T: c2 = 0.1 / (0.1 + 0.9); "Diff" stays 1
+  Init(100);
+  const struct {
+    float in;
+    std::uint16_t reset;
+    float want;
+  } steps[] = {
+      {0.5f, 0, 0.05f},  // within "Diff": filtered
+      {5.0f, 0, 5.0f},   // beyond "Diff": takes the input
+      {5.5f, 1, 5.5f},   // reset: takes the input
+      {6.0f, 0, 5.55f},  // within "Diff" again
+  };
+  for (const auto& s : steps) {
+    SetAnalogOutput(x, 1, s.in);
+    SetDigitalOutput(reset, 1, s.reset);
+    Calc(100);
+    EXPECT_FLOAT_EQ(GetAnalogOutput(100, 1), s.want) << s.in;
+  }
+}
