@@ -62,8 +62,8 @@ void FbAlarmCalc() {
   if (unsigned char* w = pins.PrivateWords()) {
     AlarmState s{le::LoadU16(w, SUPPRESSION), le::LoadU16(w, HOLD), le::LoadU16(w, STATE), le::LoadU16(w, PREV_STATE)};
     const std::uint16_t out =
-        AlarmStep(s, pins.IntConfig(1), pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2),
-                  pins.FloatParam(3), pins.DigitalInput(1), pins.DigitalInput(2));
+        AlarmStep(s, pins.IntConfig(1), pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2), pins.FloatParam(3),
+                  pins.DigitalInput(1), pins.DigitalInput(2));
     pins.SetDigitalOutput(1, out);
     le::StoreU16(w, SUPPRESSION, s.suppression);
     le::StoreU16(w, HOLD, s.hold);
