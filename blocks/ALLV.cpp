@@ -68,11 +68,7 @@ void FbAllvCalc() {
     le::StoreF32(w, PREV_INPUT, prev);
     const float u1 = pins.AnalogInput(2), l1 = pins.AnalogInput(3), u2 = pins.FloatParam(1), l2 = pins.FloatParam(2),
                 h = pins.FloatParam(4);
-    pins.SetAnalogOutput(1, AllpLimited(x, u1, l1));
-    pins.SetDigitalOutput(1, MaxAlarm(pins.DigitalOutput(1), x, u1, h));
-    pins.SetDigitalOutput(2, MaxAlarm(pins.DigitalOutput(2), x, u2, h));
-    pins.SetDigitalOutput(3, MinAlarm(pins.DigitalOutput(3), x, l1, h));
-    pins.SetDigitalOutput(4, MinAlarm(pins.DigitalOutput(4), x, l2, h));
+    SetAllpOutputs(pins, x, u1, u2, l1, l2, h);
   }
   CommitStagedParams(b);
 }

@@ -2,16 +2,6 @@
 
 #include "runtime/engine/CellSpace.h"
 
-float AllpCheckedValue(std::int16_t mode, float x, float& prev, float rateFactor, float reference) {
-  if (mode <= 0) return x;
-  if (mode == 1) {
-    const float v = static_cast<float>((static_cast<double>(x) - prev) * rateFactor);
-    prev = x;
-    return v;
-  }
-  return static_cast<float>(static_cast<double>(x) - reference);
-}
-
 void EqualOutputs(float x1, float x2, float t, std::uint16_t out[6]) {
   const double a = x1, b = x2;
   int c;
