@@ -46,7 +46,7 @@ constexpr std::size_t SUPPRESSION = 0, HOLD = 2, STATE = 4, PREV_STATE = 6;
 // The output keeps its value until the first calc.
 void AlarmStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  unsigned char* w = BlockPins<Template>::Of(block).PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   le::StoreU16(w, SUPPRESSION, 0);
   le::StoreU16(w, HOLD, 0);
@@ -58,12 +58,13 @@ void FbAlarmInit() { AlarmStartHelper(CurrentBlock); }
 
 void FbAlarmCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     AlarmState s{le::LoadU16(w, SUPPRESSION), le::LoadU16(w, HOLD), le::LoadU16(w, STATE), le::LoadU16(w, PREV_STATE)};
     const std::uint16_t out =
-        AlarmStep(s, GetIntConfig(b, 1), ReadAnalogInput(b, 1), GetFloatParam(b, 1), GetFloatParam(b, 2),
-                  GetFloatParam(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2));
-    SetDigitalOutput(b, 1, out);
+        AlarmStep(s, pins.IntConfig(1), pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2), pins.FloatParam(3),
+                  pins.DigitalInput(1), pins.DigitalInput(2));
+    pins.SetDigitalOutput(1, out);
     le::StoreU16(w, SUPPRESSION, s.suppression);
     le::StoreU16(w, HOLD, s.hold);
     le::StoreU16(w, STATE, s.state);

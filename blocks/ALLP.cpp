@@ -53,13 +53,14 @@ constexpr std::int16_t MODE_INPUT = 0;
 
 void AllpStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  le::StoreF32(w, RATE, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block))));
+  le::StoreF32(w, RATE, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(pins))));
   if (WarmStart == 1) return;
   le::StoreF32(w, PREV_INPUT, 0.0f);
-  SetAnalogOutput(block, 1, 0.0f);
-  for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
+  pins.SetAnalogOutput(1, 0.0f);
+  for (unsigned n = 1; n <= 4; ++n) pins.SetDigitalOutput(n, 0);
 }
 }  // namespace
 
@@ -67,19 +68,15 @@ void FbAllpInit() { AllpStartHelper(CurrentBlock); }
 
 void FbAllpCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     float prev = le::LoadF32(w, PREV_INPUT);
     const float x =
-        AllpCheckedValue(view.IntConfig(1), view.AnalogInput(1), prev, le::LoadF32(w, RATE), view.FloatParam(5));
+        AllpCheckedValue(pins.IntConfig(1), pins.AnalogInput(1), prev, le::LoadF32(w, RATE), pins.FloatParam(5));
     le::StoreF32(w, PREV_INPUT, prev);
-    const float u1 = view.FloatParam(1), u2 = view.FloatParam(2), l1 = view.FloatParam(3), l2 = view.FloatParam(4),
-                h = view.FloatParam(6);
-    view.SetAnalogOutput(1, AllpLimited(x, u1, l1));
-    view.SetDigitalOutput(1, MaxAlarm(view.DigitalOutput(1), x, u1, h));
-    view.SetDigitalOutput(2, MaxAlarm(view.DigitalOutput(2), x, u2, h));
-    view.SetDigitalOutput(3, MinAlarm(view.DigitalOutput(3), x, l1, h));
-    view.SetDigitalOutput(4, MinAlarm(view.DigitalOutput(4), x, l2, h));
+    const float u1 = pins.FloatParam(1), u2 = pins.FloatParam(2), l1 = pins.FloatParam(3), l2 = pins.FloatParam(4),
+                h = pins.FloatParam(6);
+    SetAllpOutputs(pins, x, u1, u2, l1, l2, h);
   }
   CommitStagedParams(b);
 }

@@ -43,15 +43,16 @@ constexpr std::size_t PREV_INPUT = 0, RATE = 4;
 
 void AllvStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  RepointUnconnectedAnalog(block, 2, PlusOverflowCell);
-  RepointUnconnectedAnalog(block, 3, MinusOverflowCell);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  RepointUnconnectedAnalog(pins, 2, PlusOverflowCell);
+  RepointUnconnectedAnalog(pins, 3, MinusOverflowCell);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  le::StoreF32(w, RATE, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block))));
+  le::StoreF32(w, RATE, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(pins))));
   if (WarmStart == 1) return;
   le::StoreF32(w, PREV_INPUT, 0.0f);
-  SetAnalogOutput(block, 1, 0.0f);
-  for (std::uint8_t n = 1; n <= 4; ++n) SetDigitalOutput(block, n, 0);
+  pins.SetAnalogOutput(1, 0.0f);
+  for (unsigned n = 1; n <= 4; ++n) pins.SetDigitalOutput(n, 0);
 }
 }  // namespace
 
@@ -59,18 +60,15 @@ void FbAllvInit() { AllvStartHelper(CurrentBlock); }
 
 void FbAllvCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     float prev = le::LoadF32(w, PREV_INPUT);
     const float x =
-        AllpCheckedValue(GetIntConfig(b, 1), ReadAnalogInput(b, 1), prev, le::LoadF32(w, RATE), GetFloatParam(b, 3));
+        AllpCheckedValue(pins.IntConfig(1), pins.AnalogInput(1), prev, le::LoadF32(w, RATE), pins.FloatParam(3));
     le::StoreF32(w, PREV_INPUT, prev);
-    const float u1 = ReadAnalogInput(b, 2), l1 = ReadAnalogInput(b, 3), u2 = GetFloatParam(b, 1),
-                l2 = GetFloatParam(b, 2), h = GetFloatParam(b, 4);
-    SetAnalogOutput(b, 1, AllpLimited(x, u1, l1));
-    SetDigitalOutput(b, 1, MaxAlarm(GetDigitalOutput(b, 1), x, u1, h));
-    SetDigitalOutput(b, 2, MaxAlarm(GetDigitalOutput(b, 2), x, u2, h));
-    SetDigitalOutput(b, 3, MinAlarm(GetDigitalOutput(b, 3), x, l1, h));
-    SetDigitalOutput(b, 4, MinAlarm(GetDigitalOutput(b, 4), x, l2, h));
+    const float u1 = pins.AnalogInput(2), l1 = pins.AnalogInput(3), u2 = pins.FloatParam(1), l2 = pins.FloatParam(2),
+                h = pins.FloatParam(4);
+    SetAllpOutputs(pins, x, u1, u2, l1, l2, h);
   }
   CommitStagedParams(b);
 }

@@ -30,10 +30,11 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 // Unconnected inputs read 1, so that they do not force the result to 0.
 void AndStartHelper(std::int16_t block) {
-  for (std::uint8_t n = 1; n <= 4; ++n) RepointUnconnectedDigital(block, n, UnconnectedDigitalOne);
+  const auto pins = BlockPins<Template>::Of(block);
+  for (unsigned n = 1; n <= 4; ++n) RepointUnconnectedDigital(pins, n, UnconnectedDigitalOne);
   if (WarmStart != 1) {
-    SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-    SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+    pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+    pins.SetDigitalOutput(2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
 }  // namespace
@@ -44,11 +45,11 @@ std::uint8_t FbAndPara(ParamRequest* request, std::uint16_t* out) { return Block
 
 void FbAndCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  const std::uint16_t z = static_cast<std::uint16_t>(view.DigitalInput(1) & view.DigitalInput(2) &
-                                                     view.DigitalInput(3) & view.DigitalInput(4));
-  view.SetDigitalOutput(1, z);
-  view.SetDigitalOutput(2, LogicInverse(z));
+  const auto pins = BlockPins<Template>::Of(b);
+  const std::uint16_t z = static_cast<std::uint16_t>(pins.DigitalInput(1) & pins.DigitalInput(2) &
+                                                     pins.DigitalInput(3) & pins.DigitalInput(4));
+  pins.SetDigitalOutput(1, z);
+  pins.SetDigitalOutput(2, LogicInverse(z));
 }
 
 namespace {

@@ -43,15 +43,17 @@ constexpr std::size_t DELAY_CYCLES = 0, COUNTER = 4, PREV_INPUT = 8;
 
 void BounceStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_INPUT, 0);
+  const auto pins = BlockPins<Template>::Of(block);
+  pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+  if (unsigned char* w = pins.PrivateWords()) le::StoreU16(w, PREV_INPUT, 0);
 }
 
 // Runs on warm starts too, so the counter always restarts at 0.
 void BounceDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  le::StoreU32(w, DELAY_CYCLES, BounceDelayCycles(GetFloatParam(block, 1), SampleTimeOf(block)));
+  le::StoreU32(w, DELAY_CYCLES, BounceDelayCycles(pins.FloatParam(1), SampleTimeOf(pins)));
   le::StoreU32(w, COUNTER, 0);
 }
 }  // namespace
@@ -67,13 +69,14 @@ std::uint8_t FbBouncePara(ParamRequest* request, std::uint16_t* out) {
 
 void FbBounceCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     BounceState s{le::LoadU32(w, DELAY_CYCLES), le::LoadU32(w, COUNTER), le::LoadU16(w, PREV_INPUT),
-                  GetDigitalOutput(b, 1)};
-    BounceStep(s, ReadDigitalInput(b, 1));
+                  pins.DigitalOutput(1)};
+    BounceStep(s, pins.DigitalInput(1));
     le::StoreU32(w, COUNTER, s.counter);
     le::StoreU16(w, PREV_INPUT, s.prev);
-    SetDigitalOutput(b, 1, s.z);
+    pins.SetDigitalOutput(1, s.z);
   }
   CommitStagedParams(b, BounceDeriveHelper);
 }

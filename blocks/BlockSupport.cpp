@@ -62,8 +62,10 @@ void RepointUnconnectedDigital(std::int16_t b, std::uint8_t n, std::uint32_t cel
   if (GetDigitalSlotCell(b, n) == UnconnectedDigital) SetDigitalSlotCell(b, n, cell);
 }
 
-float SampleTimeOf(std::int16_t b) {
-  std::uint16_t g = BlockTimeGroup(b);
+float SampleTimeOf(std::int16_t b) { return SampleTimeOfInstance(InstanceBytes(b)); }
+
+float SampleTimeOfInstance(const unsigned char* inst) {
+  std::uint16_t g = inst ? le::LoadU16(inst, 6) : 0;
   if (g >= TIME_GROUPS) g = TIME_GROUPS - 1;
   return SampleTimeTable[g];
 }
@@ -219,9 +221,13 @@ const unsigned char* ResolvePoolRef(std::uint32_t ref, int type, std::uint32_t s
 }
 
 void CopyPageInputs(std::int16_t block, unsigned char* area, std::uint8_t hideInput, std::uint8_t lockInput) {
+  SetPageInputs(area, ReadDigitalInput(block, hideInput), lockInput == 0 ? 0 : ReadDigitalInput(block, lockInput));
+}
+
+void SetPageInputs(unsigned char* area, std::uint16_t hidden, std::uint16_t locked) {
   const BlockDisplayArea head{area};
-  head.SetPageClosed(static_cast<std::uint8_t>(ReadDigitalInput(block, hideInput)));
-  head.SetKeysLocked(lockInput == 0 ? 0 : static_cast<std::uint8_t>(ReadDigitalInput(block, lockInput)));
+  head.SetPageClosed(static_cast<std::uint8_t>(hidden));
+  head.SetKeysLocked(static_cast<std::uint8_t>(locked));
 }
 
 void StartDisplayArea(std::int16_t block, unsigned char* area, int type, std::uint8_t hideInput,

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/DeviceStatus.h"
 
@@ -74,6 +75,49 @@ inline std::int16_t NearestInRow(std::int16_t v, std::int16_t lo, std::int16_t h
 
 // The sampling time of the block's time group.
 float SampleTimeOf(std::int16_t block);
+// The same from an instance's bytes (group 0 without an instance).
+float SampleTimeOfInstance(const unsigned char* inst);
+
+// ---- the same services on a block's pins ------------------------------------------
+// For calcs that hold their block's BlockPins: no lookup of the block by
+// number; the rules are those of the by-number forms above.
+template <const BlockTemplate& T>
+bool AnalogInputConnected(const BlockPins<T>& pins, unsigned n) {
+  return pins.AnalogSlotCell(n) != UnconnectedAnalog;
+}
+template <const BlockTemplate& T>
+bool DigitalInputConnected(const BlockPins<T>& pins, unsigned n) {
+  return pins.DigitalSlotCell(n) != UnconnectedDigital;
+}
+template <const BlockTemplate& T>
+void RepointUnconnectedAnalog(const BlockPins<T>& pins, unsigned n, std::uint32_t cell) {
+  unsigned char* p = pins.Element(AREA_ANALOG_SLOT, n);
+  if (p != nullptr && le::LoadU32(p, 0) == UnconnectedAnalog) le::StoreU32(p, 0, cell);
+}
+template <const BlockTemplate& T>
+void RepointUnconnectedDigital(const BlockPins<T>& pins, unsigned n, std::uint32_t cell) {
+  unsigned char* p = pins.Element(AREA_DIGITAL_SLOT, n);
+  if (p != nullptr && le::LoadU32(p, 0) == UnconnectedDigital) le::StoreU32(p, 0, cell);
+}
+template <const BlockTemplate& T>
+float SampleTimeOf(const BlockPins<T>& pins) {
+  return SampleTimeOfInstance(pins.Bytes());
+}
+// A float (integer) parameter taken over at once from a page edit or an
+// input: active and pending copy set, the block's flag set so that its
+// commit runs the derive.
+template <const BlockTemplate& T>
+void SetFloatParamNow(const BlockPins<T>& pins, std::int16_t block, unsigned n, float value) {
+  pins.SetFloatParam(n, value);
+  pins.SetPendingFloatParam(n, value);
+  PendingParamFlags.floatFlag[block] = 1;
+}
+template <const BlockTemplate& T>
+void SetIntParamNow(const BlockPins<T>& pins, std::int16_t block, unsigned n, std::int16_t value) {
+  pins.SetIntParam(n, value);
+  pins.SetPendingIntParam(n, value);
+  PendingParamFlags.intFlag[block] = 1;
+}
 
 // ---- parameter services ------------------------------------------------------
 // 4000 for float parameters with the request shape (1, F): write, then check
@@ -101,6 +145,12 @@ std::int16_t PoolRefBlock(std::uint32_t ref, int type);
 // The page-closed and keys-locked bytes of a display area from two digital
 // inputs (lockInput 0: keys never locked).
 void CopyPageInputs(std::int16_t block, unsigned char* area, std::uint8_t hideInput, std::uint8_t lockInput);
+// The same from the two input values (locked is used only with a lock input).
+void SetPageInputs(unsigned char* area, std::uint16_t hidden, std::uint16_t locked);
+template <const BlockTemplate& T>
+void CopyPageInputs(const BlockPins<T>& pins, unsigned char* area, std::uint8_t hideInput, std::uint8_t lockInput) {
+  SetPageInputs(area, pins.DigitalInput(hideInput), lockInput == 0 ? 0 : pins.DigitalInput(lockInput));
+}
 // Registers area as the block's display area and writes its head: the page
 // inputs, refresh request and AH toggle 0, the type and the block's first
 // text as the name.

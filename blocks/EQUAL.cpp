@@ -39,7 +39,8 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 void EqualStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
   static constexpr std::uint16_t Cold[6] = {0, 0, 0, 1, 1, 1};
-  for (std::uint8_t n = 1; n <= 6; ++n) SetDigitalOutput(block, n, Cold[n - 1]);
+  const auto pins = BlockPins<Template>::Of(block);
+  for (unsigned n = 1; n <= 6; ++n) pins.SetDigitalOutput(n, Cold[n - 1]);
 }
 }  // namespace
 
@@ -47,10 +48,11 @@ void FbEqualInit() { EqualStartHelper(CurrentBlock); }
 
 void FbEqualCalc() {
   const std::int16_t b = CurrentBlock;
-  const float t = EqualTolerance(NearestInRow(GetIntParam(b, 1), 0, 1), GetFloatParam(b, 1), ReadAnalogInput(b, 3));
+  const auto pins = BlockPins<Template>::Of(b);
+  const float t = EqualTolerance(NearestInRow(pins.IntParam(1), 0, 1), pins.FloatParam(1), pins.AnalogInput(3));
   std::uint16_t out[6];
-  EqualOutputs(ReadAnalogInput(b, 1), ReadAnalogInput(b, 2), t, out);
-  for (std::uint8_t n = 1; n <= 6; ++n) SetDigitalOutput(b, n, out[n - 1]);
+  EqualOutputs(pins.AnalogInput(1), pins.AnalogInput(2), t, out);
+  for (unsigned n = 1; n <= 6; ++n) pins.SetDigitalOutput(n, out[n - 1]);
   CommitStagedParams(b);
 }
 

@@ -30,8 +30,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void ExorStartHelper(std::int16_t block) {
   if (WarmStart != 1) {
-    SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-    SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+    const auto pins = BlockPins<Template>::Of(block);
+    pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+    pins.SetDigitalOutput(2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
 }  // namespace
@@ -41,10 +42,10 @@ void FbExorInit() { ExorStartHelper(CurrentBlock); }
 std::uint8_t FbExorPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbExorCalc() {
-  const std::int16_t b = CurrentBlock;
-  const std::uint16_t z = static_cast<std::uint16_t>(ReadDigitalInput(b, 1) ^ ReadDigitalInput(b, 2));
-  SetDigitalOutput(b, 1, z);
-  SetDigitalOutput(b, 2, LogicInverse(z));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const std::uint16_t z = static_cast<std::uint16_t>(pins.DigitalInput(1) ^ pins.DigitalInput(2));
+  pins.SetDigitalOutput(1, z);
+  pins.SetDigitalOutput(2, LogicInverse(z));
 }
 
 namespace {

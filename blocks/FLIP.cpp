@@ -35,9 +35,10 @@ constexpr std::size_t PREV_CLOCK = 0;
 
 void FlipStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  if (unsigned char* w = PrivateWordBytes(block)) le::StoreU16(w, PREV_CLOCK, 0);
-  SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-  SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+  const auto pins = BlockPins<Template>::Of(block);
+  if (unsigned char* w = pins.PrivateWords()) le::StoreU16(w, PREV_CLOCK, 0);
+  pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+  pins.SetDigitalOutput(2, ReadDigitalCell(UnconnectedDigitalOne));
 }
 }  // namespace
 
@@ -46,14 +47,14 @@ void FbFlipInit() { FlipStartHelper(CurrentBlock); }
 std::uint8_t FbFlipPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbFlipCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  FlipState s{le::LoadU16(w, PREV_CLOCK), GetDigitalOutput(b, 1)};
-  FlipStep(s, ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3));
+  FlipState s{le::LoadU16(w, PREV_CLOCK), pins.DigitalOutput(1)};
+  FlipStep(s, pins.DigitalInput(1), pins.DigitalInput(2), pins.DigitalInput(3));
   le::StoreU16(w, PREV_CLOCK, s.prevClock);
-  SetDigitalOutput(b, 1, s.z);
-  SetDigitalOutput(b, 2, LogicInverse(s.z));
+  pins.SetDigitalOutput(1, s.z);
+  pins.SetDigitalOutput(2, LogicInverse(s.z));
 }
 
 namespace {

@@ -41,8 +41,10 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void LimitStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  if (WarmStart != 1)
-    for (std::uint8_t n = 1; n <= 8; ++n) SetDigitalOutput(block, n, 0);
+  if (WarmStart != 1) {
+    const auto pins = BlockPins<Template>::Of(block);
+    for (unsigned n = 1; n <= 8; ++n) pins.SetDigitalOutput(n, 0);
+  }
 }
 }  // namespace
 
@@ -50,12 +52,12 @@ void FbLimitInit() { LimitStartHelper(CurrentBlock); }
 
 void FbLimitCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  const float x = view.AnalogInput(1), h = view.FloatParam(9);
-  for (std::uint8_t n = 1; n <= 8; ++n) {
-    const std::uint16_t state = view.DigitalOutput(n);
-    const float limit = view.FloatParam(n);
-    view.SetDigitalOutput(n, view.IntConfig(n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
+  const auto pins = BlockPins<Template>::Of(b);
+  const float x = pins.AnalogInput(1), h = pins.FloatParam(9);
+  for (unsigned n = 1; n <= 8; ++n) {
+    const std::uint16_t state = pins.DigitalOutput(n);
+    const float limit = pins.FloatParam(n);
+    pins.SetDigitalOutput(n, pins.IntConfig(n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
   }
   CommitStagedParams(b);
 }

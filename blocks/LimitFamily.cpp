@@ -2,34 +2,6 @@
 
 #include "runtime/engine/CellSpace.h"
 
-std::uint16_t MaxAlarm(std::uint16_t state, float x, float limit, float hyst) {
-  if (x > limit) return 1;
-  if (static_cast<double>(x) <= static_cast<double>(limit) - hyst) return 0;
-  return state;
-}
-
-std::uint16_t MinAlarm(std::uint16_t state, float x, float limit, float hyst) {
-  if (x < limit) return 1;
-  if (static_cast<double>(x) >= static_cast<double>(limit) + hyst) return 0;
-  return state;
-}
-
-float AllpCheckedValue(std::int16_t mode, float x, float& prev, float rateFactor, float reference) {
-  if (mode <= 0) return x;
-  if (mode == 1) {
-    const float v = static_cast<float>((static_cast<double>(x) - prev) * rateFactor);
-    prev = x;
-    return v;
-  }
-  return static_cast<float>(static_cast<double>(x) - reference);
-}
-
-float AllpLimited(float x, float upper, float lower) {
-  if (x > upper || upper < lower) return upper;
-  if (x < lower) return lower;
-  return x;
-}
-
 void EqualOutputs(float x1, float x2, float t, std::uint16_t out[6]) {
   const double a = x1, b = x2;
   int c;

@@ -48,11 +48,12 @@ constexpr std::size_t N1 = 0, COUNTER1 = 4, N2 = 8, COUNTER2 = 12, PER_SECOND = 
 
 void MonoStartHelper(std::int16_t block) {
   if (WarmStart == 1) return;
-  SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-  SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
-  SetDigitalOutput(block, 3, ReadDigitalCell(UnconnectedDigital));
-  SetDigitalOutput(block, 4, ReadDigitalCell(UnconnectedDigitalOne));
-  if (unsigned char* w = PrivateWordBytes(block)) {
+  const auto pins = BlockPins<Template>::Of(block);
+  pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+  pins.SetDigitalOutput(2, ReadDigitalCell(UnconnectedDigitalOne));
+  pins.SetDigitalOutput(3, ReadDigitalCell(UnconnectedDigital));
+  pins.SetDigitalOutput(4, ReadDigitalCell(UnconnectedDigitalOne));
+  if (unsigned char* w = pins.PrivateWords()) {
     le::StoreU16(w, PREV_D1, 0);
     le::StoreU16(w, PREV_D2, 0);
   }
@@ -60,12 +61,13 @@ void MonoStartHelper(std::int16_t block) {
 
 // Pulse lengths from the parameters; both counts restart.
 void MonoDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  const float c = static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block)));
+  const float c = static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(pins)));
   le::StoreF32(w, PER_SECOND, c);
-  le::StoreU32(w, N1, NearestInRow(GetIntParam(block, 1), 0, 1) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 1)) : 1);
-  le::StoreU32(w, N2, NearestInRow(GetIntParam(block, 2), 0, 1) == 0 ? MonoPulseCycles(c, GetFloatParam(block, 2)) : 1);
+  le::StoreU32(w, N1, NearestInRow(pins.IntParam(1), 0, 1) == 0 ? MonoPulseCycles(c, pins.FloatParam(1)) : 1);
+  le::StoreU32(w, N2, NearestInRow(pins.IntParam(2), 0, 1) == 0 ? MonoPulseCycles(c, pins.FloatParam(2)) : 1);
   le::StoreU32(w, COUNTER1, 0);
   le::StoreU32(w, COUNTER2, 0);
 }
@@ -138,14 +140,15 @@ std::uint8_t FbMonoPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbMonoCalc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     const float c = le::LoadF32(w, PER_SECOND);
     MonoFlop m1{le::LoadU32(w, N1), le::LoadU32(w, COUNTER1)};
     MonoFlop m2{le::LoadU32(w, N2), le::LoadU32(w, COUNTER2)};
-    if (NearestInRow(GetIntParam(b, 1), 0, 1) == 1) m1.n = MonoInputCycles(c, ReadAnalogInput(b, 1));
-    if (NearestInRow(GetIntParam(b, 2), 0, 1) == 1) m2.n = MonoInputCycles(c, ReadAnalogInput(b, 2));
-    const std::uint16_t d1 = ReadDigitalInput(b, 1), d2 = ReadDigitalInput(b, 2);
-    std::uint16_t z1 = GetDigitalOutput(b, 1), z3 = GetDigitalOutput(b, 3);
+    if (NearestInRow(pins.IntParam(1), 0, 1) == 1) m1.n = MonoInputCycles(c, pins.AnalogInput(1));
+    if (NearestInRow(pins.IntParam(2), 0, 1) == 1) m2.n = MonoInputCycles(c, pins.AnalogInput(2));
+    const std::uint16_t d1 = pins.DigitalInput(1), d2 = pins.DigitalInput(2);
+    std::uint16_t z1 = pins.DigitalOutput(1), z3 = pins.DigitalOutput(3);
     MonoStep(m1, d1 == 1 && le::LoadU16(w, PREV_D1) == 0, z1);
     MonoStep(m2, d2 == 0 && le::LoadU16(w, PREV_D2) == 1, z3);
     le::StoreU32(w, N1, m1.n);
@@ -154,10 +157,10 @@ void FbMonoCalc() {
     le::StoreU32(w, COUNTER2, m2.counter);
     le::StoreU16(w, PREV_D1, d1);
     le::StoreU16(w, PREV_D2, d2);
-    SetDigitalOutput(b, 1, z1);
-    SetDigitalOutput(b, 2, LogicInverse(z1));
-    SetDigitalOutput(b, 3, z3);
-    SetDigitalOutput(b, 4, LogicInverse(z3));
+    pins.SetDigitalOutput(1, z1);
+    pins.SetDigitalOutput(2, LogicInverse(z1));
+    pins.SetDigitalOutput(3, z3);
+    pins.SetDigitalOutput(4, LogicInverse(z3));
   }
   CommitStagedParams(b, MonoDeriveHelper);
 }

@@ -30,7 +30,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 // The first calc corrects the cold-start output.
 void NotStartHelper(std::int16_t block) {
-  if (WarmStart != 1) SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
+  if (WarmStart != 1) BlockPins<Template>::Of(block).SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
 }
 }  // namespace
 
@@ -39,8 +39,8 @@ void FbNotInit() { NotStartHelper(CurrentBlock); }
 std::uint8_t FbNotPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbNotCalc() {
-  const std::int16_t b = CurrentBlock;
-  SetDigitalOutput(b, 1, LogicInverse(ReadDigitalInput(b, 1)));
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  pins.SetDigitalOutput(1, LogicInverse(pins.DigitalInput(1)));
 }
 
 namespace {

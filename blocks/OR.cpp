@@ -30,8 +30,9 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void OrStartHelper(std::int16_t block) {
   if (WarmStart != 1) {
-    SetDigitalOutput(block, 1, ReadDigitalCell(UnconnectedDigital));
-    SetDigitalOutput(block, 2, ReadDigitalCell(UnconnectedDigitalOne));
+    const auto pins = BlockPins<Template>::Of(block);
+    pins.SetDigitalOutput(1, ReadDigitalCell(UnconnectedDigital));
+    pins.SetDigitalOutput(2, ReadDigitalCell(UnconnectedDigitalOne));
   }
 }
 }  // namespace
@@ -42,11 +43,11 @@ std::uint8_t FbOrPara(ParamRequest* request, std::uint16_t* out) { return BlockN
 
 void FbOrCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  const std::uint16_t z = static_cast<std::uint16_t>(view.DigitalInput(1) | view.DigitalInput(2) |
-                                                     view.DigitalInput(3) | view.DigitalInput(4));
-  view.SetDigitalOutput(1, z);
-  view.SetDigitalOutput(2, LogicInverse(z));
+  const auto pins = BlockPins<Template>::Of(b);
+  const std::uint16_t z = static_cast<std::uint16_t>(pins.DigitalInput(1) | pins.DigitalInput(2) |
+                                                     pins.DigitalInput(3) | pins.DigitalInput(4));
+  pins.SetDigitalOutput(1, z);
+  pins.SetDigitalOutput(2, LogicInverse(z));
 }
 
 namespace {

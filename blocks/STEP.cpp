@@ -35,19 +35,22 @@ constexpr BlockTemplate Template{.size = 57,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr std::size_t STEP_NUMBER = 0, PREV_SKIP = 2;
 
-void Store(std::int16_t b, unsigned char* w, const StepState& s) {
+using Pins = BlockPins<Template>;
+
+void Store(const Pins& pins, unsigned char* w, const StepState& s) {
   le::StoreI16(w, STEP_NUMBER, s.step);
   le::StoreU16(w, PREV_SKIP, s.prevSkip);
-  SetDigitalOutput(b, 1, s.active);
-  SetAnalogOutput(b, 1, s.out);
+  pins.SetDigitalOutput(1, s.active);
+  pins.SetAnalogOutput(1, s.out);
 }
 
 void StepStartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart != 0 || w == nullptr) return;
   StepState s{};
-  StepReset(s, AnalogInputConnected(block, 1), ReadAnalogInput(block, 1));
-  Store(block, w, s);
+  StepReset(s, AnalogInputConnected(pins, 1), pins.AnalogInput(1));
+  Store(pins, w, s);
 }
 }  // namespace
 
@@ -56,15 +59,15 @@ void FbStepInit() { StepStartHelper(CurrentBlock); }
 std::uint8_t FbStepPara(ParamRequest* request, std::uint16_t* out) { return BlockNoParaStub(request, out); }
 
 void FbStepCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  StepState s{le::LoadI16(w, STEP_NUMBER), le::LoadU16(w, PREV_SKIP), GetDigitalOutput(b, 1), GetAnalogOutput(b, 1)};
+  StepState s{le::LoadI16(w, STEP_NUMBER), le::LoadU16(w, PREV_SKIP), pins.DigitalOutput(1), pins.AnalogOutput(1)};
   std::uint16_t d[10];
-  for (std::uint8_t n = 0; n < 10; ++n) d[n] = ReadDigitalInput(b, static_cast<std::uint8_t>(n + 1));
-  StepStep(s, d, ReadDigitalInput(b, 11), ReadDigitalInput(b, 12), ReadDigitalInput(b, 13), AnalogInputConnected(b, 1),
-           ReadAnalogInput(b, 1));
-  Store(b, w, s);
+  for (unsigned n = 0; n < 10; ++n) d[n] = pins.DigitalInput(n + 1);
+  StepStep(s, d, pins.DigitalInput(11), pins.DigitalInput(12), pins.DigitalInput(13), AnalogInputConnected(pins, 1),
+           pins.AnalogInput(1));
+  Store(pins, w, s);
 }
 
 namespace {

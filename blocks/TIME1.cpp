@@ -45,12 +45,13 @@ constexpr std::size_t PER_SECOND = 0, ON_COUNTER = 4, OFF_COUNTER = 8, PREV_INPU
 
 void Time1StartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  le::StoreF32(w, PER_SECOND, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(block))));
+  le::StoreF32(w, PER_SECOND, static_cast<float>(1.0 / static_cast<double>(SampleTimeOf(pins))));
   if (WarmStart == 1) return;
-  SetDigitalOutput(block, 1, 0);
-  SetDigitalOutput(block, 2, 1);
+  pins.SetDigitalOutput(1, 0);
+  pins.SetDigitalOutput(2, 1);
   le::StoreU16(w, PREV_INPUT, 0);
   le::StoreU32(w, ON_COUNTER, 0);
   le::StoreU32(w, OFF_COUNTER, 0);
@@ -61,24 +62,25 @@ void FbTime1Init() { Time1StartHelper(CurrentBlock); }
 
 void FbTime1Calc() {
   const std::int16_t b = CurrentBlock;
-  if (unsigned char* w = PrivateWordBytes(b)) {
+  const auto pins = BlockPins<Template>::Of(b);
+  if (unsigned char* w = pins.PrivateWords()) {
     const float c = le::LoadF32(w, PER_SECOND);
     std::uint32_t nOn, nOff;
-    if (NearestInRow(GetIntConfig(b, 1), 0, 1) == 1) {
-      nOn = Time1InputCycles(ReadAnalogInput(b, 1), c);
-      nOff = Time1InputCycles(ReadAnalogInput(b, 2), c);
+    if (NearestInRow(pins.IntConfig(1), 0, 1) == 1) {
+      nOn = Time1InputCycles(pins.AnalogInput(1), c);
+      nOff = Time1InputCycles(pins.AnalogInput(2), c);
     } else {
-      nOn = Time1ParamCycles(GetFloatParam(b, 1), c);
-      nOff = Time1ParamCycles(GetFloatParam(b, 2), c);
+      nOn = Time1ParamCycles(pins.FloatParam(1), c);
+      nOff = Time1ParamCycles(pins.FloatParam(2), c);
     }
     Time1State s{le::LoadU32(w, ON_COUNTER), le::LoadU32(w, OFF_COUNTER), le::LoadU16(w, PREV_INPUT),
-                 GetDigitalOutput(b, 1)};
-    Time1Step(s, ReadDigitalInput(b, 1), nOn, nOff);
+                 pins.DigitalOutput(1)};
+    Time1Step(s, pins.DigitalInput(1), nOn, nOff);
     le::StoreU32(w, ON_COUNTER, s.onCounter);
     le::StoreU32(w, OFF_COUNTER, s.offCounter);
     le::StoreU16(w, PREV_INPUT, s.prev);
-    SetDigitalOutput(b, 1, s.z);
-    SetDigitalOutput(b, 2, LogicInverse(s.z));
+    pins.SetDigitalOutput(1, s.z);
+    pins.SetDigitalOutput(2, LogicInverse(s.z));
   }
   CommitStagedParams(b);
 }

@@ -46,19 +46,21 @@ constexpr std::size_t DELAY = 0, DURATION = 4, REFERENCE = 8, PREV_START = 12, O
 bool HasClock() { return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0; }
 
 void Time2StartHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (WarmStart == 1 || w == nullptr) return;
   le::StoreU32(w, REFERENCE, 0);
   le::StoreU16(w, PREV_START, 0);
   le::StoreU16(w, ON, 0);
-  SetDigitalOutput(block, 1, 0);
-  SetDigitalOutput(block, 2, HasClock() ? 1 : 0);
+  pins.SetDigitalOutput(1, 0);
+  pins.SetDigitalOutput(2, HasClock() ? 1 : 0);
 }
 void Time2DeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  le::StoreU32(w, DELAY, ClockSpanSeconds(GetIntParam(block, 1), GetIntParam(block, 2), GetIntParam(block, 3)));
-  le::StoreU32(w, DURATION, ClockSpanSeconds(GetIntParam(block, 4), GetIntParam(block, 5), GetIntParam(block, 6)));
+  le::StoreU32(w, DELAY, ClockSpanSeconds(pins.IntParam(1), pins.IntParam(2), pins.IntParam(3)));
+  le::StoreU32(w, DURATION, ClockSpanSeconds(pins.IntParam(4), pins.IntParam(5), pins.IntParam(6)));
 }
 }  // namespace
 
@@ -69,18 +71,19 @@ void FbTime2Init() {
 
 void FbTime2Calc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w != nullptr && HasClock()) {
-    SetAnalogOutput(b, 1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
+    pins.SetAnalogOutput(1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
     Time2State s{le::LoadU32(w, DELAY), le::LoadU32(w, DURATION), le::LoadU32(w, REFERENCE), le::LoadU16(w, PREV_START),
                  le::LoadU16(w, ON)};
-    std::uint16_t end = GetDigitalOutput(b, 2);
-    Time2Step(s, GetClockSeconds(), ReadDigitalInput(b, 2), ReadDigitalInput(b, 3), end);
+    std::uint16_t end = pins.DigitalOutput(2);
+    Time2Step(s, GetClockSeconds(), pins.DigitalInput(2), pins.DigitalInput(3), end);
     le::StoreU32(w, REFERENCE, s.reference);
     le::StoreU16(w, PREV_START, s.prevStart);
     le::StoreU16(w, ON, s.on);
-    SetDigitalOutput(b, 2, end);
-    SetDigitalOutput(b, 1, ReadDigitalInput(b, 1) == 1 ? 0 : s.on);
+    pins.SetDigitalOutput(2, end);
+    pins.SetDigitalOutput(1, pins.DigitalInput(1) == 1 ? 0 : s.on);
   }
   CommitStagedParams(b, Time2DeriveHelper);
 }

@@ -56,17 +56,22 @@ constexpr std::size_t START = 0, DURATION = 4, PERIOD = 8, SWITCH = 12, PHASE = 
 
 bool HasClock() { return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0; }
 
-TimerSettings SettingsOf(std::int16_t b) {
+using Pins = BlockPins<Template>;
+
+std::int16_t Func1Of(const Pins& pins) { return NearestInRow(pins.IntConfig(1), 0, 1); }
+std::int16_t Func2Of(const Pins& pins) { return NearestInRow(pins.IntConfig(2), 0, 3); }
+
+TimerSettings SettingsOf(const Pins& pins) {
   TimerSettings t{};
-  t.month = GetIntParam(b, 1);
-  t.day = GetIntParam(b, 2);
-  t.hour = GetIntParam(b, 3);
-  t.minute = GetIntParam(b, 4);
-  t.dDays = GetIntParam(b, 5);
-  t.dHours = GetIntParam(b, 6);
-  t.dMinutes = GetIntParam(b, 7);
-  t.func1 = NearestInRow(GetIntConfig(b, 1), 0, 1);
-  t.func2 = NearestInRow(GetIntConfig(b, 2), 0, 3);
+  t.month = pins.IntParam(1);
+  t.day = pins.IntParam(2);
+  t.hour = pins.IntParam(3);
+  t.minute = pins.IntParam(4);
+  t.dDays = pins.IntParam(5);
+  t.dHours = pins.IntParam(6);
+  t.dMinutes = pins.IntParam(7);
+  t.func1 = Func1Of(pins);
+  t.func2 = Func2Of(pins);
   return t;
 }
 
@@ -84,25 +89,27 @@ void Store(unsigned char* w, const TimerState& s) {
 
 void TimerStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   if (WarmStart != 1) {
     le::StoreU16(w, SWITCH, 0);
     le::StoreU16(w, PHASE, 0);
-    SetDigitalOutput(block, 1, 0);
+    pins.SetDigitalOutput(1, 0);
   }
-  le::StoreU32(w, PERIOD, TimerPeriod(SettingsOf(block)));
+  le::StoreU32(w, PERIOD, TimerPeriod(SettingsOf(pins)));
 }
 
 // The schedule from the present parameters and clock.
 void TimerDeriveHelper(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr || !HasClock()) return;
   TimerState s = Load(w);
-  std::uint16_t z = GetDigitalOutput(block, 1);
-  TimerDerive(s, SettingsOf(block), GetClockSeconds(), z);
+  std::uint16_t z = pins.DigitalOutput(1);
+  TimerDerive(s, SettingsOf(pins), GetClockSeconds(), z);
   Store(w, s);
-  SetDigitalOutput(block, 1, z);
+  pins.SetDigitalOutput(1, z);
 }
 }  // namespace
 
@@ -118,14 +125,14 @@ std::uint8_t FbTimerPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbTimerCalc() {
   const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w != nullptr && HasClock()) {
-    view.SetAnalogOutput(1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
+    pins.SetAnalogOutput(1, static_cast<float>(SystemRecord[SR_WEEKDAY]));
     TimerState s = Load(w);
-    TimerStep(s, SettingsOf(b), GetClockSeconds());
+    TimerStep(s, Func1Of(pins), Func2Of(pins), GetClockSeconds());
     Store(w, s);
-    view.SetDigitalOutput(1, view.DigitalInput(1) == 1 ? 0 : s.on);
+    pins.SetDigitalOutput(1, pins.DigitalInput(1) == 1 ? 0 : s.on);
   }
   CommitStagedParams(b, TimerDeriveHelper);
 }

@@ -229,7 +229,7 @@ void TimerDerive(TimerState& s, const TimerSettings& t, std::uint32_t now, std::
   z = on;
 }
 
-void TimerStep(TimerState& s, const TimerSettings& t, std::uint32_t now) {
+void TimerStep(TimerState& s, std::int16_t func1, std::int16_t func2, std::uint32_t now) {
   const std::uint32_t end = s.start + s.duration;
   switch (s.phase) {
     case 0:
@@ -241,21 +241,21 @@ void TimerStep(TimerState& s, const TimerSettings& t, std::uint32_t now) {
     case 1:
       if (now >= end || now < s.start) {
         s.on = 0;
-        s.phase = t.func1 == 1 ? 2 : 0;
+        s.phase = func1 == 1 ? 2 : 0;
       }
       break;
     default:
       if (now < end) s.phase = 0;
       break;
   }
-  if (t.func1 == 0 && s.period != 0) {
+  if (func1 == 0 && s.period != 0) {
     if (now > s.start + s.duration)
       s.start += WEEK * ((now - s.start) / WEEK);
     else if (now <= s.start - s.period + s.duration)
       s.start -= WEEK * ((s.start - now) / WEEK + 1);
     // After the whole-week step at most a week of periods is left; the bound
     // only guards a clock near the end of the 32-bit range.
-    for (int i = 0; i < 16 && now > s.start + s.duration; ++i) s.start = TimerWeekdayRule(s.start + s.period, t.func2);
+    for (int i = 0; i < 16 && now > s.start + s.duration; ++i) s.start = TimerWeekdayRule(s.start + s.period, func2);
   }
 }
 

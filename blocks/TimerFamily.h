@@ -77,8 +77,9 @@ std::uint32_t TimerWeekdayRule(std::uint32_t start, std::int16_t func2);
 // Derives start, duration and switch state from the settings at now; z is
 // "z 1" (set with the switch state).
 void TimerDerive(TimerState& s, const TimerSettings& t, std::uint32_t now, std::uint16_t& z);
-// One cycle; returns the switch state.
-void TimerStep(TimerState& s, const TimerSettings& t, std::uint32_t now);
+// One cycle (s.on the switch state); only the functions "Func 1" and
+// "Func 2" of the settings take part.
+void TimerStep(TimerState& s, std::int16_t func1, std::int16_t func2, std::uint32_t now);
 
 // ---- TIME2 ---------------------------------------------------------------------
 struct Time2State {

@@ -59,6 +59,7 @@ constexpr std::size_t LAST_STORE = ALLP_REFS + 16;
 static_assert(LAST_STORE + 2 == 219 && LAST_STORE + 2 <= 2 * 113);
 constexpr std::uint8_t DI_HIDE = 1, DI_LOCK = 2, DI_STORE = 3;
 constexpr std::uint8_t AO_BLNO = 3;
+using Pins = BlockPins<Template>;
 
 void ReadLimits(unsigned char* w, int b) {
   const PageFloatValue r{w + bar_area::Edit(b)};
@@ -71,18 +72,20 @@ void ReadLimits(unsigned char* w, int b) {
 }
 
 void VbarDerive(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  for (std::uint8_t b = 1; b <= 2; ++b) {
-    SetAnalogOutput(block, b, GetFloatParam(block, b));
-    PageFloatValue{w + bar_area::Edit(b)}.SetValue(GetFloatParam(block, b));
+  for (unsigned b = 1; b <= 2; ++b) {
+    pins.SetAnalogOutput(b, pins.FloatParam(b));
+    PageFloatValue{w + bar_area::Edit(static_cast<int>(b))}.SetValue(pins.FloatParam(b));
   }
   BlockDisplayArea{w}.SetRefreshRequest(1);
 }
 
 void VbarStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   StartDisplayArea(block, w, TYPE, DI_HIDE, DI_LOCK);
   unsigned char* text = nullptr;
@@ -90,22 +93,21 @@ void VbarStartHelper(std::int16_t block) {
     if (GetBlockTextPtr(block, static_cast<std::uint8_t>(n + 1), &text)) std::memcpy(w + bar_area::Text(n), text, 16);
   for (int b = 1; b <= 2; ++b) {
     const auto n = static_cast<std::uint8_t>(b);
-    const std::int16_t disp = GetIntConfig(block, n);
+    const std::int16_t disp = pins.IntConfig(n);
     const auto state = static_cast<std::uint8_t>(disp < 0 || disp > 255 ? 2 : disp);
-    const auto decimals =
-        static_cast<std::uint8_t>(NearestInRow(GetIntConfig(block, static_cast<std::uint8_t>(2 + b)), 0, 3));
+    const auto decimals = static_cast<std::uint8_t>(NearestInRow(pins.IntConfig(2u + n), 0, 3));
     const PageFloatValue shown{w + bar_area::Shown(b)};
-    shown.SetValue(ReadAnalogInput(block, n));
+    shown.SetValue(pins.AnalogInput(n));
     shown.SetMinimum(-29999.0f);
     shown.SetMaximum(999999.0f);
     shown.SetDecimals(decimals);
     shown.SetLocked(state);
     shown.SetCommitted(0);
-    le::StoreF32(w, bar_area::BarValue(b), ReadAnalogInput(block, static_cast<std::uint8_t>(2 + b)));
-    le::StoreF32(w, bar_area::BarStart(b), GetFloatConfig(block, static_cast<std::uint8_t>(3 * b - 2)));
-    le::StoreF32(w, bar_area::BarEnd(b), GetFloatConfig(block, static_cast<std::uint8_t>(3 * b - 1)));
+    le::StoreF32(w, bar_area::BarValue(b), pins.AnalogInput(2u + n));
+    le::StoreF32(w, bar_area::BarStart(b), pins.FloatConfig(3u * n - 2));
+    le::StoreF32(w, bar_area::BarEnd(b), pins.FloatConfig(3u * n - 1));
     le::StoreU8(w, bar_area::BarDecimals(b), 3);
-    le::StoreF32(w, bar_area::Zero(b), GetFloatConfig(block, static_cast<std::uint8_t>(3 * b)));
+    le::StoreF32(w, bar_area::Zero(b), pins.FloatConfig(3u * n));
     unsigned char* upper = nullptr;
     unsigned char* lower = nullptr;
     const bool allp = FindAllpSource(block, static_cast<std::int16_t>(b), &upper, &lower);
@@ -118,8 +120,8 @@ void VbarStartHelper(std::int16_t block) {
     edit.SetCommitted(0);
     for (int m = 1; m <= 2; ++m) le::StoreF32(w, bar_area::Mark(b, m), bar_area::kNoMark);
   }
-  le::StoreU8(w, bar_area::kOrientation, GetIntConfig(block, 5) != 0 ? 1 : 0);
-  SetAnalogOutput(block, AO_BLNO, static_cast<float>(block));
+  le::StoreU8(w, bar_area::kOrientation, pins.IntConfig(5) != 0 ? 1 : 0);
+  pins.SetAnalogOutput(AO_BLNO, static_cast<float>(block));
   le::StoreU16(w, LAST_STORE, 0);
 }
 }  // namespace
@@ -131,37 +133,35 @@ void FbVbarInit() {
 
 void FbVbarCalc() {
   const std::int16_t block = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  CopyPageInputs(block, w, DI_HIDE, DI_LOCK);
+  CopyPageInputs(pins, w, DI_HIDE, DI_LOCK);
   for (int b = 1; b <= 2; ++b) {
-    PageFloatValue{w + bar_area::Shown(b)}.SetValue(ReadAnalogInput(block, static_cast<std::uint8_t>(b)));
-    le::StoreF32(w, bar_area::BarValue(b), ReadAnalogInput(block, static_cast<std::uint8_t>(2 + b)));
+    const auto n = static_cast<unsigned>(b);
+    PageFloatValue{w + bar_area::Shown(b)}.SetValue(pins.AnalogInput(n));
+    le::StoreF32(w, bar_area::BarValue(b), pins.AnalogInput(2 + n));
     for (int m = 1; m <= 2; ++m) {
-      const auto n = static_cast<std::uint8_t>(4 + 2 * (b - 1) + m);
-      if (AnalogInputConnected(block, n)) le::StoreF32(w, bar_area::Mark(b, m), ReadAnalogInput(block, n));
+      const auto mark = static_cast<unsigned>(4 + 2 * (b - 1) + m);
+      if (AnalogInputConnected(pins, mark)) le::StoreF32(w, bar_area::Mark(b, m), pins.AnalogInput(mark));
     }
     ReadLimits(w, b);
   }
   BlockDisplayArea{w}.SetRefreshRequest(1);
-  const std::uint16_t store = ReadDigitalInput(block, DI_STORE);
+  const std::uint16_t store = pins.DigitalInput(DI_STORE);
   if (store != 0 && le::LoadU16(w, LAST_STORE) == 0) {
-    for (std::uint8_t b = 1; b <= 2; ++b) {
-      const float x = ReadAnalogInput(block, b);
-      if (x == GetFloatParam(block, b)) continue;
-      SetFloatParam(block, b, x);
-      SetPendingFloatParam(block, b, x);
-      PendingParamFlags.floatFlag[block] = 1;
+    for (unsigned b = 1; b <= 2; ++b) {
+      const float x = pins.AnalogInput(b);
+      if (x == pins.FloatParam(b)) continue;
+      SetFloatParamNow(pins, block, b, x);
     }
   }
   le::StoreU16(w, LAST_STORE, store);
-  for (std::uint8_t b = 1; b <= 2; ++b) {
+  for (int b = 1; b <= 2; ++b) {
     const PageFloatValue edit{w + bar_area::Edit(b)};
     if (edit.Committed() == 0) continue;
     edit.SetCommitted(0);
-    SetFloatParam(block, b, edit.Value());
-    SetPendingFloatParam(block, b, edit.Value());
-    PendingParamFlags.floatFlag[block] = 1;
+    SetFloatParamNow(pins, block, static_cast<unsigned>(b), edit.Value());
   }
   CommitStagedParams(block, &VbarDerive);
 }

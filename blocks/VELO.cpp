@@ -40,9 +40,10 @@ constexpr BlockTemplate Template{.size = 48,
 static_assert(TemplateSizeWords(Template) == Template.size);
 
 void VeloStartHelper(std::int16_t block) {
-  RepointUnconnectedAnalog(block, 2, PlusOverflowCell);
-  RepointUnconnectedAnalog(block, 3, MinusOverflowCell);
-  if (WarmStart != 1) SetAnalogOutput(block, 1, 0.0f);
+  const auto pins = BlockPins<Template>::Of(block);
+  RepointUnconnectedAnalog(pins, 2, PlusOverflowCell);
+  RepointUnconnectedAnalog(pins, 3, MinusOverflowCell);
+  if (WarmStart != 1) pins.SetAnalogOutput(1, 0.0f);
 }
 }  // namespace
 
@@ -50,11 +51,11 @@ void FbVeloInit() { VeloStartHelper(CurrentBlock); }
 
 void FbVeloCalc() {
   const std::int16_t b = CurrentBlock;
-  const VeloSettings s{GetFloatParam(b, 1), GetFloatParam(b, 2), NearestInRow(GetIntParam(b, 1), 0, 1),
-                       NearestInRow(GetIntParam(b, 2), 0, 1)};
-  SetAnalogOutput(b, 1,
-                  VeloValue(ReadAnalogInput(b, 1), GetAnalogOutput(b, 1), SampleTimeOf(b), ReadAnalogInput(b, 2),
-                            ReadAnalogInput(b, 3), ReadDigitalInput(b, 1), ReadDigitalInput(b, 2), s));
+  const auto pins = BlockPins<Template>::Of(b);
+  const VeloSettings s{pins.FloatParam(1), pins.FloatParam(2), NearestInRow(pins.IntParam(1), 0, 1),
+                       NearestInRow(pins.IntParam(2), 0, 1)};
+  pins.SetAnalogOutput(1, VeloValue(pins.AnalogInput(1), pins.AnalogOutput(1), SampleTimeOf(pins), pins.AnalogInput(2),
+                                    pins.AnalogInput(3), pins.DigitalInput(1), pins.DigitalInput(2), s));
   CommitStagedParams(b);
 }
 

@@ -78,9 +78,10 @@ constexpr std::uint8_t IC_MODE(int k) { return static_cast<std::uint8_t>(6 + k);
 constexpr std::uint8_t IC_DP(int k) { return static_cast<std::uint8_t>(12 + k); }
 constexpr std::int16_t MODE_RADIO = 3, MODE_PUSH = 5, MODE_TEXT = 6;
 constexpr int TEXT_TYPE = 79;
+using Pins = BlockPins<Template>;
 
-std::uint8_t Decimals(std::int16_t block, int k) {
-  return static_cast<std::uint8_t>(NearestInRow(GetIntConfig(block, IC_DP(k)), 0, 3));
+std::uint8_t Decimals(const Pins& pins, int k) {
+  return static_cast<std::uint8_t>(NearestInRow(pins.IntConfig(IC_DP(k)), 0, 3));
 }
 
 bool ReadAllpLimit(std::uint32_t ref, float& value) {
@@ -92,7 +93,7 @@ bool ReadAllpLimit(std::uint32_t ref, float& value) {
 
 // Minimum and maximum of line k's edit record: an ALLP block's limits where
 // one feeds "X k", else the row's.
-void SetRecordLimits(std::int16_t block, unsigned char* w, int k) {
+void SetRecordLimits(unsigned char* w, int k) {
   const PageFloatValue r{w + vwert_area::FloatRecord(k)};
   if (le::LoadU8(w, vwert_area::LineType(k)) == MODE_TEXT) return;
   float lo = FloatRows[k - 1].min, hi = FloatRows[k - 1].max;
@@ -100,20 +101,20 @@ void SetRecordLimits(std::int16_t block, unsigned char* w, int k) {
   float v = 0.0f;
   if (ReadAllpLimit(le::LoadU32(w, at), v)) lo = v;
   if (ReadAllpLimit(le::LoadU32(w, at + 4), v)) hi = v;
-  (void)block;
   r.SetMinimum(lo);
   r.SetMaximum(hi);
 }
 
 void VwertDerive(std::int16_t block) {
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   for (int k = 1; k <= LINES; ++k) {
-    const auto n = static_cast<std::uint8_t>(k);
-    PageIntValue{w + vwert_area::IntRecord(k)}.SetValue(GetIntParam(block, n));
-    SetDigitalOutput(block, n, static_cast<std::uint16_t>(GetIntParam(block, n)));
-    PageFloatValue{w + vwert_area::FloatRecord(k)}.SetValue(GetFloatParam(block, n));
-    SetAnalogOutput(block, n, GetFloatParam(block, n));
+    const auto n = static_cast<unsigned>(k);
+    PageIntValue{w + vwert_area::IntRecord(k)}.SetValue(pins.IntParam(n));
+    pins.SetDigitalOutput(n, static_cast<std::uint16_t>(pins.IntParam(n)));
+    PageFloatValue{w + vwert_area::FloatRecord(k)}.SetValue(pins.FloatParam(n));
+    pins.SetAnalogOutput(n, pins.FloatParam(n));
   }
   BlockDisplayArea{w}.SetRefreshRequest(1);
 }
@@ -137,25 +138,26 @@ int CollectTextBlocks(std::int16_t block, unsigned char* w, int k) {
 
 void VwertStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
-  unsigned char* w = PrivateWordBytes(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   StartDisplayArea(block, w, TYPE, DI_HIDE, DI_LOCK);
   for (int k = 1; k <= LINES; ++k) {
-    const auto n = static_cast<std::uint8_t>(k);
-    const std::int16_t disp = GetIntConfig(block, IC_DISP(k));
+    const auto n = static_cast<unsigned>(k);
+    const std::int16_t disp = pins.IntConfig(IC_DISP(k));
     const auto locked = static_cast<std::uint8_t>(disp < 0 || disp > 255 ? 2 : disp);
-    le::StoreU8(w, vwert_area::LineType(k), static_cast<std::uint8_t>(GetIntConfig(block, IC_MODE(k))));
-    le::StoreU16(w, vwert_area::Digital(k), ReadDigitalInput(block, DI_LINE(k)));
-    le::StoreF32(w, vwert_area::Analog(k), ReadAnalogInput(block, n));
+    le::StoreU8(w, vwert_area::LineType(k), static_cast<std::uint8_t>(pins.IntConfig(IC_MODE(k))));
+    le::StoreU16(w, vwert_area::Digital(k), pins.DigitalInput(DI_LINE(k)));
+    le::StoreF32(w, vwert_area::Analog(k), pins.AnalogInput(n));
     const PageIntValue ir{w + vwert_area::IntRecord(k)};
-    ir.SetValue(GetIntParam(block, n));
+    ir.SetValue(pins.IntParam(n));
     ir.SetMinimum(0);
     ir.SetMaximum(1);
     ir.SetLocked(locked);
     ir.SetCommitted(0);
     const PageFloatValue fr{w + vwert_area::FloatRecord(k)};
-    fr.SetValue(GetFloatParam(block, n));
-    fr.SetDecimals(Decimals(block, k));
+    fr.SetValue(pins.FloatParam(n));
+    fr.SetDecimals(Decimals(pins, k));
     fr.SetLocked(locked);
     fr.SetCommitted(0);
     unsigned char* upper = nullptr;
@@ -164,12 +166,12 @@ void VwertStartHelper(std::int16_t block) {
     const bool allp = FindAllpSource(block, static_cast<std::int16_t>(k), &upper, &lower);
     le::StoreU32(w, at, allp ? PoolRefOf(lower) : 0);
     le::StoreU32(w, at + 4, allp ? PoolRefOf(upper) : 0);
-    SetRecordLimits(block, w, k);
+    SetRecordLimits(w, k);
     unsigned char* t = nullptr;
     if (GetBlockTextPtr(block, static_cast<std::uint8_t>(2 * k), &t)) std::memcpy(w + vwert_area::Text1(k), t, 16);
     if (GetBlockTextPtr(block, static_cast<std::uint8_t>(2 * k + 1), &t)) std::memcpy(w + vwert_area::Text2(k), t, 16);
     for (int i = 0; i < vwert_area::kTextBlocks; ++i) le::StoreU16(w, vwert_area::TextList(k) + 2 * i, 0);
-    if (GetIntConfig(block, IC_MODE(k)) == MODE_TEXT) {
+    if (pins.IntConfig(IC_MODE(k)) == MODE_TEXT) {
       const int count = CollectTextBlocks(block, w, k);
       fr.SetMinimum(1.0f);
       fr.SetMaximum(4.0f * static_cast<float>(count));
@@ -184,9 +186,9 @@ void VwertStartHelper(std::int16_t block) {
     if (unsigned char* other = PrivateWordBytes(static_cast<std::int16_t>(source)))
       le::StoreI16(other, vwert_area::kPrevious, block);
   }
-  SetAnalogOutput(block, AO_LINE, 0.0f);
-  SetDigitalOutput(block, DO_CHANGE, 0);
-  SetAnalogOutput(block, AO_BLNO, static_cast<float>(block));
+  pins.SetAnalogOutput(AO_LINE, 0.0f);
+  pins.SetDigitalOutput(DO_CHANGE, 0);
+  pins.SetAnalogOutput(AO_BLNO, static_cast<float>(block));
   le::StoreU16(w, LAST_STORE, 0);
 }
 
@@ -228,56 +230,43 @@ std::uint8_t FbVwertPara(ParamRequest* request, std::uint16_t* out) {
 
 void FbVwertCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
-  CopyPageInputs(b, w, DI_HIDE, DI_LOCK);
+  CopyPageInputs(pins, w, DI_HIDE, DI_LOCK);
   BlockDisplayArea{w}.SetRefreshRequest(1);
   for (int k = 1; k <= LINES; ++k) {
-    le::StoreU16(w, vwert_area::Digital(k), ReadDigitalInput(b, DI_LINE(k)));
-    le::StoreF32(w, vwert_area::Analog(k), ReadAnalogInput(b, static_cast<std::uint8_t>(k)));
-    SetRecordLimits(b, w, k);
+    le::StoreU16(w, vwert_area::Digital(k), pins.DigitalInput(DI_LINE(k)));
+    le::StoreF32(w, vwert_area::Analog(k), pins.AnalogInput(static_cast<unsigned>(k)));
+    SetRecordLimits(w, k);
   }
-  SetDigitalOutput(b, DO_CHANGE, 0);
-  SetAnalogOutput(b, AO_LINE, 0.0f);
+  pins.SetDigitalOutput(DO_CHANGE, 0);
+  pins.SetAnalogOutput(AO_LINE, 0.0f);
   for (int k = 1; k <= LINES; ++k) {
     const PageIntValue r{w + vwert_area::IntRecord(k)};
     if (r.Committed() == 0) continue;
     r.SetCommitted(0);
-    const auto n = static_cast<std::uint8_t>(k);
-    SetIntParam(b, n, r.Value());
-    SetPendingIntParam(b, n, r.Value());
-    PendingParamFlags.intFlag[b] = 1;
-    SetDigitalOutput(b, DO_CHANGE, 1);
-    if (!(GetIntConfig(b, IC_MODE(k)) == MODE_RADIO && r.Value() == 0))
-      SetAnalogOutput(b, AO_LINE, static_cast<float>(k));
+    SetIntParamNow(pins, b, static_cast<unsigned>(k), r.Value());
+    pins.SetDigitalOutput(DO_CHANGE, 1);
+    if (!(pins.IntConfig(IC_MODE(k)) == MODE_RADIO && r.Value() == 0))
+      pins.SetAnalogOutput(AO_LINE, static_cast<float>(k));
   }
   for (int k = 1; k <= LINES; ++k) {
     const PageFloatValue r{w + vwert_area::FloatRecord(k)};
     if (r.Committed() == 0) continue;
     r.SetCommitted(0);
-    const auto n = static_cast<std::uint8_t>(k);
-    SetFloatParam(b, n, r.Value());
-    SetPendingFloatParam(b, n, r.Value());
-    PendingParamFlags.floatFlag[b] = 1;
-    SetDigitalOutput(b, DO_CHANGE, 1);
-    SetAnalogOutput(b, AO_LINE, static_cast<float>(k));
+    SetFloatParamNow(pins, b, static_cast<unsigned>(k), r.Value());
+    pins.SetDigitalOutput(DO_CHANGE, 1);
+    pins.SetAnalogOutput(AO_LINE, static_cast<float>(k));
   }
-  const std::uint16_t store = ReadDigitalInput(b, DI_STORE);
+  const std::uint16_t store = pins.DigitalInput(DI_STORE);
   if (store != 0 && le::LoadU16(w, LAST_STORE) == 0) {
     for (int k = 1; k <= LINES; ++k) {
-      const auto n = static_cast<std::uint8_t>(k);
-      const auto d = static_cast<std::int16_t>(ReadDigitalInput(b, DI_LINE(k)));
-      if (d != GetIntParam(b, n)) {
-        SetIntParam(b, n, d);
-        SetPendingIntParam(b, n, d);
-        PendingParamFlags.intFlag[b] = 1;
-      }
-      const float x = ReadAnalogInput(b, n);
-      if (x != GetFloatParam(b, n)) {
-        SetFloatParam(b, n, x);
-        SetPendingFloatParam(b, n, x);
-        PendingParamFlags.floatFlag[b] = 1;
-      }
+      const auto n = static_cast<unsigned>(k);
+      const auto d = static_cast<std::int16_t>(pins.DigitalInput(DI_LINE(k)));
+      if (d != pins.IntParam(n)) SetIntParamNow(pins, b, n, d);
+      const float x = pins.AnalogInput(n);
+      if (x != pins.FloatParam(n)) SetFloatParamNow(pins, b, n, x);
     }
   }
   le::StoreU16(w, LAST_STORE, store);

@@ -149,3 +149,62 @@ TEST_F(LimitBlocks, LimitKindsAndWarmStart) {
   EXPECT_EQ(WriteAll(100, 4010, {0, 0, 0, 0, 0, 0, 0, 3}, {}, &out), 'l');
   EXPECT_EQ(out, 8);
 }
+
+TEST_F(LimitBlocks, EqualComparesTheInputsWithinTheTolerance) {
+  Place(42, 100);
+  const std::int16_t x1 = FeedAnalog(100, 1, 0.0f), x2 = FeedAnalog(100, 2, 0.0f), t = FeedAnalog(100, 3, 0.0f);
+  Init(100);
+  struct Case {
+    float x1, x2, tolerance;
+    std::int16_t fromInput;
+    float input;
+    std::uint16_t out[6];  // X1>X2, X1=X2, X1<X2, X1=<X2, X1<>X2, X1>=X2
+  };
+  const Case cases[] = {
+      {5.0f, 5.5f, 1.0f, 0, 0.0f, {0, 1, 0, 1, 0, 1}},           // within the parameter
+      {5.0f, 5.5f, 0.0f, 0, 1.0f, {0, 0, 1, 1, 1, 0}},           // the input is not used
+      {5.0f, 5.5f, 0.0f, 1, 1.0f, {0, 1, 0, 1, 0, 1}},           // within the input
+      {5.0f, 5.5f, 1.0f, 1, -1.0f, {0, 0, 1, 1, 1, 0}},          // a negative input gives 0
+      {7.0f, 5.0f, 1.0f, 0, 0.0f, {1, 0, 0, 0, 1, 1}},           // above
+      {std::nanf(""), 5.0f, 1.0f, 0, 0.0f, {1, 0, 0, 0, 1, 1}},  // a non-number counts as above
+  };
+  for (const Case& c : cases) {
+    SetAnalogOutput(x1, 1, c.x1);
+    SetAnalogOutput(x2, 1, c.x2);
+    SetAnalogOutput(t, 1, c.input);
+    ASSERT_EQ(WriteFloat(100, 1000, c.tolerance), 0);
+    ASSERT_EQ(WriteInt(100, 1250, c.fromInput), 0);
+    Calc(100);
+    for (std::uint8_t n = 1; n <= 6; ++n)
+      EXPECT_EQ(GetDigitalOutput(100, n), c.out[n - 1]) << c.x1 << " " << c.x2 << " output " << int{n};
+  }
+}
+
+TEST_F(LimitBlocks, AlarmBlockKeepsItsStateAcrossCycles) {
+  Place(45, 100);
+  const std::int16_t x = FeedAnalog(100, 1, 0.0f);
+  const std::int16_t failure = FeedDigital(100, 1, 0), suppress = FeedDigital(100, 2, 0);
+  ASSERT_EQ(WriteFloat(100, 1000, -20.0f), 0);
+  ASSERT_EQ(WriteFloat(100, 1001, 20.0f), 0);
+  ASSERT_EQ(WriteFloat(100, 1002, 2.0f), 0);
+  ASSERT_EQ(WriteInt(100, 3000, 1), 0);  // limits or failure
+  Init(100);
+  struct Step {
+    float x;
+    std::uint16_t failure, suppress, out;
+  };
+  const Step steps[] = {
+      {0.0f, 0, 0, 0},   {21.0f, 0, 0, 1},  {19.0f, 0, 0, 1},   // held within the hysteresis
+      {17.0f, 0, 0, 0},  {-21.0f, 0, 0, 1}, {-21.0f, 0, 1, 0},  // suppressed
+      {-21.0f, 0, 0, 0},                                        // stays suppressed below
+      {21.0f, 0, 0, 1},                                         // a direct move alarms again
+      {0.0f, 1, 0, 1},   {0.0f, 0, 0, 0},
+  };
+  for (const Step& st : steps) {
+    SetAnalogOutput(x, 1, st.x);
+    SetDigitalOutput(failure, 1, st.failure);
+    SetDigitalOutput(suppress, 1, st.suppress);
+    Calc(100);
+    EXPECT_EQ(GetDigitalOutput(100, 1), st.out) << st.x << " " << st.failure << " " << st.suppress;
+  }
+}

@@ -67,4 +67,31 @@ TEST_F(ValueBlockTest, NextPageNamesOnlyALiveValueBlock) {
   EXPECT_EQ(VwertPageLink(BlockInstanceTable[101].displayArea, false), 0);
 }
 
+TEST_F(ValueBlockTest, StoreEdgeTakesTheLineInputsOver) {
+  RunSwitch = SWITCH_RUN;
+  Place(VWERT, 100);
+  const std::int16_t x1 = FeedAnalog(100, 1, 3.0f);
+  FeedAnalog(100, 2, 0.0f);  // equal to "Y 2"
+  FeedDigital(100, 3, 1);    // "d 1"
+  FeedDigital(100, 4, 0);    // "d 2", equal to "z 2"
+  const std::int16_t store = FeedDigital(100, 9, 0);
+  Init(100);
+  GiveStoredRecord(100);
+  Calc(100);
+  EXPECT_EQ(GetFloatParam(100, 1), 0.0f);
+  SetDigitalOutput(store, 1, 1);
+  Calc(100);
+  EXPECT_EQ(GetFloatParam(100, 1), 3.0f);
+  EXPECT_EQ(GetIntParam(100, 1), 1);
+  EXPECT_EQ(GetFloatParam(100, 2), 0.0f);
+  EXPECT_EQ(GetIntParam(100, 2), 0);
+  EXPECT_EQ(GetAnalogOutput(100, 1), 3.0f);  // the commit's derive ran
+  EXPECT_EQ(GetDigitalOutput(100, 1), 1);
+  EXPECT_EQ(PendingParamFlags.floatFlag[100], 0);
+  EXPECT_EQ(PendingParamFlags.intFlag[100], 0);
+  SetAnalogOutput(x1, 1, 4.0f);
+  Calc(100);  // "store" still on: no new edge
+  EXPECT_EQ(GetFloatParam(100, 1), 3.0f);
+}
+
 }  // namespace
