@@ -39,7 +39,7 @@ void Ainp4Derive(std::int16_t block) { AinpDerive(Ainp4, block); }
 }  // namespace
 
 void FbAinp4Init() { AinpInit(Ainp4); }
-void FbAinp4Calc() { AinpCalc(Ainp4); }
+void FbAinp4Calc() { AinpCalc<Template, Ainp4>(); }
 std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
 
 namespace {

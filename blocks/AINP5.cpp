@@ -39,7 +39,7 @@ void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
 }  // namespace
 
 void FbAinp5Init() { AinpInit(Ainp5); }
-void FbAinp5Calc() { AinpCalc(Ainp5); }
+void FbAinp5Calc() { AinpCalc<Template, Ainp5>(); }
 std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
 
 namespace {

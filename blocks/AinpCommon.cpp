@@ -18,20 +18,10 @@ unsigned char* PrivateWords(const AinpType& t, std::int16_t block) {
   return count >= (t.withPage ? kPageM : kPlainM) ? p : nullptr;
 }
 
-int Channel(const AinpType& t) { return t.input - 1; }
-std::uint8_t InputBit(const AinpType& t) { return static_cast<std::uint8_t>(1u << Channel(t)); }
 bool Fitted(const AinpType& t) { return (NvImage[NV_EQUIPMENT] & InputBit(t)) != 0; }
-bool Simulated(const AinpType& t) { return (NvImage[NV_SIMULATION] & InputBit(t)) != 0; }
 
 // The stored input type as the channel table keeps it: any 16-bit pattern.
 std::uint16_t InputType(std::int16_t block) { return static_cast<std::uint16_t>(GetIntConfig(block, 1)); }
-
-bool Calibratable(const AinpType& t, std::uint16_t type) {
-  if (type == kPotentiometer) return true;
-  return t.isAinp1 && (type == 25 || type == 26);
-}
-
-AnalogInputDisplayArea Area(unsigned char* priv) { return {priv + kArea}; }
 
 std::uint8_t DecimalsOfKind(std::uint16_t kind) { return static_cast<std::uint8_t>(kind > 3 ? 3 : kind); }
 
@@ -96,51 +86,6 @@ bool StoreRange(const AinpType& t, std::int16_t block, std::uint8_t first, std::
   }
   t.derive(block);
   return true;
-}
-
-void Calibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v) {
-  const PageEnumValue command = Area(priv).Calibration();
-  const std::uint16_t startRequest = le::LoadU16(priv, kStartRequest);
-  const std::uint16_t endRequest = le::LoadU16(priv, kEndRequest);
-  if (command.Committed() == 0 && startRequest == 0 && endRequest == 0) return;
-  const std::int16_t state = command.Value();
-  const FloatParamRow* rows = t.descriptors->floatConfig;
-  if (state == CAL_SET_DIFFERENCE && t.isAinp1) {
-    // The raw difference readings of the unit's converter; this system has
-    // none, so they read 0.0.
-    const float difference[2] = {0.0f, 0.0f};
-    StoreRange(t, block, 1, 2, difference);
-    command.SetValue(CAL_DIFFERENCE_DONE);
-  } else if (state == CAL_SET_START || startRequest != 0) {
-    if (CheckFloatLimits(v, rows[0], block)) StoreRange(t, block, 1, 1, &v);
-    le::StoreU16(priv, kStartRequest, 0);
-    command.SetValue(CAL_START_DONE);
-  } else if (state == CAL_SET_END || endRequest != 0) {
-    if (CheckFloatLimits(v, rows[1], block)) StoreRange(t, block, 2, 1, &v);
-    le::StoreU16(priv, kEndRequest, 0);
-    command.SetValue(CAL_END_DONE);
-  }
-  command.SetCommitted(0);
-}
-
-// The page step of a calibratable AINP1/AINP6: hand the page's requests to
-// the digital outputs, show the block's values, then act on a calibration.
-void PageStep(const AinpType& t, std::int16_t block, unsigned char* priv, float v, std::uint8_t f) {
-  const AnalogInputDisplayArea area = Area(priv);
-  const BlockDisplayArea head = area.Head();
-  SetDigitalOutput(block, 3, area.UpSeen());
-  SetDigitalOutput(block, 4, area.DownSeen());
-  area.SetUpSeen(0);
-  area.SetDownSeen(0);
-  SetDigitalOutput(block, 2, head.AhToggle());
-  head.SetPageClosed(static_cast<std::uint8_t>(Flag(block, 2)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(block, 1)));
-  area.X().SetValue(v);
-  area.SetFailed(f);
-  area.Y().SetValue(ReadAnalogInput(block, 1));
-  area.SetManual(static_cast<std::uint8_t>(GetDigitalOutput(block, 2) & 0xFF));
-  head.SetRefreshRequest(1);
-  Calibrate(t, block, priv, v);
 }
 
 void FillArea(const AinpType& t, std::int16_t block, unsigned char* priv) {
@@ -232,25 +177,6 @@ void StartHelper(const AinpType& t, std::int16_t block, unsigned char* priv) {
   FillArea(t, block, priv);
 }
 
-// The measured value of a channel that did not fail.
-float MeasuredValue(const AinpType& t, std::int16_t block, const unsigned char* priv, float v) {
-  double s = v;
-  if (t.withPage && InputType(block) == kPotentiometer) {
-    // A potentiometer is shown in percent of its range.
-    s = ClampToOverflow(static_cast<double>(le::LoadF32(priv, kScaleGain)) * v + le::LoadF32(priv, kScaleOffset));
-  }
-  if (GetIntConfig(block, 3) == 0) return static_cast<float>(s);
-  return ClampToOverflow(static_cast<double>(le::LoadF32(priv, kGain)) * s + le::LoadF32(priv, kOffset));
-}
-
-void PutSimulation(const AinpType& t, std::int16_t block, const unsigned char* priv) {
-  const unsigned char* sim = priv + (t.withPage ? kPageSimulation : kPlainSimulation);
-  SetAnalogOutput(block, 1, le::LoadF32(sim, kSimValue));
-  SetDigitalOutput(block, 1, le::LoadU16(sim, kSimFlag1));
-  if (!t.withPage) return;
-  for (std::uint8_t n = 2; n <= 4; ++n) SetDigitalOutput(block, n, le::LoadU16(sim, kSimFlag2 + 2u * (n - 2)));
-}
-
 std::uint8_t WriteSimulation(const AinpType& t, std::int16_t block, unsigned char* priv, ParamRequest* r,
                              std::uint16_t* out) {
   const std::uint8_t flags = t.withPage ? 4 : 1;
@@ -277,6 +203,30 @@ std::uint8_t WriteSimulation(const AinpType& t, std::int16_t block, unsigned cha
 }
 
 }  // namespace
+
+void AinpCalibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v) {
+  const PageEnumValue command = Area(priv).Calibration();
+  const std::uint16_t startRequest = le::LoadU16(priv, kStartRequest);
+  const std::uint16_t endRequest = le::LoadU16(priv, kEndRequest);
+  const std::int16_t state = command.Value();
+  const FloatParamRow* rows = t.descriptors->floatConfig;
+  if (state == CAL_SET_DIFFERENCE && t.isAinp1) {
+    // The raw difference readings of the unit's converter; this system has
+    // none, so they read 0.0.
+    const float difference[2] = {0.0f, 0.0f};
+    StoreRange(t, block, 1, 2, difference);
+    command.SetValue(CAL_DIFFERENCE_DONE);
+  } else if (state == CAL_SET_START || startRequest != 0) {
+    if (CheckFloatLimits(v, rows[0], block)) StoreRange(t, block, 1, 1, &v);
+    le::StoreU16(priv, kStartRequest, 0);
+    command.SetValue(CAL_START_DONE);
+  } else if (state == CAL_SET_END || endRequest != 0) {
+    if (CheckFloatLimits(v, rows[1], block)) StoreRange(t, block, 2, 1, &v);
+    le::StoreU16(priv, kEndRequest, 0);
+    command.SetValue(CAL_END_DONE);
+  }
+  command.SetCommitted(0);
+}
 
 void AinpDerive(const AinpType& t, std::int16_t block) {
   unsigned char* priv = PrivateWords(t, block);
@@ -315,36 +265,6 @@ void AinpInit(const AinpType& t) {
   if (priv == nullptr) return;
   StartHelper(t, block, priv);
   t.derive(block);
-}
-
-void AinpCalc(const AinpType& t) {
-  const std::int16_t block = CurrentBlock;
-  unsigned char* priv = PrivateWords(t, block);
-  if (priv == nullptr) return;
-  const std::uint8_t bit = InputBit(t);
-  if (!Fitted(t)) {
-    DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
-  } else {
-    const int c = Channel(t);
-    const float v = AnalogInputValue[c];
-    const std::uint8_t f = AnalogInputFail[c];
-    if (Simulated(t)) {
-      PutSimulation(t, block, priv);
-    } else if (f != 0) {
-      // A failed channel already carries its fail-mode value: no correction.
-      SetAnalogOutput(block, 1, v);
-      SetDigitalOutput(block, 1, 1);
-    } else {
-      SetDigitalOutput(block, 1, 0);
-      SetAnalogOutput(block, 1, MeasuredValue(t, block, priv, v));
-    }
-    if (t.withPage && Calibratable(t, InputType(block))) PageStep(t, block, priv, v, f);
-    if (GetDigitalOutput(block, 1) != 0)
-      DeviceErrorBytes[0] |= bit;
-    else
-      DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
-  }
-  CommitStagedParams(block, t.derive);
 }
 
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out) {

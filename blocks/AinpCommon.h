@@ -38,9 +38,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "interfaces/LeBytes.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
 
 namespace ainp {
 constexpr std::size_t kGain = 0;
@@ -93,10 +96,20 @@ struct AinpType {
 };
 
 void AinpInit(const AinpType& t);
-void AinpCalc(const AinpType& t);
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out);
 // The derive step: correction and (page types) scale from the active values.
 void AinpDerive(const AinpType& t, std::int16_t block);
+
+// Acts on the calibration command or a start / end request of a page type;
+// the page step calls it only while the command is committed or a request
+// is set. v is the channel's value.
+void AinpCalibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v);
+
+// The calc of an analog input type, with the type's template for its element
+// offsets: the channel's value (or the simulation record) out, then the page
+// step of a calibratable page type, the error bit and the commit.
+template <const BlockTemplate& T, const AinpType& A>
+void AinpCalc();
 
 // Previous function of the calibration command, both page types: 3 -> 2,
 // anything else -> 0.
@@ -168,4 +181,109 @@ constexpr BlockTemplate AinpTemplate(int type, const char* texts, bool withPage)
                        .N = 0,
                        .dataWords = nullptr,
                        .M = withPage ? ainp::kPageM : ainp::kPlainM};
+}
+
+// ---- the calc, per type ------------------------------------------------------------
+
+namespace ainp {
+template <const BlockTemplate& T, const AinpType& A>
+unsigned char* PrivateWordsOf(const BlockPins<T>& pins) {
+  if constexpr (T.M < (A.withPage ? kPageM : kPlainM))
+    return nullptr;
+  else
+    return pins.PrivateWords();
+}
+
+constexpr int Channel(const AinpType& t) { return t.input - 1; }
+constexpr std::uint8_t InputBit(const AinpType& t) { return static_cast<std::uint8_t>(1u << Channel(t)); }
+
+// The stored input type as the channel table keeps it: any 16-bit pattern.
+template <const BlockTemplate& T>
+std::uint16_t InputType(const BlockPins<T>& pins) {
+  return static_cast<std::uint16_t>(pins.IntConfig(1));
+}
+
+constexpr bool Calibratable(const AinpType& t, std::uint16_t type) {
+  if (type == kPotentiometer) return true;
+  return t.isAinp1 && (type == 25 || type == 26);
+}
+
+inline AnalogInputDisplayArea Area(unsigned char* priv) { return {priv + kArea}; }
+
+// The measured value of a channel that did not fail.
+template <const BlockTemplate& T, const AinpType& A>
+float MeasuredValue(const BlockPins<T>& pins, const unsigned char* priv, float v) {
+  double s = v;
+  if (A.withPage && InputType(pins) == kPotentiometer) {
+    // A potentiometer is shown in percent of its range.
+    s = ClampToOverflow(static_cast<double>(le::LoadF32(priv, kScaleGain)) * v + le::LoadF32(priv, kScaleOffset));
+  }
+  if (pins.IntConfig(3) == 0) return static_cast<float>(s);
+  return ClampToOverflow(static_cast<double>(le::LoadF32(priv, kGain)) * s + le::LoadF32(priv, kOffset));
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void PutSimulation(const BlockPins<T>& pins, const unsigned char* priv) {
+  const unsigned char* sim = priv + (A.withPage ? kPageSimulation : kPlainSimulation);
+  pins.SetAnalogOutput(1, le::LoadF32(sim, kSimValue));
+  pins.SetDigitalOutput(1, le::LoadU16(sim, kSimFlag1));
+  if constexpr (A.withPage)
+    for (std::uint8_t n = 2; n <= 4; ++n) pins.SetDigitalOutput(n, le::LoadU16(sim, kSimFlag2 + 2u * (n - 2)));
+}
+
+// The page step of a calibratable AINP1/AINP6: hand the page's requests to
+// the digital outputs, show the block's values, then act on a calibration.
+template <const BlockTemplate& T, const AinpType& A>
+void PageStep(const BlockPins<T>& pins, std::int16_t block, unsigned char* priv, float v, std::uint8_t f) {
+  const AnalogInputDisplayArea area = Area(priv);
+  const BlockDisplayArea head = area.Head();
+  pins.SetDigitalOutput(3, area.UpSeen());
+  pins.SetDigitalOutput(4, area.DownSeen());
+  area.SetUpSeen(0);
+  area.SetDownSeen(0);
+  pins.SetDigitalOutput(2, head.AhToggle());
+  head.SetPageClosed(static_cast<std::uint8_t>(pins.DigitalInput(2) != 0 ? 1 : 0));
+  head.SetKeysLocked(static_cast<std::uint8_t>(pins.DigitalInput(1) != 0 ? 1 : 0));
+  area.X().SetValue(v);
+  area.SetFailed(f);
+  area.Y().SetValue(pins.AnalogInput(1));
+  area.SetManual(static_cast<std::uint8_t>(pins.DigitalOutput(2) & 0xFF));
+  head.SetRefreshRequest(1);
+  if (area.Calibration().Committed() != 0 || le::LoadU16(priv, kStartRequest) != 0 ||
+      le::LoadU16(priv, kEndRequest) != 0)
+    AinpCalibrate(A, block, priv, v);
+}
+}  // namespace ainp
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpCalc() {
+  using namespace ainp;
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  constexpr std::uint8_t bit = InputBit(A);
+  if ((NvImage[NV_EQUIPMENT] & bit) == 0) {
+    DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
+  } else {
+    constexpr int c = Channel(A);
+    const float v = AnalogInputValue[c];
+    const std::uint8_t f = AnalogInputFail[c];
+    if ((NvImage[NV_SIMULATION] & bit) != 0) {
+      PutSimulation<T, A>(pins, priv);
+    } else if (f != 0) {
+      // A failed channel already carries its fail-mode value: no correction.
+      pins.SetAnalogOutput(1, v);
+      pins.SetDigitalOutput(1, 1);
+    } else {
+      pins.SetDigitalOutput(1, 0);
+      pins.SetAnalogOutput(1, MeasuredValue<T, A>(pins, priv, v));
+    }
+    if (A.withPage && Calibratable(A, InputType(pins))) PageStep<T, A>(pins, block, priv, v, f);
+    if (pins.DigitalOutput(1) != 0)
+      DeviceErrorBytes[0] |= bit;
+    else
+      DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
+  }
+  CommitStagedParams(block, A.derive);
 }

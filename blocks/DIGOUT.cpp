@@ -53,11 +53,11 @@ void DigoutStartHelper(std::int16_t block) {
 void FbDigoutInit() { DigoutStartHelper(CurrentBlock); }
 
 void FbDigoutCalc() {
-  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
   for (std::uint8_t n = 1; n <= kOutputs; ++n) {
     if (!Fitted(n)) continue;
-    const std::uint8_t value = static_cast<std::uint8_t>(ReadDigitalInput(block, n) & 0xFF);
-    const bool inverted = GetIntConfig(block, n) != 0;
+    const std::uint8_t value = static_cast<std::uint8_t>(pins.DigitalInput(n) & 0xFF);
+    const bool inverted = pins.IntConfig(n) != 0;
     DeviceIoImage.digitalOutput[n - 1] = inverted ? static_cast<std::uint8_t>(1 - value) : value;
   }
 }

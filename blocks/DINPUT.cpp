@@ -57,33 +57,33 @@ bool Fitted(std::uint8_t n) {
 }
 
 unsigned char* Substitutes(std::int16_t block) {
-  unsigned char* p = nullptr;
-  std::uint16_t count = 0;
-  return GetPrivateWords(block, &p, &count) && count >= kInputs ? p : nullptr;
+  static_assert(Template.M >= kInputs);
+  return BlockPins<Template>::Of(block).PrivateWords();
 }
 
 void DinputStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
+  const auto pins = BlockPins<Template>::Of(block);
   for (std::uint8_t n = 1; n <= kInputs; ++n)
-    if (!Fitted(n)) SetDigitalOutput(block, n, 0);
+    if (!Fitted(n)) pins.SetDigitalOutput(n, 0);
 }
 }  // namespace
 
 void FbDinputInit() { DinputStartHelper(CurrentBlock); }
 
 void FbDinputCalc() {
-  const std::int16_t block = CurrentBlock;
-  const unsigned char* substitutes = Substitutes(block);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const unsigned char* substitutes = pins.PrivateWords();
   if (substitutes == nullptr) return;
   const bool simulated = (NvImage[NV_INPUT_SIMULATION] & kSimulationBit) != 0;
   for (std::uint8_t n = 1; n <= kInputs; ++n) {
     if (!Fitted(n)) continue;
     if (simulated) {
-      SetDigitalOutput(block, n, le::LoadU16(substitutes, 2u * (n - 1)));
+      pins.SetDigitalOutput(n, le::LoadU16(substitutes, 2u * (n - 1)));
     } else {
       const bool on = DeviceIoImage.digitalInput[n - 1] != 0;
-      const bool inverted = GetIntConfig(block, n) != 0;
-      SetDigitalOutput(block, n, on != inverted ? 1 : 0);
+      const bool inverted = pins.IntConfig(n) != 0;
+      pins.SetDigitalOutput(n, on != inverted ? 1 : 0);
     }
   }
 }

@@ -20,7 +20,7 @@ constexpr OutType Out1{.type = TYPE, .bit = 1, .switchingIndex = 0, .wordIndex =
 }  // namespace
 
 void FbOut1Init() { OutInit(Out1); }
-void FbOut1Calc() { OutCalc(Out1); }
+void FbOut1Calc() { OutCalc<Template, Out1>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc,

@@ -20,7 +20,7 @@ constexpr OutType Out2{.type = TYPE, .bit = 2, .switchingIndex = 1, .wordIndex =
 }  // namespace
 
 void FbOut2Init() { OutInit(Out2); }
-void FbOut2Calc() { OutCalc(Out2); }
+void FbOut2Calc() { OutCalc<Template, Out2>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc,

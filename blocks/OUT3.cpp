@@ -22,7 +22,7 @@ constexpr OutType Out3{
 }  // namespace
 
 void FbOut3Init() { OutInit(Out3); }
-void FbOut3Calc() { OutCalc(Out3); }
+void FbOut3Calc() { OutCalc<Template, Out3>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc,

@@ -18,7 +18,7 @@ constexpr OutType Out4{.type = TYPE, .bit = 8, .switchingIndex = 2, .wordIndex =
 }  // namespace
 
 void FbOut4Init() { OutInit(Out4); }
-void FbOut4Calc() { OutCalc(Out4); }
+void FbOut4Calc() { OutCalc<Template, Out4>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc,

@@ -18,7 +18,7 @@ constexpr OutType Out5{.type = TYPE, .bit = 16, .switchingIndex = 3, .wordIndex 
 }  // namespace
 
 void FbOut5Init() { OutInit(Out5); }
-void FbOut5Calc() { OutCalc(Out5); }
+void FbOut5Calc() { OutCalc<Template, Out5>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc,

@@ -90,8 +90,10 @@ void SetWord(unsigned char* w, std::uint32_t array, int k, double v) {
   le::StoreF32(w, array + 4u * static_cast<std::uint32_t>(k - 1), static_cast<float>(v));
 }
 
-bool HasPage(std::int16_t b) {
-  const std::int16_t m = GetIntConfig(b, vlai::MTYP);
+using Pins = BlockPins<Template>;
+
+bool HasPage(const Pins& pins) {
+  const std::int16_t m = pins.IntConfig(vlai::MTYP);
   return m == PAGE_ALL_CHANNELS || m == PAGE_BACK_CHANNELS;
 }
 AnalogInputDisplayArea Area(unsigned char* w) { return {w + AREA}; }
@@ -140,7 +142,7 @@ namespace {
 void SetUpArea(std::int16_t b, unsigned char* w, int c) {
   const AnalogInputDisplayArea area = Area(w);
   const BlockDisplayArea head = area.Head();
-  if (!HasPage(b)) {
+  if (!HasPage(Pins::Of(b))) {
     head.SetPageClosed(1);
     return;
   }
@@ -207,14 +209,14 @@ void Capture(std::int16_t b, unsigned char* w, const PageEnumValue& command) {
 }
 
 // The page of the models 4 and 5 while the slot is served.
-void ServePage(std::int16_t b, unsigned char* w) {
+void ServePage(const Pins& pins, std::int16_t b, unsigned char* w) {
   const AnalogInputDisplayArea area = Area(w);
   area.SetUpSeen(0);
   area.SetDownSeen(0);
   CopyPageInputs(b, area.p, IN_HIDE, IN_LOCK);
   const int c = PageChannel(w);
-  area.X().SetValue(GetAnalogOutput(b, static_cast<std::uint8_t>(c + 1)));
-  area.SetFailed(static_cast<std::uint8_t>(GetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c))));
+  area.X().SetValue(pins.AnalogOutput(static_cast<std::uint8_t>(c + 1)));
+  area.SetFailed(static_cast<std::uint8_t>(pins.DigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c))));
   area.Head().SetRefreshRequest(1);
   const PageEnumValue command = area.Calibration();
   const PageEnumValue channel = area.Channel();
@@ -235,21 +237,22 @@ void Accept(std::int16_t block, unsigned char* priv, const unsigned char* record
 }
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
-  for (int k = 1; k <= vlai::ServedChannels(b); ++k) {
+  const auto pins = BlockPins<Template>::Of(b);
+  for (int k = 1; k <= vlai::ServedChannels(pins); ++k) {
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     const std::int16_t raw = le::LoadI16(record, VL_SLOT_INPUTS + 2 * c);
-    const std::int16_t code = GetIntConfig(b, vlai::STyp(k));
-    const double v = code < 40 ? vlai::TemperatureValue(code, GetIntConfig(b, vlai::Unit(k)), raw) : raw;
+    const std::int16_t code = pins.IntConfig(vlai::STyp(k));
+    const double v = code < 40 ? vlai::TemperatureValue(code, pins.IntConfig(vlai::Unit(k)), raw) : raw;
     const bool failed = record[VL_SLOT_FAIL + c] != 0;
     // A channel in failure shows its substitute through the plain scale: the
     // correction is meant for measured values.
     const double y =
         failed ? v * Word(w, PLAIN_FACTOR, k) + Word(w, PLAIN_OFFSET, k) : v * Word(w, FACTOR, k) + Word(w, OFFSET, k);
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
-    SetAnalogOutput(b, static_cast<std::uint8_t>(k), static_cast<float>(y));
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(k), static_cast<float>(y));
   }
-  SetDigitalOutput(b, TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
-  if (HasPage(b) && GetDigitalOutput(b, vlmod::VALID) == 1) ServePage(b, w);
+  pins.SetDigitalOutput(TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
+  if (HasPage(pins) && pins.DigitalOutput(vlmod::VALID) == 1) ServePage(pins, b, w);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 16, false, Matches, Accept, Exchange};
@@ -286,12 +289,13 @@ void FbVlAiPlusInit() {
 
 void FbVlAiPlusCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
-  if (w != nullptr && GetDigitalOutput(b, vlmod::ET_ERR) == 0) {
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
+  if (w != nullptr && pins.DigitalOutput(vlmod::ET_ERR) == 0) {
     const BlockDisplayArea head = Area(w).Head();
     head.SetPageClosed(1);
     head.SetKeysLocked(1);
-    vlmod::RunModule(Module, b);
+    vlmod::RunModule<Template>(Module, b);
   }
   CommitStagedParams(b, Derive);
 }

@@ -52,9 +52,10 @@ bool Matches(std::int16_t block, const unsigned char* record) {
 void Accept(std::int16_t, unsigned char* priv, const unsigned char* record);
 
 void Exchange(std::int16_t block, unsigned char*, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(block);
   const std::uint8_t bits = record[VL_SLOT_INPUTS];
   for (std::uint8_t k = 0; k < 8; ++k)
-    SetDigitalOutput(block, static_cast<std::uint8_t>(FIRST_INPUT + k), (bits >> k) & 1u);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_INPUT + k), (bits >> k) & 1u);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 1, false, Matches, Accept, Exchange};
@@ -75,7 +76,7 @@ void FbVlDiInit() {
 }
 
 void FbVlDiCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock);
 }
 

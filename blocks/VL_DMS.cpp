@@ -132,18 +132,18 @@ void Accept(std::int16_t, unsigned char* w, const unsigned char* record) {
 
 // Raises pending commands on rising edges to exactly 1 and hands the next
 // one, in cyclic order, to the coupler when none is in flight.
-void ServeCommands(std::int16_t b, unsigned char* w) {
+void ServeCommands(const BlockPins<Template>& pins, unsigned char* w) {
   for (int k = 0; k < COMMANDS; ++k) {
-    const std::uint16_t now = ReadDigitalInput(b, static_cast<std::uint8_t>(1 + k));
+    const std::uint16_t now = pins.DigitalInput(static_cast<std::uint8_t>(1 + k));
     if (w[LAST + k] == 0 && now == 1) w[PENDING + k] = 1;
     w[LAST + k] = static_cast<std::uint8_t>(now > 0xFF ? 0xFF : now);
   }
   unsigned char* entry = w + RUNTIME;
   if (entry[VL_ENTRY_DONE] == 1) {
-    SetDigitalOutput(b, READY, 1);
+    pins.SetDigitalOutput(READY, 1);
     entry[VL_ENTRY_DONE] = 0;
   }
-  if (GetDigitalOutput(b, READY) != 1) return;
+  if (pins.DigitalOutput(READY) != 1) return;
   const int first = w[COMMAND_INDEX] % COMMANDS;
   for (int step = 0; step < COMMANDS; ++step) {
     const int k = (first + step) % COMMANDS;
@@ -155,7 +155,7 @@ void ServeCommands(std::int16_t b, unsigned char* w) {
     le::StoreU16(entry, VL_ENTRY_INDEX, cmd.object);
     le::StoreU16(entry, VL_ENTRY_SIZE, 4);
     le::StoreU32(entry, VL_ENTRY_DATA, cmd.word);
-    SetDigitalOutput(b, READY, 0);
+    pins.SetDigitalOutput(READY, 0);
     w[PENDING + k] = 0;
     w[COMMAND_INDEX] = static_cast<std::uint8_t>((k + 1) % COMMANDS);
     return;
@@ -163,15 +163,16 @@ void ServeCommands(std::int16_t b, unsigned char* w) {
 }
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(b);
   for (std::uint32_t c = 0; c < 2; ++c) {
     const std::int32_t raw = le::LoadI32(record, VL_SLOT_INPUTS + 4 * c);
     const bool failed = record[VL_SLOT_FAIL + c] != 0;
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
     const double y =
         failed ? raw : raw * static_cast<double>(le::LoadF32(w, FACTOR + 4 * c)) + le::LoadF32(w, OFFSET + 4 * c);
-    SetAnalogOutput(b, static_cast<std::uint8_t>(1 + c), static_cast<float>(y));
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(1 + c), static_cast<float>(y));
   }
-  ServeCommands(b, w);
+  ServeCommands(pins, w);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Exchange};
@@ -201,7 +202,7 @@ void FbVlDmsInit() {
 }
 
 void FbVlDmsCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock, Derive);
 }
 
