@@ -92,13 +92,19 @@ struct AinpType {
   bool isAinp3;                // input type 50 and above stands for a fixed transmitter
   EnumStepFn calibrationNext;  // page types: next function of the command
   const ParamDescriptor* descriptors;
-  void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive)
+  void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive<Template, type>)
 };
 
-void AinpInit(const AinpType& t);
+// The init of an analog input type (defined below): the start helper on
+// the block's view and private words, then the derive step.
+template <const BlockTemplate& T, const AinpType& A>
+void AinpInit();
+void AinpStart(const AinpType& t, std::int16_t block, const BlockView& view, unsigned char* priv);
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out);
-// The derive step: correction and (page types) scale from the active values.
-void AinpDerive(const AinpType& t, std::int16_t block);
+// The derive step: correction and (page types) scale from the active values
+// (defined below).
+template <const BlockTemplate& T, const AinpType& A>
+void AinpDerive(std::int16_t block);
 
 // Acts on the calibration command or a start / end request of a page type;
 // the page step calls it only while the command is committed or a request
@@ -197,10 +203,16 @@ unsigned char* PrivateWordsOf(const BlockPins<T>& pins) {
 constexpr int Channel(const AinpType& t) { return t.input - 1; }
 constexpr std::uint8_t InputBit(const AinpType& t) { return static_cast<std::uint8_t>(1u << Channel(t)); }
 
-// The stored input type as the channel table keeps it: any 16-bit pattern.
-template <const BlockTemplate& T>
-std::uint16_t InputType(const BlockPins<T>& pins) {
-  return static_cast<std::uint16_t>(pins.IntConfig(1));
+// The stored input type as the channel table keeps it: any 16-bit pattern
+// (`view` the block's pins or BlockView).
+template <class View>
+std::uint16_t InputType(const View& view) {
+  return static_cast<std::uint16_t>(view.IntConfig(1));
+}
+// Digital input n as a flag 0/1.
+template <class View>
+std::uint16_t Flag(const View& view, std::uint8_t n) {
+  return view.DigitalInput(n) != 0 ? 1 : 0;
 }
 
 constexpr bool Calibratable(const AinpType& t, std::uint16_t type) {
@@ -242,8 +254,8 @@ void PageStep(const BlockPins<T>& pins, std::int16_t block, unsigned char* priv,
   area.SetUpSeen(0);
   area.SetDownSeen(0);
   pins.SetDigitalOutput(2, head.AhToggle());
-  head.SetPageClosed(static_cast<std::uint8_t>(pins.DigitalInput(2) != 0 ? 1 : 0));
-  head.SetKeysLocked(static_cast<std::uint8_t>(pins.DigitalInput(1) != 0 ? 1 : 0));
+  head.SetPageClosed(static_cast<std::uint8_t>(Flag(pins, 2)));
+  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(pins, 1)));
   area.X().SetValue(v);
   area.SetFailed(f);
   area.Y().SetValue(pins.AnalogInput(1));
@@ -286,4 +298,48 @@ void AinpCalc() {
       DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
   }
   CommitStagedParams(block, A.derive);
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpDerive(std::int16_t block) {
+  using namespace ainp;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  const float p1 = pins.FloatParam(1), p2 = pins.FloatParam(2);
+  const float p3 = pins.FloatParam(3), p4 = pins.FloatParam(4);
+  float gain = 1.0f, offset = 0.0f;
+  if (p3 != p1) {
+    gain = ClampToOverflow((static_cast<double>(p4) - p2) / (static_cast<double>(p3) - p1));
+    offset = ClampToOverflow(static_cast<double>(p2) - static_cast<double>(gain) * p1);
+  }
+  le::StoreF32(priv, kGain, gain);
+  le::StoreF32(priv, kOffset, offset);
+  if constexpr (!A.withPage) return;
+  const float start = pins.FloatConfig(1), end = pins.FloatConfig(2);
+  float scaleGain = 1.0f, scaleOffset = 0.0f;
+  if (end != start) {
+    scaleGain = ClampToOverflow(100.0 / (static_cast<double>(end) - start));
+    scaleOffset = ClampToOverflow(-static_cast<double>(scaleGain) * start);
+  }
+  le::StoreF32(priv, kScaleGain, scaleGain);
+  le::StoreF32(priv, kScaleOffset, scaleOffset);
+  if constexpr (!A.isAinp1) return;
+  // AINP1's page and channel follow a new range at once; AINP6's wait for the
+  // next start pass.
+  const AnalogInputDisplayArea area = Area(priv);
+  area.X0().SetValue(start);
+  area.X100().SetValue(end);
+  AnalogChannelConfig.rangeStart[Channel(A)] = start;
+  AnalogChannelConfig.rangeEnd[Channel(A)] = end;
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpInit() {
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = ainp::PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  AinpStart(A, block, pins.View(), priv);
+  A.derive(block);
 }

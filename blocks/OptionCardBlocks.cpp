@@ -35,29 +35,6 @@ void SetUpCardChannel(int channel, const CardChannelSetup& s) {
   c.filterTime[channel] = s.filterTime;
 }
 
-void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB) {
-  unsigned char* priv = CardPrivateWords(block, option_card::kCorrectionBytes);
-  if (priv == nullptr) return;
-  for (int k = 0; k < 2; ++k) {
-    const auto first = static_cast<std::uint8_t>(1 + 4 * k);
-    const float in1 = GetFloatParam(block, first), out1 = GetFloatParam(block, first + 1);
-    const float in2 = GetFloatParam(block, first + 2), out2 = GetFloatParam(block, first + 3);
-    const std::uint8_t correction = k == 0 ? correctionA : correctionB;
-    const bool off = correction != 0 && GetIntConfig(block, correction) == 0;
-    float gain = 1.0f, offset = 0.0f;
-    if (!off && in2 != in1) {
-      gain = ClampToOverflow((static_cast<double>(out2) - out1) / (static_cast<double>(in2) - in1));
-      offset = ClampToOverflow(static_cast<double>(out1) - static_cast<double>(gain) * in1);
-    }
-    le::StoreF32(priv, 8u * k, gain);
-    le::StoreF32(priv, 8u * k + 4, offset);
-  }
-}
-
-float CorrectCardValue(std::int16_t block, int k, float v) {
-  return CorrectCardValue(CardPrivateWords(block, option_card::kCorrectionBytes), k, v);
-}
-
 std::int32_t CardOutputWord(double x, double x0, double x100, double scale, double offset, bool unipolar) {
   double w = x100 != x0 ? (x - x0) * scale / (x100 - x0) + offset : offset;
   if (unipolar && w < 0.0) {

@@ -59,19 +59,12 @@ struct CardChannelSetup {
 };
 void SetUpCardChannel(int channel, const CardChannelSetup& setup);
 
-// Derives gain and offset of both channels from float parameters 1..8;
-// gain 1, offset 0 where the two input points are equal or the channel's
-// correction datum (integer configuration correctionA / correctionB, 0 =
-// none) is off.
-void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB);
 // v corrected by channel k's gain and offset, from the correction words
 // `priv` (v itself without them).
 inline float CorrectCardValue(const unsigned char* priv, int k, float v) {
   if (priv == nullptr) return v;
   return ClampToOverflow(static_cast<double>(v) * le::LoadF32(priv, 8u * k) + le::LoadF32(priv, 8u * k + 4));
 }
-// The same from the block's private words.
-float CorrectCardValue(std::int16_t block, int k, float v);
 
 // The correction words of a card type's instance (nullptr when the type has
 // fewer private words).
@@ -81,6 +74,31 @@ unsigned char* CardCorrectionWords(const BlockPins<T>& pins) {
     return nullptr;
   else
     return pins.PrivateWords();
+}
+
+// Derives gain and offset of both channels from float parameters 1..8 (T
+// the type's template); gain 1, offset 0 where the two input points are
+// equal or the channel's correction datum (integer configuration
+// correctionA / correctionB, 0 = none) is off.
+template <const BlockTemplate& T>
+void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB) {
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = CardCorrectionWords(pins);
+  if (priv == nullptr) return;
+  for (int k = 0; k < 2; ++k) {
+    const auto first = static_cast<std::uint8_t>(1 + 4 * k);
+    const float in1 = pins.FloatParam(first), out1 = pins.FloatParam(first + 1);
+    const float in2 = pins.FloatParam(first + 2), out2 = pins.FloatParam(first + 3);
+    const std::uint8_t correction = k == 0 ? correctionA : correctionB;
+    const bool off = correction != 0 && pins.IntConfig(correction) == 0;
+    float gain = 1.0f, offset = 0.0f;
+    if (!off && in2 != in1) {
+      gain = ClampToOverflow((static_cast<double>(out2) - out1) / (static_cast<double>(in2) - in1));
+      offset = ClampToOverflow(static_cast<double>(out1) - static_cast<double>(gain) * in1);
+    }
+    le::StoreF32(priv, 8u * k, gain);
+    le::StoreF32(priv, 8u * k + 4, offset);
+  }
 }
 
 // Calc of TC_INP and U_INP (T the type's template): Inp_a / Inp_b (analog

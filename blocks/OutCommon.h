@@ -55,9 +55,10 @@ struct OutType {
   std::uint32_t calibration;  // NvImage offset of the f32 gain; the offset follows
 };
 
-void OutInit(const OutType& t);
-// The calc of an output type, with the type's template for its element
-// offsets (defined below).
+// The init and the calc of an output type, with the type's template for its
+// element offsets (defined below).
+template <const BlockTemplate& T, const OutType& O>
+void OutInit();
 template <const BlockTemplate& T, const OutType& O>
 void OutCalc();
 
@@ -108,6 +109,28 @@ inline float NarrowToFloat(double d) {
 // The private words a type needs: OUT3 keeps its state in the third.
 constexpr std::uint16_t PrivateWordsNeeded(const OutType& t) { return t.switchingIndex < 0 ? 3 : 2; }
 }  // namespace out_block
+
+template <const BlockTemplate& T, const OutType& O>
+void OutInit() {
+  using namespace out_block;
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  static_assert(T.M >= PrivateWordsNeeded(O));
+  unsigned char* priv = pins.PrivateWords();
+  if (priv == nullptr) return;
+  TakeOverNewConfig(block);
+  if ((NvImage[NV_EQUIPMENT] & O.bit) == 0) {
+    if (O.switchingIndex >= 0) DeviceIoImage.switchingOutput[O.switchingIndex] = 0;
+    if (O.wordIndex >= 0) DeviceIoImage.analogOutputWord[O.wordIndex] = 0;
+    if (O.switchingIndex < 0) le::StoreU8(priv, kState, 0);
+    return;
+  }
+  const double span = static_cast<double>(pins.FloatConfig(2)) - pins.FloatConfig(1);
+  le::StoreF32(priv, kScale, span == 0.0 ? kInfinity : NarrowToFloat(100.0 / span));
+  // OUT3's state is its own and starts from off; the others keep theirs in
+  // the device's I/O words until the device resets them.
+  if (O.switchingIndex < 0) le::StoreU8(priv, kState, 0);
+}
 
 template <const BlockTemplate& T, const OutType& O>
 void OutCalc() {

@@ -146,7 +146,7 @@ std::uint8_t FloatDatum(int k, int n) { return static_cast<std::uint8_t>(6 * k +
 float X0(const Pins& pins, int k) { return pins.FloatConfig(FloatDatum(k, 1)); }
 float X100(const Pins& pins, int k) { return pins.FloatConfig(FloatDatum(k, 2)); }
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 3, 7); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 3, 7); }
 
 void SetUpChannels(const Pins& pins, std::int16_t block) {
   const std::int16_t mode = Mode(pins);

@@ -65,7 +65,7 @@ constexpr BlockTemplate Template{.size = 131,
                                  .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 0, 0); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 0, 0); }
 }  // namespace
 
 void FbTcInpInit() {

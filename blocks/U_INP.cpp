@@ -46,7 +46,7 @@ constexpr BlockTemplate Template{.size = 115,
                                  .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 3, 6); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 3, 6); }
 }  // namespace
 
 void FbUInpInit() {

@@ -86,12 +86,13 @@ constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Excha
 
 void FbVlAiInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
   vlai::BuildRequestList(false, b, LIST);
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const RawScale s = ScaleOf(GetIntConfig(b, vlai::STyp(k)));
-    const double span = static_cast<double>(GetFloatConfig(b, vlai::X100(k))) - GetFloatConfig(b, vlai::X0(k));
+    const RawScale s = ScaleOf(pins.IntConfig(vlai::STyp(k)));
+    const double span = static_cast<double>(pins.FloatConfig(vlai::X100(k))) - pins.FloatConfig(vlai::X0(k));
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     le::StoreF32(w, FACTOR + 4 * c, static_cast<float>(span / s.divisor));
     le::StoreF32(w, BASE + 4 * c, s.base);

@@ -258,16 +258,17 @@ void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
 constexpr vlmod::ModuleType Module{TYPE, LIST, 16, false, Matches, Accept, Exchange};
 
 void Start(std::int16_t b) {
+  const auto pins = BlockPins<Template>::Of(b);
   BlockInstanceTable[b].displayArea = nullptr;
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   vlai::BuildRequestList(true, b, LIST);
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const std::int16_t code = GetIntConfig(b, vlai::STyp(k));
-    const VlSensorRange raw = VlSensorRangeOf(code, GetIntConfig(b, vlai::Unit(k)));
+    const std::int16_t code = pins.IntConfig(vlai::STyp(k));
+    const VlSensorRange raw = VlSensorRangeOf(code, pins.IntConfig(vlai::Unit(k)));
     const bool temperature = code < 40;
-    const double engMin = temperature ? raw.min : GetFloatConfig(b, vlai::X0(k));
-    const double engMax = temperature ? raw.max : GetFloatConfig(b, vlai::X100(k));
+    const double engMin = temperature ? raw.min : pins.FloatConfig(vlai::X0(k));
+    const double engMax = temperature ? raw.max : pins.FloatConfig(vlai::X100(k));
     const double factor = (engMax - engMin) / (static_cast<double>(raw.max) - raw.min);
     SetWord(w, RAW_MIN, k, raw.min);
     SetWord(w, RAW_MAX, k, raw.max);
@@ -276,7 +277,7 @@ void Start(std::int16_t b) {
     SetWord(w, PLAIN_FACTOR, k, factor);
     SetWord(w, PLAIN_OFFSET, k, engMin - factor * raw.min);
   }
-  const int c = GetIntConfig(b, vlai::MTYP) == PAGE_BACK_CHANNELS ? 2 : 0;
+  const int c = pins.IntConfig(vlai::MTYP) == PAGE_BACK_CHANNELS ? 2 : 0;
   le::StoreI16(w, PAGE_CHANNEL, static_cast<std::int16_t>(c));
   SetUpArea(b, w, c);
 }

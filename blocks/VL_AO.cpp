@@ -150,14 +150,15 @@ void ReplaceOutputTypes(std::int16_t b) {
 
 void FbVlAoInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   for (int k = 1; k <= 4; ++k) {
-    const std::int16_t type = GetIntConfig(b, OTyp(k));
-    const std::uint32_t freeze = GetIntConfig(b, Fail(k)) == 1 ? 0x80u : 0u;
+    const std::int16_t type = pins.IntConfig(OTyp(k));
+    const std::uint32_t freeze = pins.IntConfig(Fail(k)) == 1 ? 0x80u : 0u;
     vlmod::AppendEntry(w, LIST, 4, 0x6310, 2, (static_cast<std::uint32_t>(type) & 0xFFu) | freeze << 8);
     const OutputRange r = RangeOf(type);
-    const double span = static_cast<double>(GetFloatConfig(b, X100(k))) - GetFloatConfig(b, X0(k));
+    const double span = static_cast<double>(pins.FloatConfig(X100(k))) - pins.FloatConfig(X0(k));
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     // x0 = x100 gives an infinite factor on purpose: the clamp then puts
     // the word at the end of the range the value lies towards.

@@ -67,12 +67,13 @@ void Accept(std::int16_t, unsigned char* priv, const unsigned char* record) {
 
 void FbVlDiInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
   // Object 0x6002: polarity of the eight inputs, bit k - 1 for "Inv k".
   std::uint32_t inverted = 0;
   for (std::uint8_t k = 1; k <= 8; ++k)
-    if (GetIntConfig(b, static_cast<std::uint8_t>(1 + k)) != 0) inverted |= 1u << (k - 1);
-  vlmod::AppendEntry(PrivateWordBytes(b), LIST, 1, 0x6002, 1, inverted);
+    if (pins.IntConfig(static_cast<std::uint8_t>(1 + k)) != 0) inverted |= 1u << (k - 1);
+  vlmod::AppendEntry(pins.PrivateWords(), LIST, 1, 0x6002, 1, inverted);
 }
 
 void FbVlDiCalc() {

@@ -178,20 +178,21 @@ void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
 constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Exchange};
 
 void Start(std::int16_t b) {
+  const auto pins = BlockPins<Template>::Of(b);
   unsigned char* record = vlmod::StartModule(Module, b);
-  SetDigitalOutput(b, READY, 1);
+  pins.SetDigitalOutput(READY, 1);
   if (record == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   le::StoreU32(record, VL_SLOT_RUNTIME_LIST, VlListRefOf(w + RUNTIME));
   for (int c = 0; c < 2; ++c) {
-    const std::uint32_t downscale = GetIntConfig(b, Fail(c)) == 1 ? 0x20u : 0u;
-    const std::uint32_t code = static_cast<std::uint16_t>(GetIntConfig(b, STyp(c))) & 0xFFu;
+    const std::uint32_t downscale = pins.IntConfig(Fail(c)) == 1 ? 0x20u : 0u;
+    const std::uint32_t code = static_cast<std::uint16_t>(pins.IntConfig(STyp(c))) & 0xFFu;
     vlmod::AppendEntry(w, LIST, 12, 0x6110, 2, code | downscale << 8);
     vlmod::AppendEntry(w, LIST, 12, 0x6131, 2, 0x702D);
-    vlmod::AppendEntry(w, LIST, 12, 0x5100, 1, vlmod::FilterByte(GetFloatConfig(b, Tf(c))));
-    vlmod::AppendEntry(w, LIST, 12, 0x9121, 4, Low24(GetFloatConfig(b, X0(c))));
-    vlmod::AppendEntry(w, LIST, 12, 0x9122, 4, Low24(static_cast<double>(GetFloatConfig(b, Cn(c))) * 100000.0));
-    vlmod::AppendEntry(w, LIST, 12, 0x9123, 4, Low24(GetFloatConfig(b, X100(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x5100, 1, vlmod::FilterByte(pins.FloatConfig(Tf(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x9121, 4, Low24(pins.FloatConfig(X0(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x9122, 4, Low24(static_cast<double>(pins.FloatConfig(Cn(c))) * 100000.0));
+    vlmod::AppendEntry(w, LIST, 12, 0x9123, 4, Low24(pins.FloatConfig(X100(c))));
   }
 }
 }  // namespace

@@ -93,8 +93,9 @@ std::uint32_t SettingBits(std::int16_t block, std::uint8_t first) {
 
 void FbVlDoInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   vlmod::AppendEntry(w, LIST, 3, 0x6202, 1, SettingBits(b, 2));  // polarity: "Inv"
   vlmod::AppendEntry(w, LIST, 3, 0x6206, 1, SettingBits(b, 3));  // error mode: "FMode"
   vlmod::AppendEntry(w, LIST, 3, 0x6207, 1, SettingBits(b, 4));  // error value: "FStat"
