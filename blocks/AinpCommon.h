@@ -95,10 +95,13 @@ struct AinpType {
   void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive<Template, type>)
 };
 
-// The init of an analog input type (defined below): the start helper on
-// the block's view and private words, then the derive step.
+// The init of an analog input type (defined below): AinpStart on the
+// block's view and private words, then the derive step.
 template <const BlockTemplate& T, const AinpType& A>
 void AinpInit();
+// The start helper: the new configuration taken over and the channel set up
+// from it, the page filled for a calibratable page type; an input that is
+// not fitted puts its outputs to 0 instead.
 void AinpStart(const AinpType& t, std::int16_t block, const BlockView& view, unsigned char* priv);
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out);
 // The derive step: correction and (page types) scale from the active values

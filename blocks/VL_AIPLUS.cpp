@@ -105,9 +105,9 @@ int PageChannel(const unsigned char* w) { return NearestInRow(le::LoadI16(w, PAG
 struct Line {
   double a, b;
 };
-Line PointsLine(std::int16_t b, int k) {
-  const double x1 = GetFloatParam(b, X1In(k)), y1 = GetFloatParam(b, X1Out(k));
-  const double x2 = GetFloatParam(b, X2In(k)), y2 = GetFloatParam(b, X2Out(k));
+Line PointsLine(const Pins& pins, int k) {
+  const double x1 = pins.FloatParam(X1In(k)), y1 = pins.FloatParam(X1Out(k));
+  const double x2 = pins.FloatParam(X2In(k)), y2 = pins.FloatParam(X2Out(k));
   if (x1 == x2) return {1.0, 0.0};
   const double a = (y2 - y1) / (x2 - x1);
   return {a, y1 - a * x1};
@@ -115,10 +115,11 @@ Line PointsLine(std::int16_t b, int k) {
 
 // Derive: the corrected factor and offset of every channel.
 void Derive(std::int16_t b) {
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const Line l = PointsLine(b, k);
+    const Line l = PointsLine(pins, k);
     SetWord(w, FACTOR, k, l.a * Word(w, PLAIN_FACTOR, k));
     SetWord(w, OFFSET, k, l.a * Word(w, PLAIN_OFFSET, k) + l.b);
   }
@@ -188,21 +189,21 @@ void SetUpArea(std::int16_t b, unsigned char* w, int c) {
 // of the channel becomes the input of the point, the range end its output.
 // An uncorrected value that cannot be stored as a point (a flat line gives
 // no finite value) stores nothing and leaves the command as it was.
-void Capture(std::int16_t b, unsigned char* w, const PageEnumValue& command) {
+void Capture(const Pins& pins, std::int16_t b, unsigned char* w, const PageEnumValue& command) {
   const int k = PageChannel(w) + 1;
   const std::int16_t cmd = command.Value();
   if (cmd != CAL_SET_START && cmd != CAL_SET_END) return;
-  const Line l = PointsLine(b, k);
-  const double u = (GetAnalogOutput(b, static_cast<std::uint8_t>(k)) - l.b) / l.a;
+  const Line l = PointsLine(pins, k);
+  const double u = (pins.AnalogOutput(static_cast<std::uint8_t>(k)) - l.b) / l.a;
   if (!std::isfinite(u) || u < USUAL_FLOAT_ROW.min || u > USUAL_FLOAT_ROW.max) return;
-  for (std::uint8_t n = 1; n <= 16; ++n) SetPendingFloatParam(b, n, GetFloatParam(b, n));
+  for (std::uint8_t n = 1; n <= 16; ++n) pins.SetPendingFloatParam(n, pins.FloatParam(n));
   if (cmd == CAL_SET_START) {
-    SetPendingFloatParam(b, X1In(k), static_cast<float>(u));
-    SetPendingFloatParam(b, X1Out(k), Word(w, ENG_MIN, k));
+    pins.SetPendingFloatParam(X1In(k), static_cast<float>(u));
+    pins.SetPendingFloatParam(X1Out(k), Word(w, ENG_MIN, k));
     command.SetValue(CAL_START_DONE);
   } else {
-    SetPendingFloatParam(b, X2In(k), static_cast<float>(u));
-    SetPendingFloatParam(b, X2Out(k), Word(w, ENG_MAX, k));
+    pins.SetPendingFloatParam(X2In(k), static_cast<float>(u));
+    pins.SetPendingFloatParam(X2Out(k), Word(w, ENG_MAX, k));
     command.SetValue(CAL_END_DONE);
   }
   PendingParamFlags.floatFlag[b] = 1;
@@ -221,7 +222,7 @@ void ServePage(const Pins& pins, std::int16_t b, unsigned char* w) {
   const PageEnumValue command = area.Calibration();
   const PageEnumValue channel = area.Channel();
   if (command.Committed() != 0) {
-    Capture(b, w, command);
+    Capture(pins, b, w, command);
     command.SetCommitted(0);
   } else if (channel.Committed() != 0) {
     const int chosen = NearestInRow(channel.Value(), 0, 3);

@@ -102,12 +102,13 @@ constexpr Command COMMAND_OBJECTS[3] = {
 std::uint32_t Low24(double v) { return static_cast<std::uint32_t>(fconv::TruncToInt32(v)) & 0xFFFFFFu; }
 
 void Derive(std::int16_t b) {
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   for (std::uint32_t c = 0; c < 2; ++c) {
     const std::uint8_t p = static_cast<std::uint8_t>(1 + 4 * c);
-    const double x1 = GetFloatParam(b, p), y1 = GetFloatParam(b, p + 1);
-    const double x2 = GetFloatParam(b, p + 2), y2 = GetFloatParam(b, p + 3);
+    const double x1 = pins.FloatParam(p), y1 = pins.FloatParam(p + 1);
+    const double x2 = pins.FloatParam(p + 2), y2 = pins.FloatParam(p + 3);
     const double a = x1 == x2 ? 1.0 : (y2 - y1) / (x2 - x1);
     const double off = x1 == x2 ? 0.0 : y1 - a * x1;
     le::StoreF32(w, FACTOR + 4 * c, static_cast<float>(a));
