@@ -81,11 +81,11 @@ constexpr AinpType Ainp1{.type = TYPE,
                          .calibrationNext = CalibrationNext,
                          .descriptors = &Descriptors,
                          .derive = Ainp1Derive};
-void Ainp1Derive(std::int16_t block) { AinpDerive(Ainp1, block); }
+void Ainp1Derive(std::int16_t block) { AinpDerive<Template, Ainp1>(block); }
 }  // namespace
 
-void FbAinp1Init() { AinpInit(Ainp1); }
-void FbAinp1Calc() { AinpCalc(Ainp1); }
+void FbAinp1Init() { AinpInit<Template, Ainp1>(); }
+void FbAinp1Calc() { AinpCalc<Template, Ainp1>(); }
 std::uint8_t FbAinp1Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp1, request, out); }
 
 namespace {

@@ -49,11 +49,11 @@ constexpr AinpType Ainp3{.type = TYPE,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
                          .derive = Ainp3Derive};
-void Ainp3Derive(std::int16_t block) { AinpDerive(Ainp3, block); }
+void Ainp3Derive(std::int16_t block) { AinpDerive<Template, Ainp3>(block); }
 }  // namespace
 
-void FbAinp3Init() { AinpInit(Ainp3); }
-void FbAinp3Calc() { AinpCalc(Ainp3); }
+void FbAinp3Init() { AinpInit<Template, Ainp3>(); }
+void FbAinp3Calc() { AinpCalc<Template, Ainp3>(); }
 std::uint8_t FbAinp3Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp3, request, out); }
 
 namespace {

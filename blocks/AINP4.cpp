@@ -35,11 +35,11 @@ constexpr AinpType Ainp4{.type = TYPE,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
                          .derive = Ainp4Derive};
-void Ainp4Derive(std::int16_t block) { AinpDerive(Ainp4, block); }
+void Ainp4Derive(std::int16_t block) { AinpDerive<Template, Ainp4>(block); }
 }  // namespace
 
-void FbAinp4Init() { AinpInit(Ainp4); }
-void FbAinp4Calc() { AinpCalc(Ainp4); }
+void FbAinp4Init() { AinpInit<Template, Ainp4>(); }
+void FbAinp4Calc() { AinpCalc<Template, Ainp4>(); }
 std::uint8_t FbAinp4Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp4, request, out); }
 
 namespace {

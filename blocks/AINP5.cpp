@@ -35,11 +35,11 @@ constexpr AinpType Ainp5{.type = TYPE,
                          .calibrationNext = nullptr,
                          .descriptors = &Descriptors,
                          .derive = Ainp5Derive};
-void Ainp5Derive(std::int16_t block) { AinpDerive(Ainp5, block); }
+void Ainp5Derive(std::int16_t block) { AinpDerive<Template, Ainp5>(block); }
 }  // namespace
 
-void FbAinp5Init() { AinpInit(Ainp5); }
-void FbAinp5Calc() { AinpCalc(Ainp5); }
+void FbAinp5Init() { AinpInit<Template, Ainp5>(); }
+void FbAinp5Calc() { AinpCalc<Template, Ainp5>(); }
 std::uint8_t FbAinp5Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp5, request, out); }
 
 namespace {

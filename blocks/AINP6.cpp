@@ -35,11 +35,11 @@ constexpr AinpType Ainp6{.type = TYPE,
                          .calibrationNext = AinpStartEndCalibrationNext,
                          .descriptors = &Descriptors,
                          .derive = Ainp6Derive};
-void Ainp6Derive(std::int16_t block) { AinpDerive(Ainp6, block); }
+void Ainp6Derive(std::int16_t block) { AinpDerive<Template, Ainp6>(block); }
 }  // namespace
 
-void FbAinp6Init() { AinpInit(Ainp6); }
-void FbAinp6Calc() { AinpCalc(Ainp6); }
+void FbAinp6Init() { AinpInit<Template, Ainp6>(); }
+void FbAinp6Calc() { AinpCalc<Template, Ainp6>(); }
 std::uint8_t FbAinp6Para(ParamRequest* request, std::uint16_t* out) { return AinpPara(Ainp6, request, out); }
 
 namespace {

@@ -18,24 +18,9 @@ unsigned char* PrivateWords(const AinpType& t, std::int16_t block) {
   return count >= (t.withPage ? kPageM : kPlainM) ? p : nullptr;
 }
 
-int Channel(const AinpType& t) { return t.input - 1; }
-std::uint8_t InputBit(const AinpType& t) { return static_cast<std::uint8_t>(1u << Channel(t)); }
 bool Fitted(const AinpType& t) { return (NvImage[NV_EQUIPMENT] & InputBit(t)) != 0; }
-bool Simulated(const AinpType& t) { return (NvImage[NV_SIMULATION] & InputBit(t)) != 0; }
-
-// The stored input type as the channel table keeps it: any 16-bit pattern.
-std::uint16_t InputType(std::int16_t block) { return static_cast<std::uint16_t>(GetIntConfig(block, 1)); }
-
-bool Calibratable(const AinpType& t, std::uint16_t type) {
-  if (type == kPotentiometer) return true;
-  return t.isAinp1 && (type == 25 || type == 26);
-}
-
-AnalogInputDisplayArea Area(unsigned char* priv) { return {priv + kArea}; }
 
 std::uint8_t DecimalsOfKind(std::uint16_t kind) { return static_cast<std::uint8_t>(kind > 3 ? 3 : kind); }
-
-std::uint16_t Flag(std::int16_t block, std::uint8_t n) { return ReadDigitalInput(block, n) != 0 ? 1 : 0; }
 
 // Float configuration n (from 1) of the block, active and new copy, and the
 // bytes of its stored record; the calibration puts all of them back when the
@@ -98,61 +83,15 @@ bool StoreRange(const AinpType& t, std::int16_t block, std::uint8_t first, std::
   return true;
 }
 
-void Calibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v) {
-  const PageEnumValue command = Area(priv).Calibration();
-  const std::uint16_t startRequest = le::LoadU16(priv, kStartRequest);
-  const std::uint16_t endRequest = le::LoadU16(priv, kEndRequest);
-  if (command.Committed() == 0 && startRequest == 0 && endRequest == 0) return;
-  const std::int16_t state = command.Value();
-  const FloatParamRow* rows = t.descriptors->floatConfig;
-  if (state == CAL_SET_DIFFERENCE && t.isAinp1) {
-    // The raw difference readings of the unit's converter; this system has
-    // none, so they read 0.0.
-    const float difference[2] = {0.0f, 0.0f};
-    StoreRange(t, block, 1, 2, difference);
-    command.SetValue(CAL_DIFFERENCE_DONE);
-  } else if (state == CAL_SET_START || startRequest != 0) {
-    if (CheckFloatLimits(v, rows[0], block)) StoreRange(t, block, 1, 1, &v);
-    le::StoreU16(priv, kStartRequest, 0);
-    command.SetValue(CAL_START_DONE);
-  } else if (state == CAL_SET_END || endRequest != 0) {
-    if (CheckFloatLimits(v, rows[1], block)) StoreRange(t, block, 2, 1, &v);
-    le::StoreU16(priv, kEndRequest, 0);
-    command.SetValue(CAL_END_DONE);
-  }
-  command.SetCommitted(0);
-}
-
-// The page step of a calibratable AINP1/AINP6: hand the page's requests to
-// the digital outputs, show the block's values, then act on a calibration.
-void PageStep(const AinpType& t, std::int16_t block, unsigned char* priv, float v, std::uint8_t f) {
-  const AnalogInputDisplayArea area = Area(priv);
-  const BlockDisplayArea head = area.Head();
-  SetDigitalOutput(block, 3, area.UpSeen());
-  SetDigitalOutput(block, 4, area.DownSeen());
-  area.SetUpSeen(0);
-  area.SetDownSeen(0);
-  SetDigitalOutput(block, 2, head.AhToggle());
-  head.SetPageClosed(static_cast<std::uint8_t>(Flag(block, 2)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(block, 1)));
-  area.X().SetValue(v);
-  area.SetFailed(f);
-  area.Y().SetValue(ReadAnalogInput(block, 1));
-  area.SetManual(static_cast<std::uint8_t>(GetDigitalOutput(block, 2) & 0xFF));
-  head.SetRefreshRequest(1);
-  Calibrate(t, block, priv, v);
-}
-
-void FillArea(const AinpType& t, std::int16_t block, unsigned char* priv) {
+void FillArea(const AinpType& t, std::int16_t block, const BlockView& view, unsigned char* priv) {
   const AnalogInputDisplayArea area = Area(priv);
   const BlockDisplayArea head = area.Head();
   const FloatParamRow* rows = t.descriptors->floatConfig;
-  head.SetPageClosed(static_cast<std::uint8_t>(Flag(block, 2)));
-  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(block, 1)));
+  head.SetPageClosed(static_cast<std::uint8_t>(Flag(view, 2)));
+  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(view, 1)));
   head.SetRefreshRequest(1);
   head.SetType(static_cast<std::int16_t>(t.type));
-  unsigned char* name = nullptr;
-  if (GetBlockTextPtr(block, 1, &name)) head.SetName(name);
+  if (const unsigned char* name = view.Element(AREA_TEXT, 1)) head.SetName(name);
 
   auto fill = [](PageFloatValue r, float value, const FloatParamRow& row, std::uint8_t decimals, std::uint8_t locked) {
     r.SetValue(value);
@@ -163,12 +102,12 @@ void FillArea(const AinpType& t, std::int16_t block, unsigned char* priv) {
     r.SetCommitted(0);
   };
   const int c = Channel(t);
-  fill(area.X0(), GetFloatConfig(block, 1), rows[0], DecimalsOfKind(rows[0].kind), 1);
-  fill(area.X100(), GetFloatConfig(block, 2), rows[1], DecimalsOfKind(rows[1].kind), 1);
+  fill(area.X0(), view.FloatConfig(1), rows[0], DecimalsOfKind(rows[0].kind), 1);
+  fill(area.X100(), view.FloatConfig(2), rows[1], DecimalsOfKind(rows[1].kind), 1);
   fill(area.X(), AnalogInputValue[c], rows[0], DecimalsOfKind(rows[0].kind), 1);
-  fill(area.Y(), ReadAnalogInput(block, 1), USUAL_FLOAT_ROW, 1, 0);
+  fill(area.Y(), view.AnalogInput(1), USUAL_FLOAT_ROW, 1, 0);
   area.SetFailed(AnalogInputFail[c]);
-  area.SetManual(static_cast<std::uint8_t>(GetDigitalOutput(block, 2) & 0xFF));
+  area.SetManual(static_cast<std::uint8_t>(view.DigitalOutput(2) & 0xFF));
 
   const PageEnumValue command = area.Calibration();
   command.SetValue(CAL_IDLE);
@@ -181,74 +120,6 @@ void FillArea(const AinpType& t, std::int16_t block, unsigned char* priv) {
   area.SetUpSeen(0);
   area.SetDownSeen(0);
   BlockInstanceTable[block].displayArea = area.p;
-}
-
-// Init, channel set-up.
-void StartHelper(const AinpType& t, std::int16_t block, unsigned char* priv) {
-  TakeOverNewConfig(block);
-  if (t.withPage) {
-    // A request left from before the start pass must not calibrate an input
-    // whose type may have changed since.
-    le::StoreU16(priv, kStartRequest, 0);
-    le::StoreU16(priv, kEndRequest, 0);
-    BlockInstanceTable[block].displayArea = nullptr;
-  }
-  if (!Fitted(t)) {
-    SetAnalogOutput(block, 1, 0.0f);
-    for (std::uint8_t n = 1; n <= (t.withPage ? 4 : 1); ++n) SetDigitalOutput(block, n, 0);
-    return;
-  }
-  const int c = Channel(t);
-  AnalogChannelConfigRecord& cfg = AnalogChannelConfig;
-  cfg.inputType[c] = InputType(block);
-  cfg.failMode[c] = static_cast<std::uint16_t>(GetIntConfig(block, 2));
-  cfg.rangeStart[c] = GetFloatConfig(block, 1);
-  cfg.rangeEnd[c] = GetFloatConfig(block, 2);
-  cfg.substituteValue[c] = GetFloatConfig(block, 3);
-  cfg.filterTime[c] = GetFloatConfig(block, 4);
-  if (t.isAinp1) {
-    cfg.unit[c] = static_cast<std::uint16_t>(GetIntConfig(block, 4));
-    cfg.coldJunction[c] = static_cast<std::uint16_t>(GetIntConfig(block, 5));
-    cfg.externalColdJunction[c] = GetFloatConfig(block, 5);
-  } else {
-    cfg.unit[c] = 0;
-    cfg.coldJunction[c] = 0;
-  }
-  if (t.isAinp3 && InputType(block) >= 50) {
-    // On units with the transmitter input the channel measures a fixed
-    // 0..20 mA range of -50..1300.
-    cfg.inputType[c] = 30;
-    cfg.rangeStart[c] = -50.0f;
-    cfg.rangeEnd[c] = 1300.0f;
-  }
-  if (!t.withPage) {
-    std::memset(priv + kPlainSimulation, 0, kPlainSimulationBytes);
-    return;
-  }
-  if (!Calibratable(t, InputType(block))) {
-    Area(priv).Head().SetPageClosed(1);
-    return;
-  }
-  FillArea(t, block, priv);
-}
-
-// The measured value of a channel that did not fail.
-float MeasuredValue(const AinpType& t, std::int16_t block, const unsigned char* priv, float v) {
-  double s = v;
-  if (t.withPage && InputType(block) == kPotentiometer) {
-    // A potentiometer is shown in percent of its range.
-    s = ClampToOverflow(static_cast<double>(le::LoadF32(priv, kScaleGain)) * v + le::LoadF32(priv, kScaleOffset));
-  }
-  if (GetIntConfig(block, 3) == 0) return static_cast<float>(s);
-  return ClampToOverflow(static_cast<double>(le::LoadF32(priv, kGain)) * s + le::LoadF32(priv, kOffset));
-}
-
-void PutSimulation(const AinpType& t, std::int16_t block, const unsigned char* priv) {
-  const unsigned char* sim = priv + (t.withPage ? kPageSimulation : kPlainSimulation);
-  SetAnalogOutput(block, 1, le::LoadF32(sim, kSimValue));
-  SetDigitalOutput(block, 1, le::LoadU16(sim, kSimFlag1));
-  if (!t.withPage) return;
-  for (std::uint8_t n = 2; n <= 4; ++n) SetDigitalOutput(block, n, le::LoadU16(sim, kSimFlag2 + 2u * (n - 2)));
 }
 
 std::uint8_t WriteSimulation(const AinpType& t, std::int16_t block, unsigned char* priv, ParamRequest* r,
@@ -278,73 +149,77 @@ std::uint8_t WriteSimulation(const AinpType& t, std::int16_t block, unsigned cha
 
 }  // namespace
 
-void AinpDerive(const AinpType& t, std::int16_t block) {
-  unsigned char* priv = PrivateWords(t, block);
-  if (priv == nullptr) return;
-  const float p1 = GetFloatParam(block, 1), p2 = GetFloatParam(block, 2);
-  const float p3 = GetFloatParam(block, 3), p4 = GetFloatParam(block, 4);
-  float gain = 1.0f, offset = 0.0f;
-  if (p3 != p1) {
-    gain = ClampToOverflow((static_cast<double>(p4) - p2) / (static_cast<double>(p3) - p1));
-    offset = ClampToOverflow(static_cast<double>(p2) - static_cast<double>(gain) * p1);
+void AinpCalibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v) {
+  const PageEnumValue command = Area(priv).Calibration();
+  const std::uint16_t startRequest = le::LoadU16(priv, kStartRequest);
+  const std::uint16_t endRequest = le::LoadU16(priv, kEndRequest);
+  const std::int16_t state = command.Value();
+  const FloatParamRow* rows = t.descriptors->floatConfig;
+  if (state == CAL_SET_DIFFERENCE && t.isAinp1) {
+    // The raw difference readings of the unit's converter; this system has
+    // none, so they read 0.0.
+    const float difference[2] = {0.0f, 0.0f};
+    StoreRange(t, block, 1, 2, difference);
+    command.SetValue(CAL_DIFFERENCE_DONE);
+  } else if (state == CAL_SET_START || startRequest != 0) {
+    if (CheckFloatLimits(v, rows[0], block)) StoreRange(t, block, 1, 1, &v);
+    le::StoreU16(priv, kStartRequest, 0);
+    command.SetValue(CAL_START_DONE);
+  } else if (state == CAL_SET_END || endRequest != 0) {
+    if (CheckFloatLimits(v, rows[1], block)) StoreRange(t, block, 2, 1, &v);
+    le::StoreU16(priv, kEndRequest, 0);
+    command.SetValue(CAL_END_DONE);
   }
-  le::StoreF32(priv, kGain, gain);
-  le::StoreF32(priv, kOffset, offset);
-  if (!t.withPage) return;
-  const float start = GetFloatConfig(block, 1), end = GetFloatConfig(block, 2);
-  float scaleGain = 1.0f, scaleOffset = 0.0f;
-  if (end != start) {
-    scaleGain = ClampToOverflow(100.0 / (static_cast<double>(end) - start));
-    scaleOffset = ClampToOverflow(-static_cast<double>(scaleGain) * start);
-  }
-  le::StoreF32(priv, kScaleGain, scaleGain);
-  le::StoreF32(priv, kScaleOffset, scaleOffset);
-  if (!t.isAinp1) return;
-  // AINP1's page and channel follow a new range at once; AINP6's wait for the
-  // next start pass.
-  const AnalogInputDisplayArea area = Area(priv);
-  area.X0().SetValue(start);
-  area.X100().SetValue(end);
-  AnalogChannelConfig.rangeStart[Channel(t)] = start;
-  AnalogChannelConfig.rangeEnd[Channel(t)] = end;
+  command.SetCommitted(0);
 }
 
-void AinpInit(const AinpType& t) {
-  const std::int16_t block = CurrentBlock;
-  unsigned char* priv = PrivateWords(t, block);
-  if (priv == nullptr) return;
-  StartHelper(t, block, priv);
-  t.derive(block);
-}
-
-void AinpCalc(const AinpType& t) {
-  const std::int16_t block = CurrentBlock;
-  unsigned char* priv = PrivateWords(t, block);
-  if (priv == nullptr) return;
-  const std::uint8_t bit = InputBit(t);
+// Init, channel set-up.
+void AinpStart(const AinpType& t, std::int16_t block, const BlockView& view, unsigned char* priv) {
+  TakeOverNewConfig(block);
+  if (t.withPage) {
+    // A request left from before the start pass must not calibrate an input
+    // whose type may have changed since.
+    le::StoreU16(priv, kStartRequest, 0);
+    le::StoreU16(priv, kEndRequest, 0);
+    BlockInstanceTable[block].displayArea = nullptr;
+  }
   if (!Fitted(t)) {
-    DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
-  } else {
-    const int c = Channel(t);
-    const float v = AnalogInputValue[c];
-    const std::uint8_t f = AnalogInputFail[c];
-    if (Simulated(t)) {
-      PutSimulation(t, block, priv);
-    } else if (f != 0) {
-      // A failed channel already carries its fail-mode value: no correction.
-      SetAnalogOutput(block, 1, v);
-      SetDigitalOutput(block, 1, 1);
-    } else {
-      SetDigitalOutput(block, 1, 0);
-      SetAnalogOutput(block, 1, MeasuredValue(t, block, priv, v));
-    }
-    if (t.withPage && Calibratable(t, InputType(block))) PageStep(t, block, priv, v, f);
-    if (GetDigitalOutput(block, 1) != 0)
-      DeviceErrorBytes[0] |= bit;
-    else
-      DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
+    view.SetAnalogOutput(1, 0.0f);
+    for (std::uint8_t n = 1; n <= (t.withPage ? 4 : 1); ++n) view.SetDigitalOutput(n, 0);
+    return;
   }
-  CommitStagedParams(block, t.derive);
+  const int c = Channel(t);
+  AnalogChannelConfigRecord& cfg = AnalogChannelConfig;
+  cfg.inputType[c] = InputType(view);
+  cfg.failMode[c] = static_cast<std::uint16_t>(view.IntConfig(2));
+  cfg.rangeStart[c] = view.FloatConfig(1);
+  cfg.rangeEnd[c] = view.FloatConfig(2);
+  cfg.substituteValue[c] = view.FloatConfig(3);
+  cfg.filterTime[c] = view.FloatConfig(4);
+  if (t.isAinp1) {
+    cfg.unit[c] = static_cast<std::uint16_t>(view.IntConfig(4));
+    cfg.coldJunction[c] = static_cast<std::uint16_t>(view.IntConfig(5));
+    cfg.externalColdJunction[c] = view.FloatConfig(5);
+  } else {
+    cfg.unit[c] = 0;
+    cfg.coldJunction[c] = 0;
+  }
+  if (t.isAinp3 && InputType(view) >= 50) {
+    // On units with the transmitter input the channel measures a fixed
+    // 0..20 mA range of -50..1300.
+    cfg.inputType[c] = 30;
+    cfg.rangeStart[c] = -50.0f;
+    cfg.rangeEnd[c] = 1300.0f;
+  }
+  if (!t.withPage) {
+    std::memset(priv + kPlainSimulation, 0, kPlainSimulationBytes);
+    return;
+  }
+  if (!Calibratable(t, InputType(view))) {
+    Area(priv).Head().SetPageClosed(1);
+    return;
+  }
+  FillArea(t, block, view, priv);
 }
 
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out) {

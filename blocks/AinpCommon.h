@@ -38,9 +38,12 @@
 #include <cstdint>
 #include <iterator>
 
+#include "interfaces/LeBytes.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/engine/BlockContract.h"
+#include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
 
 namespace ainp {
 constexpr std::size_t kGain = 0;
@@ -89,14 +92,33 @@ struct AinpType {
   bool isAinp3;                // input type 50 and above stands for a fixed transmitter
   EnumStepFn calibrationNext;  // page types: next function of the command
   const ParamDescriptor* descriptors;
-  void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive)
+  void (*derive)(std::int16_t block);  // the type's derive helper (AinpDerive<Template, type>)
 };
 
-void AinpInit(const AinpType& t);
-void AinpCalc(const AinpType& t);
+// The init of an analog input type (defined below): AinpStart on the
+// block's view and private words, then the derive step.
+template <const BlockTemplate& T, const AinpType& A>
+void AinpInit();
+// The start helper: the new configuration taken over and the channel set up
+// from it, the page filled for a calibratable page type; an input that is
+// not fitted puts its outputs to 0 instead.
+void AinpStart(const AinpType& t, std::int16_t block, const BlockView& view, unsigned char* priv);
 std::uint8_t AinpPara(const AinpType& t, ParamRequest* request, std::uint16_t* out);
-// The derive step: correction and (page types) scale from the active values.
-void AinpDerive(const AinpType& t, std::int16_t block);
+// The derive step: correction and (page types) scale from the active values
+// (defined below).
+template <const BlockTemplate& T, const AinpType& A>
+void AinpDerive(std::int16_t block);
+
+// Acts on the calibration command or a start / end request of a page type;
+// the page step calls it only while the command is committed or a request
+// is set. v is the channel's value.
+void AinpCalibrate(const AinpType& t, std::int16_t block, unsigned char* priv, float v);
+
+// The calc of an analog input type, with the type's template for its element
+// offsets: the channel's value (or the simulation record) out, then the page
+// step of a calibratable page type, the error bit and the commit.
+template <const BlockTemplate& T, const AinpType& A>
+void AinpCalc();
 
 // Previous function of the calibration command, both page types: 3 -> 2,
 // anything else -> 0.
@@ -168,4 +190,159 @@ constexpr BlockTemplate AinpTemplate(int type, const char* texts, bool withPage)
                        .N = 0,
                        .dataWords = nullptr,
                        .M = withPage ? ainp::kPageM : ainp::kPlainM};
+}
+
+// ---- the calc, per type ------------------------------------------------------------
+
+namespace ainp {
+template <const BlockTemplate& T, const AinpType& A>
+unsigned char* PrivateWordsOf(const BlockPins<T>& pins) {
+  if constexpr (T.M < (A.withPage ? kPageM : kPlainM))
+    return nullptr;
+  else
+    return pins.PrivateWords();
+}
+
+constexpr int Channel(const AinpType& t) { return t.input - 1; }
+constexpr std::uint8_t InputBit(const AinpType& t) { return static_cast<std::uint8_t>(1u << Channel(t)); }
+
+// The stored input type as the channel table keeps it: any 16-bit pattern
+// (`view` the block's pins or BlockView).
+template <class View>
+std::uint16_t InputType(const View& view) {
+  return static_cast<std::uint16_t>(view.IntConfig(1));
+}
+// Digital input n as a flag 0/1.
+template <class View>
+std::uint16_t Flag(const View& view, std::uint8_t n) {
+  return view.DigitalInput(n) != 0 ? 1 : 0;
+}
+
+constexpr bool Calibratable(const AinpType& t, std::uint16_t type) {
+  if (type == kPotentiometer) return true;
+  return t.isAinp1 && (type == 25 || type == 26);
+}
+
+inline AnalogInputDisplayArea Area(unsigned char* priv) { return {priv + kArea}; }
+
+// The measured value of a channel that did not fail.
+template <const BlockTemplate& T, const AinpType& A>
+float MeasuredValue(const BlockPins<T>& pins, const unsigned char* priv, float v) {
+  double s = v;
+  if (A.withPage && InputType(pins) == kPotentiometer) {
+    // A potentiometer is shown in percent of its range.
+    s = ClampToOverflow(static_cast<double>(le::LoadF32(priv, kScaleGain)) * v + le::LoadF32(priv, kScaleOffset));
+  }
+  if (pins.IntConfig(3) == 0) return static_cast<float>(s);
+  return ClampToOverflow(static_cast<double>(le::LoadF32(priv, kGain)) * s + le::LoadF32(priv, kOffset));
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void PutSimulation(const BlockPins<T>& pins, const unsigned char* priv) {
+  const unsigned char* sim = priv + (A.withPage ? kPageSimulation : kPlainSimulation);
+  pins.SetAnalogOutput(1, le::LoadF32(sim, kSimValue));
+  pins.SetDigitalOutput(1, le::LoadU16(sim, kSimFlag1));
+  if constexpr (A.withPage)
+    for (std::uint8_t n = 2; n <= 4; ++n) pins.SetDigitalOutput(n, le::LoadU16(sim, kSimFlag2 + 2u * (n - 2)));
+}
+
+// The page step of a calibratable AINP1/AINP6: hand the page's requests to
+// the digital outputs, show the block's values, then act on a calibration.
+template <const BlockTemplate& T, const AinpType& A>
+void PageStep(const BlockPins<T>& pins, std::int16_t block, unsigned char* priv, float v, std::uint8_t f) {
+  const AnalogInputDisplayArea area = Area(priv);
+  const BlockDisplayArea head = area.Head();
+  pins.SetDigitalOutput(3, area.UpSeen());
+  pins.SetDigitalOutput(4, area.DownSeen());
+  area.SetUpSeen(0);
+  area.SetDownSeen(0);
+  pins.SetDigitalOutput(2, head.AhToggle());
+  head.SetPageClosed(static_cast<std::uint8_t>(Flag(pins, 2)));
+  head.SetKeysLocked(static_cast<std::uint8_t>(Flag(pins, 1)));
+  area.X().SetValue(v);
+  area.SetFailed(f);
+  area.Y().SetValue(pins.AnalogInput(1));
+  area.SetManual(static_cast<std::uint8_t>(pins.DigitalOutput(2) & 0xFF));
+  head.SetRefreshRequest(1);
+  if (area.Calibration().Committed() != 0 || le::LoadU16(priv, kStartRequest) != 0 ||
+      le::LoadU16(priv, kEndRequest) != 0)
+    AinpCalibrate(A, block, priv, v);
+}
+}  // namespace ainp
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpCalc() {
+  using namespace ainp;
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  constexpr std::uint8_t bit = InputBit(A);
+  if ((NvImage[NV_EQUIPMENT] & bit) == 0) {
+    DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
+  } else {
+    constexpr int c = Channel(A);
+    const float v = AnalogInputValue[c];
+    const std::uint8_t f = AnalogInputFail[c];
+    if ((NvImage[NV_SIMULATION] & bit) != 0) {
+      PutSimulation<T, A>(pins, priv);
+    } else if (f != 0) {
+      // A failed channel already carries its fail-mode value: no correction.
+      pins.SetAnalogOutput(1, v);
+      pins.SetDigitalOutput(1, 1);
+    } else {
+      pins.SetDigitalOutput(1, 0);
+      pins.SetAnalogOutput(1, MeasuredValue<T, A>(pins, priv, v));
+    }
+    if (A.withPage && Calibratable(A, InputType(pins))) PageStep<T, A>(pins, block, priv, v, f);
+    if (pins.DigitalOutput(1) != 0)
+      DeviceErrorBytes[0] |= bit;
+    else
+      DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
+  }
+  CommitStagedParams(block, A.derive);
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpDerive(std::int16_t block) {
+  using namespace ainp;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  const float p1 = pins.FloatParam(1), p2 = pins.FloatParam(2);
+  const float p3 = pins.FloatParam(3), p4 = pins.FloatParam(4);
+  float gain = 1.0f, offset = 0.0f;
+  if (p3 != p1) {
+    gain = ClampToOverflow((static_cast<double>(p4) - p2) / (static_cast<double>(p3) - p1));
+    offset = ClampToOverflow(static_cast<double>(p2) - static_cast<double>(gain) * p1);
+  }
+  le::StoreF32(priv, kGain, gain);
+  le::StoreF32(priv, kOffset, offset);
+  if constexpr (!A.withPage) return;
+  const float start = pins.FloatConfig(1), end = pins.FloatConfig(2);
+  float scaleGain = 1.0f, scaleOffset = 0.0f;
+  if (end != start) {
+    scaleGain = ClampToOverflow(100.0 / (static_cast<double>(end) - start));
+    scaleOffset = ClampToOverflow(-static_cast<double>(scaleGain) * start);
+  }
+  le::StoreF32(priv, kScaleGain, scaleGain);
+  le::StoreF32(priv, kScaleOffset, scaleOffset);
+  if constexpr (!A.isAinp1) return;
+  // AINP1's page and channel follow a new range at once; AINP6's wait for the
+  // next start pass.
+  const AnalogInputDisplayArea area = Area(priv);
+  area.X0().SetValue(start);
+  area.X100().SetValue(end);
+  AnalogChannelConfig.rangeStart[Channel(A)] = start;
+  AnalogChannelConfig.rangeEnd[Channel(A)] = end;
+}
+
+template <const BlockTemplate& T, const AinpType& A>
+void AinpInit() {
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* priv = ainp::PrivateWordsOf<T, A>(pins);
+  if (priv == nullptr) return;
+  AinpStart(A, block, pins.View(), priv);
+  A.derive(block);
 }

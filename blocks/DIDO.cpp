@@ -46,20 +46,23 @@ constexpr BlockTemplate Template{.size = 43,
                                  .M = 0};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
+using Pins = BlockPins<Template>;
+
 // A stored 0/1 datum; any other value counts as set.
-std::uint8_t Bit(std::int16_t block, std::uint8_t n) { return GetIntConfig(block, n) != 0 ? 1 : 0; }
+std::uint8_t Bit(const Pins& pins, std::uint8_t n) { return pins.IntConfig(n) != 0 ? 1 : 0; }
 }  // namespace
 
 void FbDidoInit() { TakeOverNewConfig(CurrentBlock); }
 
 void FbDidoCalc() {
   const std::int16_t block = CurrentBlock;
+  const auto pins = Pins::Of(block);
   const int slot = CardSlotOf(block);
   const auto modes = static_cast<std::uint8_t>((DidoChannelIsOutput(block, 1) * 2 + DidoChannelIsOutput(block, 0)) * 4);
   std::uint8_t states = 0;
   if (AreOutputsEnabled()) {
-    const std::uint8_t a = (ReadDigitalInput(block, 1) != 0 ? 1 : 0) ^ Bit(block, 3);
-    const std::uint8_t b = (ReadDigitalInput(block, 2) != 0 ? 1 : 0) ^ Bit(block, 4);
+    const std::uint8_t a = (pins.DigitalInput(1) != 0 ? 1 : 0) ^ Bit(pins, 3);
+    const std::uint8_t b = (pins.DigitalInput(2) != 0 ? 1 : 0) ^ Bit(pins, 4);
     states = static_cast<std::uint8_t>(b * 2 + a);
   } else {
     states = ReadCardControl(slot) & 3u;
@@ -67,10 +70,10 @@ void FbDidoCalc() {
   WriteCardControl(slot, static_cast<std::uint8_t>(states + modes), 1);
   if ((ReadCardStatus(slot) & 0x0F) == 1) {
     const std::uint8_t bits = ReadCardInputBits(slot);
-    SetDigitalOutput(block, 3, ((bits >> 1) & 1u) ^ Bit(block, 2));
-    SetDigitalOutput(block, 2, (bits & 1u) ^ Bit(block, 1));
+    pins.SetDigitalOutput(3, ((bits >> 1) & 1u) ^ Bit(pins, 2));
+    pins.SetDigitalOutput(2, (bits & 1u) ^ Bit(pins, 1));
   }
-  SetDigitalOutput(block, 1, ReadCardModule(slot) != MODULE_DIGITAL ? 1 : 0);
+  pins.SetDigitalOutput(1, ReadCardModule(slot) != MODULE_DIGITAL ? 1 : 0);
 }
 
 std::uint8_t FbDidoPara(ParamRequest* request, std::uint16_t* out) {

@@ -41,23 +41,28 @@ constexpr BlockTemplate Template{.size = 48,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{95, 95}, {0, 0}};
 
-bool Fitted(std::uint8_t n) { return (NvImage[NV_FURTHER_EQUIPMENT] >> (n - 1)) & 1u; }
+// The fitted outputs (NvImage byte 27, bit n - 1 for output n), read once
+// per run: the image does not change while a block runs.
+std::uint8_t FittedOutputs() { return NvImage[NV_FURTHER_EQUIPMENT]; }
+bool Fitted(std::uint8_t fitted, std::uint8_t n) { return (fitted >> (n - 1)) & 1u; }
 
 void DigoutStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
+  const std::uint8_t fitted = FittedOutputs();
   for (std::uint8_t n = 1; n <= kOutputs; ++n)
-    if (!Fitted(n)) DeviceIoImage.digitalOutput[n - 1] = 0;
+    if (!Fitted(fitted, n)) DeviceIoImage.digitalOutput[n - 1] = 0;
 }
 }  // namespace
 
 void FbDigoutInit() { DigoutStartHelper(CurrentBlock); }
 
 void FbDigoutCalc() {
-  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const std::uint8_t fitted = FittedOutputs();
   for (std::uint8_t n = 1; n <= kOutputs; ++n) {
-    if (!Fitted(n)) continue;
-    const std::uint8_t value = static_cast<std::uint8_t>(ReadDigitalInput(block, n) & 0xFF);
-    const bool inverted = GetIntConfig(block, n) != 0;
+    if (!Fitted(fitted, n)) continue;
+    const std::uint8_t value = static_cast<std::uint8_t>(pins.DigitalInput(n) & 0xFF);
+    const bool inverted = pins.IntConfig(n) != 0;
     DeviceIoImage.digitalOutput[n - 1] = inverted ? static_cast<std::uint8_t>(1 - value) : value;
   }
 }

@@ -51,39 +51,44 @@ constexpr BlockTemplate Template{.size = 72,
 static_assert(TemplateSizeWords(Template) == Template.size);
 constexpr BlockNumberRange Numbers[] = {{91, 91}, {0, 0}};
 
-bool Fitted(std::uint8_t n) {
-  return n <= 6 ? (NvImage[NV_DIGITAL_INPUTS_1_TO_6] >> (n - 1)) & 1u
-                : (NvImage[NV_DIGITAL_INPUTS_7_TO_12] >> (n - 7)) & 1u;
+// The fitted inputs, bit n - 1 for input n: NvImage byte 24 bits 0..5
+// (inputs 1..6), byte 25 bits 0..5 (inputs 7..12). Read once per run: the
+// image does not change while a block runs.
+unsigned FittedInputs() {
+  return (NvImage[NV_DIGITAL_INPUTS_1_TO_6] & 0x3Fu) | (NvImage[NV_DIGITAL_INPUTS_7_TO_12] & 0x3Fu) << 6;
 }
+bool Fitted(unsigned fitted, std::uint8_t n) { return (fitted >> (n - 1)) & 1u; }
 
 unsigned char* Substitutes(std::int16_t block) {
-  unsigned char* p = nullptr;
-  std::uint16_t count = 0;
-  return GetPrivateWords(block, &p, &count) && count >= kInputs ? p : nullptr;
+  static_assert(Template.M >= kInputs);
+  return BlockPins<Template>::Of(block).PrivateWords();
 }
 
 void DinputStartHelper(std::int16_t block) {
   TakeOverNewConfig(block);
+  const auto pins = BlockPins<Template>::Of(block);
+  const unsigned fitted = FittedInputs();
   for (std::uint8_t n = 1; n <= kInputs; ++n)
-    if (!Fitted(n)) SetDigitalOutput(block, n, 0);
+    if (!Fitted(fitted, n)) pins.SetDigitalOutput(n, 0);
 }
 }  // namespace
 
 void FbDinputInit() { DinputStartHelper(CurrentBlock); }
 
 void FbDinputCalc() {
-  const std::int16_t block = CurrentBlock;
-  const unsigned char* substitutes = Substitutes(block);
+  const auto pins = BlockPins<Template>::Of(CurrentBlock);
+  const unsigned char* substitutes = pins.PrivateWords();
   if (substitutes == nullptr) return;
   const bool simulated = (NvImage[NV_INPUT_SIMULATION] & kSimulationBit) != 0;
+  const unsigned fitted = FittedInputs();
   for (std::uint8_t n = 1; n <= kInputs; ++n) {
-    if (!Fitted(n)) continue;
+    if (!Fitted(fitted, n)) continue;
     if (simulated) {
-      SetDigitalOutput(block, n, le::LoadU16(substitutes, 2u * (n - 1)));
+      pins.SetDigitalOutput(n, le::LoadU16(substitutes, 2u * (n - 1)));
     } else {
       const bool on = DeviceIoImage.digitalInput[n - 1] != 0;
-      const bool inverted = GetIntConfig(block, n) != 0;
-      SetDigitalOutput(block, n, on != inverted ? 1 : 0);
+      const bool inverted = pins.IntConfig(n) != 0;
+      pins.SetDigitalOutput(n, on != inverted ? 1 : 0);
     }
   }
 }

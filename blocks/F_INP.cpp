@@ -63,15 +63,16 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 
 void FbFInpInit() {
   const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(block);
   TakeOverNewConfig(block);
   if (WarmStart != 1) {
-    SetAnalogOutput(block, 1, 0.0f);
-    SetAnalogOutput(block, 2, 0.0f);
+    pins.SetAnalogOutput(1, 0.0f);
+    pins.SetAnalogOutput(2, 0.0f);
   }
   // The stored values arrive unchecked: the word is held to 32 bits.
-  const double t = fconv::TruncToInt32(static_cast<double>(GetFloatConfig(block, 1)) * 10.0);
-  const std::uint32_t wordA = fconv::SatToUInt32(t * 256.0 + GetIntConfig(block, 1));
-  const std::uint32_t wordB = fconv::SatToUInt32(GetIntConfig(block, 2));
+  const double t = fconv::TruncToInt32(static_cast<double>(pins.FloatConfig(1)) * 10.0);
+  const std::uint32_t wordA = fconv::SatToUInt32(t * 256.0 + pins.IntConfig(1));
+  const std::uint32_t wordB = fconv::SatToUInt32(pins.IntConfig(2));
   const int slot = CardSlotOf(block);
   WriteCardValues(slot, wordA, wordB);
   WriteCardControl(slot, 0x33, 1);
@@ -79,16 +80,17 @@ void FbFInpInit() {
 
 void FbFInpCalc() {
   const std::int16_t block = CurrentBlock;
-  SetDigitalOutput(block, 1, 0);
-  SetDigitalOutput(block, 2, 0);
+  const auto pins = BlockPins<Template>::Of(block);
+  pins.SetDigitalOutput(1, 0);
+  pins.SetDigitalOutput(2, 0);
   for (int k = 0; k < 2; ++k) {
     const int channel = CardChannelOf(block, k);
     if (channel < 0) return;
     const float v = AnalogInputValue[channel];
-    const bool reset = ReadDigitalInput(block, static_cast<std::uint8_t>(1 + 2 * k)) != 0;
-    SetAnalogOutput(block, static_cast<std::uint8_t>(1 + k), reset ? 0.0f : v);
-    SetDigitalOutput(block, static_cast<std::uint8_t>(3 + k), v != 0.0f ? 1 : 0);
-    SetDigitalOutput(block, static_cast<std::uint8_t>(5 + k), AnalogInputFail[channel] != 0 ? 1 : 0);
+    const bool reset = pins.DigitalInput(static_cast<std::uint8_t>(1 + 2 * k)) != 0;
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(1 + k), reset ? 0.0f : v);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(3 + k), v != 0.0f ? 1 : 0);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(5 + k), AnalogInputFail[channel] != 0 ? 1 : 0);
   }
 }
 

@@ -21,7 +21,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbIOutInit() { TakeOverNewConfig(CurrentBlock); }
-void FbIOutCalc() { OutputCardCalc(CurrentBlock, Scale); }
+void FbIOutCalc() { OutputCardCalc<Template>(Scale); }
 std::uint8_t FbIOutPara(ParamRequest* request, std::uint16_t* out) { return OutputCardPara(TYPE, request, out); }
 
 namespace {

@@ -45,18 +45,19 @@ constexpr BlockTemplate Template{.size = 63,
                                  .M = 1};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
+using Pins = BlockPins<Template>;
+
 unsigned char* PackedInputs(std::int16_t block) {
-  unsigned char* words = nullptr;
-  std::uint16_t count = 0;
-  return GetPrivateWords(block, &words, &count) && count >= 1 ? words : nullptr;
+  static_assert(Template.M >= 1);
+  return Pins::Of(block).PrivateWords();
 }
 
 // Six digital inputs from `first` packed in 8-bit arithmetic, d1 lowest.
-std::uint8_t PackSix(const BlockView& view, std::uint8_t first) {
+std::uint8_t PackSix(const Pins& pins, std::uint8_t first) {
   std::uint8_t v = 0;
   for (int k = 5; k >= 0; --k)
     v = static_cast<std::uint8_t>(v * 2 +
-                                  static_cast<std::uint8_t>(view.DigitalInput(static_cast<std::uint8_t>(first + k))));
+                                  static_cast<std::uint8_t>(pins.DigitalInput(static_cast<std::uint8_t>(first + k))));
   return v;
 }
 
@@ -79,7 +80,7 @@ std::uint8_t FbL1ReadPara(ParamRequest* request, std::uint16_t* out) {
     return PARAM_OK;
   }
   if (code >= -8 && code <= -2) {
-    const float x = ReadAnalogInput(block, static_cast<std::uint8_t>(-1 - code));
+    const float x = Pins::Of(block).AnalogInput(static_cast<std::uint8_t>(-1 - code));
     le::StoreF32(request->data, 0, (std::isnan(x) || x > 999999.0f) ? 999999.0f : x);
     *out = 4;
     return PARAM_OK;
@@ -88,12 +89,11 @@ std::uint8_t FbL1ReadPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 void FbL1ReadCalc() {
-  const std::int16_t b = CurrentBlock;
-  unsigned char* p = PackedInputs(b);
+  const auto pins = Pins::Of(CurrentBlock);
+  unsigned char* p = pins.PrivateWords();
   if (p == nullptr) return;
-  const BlockView view = ViewOfBlock(b);
-  le::StoreU8(p, 0, PackSix(view, 1));
-  le::StoreU8(p, 1, PackSix(view, 7));
+  le::StoreU8(p, 0, PackSix(pins, 1));
+  le::StoreU8(p, 1, PackSix(pins, 7));
 }
 
 namespace {

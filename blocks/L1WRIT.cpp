@@ -60,28 +60,29 @@ constexpr std::uint32_t CHANGE_FLAG = 0;
 constexpr std::uint32_t ForceDigital(std::uint32_t k) { return 2 * k; }
 constexpr std::uint32_t ForceValue(std::uint32_t n) { return 32 + 4 * (n - 1); }
 
+using Pins = BlockPins<Template>;
+static_assert(Template.N >= 17 && Template.M >= 32);
+
 struct Areas {
   unsigned char* stored = nullptr;  // persistent word 1
   unsigned char* force = nullptr;   // private word 1
 };
 
-bool GetAreas(std::int16_t block, Areas* a) {
-  std::uint16_t m = 0;
-  return LiveBlockOfType(block, TYPE) && GetPersistentWordPtr(block, 1, &a->stored) &&
-         GetPrivateWords(block, &a->force, &m) && m >= 32;
+// The areas of an L1WRIT instance (false for an empty view).
+bool GetAreas(const Pins& pins, Areas* a) {
+  if (!pins) return false;
+  a->stored = pins.Element(AREA_DATA_WORD, 1);
+  a->force = pins.PrivateWords();
+  return true;
 }
 
-void L1WritDeriveHelper(std::int16_t block) {
-  Areas a;
-  if (!GetAreas(block, &a)) return;
+void L1WritDeriveHelper(const Areas& a) {
   for (std::uint32_t n = 1; n <= 8; ++n) le::StoreF32(a.force, ForceValue(n), le::LoadF32(a.stored, StoredValue(n)));
   const std::uint16_t word = le::LoadU16(a.stored, STORED_WORD);
   for (std::uint32_t k = 1; k <= 15; ++k) le::StoreU16(a.force, ForceDigital(k), (word >> (k - 1)) & 1);
 }
 
-void L1WritStartHelper(std::int16_t block) {
-  Areas a;
-  if (!GetAreas(block, &a)) return;
+void L1WritStartHelper(const Areas& a) {
   le::StoreU16(a.force, CHANGE_FLAG, 0);
   if (WarmStart != 1) return;
   // A warm start keeps the values in force, also those written since the
@@ -95,14 +96,16 @@ void L1WritStartHelper(std::int16_t block) {
 }  // namespace
 
 void FbL1WritInit() {
-  L1WritStartHelper(CurrentBlock);
-  L1WritDeriveHelper(CurrentBlock);
+  Areas a;
+  if (!GetAreas(Pins::Of(CurrentBlock), &a)) return;
+  L1WritStartHelper(a);
+  L1WritDeriveHelper(a);
 }
 
 std::uint8_t FbL1WritPara(ParamRequest* request, std::uint16_t* out) {
   *out = 0;
   Areas a;
-  if (!GetAreas(request->block, &a)) return PARAM_NO_BLOCK;
+  if (!GetAreas(Pins::Of(request->block), &a)) return PARAM_NO_BLOCK;
   const std::int32_t code = request->code;
   if (code == -300) {
     le::StoreF32(request->data, 0, static_cast<float>(le::LoadU16(a.stored, STORED_WORD)));
@@ -139,17 +142,16 @@ std::uint8_t FbL1WritPara(ParamRequest* request, std::uint16_t* out) {
 }
 
 void FbL1WritCalc() {
-  const std::int16_t b = CurrentBlock;
-  const BlockView view = ViewOfBlock(b);
+  const auto pins = Pins::Of(CurrentBlock);
   Areas a;
-  if (!GetAreas(b, &a)) return;
+  if (!GetAreas(pins, &a)) return;
   for (std::uint32_t k = 1; k <= 15; ++k)
-    view.SetDigitalOutput(static_cast<std::uint8_t>(k), le::LoadU16(a.force, ForceDigital(k)));
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(k), le::LoadU16(a.force, ForceDigital(k)));
   for (std::uint32_t n = 1; n <= 8; ++n)
-    view.SetAnalogOutput(static_cast<std::uint8_t>(n), le::LoadF32(a.force, ForceValue(n)));
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(n), le::LoadF32(a.force, ForceValue(n)));
   if (le::LoadU16(a.force, CHANGE_FLAG) == 1) {
     le::StoreU16(a.force, CHANGE_FLAG, 0);
-    L1WritDeriveHelper(b);
+    L1WritDeriveHelper(a);
   }
 }
 

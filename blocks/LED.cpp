@@ -48,10 +48,11 @@ void FbLedInit() { LedStartHelper(CurrentBlock); }
 
 void FbLedCalc() {
   const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(block);
   std::uint8_t leds = DeviceIoImage.ledByte;
   for (std::uint8_t n = 1; n <= kLeds; ++n) {
-    const bool on = ReadDigitalInput(block, n) != 0;
-    const bool inverted = GetIntParam(block, n) != 0;
+    const bool on = pins.DigitalInput(n) != 0;
+    const bool inverted = pins.IntParam(n) != 0;
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (n - 1));
     leds = on != inverted ? static_cast<std::uint8_t>(leds | bit) : static_cast<std::uint8_t>(leds & ~bit);
   }

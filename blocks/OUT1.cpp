@@ -19,8 +19,8 @@ constexpr BlockNumberRange Numbers[] = {{81, 81}, {0, 0}};
 constexpr OutType Out1{.type = TYPE, .bit = 1, .switchingIndex = 0, .wordIndex = 0, .calibration = NV_OUT1_CALIBRATION};
 }  // namespace
 
-void FbOut1Init() { OutInit(Out1); }
-void FbOut1Calc() { OutCalc(Out1); }
+void FbOut1Init() { OutInit<Template, Out1>(); }
+void FbOut1Calc() { OutCalc<Template, Out1>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut1Calc,

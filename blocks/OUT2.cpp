@@ -19,8 +19,8 @@ constexpr BlockNumberRange Numbers[] = {{82, 82}, {0, 0}};
 constexpr OutType Out2{.type = TYPE, .bit = 2, .switchingIndex = 1, .wordIndex = 1, .calibration = NV_OUT2_CALIBRATION};
 }  // namespace
 
-void FbOut2Init() { OutInit(Out2); }
-void FbOut2Calc() { OutCalc(Out2); }
+void FbOut2Init() { OutInit<Template, Out2>(); }
+void FbOut2Calc() { OutCalc<Template, Out2>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut2Calc,

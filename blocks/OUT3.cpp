@@ -21,8 +21,8 @@ constexpr OutType Out3{
     .type = TYPE, .bit = 4, .switchingIndex = -1, .wordIndex = 2, .calibration = NV_OUT3_CALIBRATION};
 }  // namespace
 
-void FbOut3Init() { OutInit(Out3); }
-void FbOut3Calc() { OutCalc(Out3); }
+void FbOut3Init() { OutInit<Template, Out3>(); }
+void FbOut3Calc() { OutCalc<Template, Out3>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut3Calc,

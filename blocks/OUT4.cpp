@@ -17,8 +17,8 @@ constexpr BlockNumberRange Numbers[] = {{84, 84}, {0, 0}};
 constexpr OutType Out4{.type = TYPE, .bit = 8, .switchingIndex = 2, .wordIndex = -1, .calibration = 0};
 }  // namespace
 
-void FbOut4Init() { OutInit(Out4); }
-void FbOut4Calc() { OutCalc(Out4); }
+void FbOut4Init() { OutInit<Template, Out4>(); }
+void FbOut4Calc() { OutCalc<Template, Out4>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut4Calc,

@@ -17,8 +17,8 @@ constexpr BlockNumberRange Numbers[] = {{85, 85}, {0, 0}};
 constexpr OutType Out5{.type = TYPE, .bit = 16, .switchingIndex = 3, .wordIndex = -1, .calibration = 0};
 }  // namespace
 
-void FbOut5Init() { OutInit(Out5); }
-void FbOut5Calc() { OutCalc(Out5); }
+void FbOut5Init() { OutInit<Template, Out5>(); }
+void FbOut5Calc() { OutCalc<Template, Out5>(); }
 
 namespace {
 const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbOut5Calc,

@@ -35,46 +35,6 @@ void SetUpCardChannel(int channel, const CardChannelSetup& s) {
   c.filterTime[channel] = s.filterTime;
 }
 
-void DeriveCardCorrection(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB) {
-  unsigned char* priv = CardPrivateWords(block, option_card::kCorrectionBytes);
-  if (priv == nullptr) return;
-  for (int k = 0; k < 2; ++k) {
-    const auto first = static_cast<std::uint8_t>(1 + 4 * k);
-    const float in1 = GetFloatParam(block, first), out1 = GetFloatParam(block, first + 1);
-    const float in2 = GetFloatParam(block, first + 2), out2 = GetFloatParam(block, first + 3);
-    const std::uint8_t correction = k == 0 ? correctionA : correctionB;
-    const bool off = correction != 0 && GetIntConfig(block, correction) == 0;
-    float gain = 1.0f, offset = 0.0f;
-    if (!off && in2 != in1) {
-      gain = ClampToOverflow((static_cast<double>(out2) - out1) / (static_cast<double>(in2) - in1));
-      offset = ClampToOverflow(static_cast<double>(out1) - static_cast<double>(gain) * in1);
-    }
-    le::StoreF32(priv, 8u * k, gain);
-    le::StoreF32(priv, 8u * k + 4, offset);
-  }
-}
-
-float CorrectCardValue(std::int16_t block, int k, float v) {
-  const unsigned char* priv = CardPrivateWords(block, option_card::kCorrectionBytes);
-  if (priv == nullptr) return v;
-  return ClampToOverflow(static_cast<double>(v) * le::LoadF32(priv, 8u * k) + le::LoadF32(priv, 8u * k + 4));
-}
-
-void CardInputCalc(std::int16_t block, std::uint8_t correctionA, std::uint8_t correctionB,
-                   void (*derive)(std::int16_t block)) {
-  if (CardSlotOf(block) < 0) return;
-  for (int k = 0; k < 2; ++k) {
-    const int channel = CardChannelOf(block, k);
-    float v = AnalogInputValue[channel];
-    if (GetIntConfig(block, k == 0 ? correctionA : correctionB) != 0) v = CorrectCardValue(block, k, v);
-    SetDigitalOutput(block, static_cast<std::uint8_t>(2 + k), AnalogInputFail[channel] != 0 ? 1 : 0);
-    SetAnalogOutput(block, static_cast<std::uint8_t>(1 + k), v);
-  }
-  SetDigitalOutput(block, 1, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
-  CommitStagedParams(block, derive);
-}
-
-namespace {
 std::int32_t CardOutputWord(double x, double x0, double x100, double scale, double offset, bool unipolar) {
   double w = x100 != x0 ? (x - x0) * scale / (x100 - x0) + offset : offset;
   if (unipolar && w < 0.0) {
@@ -85,22 +45,6 @@ std::int32_t CardOutputWord(double x, double x0, double x100, double scale, doub
     w = -32768.0;
   }
   return fconv::SatToInt32(w);
-}
-}  // namespace
-
-void OutputCardCalc(std::int16_t block, const OutputCardScale& s) {
-  std::int32_t w[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    const std::int16_t type = GetIntConfig(block, static_cast<std::uint8_t>(1 + k));
-    const int t = type == 0 || type == 2 ? type : 1;
-    w[k] = CardOutputWord(ReadAnalogInput(block, static_cast<std::uint8_t>(1 + k)),
-                          GetFloatConfig(block, static_cast<std::uint8_t>(1 + 2 * k)),
-                          GetFloatConfig(block, static_cast<std::uint8_t>(2 + 2 * k)), s.scale[t], s.offset[t], t != 2);
-  }
-  const int slot = CardSlotOf(block);
-  WriteCardOutputs(slot, static_cast<std::uint32_t>(w[0]), static_cast<std::uint32_t>(w[1]));
-  WriteCardControl(slot, 1, 0);
-  SetDigitalOutput(block, 1, ReadCardModule(slot) != MODULE_ANALOG_OUTPUT ? 1 : 0);
 }
 
 std::uint8_t OutputCardPara(int type, ParamRequest* request, std::uint16_t* out) {

@@ -33,8 +33,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <limits>
+
+#include "interfaces/FloatToInt.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/io/AnalogInputs.h"
 
 namespace out_block {
 constexpr std::size_t kScale = 0;
@@ -50,8 +55,12 @@ struct OutType {
   std::uint32_t calibration;  // NvImage offset of the f32 gain; the offset follows
 };
 
-void OutInit(const OutType& t);
-void OutCalc(const OutType& t);
+// The init and the calc of an output type, with the type's template for its
+// element offsets (defined below).
+template <const BlockTemplate& T, const OutType& O>
+void OutInit();
+template <const BlockTemplate& T, const OutType& O>
+void OutCalc();
 
 inline constexpr IntParamRow OUT_INT_CONFIG_ROWS[3] = {{0, 1, nullptr, nullptr, nullptr, nullptr},
                                                        {0, 1, nullptr, nullptr, nullptr, nullptr},
@@ -84,4 +93,92 @@ constexpr BlockTemplate OutTemplate(int type, const char* texts, const std::int1
                        .N = 0,
                        .dataWords = nullptr,
                        .M = privateWords};
+}
+
+namespace out_block {
+inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// A double stored as f32; beyond the f32 range it becomes an infinity, as the
+// unit's processor rounds it.
+inline float NarrowToFloat(double d) {
+  if (d > std::numeric_limits<float>::max()) return kInfinity;
+  if (d < -std::numeric_limits<float>::max()) return -kInfinity;
+  return static_cast<float>(d);
+}
+
+// The private words a type needs: OUT3 keeps its state in the third.
+constexpr std::uint16_t PrivateWordsNeeded(const OutType& t) { return t.switchingIndex < 0 ? 3 : 2; }
+}  // namespace out_block
+
+template <const BlockTemplate& T, const OutType& O>
+void OutInit() {
+  using namespace out_block;
+  const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<T>::Of(block);
+  static_assert(T.M >= PrivateWordsNeeded(O));
+  unsigned char* priv = pins.PrivateWords();
+  if (priv == nullptr) return;
+  TakeOverNewConfig(block);
+  if ((NvImage[NV_EQUIPMENT] & O.bit) == 0) {
+    if (O.switchingIndex >= 0) DeviceIoImage.switchingOutput[O.switchingIndex] = 0;
+    if (O.wordIndex >= 0) DeviceIoImage.analogOutputWord[O.wordIndex] = 0;
+    if (O.switchingIndex < 0) le::StoreU8(priv, kState, 0);
+    return;
+  }
+  const double span = static_cast<double>(pins.FloatConfig(2)) - pins.FloatConfig(1);
+  le::StoreF32(priv, kScale, span == 0.0 ? kInfinity : NarrowToFloat(100.0 / span));
+  // OUT3's state is its own and starts from off; the others keep theirs in
+  // the device's I/O words until the device resets them.
+  if (O.switchingIndex < 0) le::StoreU8(priv, kState, 0);
+}
+
+template <const BlockTemplate& T, const OutType& O>
+void OutCalc() {
+  using namespace out_block;
+  const auto pins = BlockPins<T>::Of(CurrentBlock);
+  static_assert(T.M >= PrivateWordsNeeded(O));
+  unsigned char* priv = pins.PrivateWords();
+  if (priv == nullptr || (NvImage[NV_EQUIPMENT] & O.bit) == 0) return;
+  const bool inverted = pins.IntConfig(2) != 0;
+  std::uint8_t state;
+  if constexpr (O.switchingIndex < 0)
+    state = le::LoadU8(priv, kState);
+  else
+    state = DeviceIoImage.switchingOutput[O.switchingIndex];
+  float percent;
+  if (pins.IntConfig(1) == 0) {
+    const bool on = pins.DigitalInput(1) != 0;
+    state = on != inverted ? 1 : 0;
+    percent = state * 100.0f;
+  } else {
+    const float p = NarrowToFloat((static_cast<double>(pins.AnalogInput(1)) - pins.FloatConfig(1)) *
+                                  le::LoadF32(priv, kScale));
+    if (p >= 50.5f) {
+      state = inverted ? 0 : 1;
+    } else if (!(p > 49.5f)) {
+      // A percent that is no number (the start of an empty range, a NaN
+      // input) counts as low: off, on when inverted.
+      state = inverted ? 1 : 0;
+    }
+    const std::int16_t kind = O.wordIndex >= 0 ? pins.IntConfig(3) : 0;
+    if (kind == 0)
+      percent = state * 100.0f;
+    else if (kind == 2)
+      percent = NarrowToFloat(static_cast<double>(p) * 0.8 + 20.0);
+    else
+      percent = p;
+  }
+  if constexpr (O.switchingIndex < 0)
+    le::StoreU8(priv, kState, state);
+  else
+    DeviceIoImage.switchingOutput[O.switchingIndex] = state;
+  if constexpr (O.wordIndex >= 0) {
+    if (!(percent >= 0.0f)) percent = 0.0f;
+    if (percent > 110.0f) percent = 110.0f;
+    const double gain = le::LoadF32(NvImage, O.calibration);
+    const double offset = le::LoadF32(NvImage, O.calibration + 4);
+    // Calibration values come from the stored image: a negative, huge or NaN
+    // result must neither wrap the word nor be undefined.
+    DeviceIoImage.analogOutputWord[O.wordIndex] = fconv::SatToUInt16(gain * percent * 0.2 + offset);
+  }
 }

@@ -55,11 +55,16 @@ static_assert(kPageChannel + 4 <= 2u * kM);
 constexpr std::int16_t kFirstPotentiometer = 10;
 constexpr std::int16_t kFirstNonTemperature = 6;
 
-// A stored type or mode outside its row acts as the nearest bound.
-std::int16_t SensorType(std::int16_t block, int k) {
-  return NearestInRow(GetIntConfig(block, static_cast<std::uint8_t>(1 + 4 * k)), 0, 13);
+// A stored type or mode outside its row acts as the nearest bound (`view`
+// the block's pins, or its BlockView where the pins are not declared yet).
+template <class View>
+std::int16_t SensorType(const View& view, int k) {
+  return NearestInRow(view.IntConfig(static_cast<std::uint8_t>(1 + 4 * k)), 0, 13);
 }
-std::int16_t Mode(std::int16_t block) { return NearestInRow(GetIntConfig(block, 9), 0, 2); }
+template <class View>
+std::int16_t Mode(const View& view) {
+  return NearestInRow(view.IntConfig(9), 0, 2);
+}
 bool Potentiometer(std::int16_t type) { return type >= kFirstPotentiometer; }
 
 unsigned char* Priv(std::int16_t block) { return CardPrivateWords(block, 2u * kM); }
@@ -81,7 +86,7 @@ std::int16_t CalibrationNext(std::int16_t block, std::int16_t value) {
     case CAL_SET_DIFFERENCE: {
       unsigned char* priv = Priv(block);
       const int c = priv != nullptr ? PageChannel(priv) : 0;
-      return Potentiometer(SensorType(block, c)) ? CAL_SET_START : CAL_SET_DIFFERENCE;
+      return Potentiometer(SensorType(ViewOfBlock(block), c)) ? CAL_SET_START : CAL_SET_DIFFERENCE;
     }
     case CAL_SET_START:
     case CAL_SET_END: return CAL_SET_END;
@@ -125,6 +130,8 @@ constexpr BlockTemplate Template{.size = 211,
                                  .M = kM};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
+using Pins = BlockPins<Template>;
+
 // Digital outputs.
 constexpr std::uint8_t kSlotId = 1;
 constexpr std::uint8_t FailOutput(int k) { return static_cast<std::uint8_t>(2 + 4 * k); }
@@ -136,28 +143,28 @@ constexpr std::uint8_t kLock = 1, kHide = 2;
 
 // Float configuration n of channel k.
 std::uint8_t FloatDatum(int k, int n) { return static_cast<std::uint8_t>(6 * k + n); }
-float X0(std::int16_t block, int k) { return GetFloatConfig(block, FloatDatum(k, 1)); }
-float X100(std::int16_t block, int k) { return GetFloatConfig(block, FloatDatum(k, 2)); }
+float X0(const Pins& pins, int k) { return pins.FloatConfig(FloatDatum(k, 1)); }
+float X100(const Pins& pins, int k) { return pins.FloatConfig(FloatDatum(k, 2)); }
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 3, 7); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 3, 7); }
 
-void SetUpChannels(std::int16_t block) {
-  const std::int16_t mode = Mode(block);
+void SetUpChannels(const Pins& pins, std::int16_t block) {
+  const std::int16_t mode = Mode(pins);
   for (int k = 0; k < 2; ++k) {
     // With three or four conductors both channels measure the a sensor.
     const int d = mode != 0 ? 0 : k;
-    const std::int16_t type = SensorType(block, d);
+    const std::int16_t type = SensorType(pins, d);
     const auto wires = static_cast<std::uint16_t>((mode + 1) * 256);
     SetUpCardChannel(CardChannelOf(block, k),
                      {.inputType = static_cast<std::uint16_t>(type + 50),
                       .unit = static_cast<std::uint16_t>(
-                          NearestInRow(GetIntConfig(block, static_cast<std::uint8_t>(4 + 4 * d)), 1, 2)),
-                      .failMode = static_cast<std::uint16_t>(GetIntConfig(block, static_cast<std::uint8_t>(2 + 4 * d))),
+                          NearestInRow(pins.IntConfig(static_cast<std::uint8_t>(4 + 4 * d)), 1, 2)),
+                      .failMode = static_cast<std::uint16_t>(pins.IntConfig(static_cast<std::uint8_t>(2 + 4 * d))),
                       .coldJunction = static_cast<std::uint16_t>(RINP_RANGE_CODE[type] + wires),
-                      .rangeStart = X0(block, d),
-                      .rangeEnd = X100(block, d),
-                      .substituteValue = GetFloatConfig(block, FloatDatum(d, 3)),
-                      .filterTime = GetFloatConfig(block, FloatDatum(d, 4))});
+                      .rangeStart = X0(pins, d),
+                      .rangeEnd = X100(pins, d),
+                      .substituteValue = pins.FloatConfig(FloatDatum(d, 3)),
+                      .filterTime = pins.FloatConfig(FloatDatum(d, 4))});
   }
 }
 
@@ -170,10 +177,10 @@ void FillPageValue(PageFloatValue v, float value, std::uint8_t decimals, std::ui
   v.SetCommitted(0);
 }
 
-void InitPage(std::int16_t block, unsigned char* priv, int c) {
+void InitPage(const Pins& pins, std::int16_t block, unsigned char* priv, int c) {
   const AnalogInputDisplayArea area = Area(priv);
   const BlockDisplayArea head = area.Head();
-  if (Mode(block) != 0) {
+  if (Mode(pins) != 0) {
     head.SetPageClosed(1);
     return;
   }
@@ -184,8 +191,8 @@ void InitPage(std::int16_t block, unsigned char* priv, int c) {
   head.SetType(TYPE);
   unsigned char* name = nullptr;
   if (GetBlockTextPtr(block, 1, &name)) head.SetName(name);
-  FillPageValue(area.X0(), X0(block, c), 3, 1);
-  FillPageValue(area.X100(), X100(block, c), 3, 1);
+  FillPageValue(area.X0(), X0(pins, c), 3, 1);
+  FillPageValue(area.X100(), X100(pins, c), 3, 1);
   FillPageValue(area.X(), area.X().Value(), 3, 1);
   FillPageValue(area.Y(), area.Y().Value(), 1, 0);
   area.SetFailed(0);
@@ -204,30 +211,30 @@ void InitPage(std::int16_t block, unsigned char* priv, int c) {
   channel.SetCommitted(0);
   area.SetUpSeen(0);
   area.SetDownSeen(0);
-  area.SetTemperatureSensor(SensorType(block, c) < kFirstNonTemperature ? 1 : 0);
+  area.SetTemperatureSensor(SensorType(pins, c) < kFirstNonTemperature ? 1 : 0);
   BlockInstanceTable[block].displayArea = area.p;
 }
 
 // Channel k's value: potentiometers scaled between their calibration points,
 // then the correction where it is on.
-void TakeChannel(std::int16_t block, int k) {
+void TakeChannel(const Pins& pins, std::int16_t block, unsigned char* priv, int k) {
   const int channel = CardChannelOf(block, k);
   float v = AnalogInputValue[channel];
   std::uint16_t fail = AnalogInputFail[channel] != 0 ? 1 : 0;
-  if (Potentiometer(SensorType(block, k))) {
-    const double kal1 = GetFloatConfig(block, FloatDatum(k, 5));
-    const double kal2 = GetFloatConfig(block, FloatDatum(k, 6));
+  if (Potentiometer(SensorType(pins, k))) {
+    const double kal1 = pins.FloatConfig(FloatDatum(k, 5));
+    const double kal2 = pins.FloatConfig(FloatDatum(k, 6));
     if (kal1 == kal2) {
       v = 999999.0f;
       fail = 1;
     } else {
       v = ClampToOverflow(
-          static_cast<double>(v) / (kal2 - kal1) * (static_cast<double>(X100(block, k)) - X0(block, k)) + X0(block, k));
+          static_cast<double>(v) / (kal2 - kal1) * (static_cast<double>(X100(pins, k)) - X0(pins, k)) + X0(pins, k));
     }
   }
-  if (GetIntConfig(block, static_cast<std::uint8_t>(3 + 4 * k)) != 0) v = CorrectCardValue(block, k, v);
-  SetDigitalOutput(block, FailOutput(k), fail);
-  SetAnalogOutput(block, static_cast<std::uint8_t>(1 + k), v);
+  if (pins.IntConfig(static_cast<std::uint8_t>(3 + 4 * k)) != 0) v = CorrectCardValue(priv, k, v);
+  pins.SetDigitalOutput(FailOutput(k), fail);
+  pins.SetAnalogOutput(static_cast<std::uint8_t>(1 + k), v);
 }
 
 // Stores a calibration point (float configuration datum n, active and new
@@ -253,7 +260,7 @@ CalResult StoreCalibration(std::int16_t block, std::uint8_t n, float value) {
 void Calibrate(std::int16_t block, const AnalogInputDisplayArea& area, int c) {
   const PageEnumValue command = area.Calibration();
   if (command.Committed() != 1) return;
-  const std::int16_t type = SensorType(block, c);
+  const std::int16_t type = SensorType(ViewOfBlock(block), c);
   const float r = AnalogChannelConfig.externalColdJunction[CardChannelOf(block, c)];
   CalResult result = CalResult::Refused;
   std::int16_t done = command.Value();
@@ -278,19 +285,19 @@ void Calibrate(std::int16_t block, const AnalogInputDisplayArea& area, int c) {
   command.SetCommitted(0);
 }
 
-void PageStep(std::int16_t block, unsigned char* priv) {
+void PageStep(const Pins& pins, std::int16_t block, unsigned char* priv) {
   const AnalogInputDisplayArea area = Area(priv);
   const BlockDisplayArea head = area.Head();
   CopyPageInputs(block, area.p, kHide, kLock);
   const int c = PageChannel(priv);
   const int channel = CardChannelOf(block, c);
-  SetDigitalOutput(block, ManualOutput(c), head.AhToggle());
-  SetDigitalOutput(block, IncOutput(c), area.UpSeen());
-  SetDigitalOutput(block, DecOutput(c), area.DownSeen());
+  pins.SetDigitalOutput(ManualOutput(c), head.AhToggle());
+  pins.SetDigitalOutput(IncOutput(c), area.UpSeen());
+  pins.SetDigitalOutput(DecOutput(c), area.DownSeen());
   area.X().SetValue(AnalogInputValue[channel]);
   area.SetFailed(AnalogInputFail[channel]);
   area.SetManual(head.AhToggle());
-  area.Y().SetValue(ReadAnalogInput(block, static_cast<std::uint8_t>(1 + c)));
+  area.Y().SetValue(pins.AnalogInput(static_cast<std::uint8_t>(1 + c)));
   area.SetUpSeen(0);
   area.SetDownSeen(0);
   Calibrate(block, area, c);
@@ -298,9 +305,9 @@ void PageStep(std::int16_t block, unsigned char* priv) {
   if (chosen.Committed() == 1) {
     const int next = chosen.Value() != 0 ? 1 : 0;
     le::StoreU32(priv, kPageChannel, static_cast<std::uint32_t>(next));
-    InitPage(block, priv, next);
-    SetDigitalOutput(block, ManualOutput(0), 0);
-    SetDigitalOutput(block, ManualOutput(1), 0);
+    InitPage(pins, block, priv, next);
+    pins.SetDigitalOutput(ManualOutput(0), 0);
+    pins.SetDigitalOutput(ManualOutput(1), 0);
     chosen.SetCommitted(0);
   }
   head.SetRefreshRequest(1);
@@ -309,30 +316,32 @@ void PageStep(std::int16_t block, unsigned char* priv) {
 
 void FbRInpInit() {
   const std::int16_t block = CurrentBlock;
-  unsigned char* priv = Priv(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* priv = pins.PrivateWords();
   if (priv == nullptr || CardSlotOf(block) < 0) return;
   TakeOverNewConfig(block);
   BlockInstanceTable[block].displayArea = nullptr;
-  SetUpChannels(block);
+  SetUpChannels(pins, block);
   le::StoreU32(priv, kPageChannel, 0);
-  InitPage(block, priv, 0);
+  InitPage(pins, block, priv, 0);
   Derive(block);
 }
 
 void FbRInpCalc() {
   const std::int16_t block = CurrentBlock;
-  unsigned char* priv = Priv(block);
+  const auto pins = Pins::Of(block);
+  unsigned char* priv = pins.PrivateWords();
   if (priv == nullptr || CardSlotOf(block) < 0) return;
-  TakeChannel(block, 0);
-  if (Mode(block) == 0) {
-    TakeChannel(block, 1);
+  TakeChannel(pins, block, priv, 0);
+  if (Mode(pins) == 0) {
+    TakeChannel(pins, block, priv, 1);
   } else {
-    SetDigitalOutput(block, FailOutput(1), 1);
-    SetAnalogOutput(block, 2, 0.0f);
+    pins.SetDigitalOutput(FailOutput(1), 1);
+    pins.SetAnalogOutput(2, 0.0f);
   }
-  SetDigitalOutput(block, kSlotId, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
-  if (Potentiometer(SensorType(block, 0)) || Potentiometer(SensorType(block, 1)) || Mode(block) == 0)
-    PageStep(block, priv);
+  pins.SetDigitalOutput(kSlotId, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
+  if (Potentiometer(SensorType(pins, 0)) || Potentiometer(SensorType(pins, 1)) || Mode(pins) == 0)
+    PageStep(pins, block, priv);
   CommitStagedParams(block, Derive);
 }
 

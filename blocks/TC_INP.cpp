@@ -65,29 +65,30 @@ constexpr BlockTemplate Template{.size = 131,
                                  .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 0, 0); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 0, 0); }
 }  // namespace
 
 void FbTcInpInit() {
   const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(block);
   TakeOverNewConfig(block);
   for (int k = 0; k < 2; ++k) {
     const auto i = static_cast<std::uint8_t>(5 * k);
     const int channel = CardChannelOf(block, k);
-    SetUpCardChannel(channel, {.inputType = static_cast<std::uint16_t>(GetIntConfig(block, i + 1)),
-                               .unit = static_cast<std::uint16_t>(NearestInRow(GetIntConfig(block, i + 4), 1, 2)),
-                               .failMode = static_cast<std::uint16_t>(GetIntConfig(block, i + 2)),
-                               .coldJunction = static_cast<std::uint16_t>(GetIntConfig(block, i + 5)),
-                               .rangeStart = GetFloatConfig(block, i + 1),
-                               .rangeEnd = GetFloatConfig(block, i + 2),
-                               .substituteValue = GetFloatConfig(block, i + 3),
-                               .filterTime = GetFloatConfig(block, i + 4)});
-    if (channel >= 6) AnalogChannelConfig.externalColdJunction[channel] = GetFloatConfig(block, i + 5);
+    SetUpCardChannel(channel, {.inputType = static_cast<std::uint16_t>(pins.IntConfig(i + 1)),
+                               .unit = static_cast<std::uint16_t>(NearestInRow(pins.IntConfig(i + 4), 1, 2)),
+                               .failMode = static_cast<std::uint16_t>(pins.IntConfig(i + 2)),
+                               .coldJunction = static_cast<std::uint16_t>(pins.IntConfig(i + 5)),
+                               .rangeStart = pins.FloatConfig(i + 1),
+                               .rangeEnd = pins.FloatConfig(i + 2),
+                               .substituteValue = pins.FloatConfig(i + 3),
+                               .filterTime = pins.FloatConfig(i + 4)});
+    if (channel >= 6) AnalogChannelConfig.externalColdJunction[channel] = pins.FloatConfig(i + 5);
   }
   Derive(block);
 }
 
-void FbTcInpCalc() { CardInputCalc(CurrentBlock, 3, 8, Derive); }
+void FbTcInpCalc() { CardInputCalc<Template>(3, 8, Derive); }
 
 std::uint8_t FbTcInpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 

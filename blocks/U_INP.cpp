@@ -46,29 +46,30 @@ constexpr BlockTemplate Template{.size = 115,
                                  .M = 8};
 static_assert(TemplateSizeWords(Template) == Template.size);
 
-void Derive(std::int16_t block) { DeriveCardCorrection(block, 3, 6); }
+void Derive(std::int16_t block) { DeriveCardCorrection<Template>(block, 3, 6); }
 }  // namespace
 
 void FbUInpInit() {
   const std::int16_t block = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(block);
   TakeOverNewConfig(block);
   for (int k = 0; k < 2; ++k) {
     const auto i = static_cast<std::uint8_t>(3 * k);
     const auto f = static_cast<std::uint8_t>(4 * k);
     SetUpCardChannel(CardChannelOf(block, k),
-                     {.inputType = static_cast<std::uint16_t>(NearestInRow(GetIntConfig(block, i + 1), 0, 1) + 70),
+                     {.inputType = static_cast<std::uint16_t>(NearestInRow(pins.IntConfig(i + 1), 0, 1) + 70),
                       .unit = 0,
-                      .failMode = static_cast<std::uint16_t>(GetIntConfig(block, i + 2)),
+                      .failMode = static_cast<std::uint16_t>(pins.IntConfig(i + 2)),
                       .coldJunction = 0,
-                      .rangeStart = GetFloatConfig(block, f + 1),
-                      .rangeEnd = GetFloatConfig(block, f + 2),
-                      .substituteValue = GetFloatConfig(block, f + 3),
-                      .filterTime = GetFloatConfig(block, f + 4)});
+                      .rangeStart = pins.FloatConfig(f + 1),
+                      .rangeEnd = pins.FloatConfig(f + 2),
+                      .substituteValue = pins.FloatConfig(f + 3),
+                      .filterTime = pins.FloatConfig(f + 4)});
   }
   Derive(block);
 }
 
-void FbUInpCalc() { CardInputCalc(CurrentBlock, 3, 6, Derive); }
+void FbUInpCalc() { CardInputCalc<Template>(3, 6, Derive); }
 
 std::uint8_t FbUInpPara(ParamRequest* request, std::uint16_t* out) { return StandardBlockPara(TYPE, request, out); }
 

@@ -21,7 +21,7 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbUOutInit() { TakeOverNewConfig(CurrentBlock); }
-void FbUOutCalc() { OutputCardCalc(CurrentBlock, Scale); }
+void FbUOutCalc() { OutputCardCalc<Template>(Scale); }
 std::uint8_t FbUOutPara(ParamRequest* request, std::uint16_t* out) { return OutputCardPara(TYPE, request, out); }
 
 namespace {

@@ -63,21 +63,22 @@ void Accept(std::int16_t block, unsigned char* priv, const unsigned char* record
 }
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
-  for (int k = 1; k <= vlai::ServedChannels(b); ++k) {
+  const auto pins = BlockPins<Template>::Of(b);
+  for (int k = 1; k <= vlai::ServedChannels(pins); ++k) {
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     const std::int16_t raw = le::LoadI16(record, VL_SLOT_INPUTS + 2 * c);
-    const std::int16_t code = GetIntConfig(b, vlai::STyp(k));
+    const std::int16_t code = pins.IntConfig(vlai::STyp(k));
     double v;
     if (code < 40) {
-      v = vlai::TemperatureValue(code, GetIntConfig(b, vlai::Unit(k)), raw);
+      v = vlai::TemperatureValue(code, pins.IntConfig(vlai::Unit(k)), raw);
     } else {
       v = (raw - static_cast<double>(le::LoadF32(w, BASE + 4 * c))) * le::LoadF32(w, FACTOR + 4 * c) +
-          GetFloatConfig(b, vlai::X0(k));
+          pins.FloatConfig(vlai::X0(k));
     }
-    SetAnalogOutput(b, static_cast<std::uint8_t>(k), static_cast<float>(v));
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), record[VL_SLOT_FAIL + c] != 0 ? 1 : 0);
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(k), static_cast<float>(v));
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), record[VL_SLOT_FAIL + c] != 0 ? 1 : 0);
   }
-  SetDigitalOutput(b, TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
+  pins.SetDigitalOutput(TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Exchange};
@@ -85,12 +86,13 @@ constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Excha
 
 void FbVlAiInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
   vlai::BuildRequestList(false, b, LIST);
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const RawScale s = ScaleOf(GetIntConfig(b, vlai::STyp(k)));
-    const double span = static_cast<double>(GetFloatConfig(b, vlai::X100(k))) - GetFloatConfig(b, vlai::X0(k));
+    const RawScale s = ScaleOf(pins.IntConfig(vlai::STyp(k)));
+    const double span = static_cast<double>(pins.FloatConfig(vlai::X100(k))) - pins.FloatConfig(vlai::X0(k));
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     le::StoreF32(w, FACTOR + 4 * c, static_cast<float>(span / s.divisor));
     le::StoreF32(w, BASE + 4 * c, s.base);
@@ -98,7 +100,7 @@ void FbVlAiInit() {
 }
 
 void FbVlAiCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock);
 }
 

@@ -90,8 +90,10 @@ void SetWord(unsigned char* w, std::uint32_t array, int k, double v) {
   le::StoreF32(w, array + 4u * static_cast<std::uint32_t>(k - 1), static_cast<float>(v));
 }
 
-bool HasPage(std::int16_t b) {
-  const std::int16_t m = GetIntConfig(b, vlai::MTYP);
+using Pins = BlockPins<Template>;
+
+bool HasPage(const Pins& pins) {
+  const std::int16_t m = pins.IntConfig(vlai::MTYP);
   return m == PAGE_ALL_CHANNELS || m == PAGE_BACK_CHANNELS;
 }
 AnalogInputDisplayArea Area(unsigned char* w) { return {w + AREA}; }
@@ -103,9 +105,9 @@ int PageChannel(const unsigned char* w) { return NearestInRow(le::LoadI16(w, PAG
 struct Line {
   double a, b;
 };
-Line PointsLine(std::int16_t b, int k) {
-  const double x1 = GetFloatParam(b, X1In(k)), y1 = GetFloatParam(b, X1Out(k));
-  const double x2 = GetFloatParam(b, X2In(k)), y2 = GetFloatParam(b, X2Out(k));
+Line PointsLine(const Pins& pins, int k) {
+  const double x1 = pins.FloatParam(X1In(k)), y1 = pins.FloatParam(X1Out(k));
+  const double x2 = pins.FloatParam(X2In(k)), y2 = pins.FloatParam(X2Out(k));
   if (x1 == x2) return {1.0, 0.0};
   const double a = (y2 - y1) / (x2 - x1);
   return {a, y1 - a * x1};
@@ -113,10 +115,11 @@ Line PointsLine(std::int16_t b, int k) {
 
 // Derive: the corrected factor and offset of every channel.
 void Derive(std::int16_t b) {
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = Pins::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const Line l = PointsLine(b, k);
+    const Line l = PointsLine(pins, k);
     SetWord(w, FACTOR, k, l.a * Word(w, PLAIN_FACTOR, k));
     SetWord(w, OFFSET, k, l.a * Word(w, PLAIN_OFFSET, k) + l.b);
   }
@@ -140,7 +143,7 @@ namespace {
 void SetUpArea(std::int16_t b, unsigned char* w, int c) {
   const AnalogInputDisplayArea area = Area(w);
   const BlockDisplayArea head = area.Head();
-  if (!HasPage(b)) {
+  if (!HasPage(Pins::Of(b))) {
     head.SetPageClosed(1);
     return;
   }
@@ -186,40 +189,40 @@ void SetUpArea(std::int16_t b, unsigned char* w, int c) {
 // of the channel becomes the input of the point, the range end its output.
 // An uncorrected value that cannot be stored as a point (a flat line gives
 // no finite value) stores nothing and leaves the command as it was.
-void Capture(std::int16_t b, unsigned char* w, const PageEnumValue& command) {
+void Capture(const Pins& pins, std::int16_t b, unsigned char* w, const PageEnumValue& command) {
   const int k = PageChannel(w) + 1;
   const std::int16_t cmd = command.Value();
   if (cmd != CAL_SET_START && cmd != CAL_SET_END) return;
-  const Line l = PointsLine(b, k);
-  const double u = (GetAnalogOutput(b, static_cast<std::uint8_t>(k)) - l.b) / l.a;
+  const Line l = PointsLine(pins, k);
+  const double u = (pins.AnalogOutput(static_cast<std::uint8_t>(k)) - l.b) / l.a;
   if (!std::isfinite(u) || u < USUAL_FLOAT_ROW.min || u > USUAL_FLOAT_ROW.max) return;
-  for (std::uint8_t n = 1; n <= 16; ++n) SetPendingFloatParam(b, n, GetFloatParam(b, n));
+  for (std::uint8_t n = 1; n <= 16; ++n) pins.SetPendingFloatParam(n, pins.FloatParam(n));
   if (cmd == CAL_SET_START) {
-    SetPendingFloatParam(b, X1In(k), static_cast<float>(u));
-    SetPendingFloatParam(b, X1Out(k), Word(w, ENG_MIN, k));
+    pins.SetPendingFloatParam(X1In(k), static_cast<float>(u));
+    pins.SetPendingFloatParam(X1Out(k), Word(w, ENG_MIN, k));
     command.SetValue(CAL_START_DONE);
   } else {
-    SetPendingFloatParam(b, X2In(k), static_cast<float>(u));
-    SetPendingFloatParam(b, X2Out(k), Word(w, ENG_MAX, k));
+    pins.SetPendingFloatParam(X2In(k), static_cast<float>(u));
+    pins.SetPendingFloatParam(X2Out(k), Word(w, ENG_MAX, k));
     command.SetValue(CAL_END_DONE);
   }
   PendingParamFlags.floatFlag[b] = 1;
 }
 
 // The page of the models 4 and 5 while the slot is served.
-void ServePage(std::int16_t b, unsigned char* w) {
+void ServePage(const Pins& pins, std::int16_t b, unsigned char* w) {
   const AnalogInputDisplayArea area = Area(w);
   area.SetUpSeen(0);
   area.SetDownSeen(0);
   CopyPageInputs(b, area.p, IN_HIDE, IN_LOCK);
   const int c = PageChannel(w);
-  area.X().SetValue(GetAnalogOutput(b, static_cast<std::uint8_t>(c + 1)));
-  area.SetFailed(static_cast<std::uint8_t>(GetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c))));
+  area.X().SetValue(pins.AnalogOutput(static_cast<std::uint8_t>(c + 1)));
+  area.SetFailed(static_cast<std::uint8_t>(pins.DigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c))));
   area.Head().SetRefreshRequest(1);
   const PageEnumValue command = area.Calibration();
   const PageEnumValue channel = area.Channel();
   if (command.Committed() != 0) {
-    Capture(b, w, command);
+    Capture(pins, b, w, command);
     command.SetCommitted(0);
   } else if (channel.Committed() != 0) {
     const int chosen = NearestInRow(channel.Value(), 0, 3);
@@ -235,36 +238,38 @@ void Accept(std::int16_t block, unsigned char* priv, const unsigned char* record
 }
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
-  for (int k = 1; k <= vlai::ServedChannels(b); ++k) {
+  const auto pins = BlockPins<Template>::Of(b);
+  for (int k = 1; k <= vlai::ServedChannels(pins); ++k) {
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     const std::int16_t raw = le::LoadI16(record, VL_SLOT_INPUTS + 2 * c);
-    const std::int16_t code = GetIntConfig(b, vlai::STyp(k));
-    const double v = code < 40 ? vlai::TemperatureValue(code, GetIntConfig(b, vlai::Unit(k)), raw) : raw;
+    const std::int16_t code = pins.IntConfig(vlai::STyp(k));
+    const double v = code < 40 ? vlai::TemperatureValue(code, pins.IntConfig(vlai::Unit(k)), raw) : raw;
     const bool failed = record[VL_SLOT_FAIL + c] != 0;
     // A channel in failure shows its substitute through the plain scale: the
     // correction is meant for measured values.
     const double y =
         failed ? v * Word(w, PLAIN_FACTOR, k) + Word(w, PLAIN_OFFSET, k) : v * Word(w, FACTOR, k) + Word(w, OFFSET, k);
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
-    SetAnalogOutput(b, static_cast<std::uint8_t>(k), static_cast<float>(y));
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(k), static_cast<float>(y));
   }
-  SetDigitalOutput(b, TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
-  if (HasPage(b) && GetDigitalOutput(b, vlmod::VALID) == 1) ServePage(b, w);
+  pins.SetDigitalOutput(TC_FAIL, record[VL_SLOT_SENSOR_FAIL] != 0 ? 1 : 0);
+  if (HasPage(pins) && pins.DigitalOutput(vlmod::VALID) == 1) ServePage(pins, b, w);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 16, false, Matches, Accept, Exchange};
 
 void Start(std::int16_t b) {
+  const auto pins = BlockPins<Template>::Of(b);
   BlockInstanceTable[b].displayArea = nullptr;
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   vlai::BuildRequestList(true, b, LIST);
   for (int k = 1; k <= vlai::CHANNELS; ++k) {
-    const std::int16_t code = GetIntConfig(b, vlai::STyp(k));
-    const VlSensorRange raw = VlSensorRangeOf(code, GetIntConfig(b, vlai::Unit(k)));
+    const std::int16_t code = pins.IntConfig(vlai::STyp(k));
+    const VlSensorRange raw = VlSensorRangeOf(code, pins.IntConfig(vlai::Unit(k)));
     const bool temperature = code < 40;
-    const double engMin = temperature ? raw.min : GetFloatConfig(b, vlai::X0(k));
-    const double engMax = temperature ? raw.max : GetFloatConfig(b, vlai::X100(k));
+    const double engMin = temperature ? raw.min : pins.FloatConfig(vlai::X0(k));
+    const double engMax = temperature ? raw.max : pins.FloatConfig(vlai::X100(k));
     const double factor = (engMax - engMin) / (static_cast<double>(raw.max) - raw.min);
     SetWord(w, RAW_MIN, k, raw.min);
     SetWord(w, RAW_MAX, k, raw.max);
@@ -273,7 +278,7 @@ void Start(std::int16_t b) {
     SetWord(w, PLAIN_FACTOR, k, factor);
     SetWord(w, PLAIN_OFFSET, k, engMin - factor * raw.min);
   }
-  const int c = GetIntConfig(b, vlai::MTYP) == PAGE_BACK_CHANNELS ? 2 : 0;
+  const int c = pins.IntConfig(vlai::MTYP) == PAGE_BACK_CHANNELS ? 2 : 0;
   le::StoreI16(w, PAGE_CHANNEL, static_cast<std::int16_t>(c));
   SetUpArea(b, w, c);
 }
@@ -286,12 +291,13 @@ void FbVlAiPlusInit() {
 
 void FbVlAiPlusCalc() {
   const std::int16_t b = CurrentBlock;
-  unsigned char* w = PrivateWordBytes(b);
-  if (w != nullptr && GetDigitalOutput(b, vlmod::ET_ERR) == 0) {
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
+  if (w != nullptr && pins.DigitalOutput(vlmod::ET_ERR) == 0) {
     const BlockDisplayArea head = Area(w).Head();
     head.SetPageClosed(1);
     head.SetKeysLocked(1);
-    vlmod::RunModule(Module, b);
+    vlmod::RunModule<Template>(Module, b);
   }
   CommitStagedParams(b, Derive);
 }

@@ -112,16 +112,17 @@ bool Matches(std::int16_t block, const unsigned char* record) {
 void Accept(std::int16_t, unsigned char* priv, const unsigned char* record);
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(b);
   for (int k = 1; k <= 4; ++k) {
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
-    const OutputRange r = RangeOf(GetIntConfig(b, OTyp(k)));
-    double x = (static_cast<double>(ReadAnalogInput(b, static_cast<std::uint8_t>(1 + k))) - GetFloatConfig(b, X0(k))) *
+    const OutputRange r = RangeOf(pins.IntConfig(OTyp(k)));
+    double x = (static_cast<double>(pins.AnalogInput(static_cast<std::uint8_t>(1 + k))) - pins.FloatConfig(X0(k))) *
                    le::LoadF32(w, FACTOR + 4 * c) +
                le::LoadF32(w, BASE + 4 * c);
     if (r.clamped) x = x < r.low ? r.low : (x > r.high ? r.high : x);
     const std::int16_t word = fconv::TruncToInt16Low(x);
     if (le::LoadI16(record, VL_SLOT_OUTPUTS + 2 * c) != word) le::StoreI16(record, VL_SLOT_OUTPUTS + 2 * c, word);
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), record[VL_SLOT_OUTPUT_FAIL + c] != 0 ? 1 : 0);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), record[VL_SLOT_OUTPUT_FAIL + c] != 0 ? 1 : 0);
   }
 }
 
@@ -149,14 +150,15 @@ void ReplaceOutputTypes(std::int16_t b) {
 
 void FbVlAoInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   for (int k = 1; k <= 4; ++k) {
-    const std::int16_t type = GetIntConfig(b, OTyp(k));
-    const std::uint32_t freeze = GetIntConfig(b, Fail(k)) == 1 ? 0x80u : 0u;
+    const std::int16_t type = pins.IntConfig(OTyp(k));
+    const std::uint32_t freeze = pins.IntConfig(Fail(k)) == 1 ? 0x80u : 0u;
     vlmod::AppendEntry(w, LIST, 4, 0x6310, 2, (static_cast<std::uint32_t>(type) & 0xFFu) | freeze << 8);
     const OutputRange r = RangeOf(type);
-    const double span = static_cast<double>(GetFloatConfig(b, X100(k))) - GetFloatConfig(b, X0(k));
+    const double span = static_cast<double>(pins.FloatConfig(X100(k))) - pins.FloatConfig(X0(k));
     const std::uint32_t c = static_cast<std::uint32_t>(k - 1);
     // x0 = x100 gives an infinite factor on purpose: the clamp then puts
     // the word at the end of the range the value lies towards.
@@ -166,7 +168,7 @@ void FbVlAoInit() {
 }
 
 void FbVlAoCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock);
 }
 

@@ -52,9 +52,10 @@ bool Matches(std::int16_t block, const unsigned char* record) {
 void Accept(std::int16_t, unsigned char* priv, const unsigned char* record);
 
 void Exchange(std::int16_t block, unsigned char*, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(block);
   const std::uint8_t bits = record[VL_SLOT_INPUTS];
   for (std::uint8_t k = 0; k < 8; ++k)
-    SetDigitalOutput(block, static_cast<std::uint8_t>(FIRST_INPUT + k), (bits >> k) & 1u);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_INPUT + k), (bits >> k) & 1u);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 1, false, Matches, Accept, Exchange};
@@ -66,16 +67,17 @@ void Accept(std::int16_t, unsigned char* priv, const unsigned char* record) {
 
 void FbVlDiInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
   // Object 0x6002: polarity of the eight inputs, bit k - 1 for "Inv k".
   std::uint32_t inverted = 0;
   for (std::uint8_t k = 1; k <= 8; ++k)
-    if (GetIntConfig(b, static_cast<std::uint8_t>(1 + k)) != 0) inverted |= 1u << (k - 1);
-  vlmod::AppendEntry(PrivateWordBytes(b), LIST, 1, 0x6002, 1, inverted);
+    if (pins.IntConfig(static_cast<std::uint8_t>(1 + k)) != 0) inverted |= 1u << (k - 1);
+  vlmod::AppendEntry(pins.PrivateWords(), LIST, 1, 0x6002, 1, inverted);
 }
 
 void FbVlDiCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock);
 }
 

@@ -102,12 +102,13 @@ constexpr Command COMMAND_OBJECTS[3] = {
 std::uint32_t Low24(double v) { return static_cast<std::uint32_t>(fconv::TruncToInt32(v)) & 0xFFFFFFu; }
 
 void Derive(std::int16_t b) {
-  unsigned char* w = PrivateWordBytes(b);
+  const auto pins = BlockPins<Template>::Of(b);
+  unsigned char* w = pins.PrivateWords();
   if (w == nullptr) return;
   for (std::uint32_t c = 0; c < 2; ++c) {
     const std::uint8_t p = static_cast<std::uint8_t>(1 + 4 * c);
-    const double x1 = GetFloatParam(b, p), y1 = GetFloatParam(b, p + 1);
-    const double x2 = GetFloatParam(b, p + 2), y2 = GetFloatParam(b, p + 3);
+    const double x1 = pins.FloatParam(p), y1 = pins.FloatParam(p + 1);
+    const double x2 = pins.FloatParam(p + 2), y2 = pins.FloatParam(p + 3);
     const double a = x1 == x2 ? 1.0 : (y2 - y1) / (x2 - x1);
     const double off = x1 == x2 ? 0.0 : y1 - a * x1;
     le::StoreF32(w, FACTOR + 4 * c, static_cast<float>(a));
@@ -132,18 +133,18 @@ void Accept(std::int16_t, unsigned char* w, const unsigned char* record) {
 
 // Raises pending commands on rising edges to exactly 1 and hands the next
 // one, in cyclic order, to the coupler when none is in flight.
-void ServeCommands(std::int16_t b, unsigned char* w) {
+void ServeCommands(const BlockPins<Template>& pins, unsigned char* w) {
   for (int k = 0; k < COMMANDS; ++k) {
-    const std::uint16_t now = ReadDigitalInput(b, static_cast<std::uint8_t>(1 + k));
+    const std::uint16_t now = pins.DigitalInput(static_cast<std::uint8_t>(1 + k));
     if (w[LAST + k] == 0 && now == 1) w[PENDING + k] = 1;
     w[LAST + k] = static_cast<std::uint8_t>(now > 0xFF ? 0xFF : now);
   }
   unsigned char* entry = w + RUNTIME;
   if (entry[VL_ENTRY_DONE] == 1) {
-    SetDigitalOutput(b, READY, 1);
+    pins.SetDigitalOutput(READY, 1);
     entry[VL_ENTRY_DONE] = 0;
   }
-  if (GetDigitalOutput(b, READY) != 1) return;
+  if (pins.DigitalOutput(READY) != 1) return;
   const int first = w[COMMAND_INDEX] % COMMANDS;
   for (int step = 0; step < COMMANDS; ++step) {
     const int k = (first + step) % COMMANDS;
@@ -155,7 +156,7 @@ void ServeCommands(std::int16_t b, unsigned char* w) {
     le::StoreU16(entry, VL_ENTRY_INDEX, cmd.object);
     le::StoreU16(entry, VL_ENTRY_SIZE, 4);
     le::StoreU32(entry, VL_ENTRY_DATA, cmd.word);
-    SetDigitalOutput(b, READY, 0);
+    pins.SetDigitalOutput(READY, 0);
     w[PENDING + k] = 0;
     w[COMMAND_INDEX] = static_cast<std::uint8_t>((k + 1) % COMMANDS);
     return;
@@ -163,34 +164,36 @@ void ServeCommands(std::int16_t b, unsigned char* w) {
 }
 
 void Exchange(std::int16_t b, unsigned char* w, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(b);
   for (std::uint32_t c = 0; c < 2; ++c) {
     const std::int32_t raw = le::LoadI32(record, VL_SLOT_INPUTS + 4 * c);
     const bool failed = record[VL_SLOT_FAIL + c] != 0;
-    SetDigitalOutput(b, static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + c), failed ? 1 : 0);
     const double y =
         failed ? raw : raw * static_cast<double>(le::LoadF32(w, FACTOR + 4 * c)) + le::LoadF32(w, OFFSET + 4 * c);
-    SetAnalogOutput(b, static_cast<std::uint8_t>(1 + c), static_cast<float>(y));
+    pins.SetAnalogOutput(static_cast<std::uint8_t>(1 + c), static_cast<float>(y));
   }
-  ServeCommands(b, w);
+  ServeCommands(pins, w);
 }
 
 constexpr vlmod::ModuleType Module{TYPE, LIST, 12, false, Matches, Accept, Exchange};
 
 void Start(std::int16_t b) {
+  const auto pins = BlockPins<Template>::Of(b);
   unsigned char* record = vlmod::StartModule(Module, b);
-  SetDigitalOutput(b, READY, 1);
+  pins.SetDigitalOutput(READY, 1);
   if (record == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   le::StoreU32(record, VL_SLOT_RUNTIME_LIST, VlListRefOf(w + RUNTIME));
   for (int c = 0; c < 2; ++c) {
-    const std::uint32_t downscale = GetIntConfig(b, Fail(c)) == 1 ? 0x20u : 0u;
-    const std::uint32_t code = static_cast<std::uint16_t>(GetIntConfig(b, STyp(c))) & 0xFFu;
+    const std::uint32_t downscale = pins.IntConfig(Fail(c)) == 1 ? 0x20u : 0u;
+    const std::uint32_t code = static_cast<std::uint16_t>(pins.IntConfig(STyp(c))) & 0xFFu;
     vlmod::AppendEntry(w, LIST, 12, 0x6110, 2, code | downscale << 8);
     vlmod::AppendEntry(w, LIST, 12, 0x6131, 2, 0x702D);
-    vlmod::AppendEntry(w, LIST, 12, 0x5100, 1, vlmod::FilterByte(GetFloatConfig(b, Tf(c))));
-    vlmod::AppendEntry(w, LIST, 12, 0x9121, 4, Low24(GetFloatConfig(b, X0(c))));
-    vlmod::AppendEntry(w, LIST, 12, 0x9122, 4, Low24(static_cast<double>(GetFloatConfig(b, Cn(c))) * 100000.0));
-    vlmod::AppendEntry(w, LIST, 12, 0x9123, 4, Low24(GetFloatConfig(b, X100(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x5100, 1, vlmod::FilterByte(pins.FloatConfig(Tf(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x9121, 4, Low24(pins.FloatConfig(X0(c))));
+    vlmod::AppendEntry(w, LIST, 12, 0x9122, 4, Low24(static_cast<double>(pins.FloatConfig(Cn(c))) * 100000.0));
+    vlmod::AppendEntry(w, LIST, 12, 0x9123, 4, Low24(pins.FloatConfig(X100(c))));
   }
 }
 }  // namespace
@@ -201,7 +204,7 @@ void FbVlDmsInit() {
 }
 
 void FbVlDmsCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock, Derive);
 }
 

@@ -51,7 +51,7 @@ constexpr std::uint8_t FIRST_INPUT = 1;  // "do 1" among the digital inputs
 
 // "VL 551" serves two outputs per status word, "VL 552" one; a stored
 // model outside them acts as the first.
-bool TwoPerWord(std::int16_t block) { return GetIntConfig(block, MTYP) != 1; }
+bool TwoPerWord(const BlockPins<Template>& pins) { return pins.IntConfig(MTYP) != 1; }
 
 bool Matches(std::int16_t block, const unsigned char* record) {
   return record[VL_SLOT_MODULE_CODE] == VlModuleCodeFor(TYPE, GetIntConfig(block, MTYP));
@@ -60,16 +60,17 @@ bool Matches(std::int16_t block, const unsigned char* record) {
 void Accept(std::int16_t, unsigned char* priv, const unsigned char* record);
 
 void Exchange(std::int16_t block, unsigned char*, unsigned char* record) {
+  const auto pins = BlockPins<Template>::Of(block);
   // The status words come only from status queries, which no module
   // requests; the failure outputs read them as the node would fill them.
   for (std::uint8_t k = 0; k < 8; ++k) {
-    const std::uint32_t word = TwoPerWord(block) ? k / 2u : k;
+    const std::uint32_t word = TwoPerWord(pins) ? k / 2u : k;
     const bool failed = word < 4 && le::LoadU16(record, VL_SLOT_STATUS + 2u * word) != 0;
-    SetDigitalOutput(block, static_cast<std::uint8_t>(FIRST_FAIL + k), failed ? 1 : 0);
+    pins.SetDigitalOutput(static_cast<std::uint8_t>(FIRST_FAIL + k), failed ? 1 : 0);
   }
   std::uint8_t bits = 0;
   for (std::uint8_t k = 0; k < 8; ++k)
-    if (ReadDigitalInput(block, static_cast<std::uint8_t>(FIRST_INPUT + k)) != 0)
+    if (pins.DigitalInput(static_cast<std::uint8_t>(FIRST_INPUT + k)) != 0)
       bits = static_cast<std::uint8_t>(bits | 1u << k);
   if (record[VL_SLOT_OUTPUTS] != bits) record[VL_SLOT_OUTPUTS] = bits;
 }
@@ -92,15 +93,16 @@ std::uint32_t SettingBits(std::int16_t block, std::uint8_t first) {
 
 void FbVlDoInit() {
   const std::int16_t b = CurrentBlock;
+  const auto pins = BlockPins<Template>::Of(b);
   if (vlmod::StartModule(Module, b) == nullptr) return;
-  unsigned char* w = PrivateWordBytes(b);
+  unsigned char* w = pins.PrivateWords();
   vlmod::AppendEntry(w, LIST, 3, 0x6202, 1, SettingBits(b, 2));  // polarity: "Inv"
   vlmod::AppendEntry(w, LIST, 3, 0x6206, 1, SettingBits(b, 3));  // error mode: "FMode"
   vlmod::AppendEntry(w, LIST, 3, 0x6207, 1, SettingBits(b, 4));  // error value: "FStat"
 }
 
 void FbVlDoCalc() {
-  vlmod::RunModule(Module, CurrentBlock);
+  vlmod::RunModule<Template>(Module, CurrentBlock);
   CommitStagedParams(CurrentBlock);
 }
 

@@ -149,11 +149,6 @@ void AcceptModule(bool plus, std::int16_t b, unsigned char* w, std::uint32_t lis
   }
 }
 
-int ServedChannels(std::int16_t b) {
-  const std::int16_t m = GetIntConfig(b, MTYP);
-  return m == 7 || m == 8 ? 2 : CHANNELS;
-}
-
 double TemperatureValue(std::int16_t code, std::int16_t unit, std::int16_t raw) {
   constexpr double tenth = 0.1f;
   double v = raw * tenth;

@@ -87,8 +87,13 @@ bool MatchesModule(std::int16_t block, const unsigned char* record);
 void AcceptModule(bool plus, std::int16_t block, unsigned char* priv, std::uint32_t list, const unsigned char* record);
 
 // ---- values -----------------------------------------------------------------------
-// The channels the data state serves: 2 for models 7 and 8, else 4.
-int ServedChannels(std::int16_t block);
+// The channels the data state serves: 2 for models 7 and 8, else 4 (`view`
+// the block's pins or BlockView).
+template <class View>
+int ServedChannels(const View& view) {
+  const std::int16_t m = view.IntConfig(MTYP);
+  return m == 7 || m == 8 ? 2 : CHANNELS;
+}
 // A raw word of a temperature channel (code below 40) in degrees: tenths,
 // and 2000 above that for degF on types S, R, B and W.
 double TemperatureValue(std::int16_t code, std::int16_t unit, std::int16_t raw);

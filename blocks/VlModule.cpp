@@ -14,19 +14,6 @@ void ClearOutputs(std::int16_t b) {
   for (std::uint8_t n = 1; n <= row->A; ++n) SetAnalogOutput(b, n, 0.0f);
   for (std::uint8_t n = 1; n <= row->D; ++n) SetDigitalOutput(b, n, 0);
 }
-
-void Judge(const ModuleType& t, std::int16_t b, unsigned char* w, unsigned char* record) {
-  const int n = EntryCount(w, t.list, t.maxEntries);
-  if (t.matches(b, record)) {
-    SetDigitalOutput(b, SLOTID, 0);
-    t.accept(b, w, record);
-    record[VL_SLOT_ACCEPTANCE] = VL_ACCEPTED;
-  } else {
-    SetDigitalOutput(b, SLOTID, 1);
-    record[VL_SLOT_ACCEPTANCE] = VL_REFUSED;
-    for (int i = 0; i < n; ++i) Entry(w, t.list, i)[VL_ENTRY_SEND] = 0;
-  }
-}
 }  // namespace
 
 int EntryCount(const unsigned char* priv, std::uint32_t list, int max) {
@@ -80,35 +67,17 @@ unsigned char* StartModule(const ModuleType& t, std::int16_t b) {
   return record;
 }
 
-unsigned char* ModuleRecord(std::int16_t b) {
-  const unsigned char* w = PrivateWordBytes(b);
-  if (w == nullptr) return nullptr;
-  return VlSlotRecordAt(le::LoadI16(w, COUPLER), le::LoadI16(w, RECORD_INDEX));
-}
-
-void RunModule(const ModuleType& t, std::int16_t b) {
-  unsigned char* w = PrivateWordBytes(b);
-  if (w == nullptr || GetDigitalOutput(b, ET_ERR) != 0) return;
-  unsigned char* record = ModuleRecord(b);
-  if (record == nullptr) {
-    // The coupler left the engineering without a start pass: nothing to
-    // exchange with until the next one.
-    SetDigitalOutput(b, ET_ERR, 1);
-    SetDigitalOutput(b, VALID, 0);
-    return;
+void JudgeModule(const ModuleType& t, std::int16_t b, unsigned char* w, unsigned char* record) {
+  const int n = EntryCount(w, t.list, t.maxEntries);
+  if (t.matches(b, record)) {
+    SetDigitalOutput(b, SLOTID, 0);
+    t.accept(b, w, record);
+    record[VL_SLOT_ACCEPTANCE] = VL_ACCEPTED;
+  } else {
+    SetDigitalOutput(b, SLOTID, 1);
+    record[VL_SLOT_ACCEPTANCE] = VL_REFUSED;
+    for (int i = 0; i < n; ++i) Entry(w, t.list, i)[VL_ENTRY_SEND] = 0;
   }
-  const bool slotOk = GetDigitalOutput(b, SLOTID) == 0;
-  SetDigitalOutput(b, VALID, slotOk ? record[VL_SLOT_VALID] : 0);
-  const std::int16_t last = le::LoadI16(w, LAST_STATE);
-  if (last == COUPLER_RESTARTED) {
-    const int n = EntryCount(w, t.list, t.maxEntries);
-    for (int i = 0; i < n; ++i) Entry(w, t.list, i)[VL_ENTRY_SEND] = 1;
-  } else if (last == COUPLER_READING) {
-    if (record[VL_SLOT_STATE] == COUPLER_DOWNLOADING) Judge(t, b, w, record);
-  } else if (slotOk && (last == COUPLER_RUNNING || (t.outputModule && last == COUPLER_DOWNLOADING))) {
-    t.exchange(b, w, record);
-  }
-  le::StoreI16(w, LAST_STATE, record[VL_SLOT_STATE]);
 }
 
 void SetAllSubIndexes(unsigned char* priv, const ModuleType& t, std::uint8_t sub) {

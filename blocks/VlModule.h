@@ -34,6 +34,7 @@
 #include <cstdint>
 
 #include "blocks/BlockSupport.h"
+#include "interfaces/LeBytes.h"
 #include "runtime/io/VlSlotRecord.h"
 
 namespace vlmod {
@@ -88,10 +89,42 @@ struct ModuleType {
 // nullptr with "et-err" 1 (input unconnected, no slot record of a live
 // coupler, or the slot taken). The caller then builds its request list.
 unsigned char* StartModule(const ModuleType& t, std::int16_t block);
-// The slot record the block's private words name, or nullptr.
-unsigned char* ModuleRecord(std::int16_t block);
-// The common calc before the commit (nothing while "et-err" is 1).
-void RunModule(const ModuleType& t, std::int16_t block);
+// The slot record the private words `priv` of a module block name, or
+// nullptr.
+inline unsigned char* ModuleRecordOf(const unsigned char* priv) {
+  return VlSlotRecordAt(le::LoadI16(priv, COUPLER), le::LoadI16(priv, RECORD_INDEX));
+}
+// The reading state's step once the coupler is downloading: judges the
+// module code in the record and accepts or refuses the slot.
+void JudgeModule(const ModuleType& t, std::int16_t block, unsigned char* priv, unsigned char* record);
+// The common calc before the commit (nothing while "et-err" is 1), with the
+// type's template T for its element offsets.
+template <const BlockTemplate& T>
+void RunModule(const ModuleType& t, std::int16_t block) {
+  const auto pins = BlockPins<T>::Of(block);
+  unsigned char* w = pins.PrivateWords();
+  if (w == nullptr || pins.DigitalOutput(ET_ERR) != 0) return;
+  unsigned char* record = ModuleRecordOf(w);
+  if (record == nullptr) {
+    // The coupler left the engineering without a start pass: nothing to
+    // exchange with until the next one.
+    pins.SetDigitalOutput(ET_ERR, 1);
+    pins.SetDigitalOutput(VALID, 0);
+    return;
+  }
+  const bool slotOk = pins.DigitalOutput(SLOTID) == 0;
+  pins.SetDigitalOutput(VALID, slotOk ? record[VL_SLOT_VALID] : 0);
+  const std::int16_t last = le::LoadI16(w, LAST_STATE);
+  if (last == COUPLER_RESTARTED) {
+    const int n = EntryCount(w, t.list, t.maxEntries);
+    for (int i = 0; i < n; ++i) Entry(w, t.list, i)[VL_ENTRY_SEND] = 1;
+  } else if (last == COUPLER_READING) {
+    if (record[VL_SLOT_STATE] == COUPLER_DOWNLOADING) JudgeModule(t, block, w, record);
+  } else if (slotOk && (last == COUPLER_RUNNING || (t.outputModule && last == COUPLER_DOWNLOADING))) {
+    t.exchange(block, w, record);
+  }
+  le::StoreI16(w, LAST_STATE, record[VL_SLOT_STATE]);
+}
 
 // Sets the sub-index of every entry to sub.
 void SetAllSubIndexes(unsigned char* priv, const ModuleType& t, std::uint8_t sub);
