@@ -34,8 +34,12 @@ import tempfile
 DISPLAY = ["DisplayCycle", "CopyAllLcdBands"]
 # The plant model's share.
 PLANT = ["RunPlantModel"]
-# Functions that together run every block of a cycle (each called once).
-BLOCK_RUNS = ["RunInputBlocks", "ScheduleBlocks", "RunOutputBlocks", "RunAllBlocksOnce"]
+# Functions that run blocks. The block runs' share is what the rest of the
+# cycle spends in calls into them (the compiler may inline the small ones
+# into the device cycle, so their callers are not known in advance).
+BLOCK_RUNS = ["RunInputBlocks", "RunBusBlocks", "RunSignalBlocks", "ScheduleBlocks", "RunOutputBlocks",
+              "RunAllBlocksOnce", "RunFixedPhase", "RunFixedNumbers", "RunFixedBlock", "RunBlockChain",
+              "FollowChainLinks"]
 # The chain walk: its own instructions are the walk; its callees the chain
 # blocks (FollowChainLinks walks by the links before a sound link).
 CHAIN_WALK = ["RunBlockChain", "FollowChainLinks"]
@@ -161,7 +165,7 @@ def main():
 
     display = sum(inclusive(f) for f in DISPLAY)
     plant = sum(inclusive(f) for f in PLANT)
-    block_share = sum(inclusive(f) for f in BLOCK_RUNS)
+    block_share = sum(c for (caller, callee), c in call_cost.items() if callee in BLOCK_RUNS and caller not in BLOCK_RUNS)
     chain_runs = sum(n for (caller, _), n in calls.items() if caller in CHAIN_WALK)
     fixed_runs = sum(n for (caller, _), n in calls.items() if caller in FIXED_CALLER)
     runs = chain_runs + fixed_runs
@@ -171,7 +175,7 @@ def main():
     print(f"instructions per cycle: {total / cycles:,.0f}")
     print(f"  display ({', '.join(DISPLAY)}): {display / cycles:,.0f}")
     print(f"  plant model ({', '.join(PLANT)}): {plant / cycles:,.0f}")
-    print(f"  block runs ({', '.join(BLOCK_RUNS)}): {block_share / cycles:,.0f}")
+    print(f"  block runs (calls into {', '.join(BLOCK_RUNS[:6])}, ...): {block_share / cycles:,.0f}")
     print(f"  rest of the cycle: {(total - display - plant - block_share) / cycles:,.0f}")
     print(f"block runs per cycle: {runs / cycles:,.1f} (chain {chain_runs / cycles:,.1f}, "
           f"fixed {fixed_runs / cycles:,.1f})")
