@@ -53,28 +53,39 @@ void RunFixedNumbers(const FixedPhaseNumbers& phase, std::uint16_t i) {
   for (; i < phase.count; ++i) RunFixedBlock(phase.numbers[i]);
 }
 
+// Runs steps [first, end) with the operation of the pass. Returns nullptr
+// when all ran, else the step after whose operation the steps went stale (the
+// operation relinked, placed or cleared blocks): the caller goes on by the
+// links or numbers. Inlined into both callers, whose own instructions are the
+// walk.
+[[gnu::always_inline]] inline const ChainStep* RunSteps(std::uint16_t first, std::uint16_t end, bool startPass) {
+  BlockCalcFn ChainStep::*const operationOf = startPass ? &ChainStep::init : &ChainStep::calc;
+  const ChainStep* const last = ChainSteps.step + end;
+  for (const ChainStep* step = ChainSteps.step + first; step != last; ++step) {
+    CurrentBlock = step->block;
+    CurrentInstance = step->running;
+    (step->*operationOf)();
+    if (ChainSteps.built == 0) {
+      CurrentInstance = RunningInstance{};
+      return step;
+    }
+  }
+  CurrentInstance = RunningInstance{};
+  return nullptr;
+}
+
 void RunFixedPhase(FixedPhase p) {
   const FixedPhaseNumbers& phase = FIXED_PHASE_NUMBERS[p];
   if (ChainSteps.built == 0) {
     RunFixedNumbers(phase, 0);
     return;
   }
-  BlockCalcFn ChainStep::*const operationOf = RunState == RUN_START_PASS ? &ChainStep::init : &ChainStep::calc;
-  const ChainStep* step = ChainSteps.step + ChainSteps.fixedFirst[p];
-  const ChainStep* const end = ChainSteps.step + ChainSteps.fixedFirst[p + 1];
-  for (; step != end; ++step) {
-    CurrentBlock = step->block;
-    CurrentInstance = step->running;
-    (step->*operationOf)();
-    if (ChainSteps.built == 0) {
-      CurrentInstance = RunningInstance{};
-      std::uint16_t i = 0;
-      while (i < phase.count && phase.numbers[i] != step->block) ++i;
-      RunFixedNumbers(phase, static_cast<std::uint16_t>(i + 1));
-      return;
-    }
-  }
-  CurrentInstance = RunningInstance{};
+  const ChainStep* stale =
+      RunSteps(ChainSteps.fixedFirst[p], ChainSteps.fixedFirst[p + 1], RunState == RUN_START_PASS);
+  if (stale == nullptr) return;
+  std::uint16_t i = 0;
+  while (i < phase.count && phase.numbers[i] != stale->block) ++i;
+  RunFixedNumbers(phase, static_cast<std::uint16_t>(i + 1));
 }
 }  // namespace
 
@@ -120,22 +131,11 @@ void RunBlockChain(std::uint16_t group) {
     FollowChainLinks(ChainHeads[group], MAX_BLOCK, startPass);
     return;
   }
-  BlockCalcFn ChainStep::*const operationOf = startPass ? &ChainStep::init : &ChainStep::calc;
-  const ChainStep* step = ChainSteps.step + ChainSteps.first[group];
-  const ChainStep* const end = ChainSteps.step + ChainSteps.first[group + 1];
-  for (; step != end; ++step) {
-    CurrentBlock = step->block;
-    CurrentInstance = step->running;
-    (step->*operationOf)();
-    if (ChainSteps.built == 0) {
-      // The operation relinked or replaced blocks: go on as the links now say.
-      CurrentInstance = RunningInstance{};
-      FollowChainLinks(BlockInstanceTable[step->block].next,
-                       MAX_BLOCK - static_cast<int>(step - (ChainSteps.step + ChainSteps.first[group])) - 1, startPass);
-      return;
-    }
-  }
-  CurrentInstance = RunningInstance{};
+  const ChainStep* stale = RunSteps(ChainSteps.first[group], ChainSteps.first[group + 1], startPass);
+  if (stale == nullptr) return;
+  // Go on as the links now say, with the calls left of the walk's bound.
+  const int ran = static_cast<int>(stale - (ChainSteps.step + ChainSteps.first[group])) + 1;
+  FollowChainLinks(BlockInstanceTable[stale->block].next, MAX_BLOCK - ran, startPass);
 }
 
 void ScheduleBlocks() {
