@@ -5,6 +5,7 @@
 // set s at 23 + 6 (s - 1)) and the integer parameter POpt (1250), the set
 // self-tuning works on; W Block is 1251. 1091 words.
 #include "controllers/ControllerBlock.h"
+#include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerRows.h"
 
 namespace {
@@ -63,8 +64,39 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ControllerIntConfigRow
 
 static_assert(ControllerXdpWord(9, 12, 11, 22, 58, 2, 3, KC_XDP) == 365);
 
+// What the shared controller code knows of the type; constant here, so that
+// the calc is compiled with it.
+constexpr ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
+                                               .sets = 6,
+                                               .setValues = 6,
+                                               .setWriteFirst = 0,
+                                               .floatCount = 58,
+                                               .intCount = 2,
+                                               .wBlockParam = 2,
+                                               .poptParam = 1,
+                                               .cascInput = 11,
+                                               .parNoInput = 10,
+                                               .blNoOutput = 9,
+                                               .parNoOutput = 8,
+                                               .xdpWord = 365,
+                                               .privateWords = CTL_PRIVATE_WORDS,
+                                               .adaptOff = 0,
+                                               .blockStateOff = CTL_BLOCK_STATE_OFF,
+                                               .displayOff = CTL_DISPLAY_OFF,
+                                               .displayRoom = ctl_display::kRoom,
+                                               .floatNo = SameNumbers<FP_SET1>(),
+                                               .intConfigNo = SameNumbers<KC_OCOND>(),
+                                               .dinNo = SameNumbers<DIN_OPLOCK>(),
+                                               .doutNo = SameNumbers<DOUT_XWSUP>(),
+                                               .coreTypeOf = &ContrCoreTypeOf,
+                                               .adjustToFunction = &ContrAdjustToFunction,
+                                               .refresh = &ctl_block::RefreshContrParams,
+                                               .markFloat = &ContrMarkFloat,
+                                               .tuneStepDown = &TuneStepDown,
+                                               .tuneStepUp = &TuneStepUp};
+
 void FbContrPlusInit() { ControllerBlockInit(ContrPlusLayout); }
-void FbContrPlusCalc() { ControllerBlockCalc(ContrPlusLayout); }
+void FbContrPlusCalc() { ctl_block::ControllerBlockCalc<Template, ContrPlusLayout>(); }
 std::uint8_t FbContrPlusPara(ParamRequest* request, std::uint16_t* out) {
   return ControllerBlockPara(ContrPlusLayout, request, out);
 }
