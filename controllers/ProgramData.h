@@ -78,6 +78,7 @@ struct ProgramDataLink {
   unsigned char* p = nullptr;
   std::int16_t block = 0;
   int type = 0;
+  BlockView view{};  // resolved once by Open: segment reads go through it
 
   static ProgramDataLink Open(std::int32_t block);
   explicit operator bool() const { return p != nullptr; }

@@ -96,8 +96,15 @@ void ProgramGeneratorInit(const ProgramKind& k, std::int16_t block) {
 }
 
 void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block) {
-  Gen g(k, block);
-  if (g.priv == nullptr || ProgramKindOf(block) != &k) return;
+  ProgramGeneratorCalc(k, block, ViewOfBlock(block));
+}
+
+void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block, const BlockView& view) {
+  Gen g(k, block, view);
+  // What ProgramKindOf asks, on the view at hand.
+  if (g.priv == nullptr || block < 1 || block > MAX_BLOCK || le::LoadU16(view.inst, 4) != k.type ||
+      2 * view.layout->privateCount < static_cast<std::uint32_t>(k.priv.size))
+    return;
   g.LoadVars();
   if (g.v.currentRef == 0) return;  // not initialised
   g.LoadWork(g.v.doneIndex);
