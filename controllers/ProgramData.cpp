@@ -12,15 +12,15 @@
 ProgramDataLink ProgramDataLink::Open(std::int32_t block) {
   ProgramDataLink l;
   if (block < 1 || block > MAX_BLOCK) return l;
-  const BlockView v = ViewOfBlock(static_cast<std::int16_t>(block));
-  if (!v.Exists()) return l;
-  const int t = le::LoadU16(v.inst, 4);
+  const int t = BlockTypeOf(static_cast<std::int16_t>(block));
   if (!IsProgramDataType(t)) return l;
-  if (2u * v.layout->privateCount < (t == DPROGD_TYPE ? prog_link::kShortBytes : prog_link::kLongBytes)) return l;
-  l.p = v.inst + v.layout->privateWords;
+  unsigned char* w = nullptr;
+  std::uint16_t count = 0;
+  if (!GetPrivateWords(static_cast<std::int16_t>(block), &w, &count)) return l;
+  if (2u * count < (t == DPROGD_TYPE ? prog_link::kShortBytes : prog_link::kLongBytes)) return l;
+  l.p = w;
   l.block = static_cast<std::int16_t>(block);
   l.type = t;
-  l.view = v;
   return l;
 }
 
@@ -35,7 +35,7 @@ std::uint16_t ProgramDataLink::ChainEnd() const { return le::LoadU16(p, prog_lin
 std::uint16_t ProgramDataLink::Visited() const { return le::LoadU16(p, prog_link::kVisited); }
 void ProgramDataLink::SetVisited(std::uint16_t v) const { le::StoreU16(p, prog_link::kVisited, v); }
 std::int16_t ProgramDataLink::NextBlock() const {
-  if (type == DPROGD_TYPE) return fconv::SatToInt16(view.AnalogInput(1));
+  if (type == DPROGD_TYPE) return fconv::SatToInt16(ReadAnalogInput(block, 1));
   return le::LoadI16(p, prog_link::kNextBlock);
 }
 float ProgramDataLink::StartValue() const {
@@ -44,11 +44,11 @@ float ProgramDataLink::StartValue() const {
 void ProgramDataLink::SetStartValue(float v) const {
   if (type == APRGD2_TYPE) le::StoreF32(p, prog_link::kStartValue, v);
 }
-float ProgramDataLink::Time(int i) const { return view.FloatParam(static_cast<std::uint8_t>(2 * i + 1)); }
-float ProgramDataLink::Value(int i) const { return view.FloatParam(static_cast<std::uint8_t>(2 * i + 2)); }
+float ProgramDataLink::Time(int i) const { return GetFloatParam(block, static_cast<std::uint8_t>(2 * i + 1)); }
+float ProgramDataLink::Value(int i) const { return GetFloatParam(block, static_cast<std::uint8_t>(2 * i + 2)); }
 int ProgramDataLink::SegmentType(int i) const {
   if (type != APRGD2_TYPE) return 0;
-  return NearestInRow(view.IntParam(static_cast<std::uint8_t>(i + 1)), 0, 7);
+  return NearestInRow(GetIntParam(block, static_cast<std::uint8_t>(i + 1)), 0, 7);
 }
 
 std::int16_t ProgramBlockFromValue(float value, int typeA, int typeB) {
@@ -143,11 +143,11 @@ void Aprgd2Derive(std::int16_t block) { DeriveSums(block, true); }
 
 // ---- calc and para ------------------------------------------------------------------
 
-void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t)) {
+void ProgDataCalc(std::int16_t block, const BlockView& view, void (*derive)(std::int16_t)) {
   const ProgramDataLink self = ProgramDataLink::Open(block);
   if (!self) return;
-  SetAnalogOutput(block, 1, static_cast<float>(block));
-  const float in = ReadAnalogInput(block, 1);
+  view.SetAnalogOutput(1, static_cast<float>(block));
+  const float in = view.AnalogInput(1);
   if (self.type != DPROGD_TYPE) le::StoreI16(self.p, prog_link::kNextBlock, fconv::SatToInt16(in));
   if (self.EndInBlock() == 0) {
     const ProgramDataLink f = ProgramDataLink::Open(fconv::TruncToInt32(in));
