@@ -135,7 +135,14 @@ void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block, const BlockV
   if (n == 0) {
     g.w.status = 1;
   } else if (g.w.startDelay < 1) {
-    if (g.w.status == 1 || g.w.dataBlock == 0 || !g.Current()) {
+    // The current block's link, opened again only after it was replaced.
+    ProgramDataLink cur;
+    bool replace = g.w.status == 1 || g.w.dataBlock == 0;
+    if (!replace) {
+      cur = g.Current();
+      replace = !cur;
+    }
+    if (replace) {
       g.w.dataBlock = n;
       // A chain that became usable again is counted anew.
       if (g.w.status == 1) {
@@ -144,8 +151,8 @@ void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block, const BlockV
         g.w.status = 0;
         g.w.status = ProgramWalk(g, g.w.lastSegment, g.w.netTotal, n);
       }
+      cur = g.Current();
     }
-    const ProgramDataLink cur = g.Current();
     if (cur && cur.Changed())
       g.w.status = DataChanged(g);
     else
