@@ -51,34 +51,17 @@ static_assert(ControllerXdpWord(8, 12, 10, 22, 28, 1, 3, KC_XDP) == 239);
 
 // What the shared controller code knows of the type; constant here, so that
 // the calc is compiled with it.
-constexpr ControllerTypeLayout ContrLayout{.type = CONTR_TYPE,
-                                           .sets = 1,
-                                           .setValues = 6,
-                                           .setWriteFirst = 0,
-                                           .floatCount = 28,
-                                           .intCount = 1,
-                                           .wBlockParam = 1,
-                                           .poptParam = 0,
-                                           .cascInput = 10,
-                                           .parNoInput = 0,
-                                           .blNoOutput = 8,
-                                           .parNoOutput = 0,
-                                           .xdpWord = 239,
-                                           .privateWords = CTL_PRIVATE_WORDS,
-                                           .adaptOff = 0,
-                                           .blockStateOff = CTL_BLOCK_STATE_OFF,
-                                           .displayOff = CTL_DISPLAY_OFF,
-                                           .displayRoom = ctl_display::kRoom,
-                                           .floatNo = SameNumbers<FP_SET1>(),
-                                           .intConfigNo = SameNumbers<KC_OCOND>(),
-                                           .dinNo = SameNumbers<DIN_OPLOCK>(),
-                                           .doutNo = SameNumbers<DOUT_XWSUP>(),
-                                           .coreTypeOf = &ContrCoreTypeOf,
-                                           .adjustToFunction = &ContrAdjustToFunction,
-                                           .refresh = &ctl_block::RefreshContrParams,
-                                           .markFloat = &ContrMarkFloat,
-                                           .tuneStepDown = &TuneStepDown,
-                                           .tuneStepUp = &TuneStepUp};
+constexpr ControllerTypeLayout ContrLayout = ctl_block::ContrFamilyLayout({.type = CONTR_TYPE,
+                                                                           .sets = 1,
+                                                                           .floatCount = Template.F,
+                                                                           .intCount = Template.P,
+                                                                           .wBlockParam = 1,
+                                                                           .poptParam = 0,
+                                                                           .cascInput = 10,
+                                                                           .parNoInput = 0,
+                                                                           .blNoOutput = 8,
+                                                                           .parNoOutput = 0,
+                                                                           .xdpWord = 239});
 
 void FbContrInit() { ControllerBlockInit(ContrLayout); }
 void FbContrCalc() { ctl_block::ControllerBlockCalc<Template, ContrLayout>(); }

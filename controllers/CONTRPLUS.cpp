@@ -66,34 +66,17 @@ static_assert(ControllerXdpWord(9, 12, 11, 22, 58, 2, 3, KC_XDP) == 365);
 
 // What the shared controller code knows of the type; constant here, so that
 // the calc is compiled with it.
-constexpr ControllerTypeLayout ContrPlusLayout{.type = CONTR_PLUS_TYPE,
-                                               .sets = 6,
-                                               .setValues = 6,
-                                               .setWriteFirst = 0,
-                                               .floatCount = 58,
-                                               .intCount = 2,
-                                               .wBlockParam = 2,
-                                               .poptParam = 1,
-                                               .cascInput = 11,
-                                               .parNoInput = 10,
-                                               .blNoOutput = 9,
-                                               .parNoOutput = 8,
-                                               .xdpWord = 365,
-                                               .privateWords = CTL_PRIVATE_WORDS,
-                                               .adaptOff = 0,
-                                               .blockStateOff = CTL_BLOCK_STATE_OFF,
-                                               .displayOff = CTL_DISPLAY_OFF,
-                                               .displayRoom = ctl_display::kRoom,
-                                               .floatNo = SameNumbers<FP_SET1>(),
-                                               .intConfigNo = SameNumbers<KC_OCOND>(),
-                                               .dinNo = SameNumbers<DIN_OPLOCK>(),
-                                               .doutNo = SameNumbers<DOUT_XWSUP>(),
-                                               .coreTypeOf = &ContrCoreTypeOf,
-                                               .adjustToFunction = &ContrAdjustToFunction,
-                                               .refresh = &ctl_block::RefreshContrParams,
-                                               .markFloat = &ContrMarkFloat,
-                                               .tuneStepDown = &TuneStepDown,
-                                               .tuneStepUp = &TuneStepUp};
+constexpr ControllerTypeLayout ContrPlusLayout = ctl_block::ContrFamilyLayout({.type = CONTR_PLUS_TYPE,
+                                                                               .sets = 6,
+                                                                               .floatCount = Template.F,
+                                                                               .intCount = Template.P,
+                                                                               .wBlockParam = 2,
+                                                                               .poptParam = 1,
+                                                                               .cascInput = 11,
+                                                                               .parNoInput = 10,
+                                                                               .blNoOutput = 9,
+                                                                               .parNoOutput = 8,
+                                                                               .xdpWord = 365});
 
 void FbContrPlusInit() { ControllerBlockInit(ContrPlusLayout); }
 void FbContrPlusCalc() { ctl_block::ControllerBlockCalc<Template, ContrPlusLayout>(); }

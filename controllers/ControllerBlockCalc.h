@@ -15,6 +15,43 @@
 
 namespace ctl_block {
 
+// CONTR and CONTR+ differ only in their counts and element numbers.
+struct ContrFamilyShape {
+  std::int16_t type;
+  std::uint8_t sets, floatCount, intCount, wBlockParam, poptParam, cascInput, parNoInput, blNoOutput, parNoOutput;
+  std::uint16_t xdpWord;
+};
+constexpr ControllerTypeLayout ContrFamilyLayout(const ContrFamilyShape& s) {
+  return ControllerTypeLayout{.type = s.type,
+                              .sets = s.sets,
+                              .setValues = 6,
+                              .setWriteFirst = 0,
+                              .floatCount = s.floatCount,
+                              .intCount = s.intCount,
+                              .wBlockParam = s.wBlockParam,
+                              .poptParam = s.poptParam,
+                              .cascInput = s.cascInput,
+                              .parNoInput = s.parNoInput,
+                              .blNoOutput = s.blNoOutput,
+                              .parNoOutput = s.parNoOutput,
+                              .xdpWord = s.xdpWord,
+                              .privateWords = CTL_PRIVATE_WORDS,
+                              .adaptOff = 0,
+                              .blockStateOff = CTL_BLOCK_STATE_OFF,
+                              .displayOff = CTL_DISPLAY_OFF,
+                              .displayRoom = ctl_display::kRoom,
+                              .floatNo = SameNumbers<FP_SET1>(),
+                              .intConfigNo = SameNumbers<KC_OCOND>(),
+                              .dinNo = SameNumbers<DIN_OPLOCK>(),
+                              .doutNo = SameNumbers<DOUT_XWSUP>(),
+                              .coreTypeOf = &ContrCoreTypeOf,
+                              .adjustToFunction = &ContrAdjustToFunction,
+                              .refresh = &RefreshContrParams,
+                              .markFloat = &ContrMarkFloat,
+                              .tuneStepDown = &TuneStepDown,
+                              .tuneStepUp = &TuneStepUp};
+}
+
 // The named elements (CONTR's numbering) of one controller type through its
 // pins: the same reads and writes as Ctl's accessors, with the numbers and
 // offsets resolved at compile time.
