@@ -4,6 +4,7 @@
 // and 10 integer parameters, one text; 13 private words (ProgramDataLink).
 // Block numbers 100..450.
 #include "controllers/ProgramData.h"
+#include "runtime/engine/BlockPins.h"
 
 namespace {
 constexpr std::int16_t IntDefaults[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -25,7 +26,10 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbAprgd2Init() { Aprgd2Derive(CurrentBlock); }
-void FbAprgd2Calc() { ProgDataCalc(CurrentBlock, Aprgd2Derive); }
+void FbAprgd2Calc() {
+  const std::int16_t b = CurrentBlock;
+  ProgDataCalc(b, BlockPins<Template>::Of(b).View(), Aprgd2Derive);
+}
 std::uint8_t FbAprgd2Para(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APRGD2_TYPE, request, out); }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "controllers/ProgramGenerator.h"
 
 #include "blocks/BlockSupport.h"
+#include "runtime/engine/BlockPins.h"
 
 namespace {
 constexpr float FloatDefaults[3] = {0.0f, -29999.0f, 999999.0f};
@@ -164,7 +165,10 @@ static_assert(504 + 2 * PROGRAM_LIST_SLOTS == 706 && 708 + 4 == 712);
 static_assert(712 <= 2 * 373, "APROG private layout fits its 373 words");
 
 void FbAprogInit() { ProgramGeneratorInit(AprogKind, CurrentBlock); }
-void FbAprogCalc() { ProgramGeneratorCalc(AprogKind, CurrentBlock); }
+void FbAprogCalc() {
+  const std::int16_t b = CurrentBlock;
+  ProgramGeneratorCalc(AprogKind, b, BlockPins<Template>::Of(b).View());
+}
 std::uint8_t FbAprogPara(ParamRequest* request, std::uint16_t* out) {
   return ProgramGeneratorPara(AprogKind, request, out);
 }

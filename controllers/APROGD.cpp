@@ -3,6 +3,7 @@
 // ("DBlock"), 20 float parameters, one text; 13 private words
 // (ProgramDataLink). Block numbers 100..450.
 #include "controllers/ProgramData.h"
+#include "runtime/engine/BlockPins.h"
 
 namespace {
 constexpr char Texts[] = "APROGD          ";
@@ -18,7 +19,10 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbAprogdInit() { ProgDataDerive(CurrentBlock); }
-void FbAprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+void FbAprogdCalc() {
+  const std::int16_t b = CurrentBlock;
+  ProgDataCalc(b, BlockPins<Template>::Of(b).View(), ProgDataDerive);
+}
 std::uint8_t FbAprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(APROGD_TYPE, request, out); }
 
 namespace {

@@ -7,6 +7,7 @@
 // 3 float and 13 integer configuration values, 2 texts; 21 persistent words
 // (ControllerRetained) and 668 private words. Block numbers 100..450.
 #include "controllers/ControllerBlock.h"
+#include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerRows.h"
 
 namespace {
@@ -48,8 +49,22 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ControllerIntConfigRow
 
 static_assert(ControllerXdpWord(8, 12, 10, 22, 28, 1, 3, KC_XDP) == 239);
 
+// What the shared controller code knows of the type; constant here, so that
+// the calc is compiled with it.
+constexpr ControllerTypeLayout ContrLayout = ctl_block::ContrFamilyLayout({.type = CONTR_TYPE,
+                                                                           .sets = 1,
+                                                                           .floatCount = Template.F,
+                                                                           .intCount = Template.P,
+                                                                           .wBlockParam = 1,
+                                                                           .poptParam = 0,
+                                                                           .cascInput = 10,
+                                                                           .parNoInput = 0,
+                                                                           .blNoOutput = 8,
+                                                                           .parNoOutput = 0,
+                                                                           .xdpWord = 239});
+
 void FbContrInit() { ControllerBlockInit(ContrLayout); }
-void FbContrCalc() { ControllerBlockCalc(ContrLayout); }
+void FbContrCalc() { ctl_block::ControllerBlockCalc<Template, ContrLayout>(); }
 std::uint8_t FbContrPara(ParamRequest* request, std::uint16_t* out) {
   return ControllerBlockPara(ContrLayout, request, out);
 }

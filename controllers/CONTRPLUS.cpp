@@ -5,6 +5,7 @@
 // set s at 23 + 6 (s - 1)) and the integer parameter POpt (1250), the set
 // self-tuning works on; W Block is 1251. 1091 words.
 #include "controllers/ControllerBlock.h"
+#include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerRows.h"
 
 namespace {
@@ -63,8 +64,22 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ControllerIntConfigRow
 
 static_assert(ControllerXdpWord(9, 12, 11, 22, 58, 2, 3, KC_XDP) == 365);
 
+// What the shared controller code knows of the type; constant here, so that
+// the calc is compiled with it.
+constexpr ControllerTypeLayout ContrPlusLayout = ctl_block::ContrFamilyLayout({.type = CONTR_PLUS_TYPE,
+                                                                               .sets = 6,
+                                                                               .floatCount = Template.F,
+                                                                               .intCount = Template.P,
+                                                                               .wBlockParam = 2,
+                                                                               .poptParam = 1,
+                                                                               .cascInput = 11,
+                                                                               .parNoInput = 10,
+                                                                               .blNoOutput = 9,
+                                                                               .parNoOutput = 8,
+                                                                               .xdpWord = 365});
+
 void FbContrPlusInit() { ControllerBlockInit(ContrPlusLayout); }
-void FbContrPlusCalc() { ControllerBlockCalc(ContrPlusLayout); }
+void FbContrPlusCalc() { ctl_block::ControllerBlockCalc<Template, ContrPlusLayout>(); }
 std::uint8_t FbContrPlusPara(ParamRequest* request, std::uint16_t* out) {
   return ControllerBlockPara(ContrPlusLayout, request, out);
 }

@@ -277,7 +277,6 @@ bool ControllerStatusBytes(std::int16_t block, std::uint8_t bytes[5]);
 
 // Shared implementation used by the type files.
 void ControllerBlockInit(const ControllerTypeLayout& layout);
-void ControllerBlockCalc(const ControllerTypeLayout& layout);
 std::uint8_t ControllerBlockPara(const ControllerTypeLayout& layout, ParamRequest* request, std::uint16_t* out);
 void ControllerConfigureBlock(std::int16_t block);
 void ControllerRefreshBlockParams(std::int16_t block);

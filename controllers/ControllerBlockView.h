@@ -49,8 +49,9 @@ struct Ctl {
 
   // The block is resolved once: its view gives the row, the private and
   // persistent words and the area offsets.
-  bool Open(std::int16_t b) {
-    const BlockView v = ViewOfBlock(b);
+  bool Open(std::int16_t b) { return Open(b, ViewOfBlock(b)); }
+  // The same with the block's view at hand (a calc has it from its pins).
+  bool Open(std::int16_t b, const BlockView& v) {
     if (!v.Exists()) return false;
     const int type = b == 0 ? 0 : le::LoadU16(v.inst, 4);
     const ControllerTypeLayout* layout = ControllerLayoutOf(type);
@@ -244,6 +245,8 @@ inline bool CFuncIn(std::int16_t cfunc, std::initializer_list<int> list) {
   return false;
 }
 
+// CONTR's and CONTR+'s active parameters into the core's working copy.
+void RefreshContrParams(Ctl& c);
 // A float parameter below minimum is raised, active and staged.
 void RaiseToAtLeast(Ctl& c, int n, float minimum);
 // Tpuls raised to the sampling time and the parameters all controller types

@@ -9,6 +9,7 @@
 // "FKey"; one text; 346 private words laid out as ProgramGenerator.h says.
 // Block numbers 100..450.
 #include "controllers/ProgramGenerator.h"
+#include "runtime/engine/BlockPins.h"
 
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/SystemBlock.h"
@@ -166,7 +167,10 @@ static_assert(464 + 2 * PROGRAM_LIST_SLOTS == 666 && 666 + 2 == 668);
 static_assert(668 <= 2 * 346, "DPROG private layout fits its 346 words");
 
 void FbDprogInit() { ProgramGeneratorInit(DprogKind, CurrentBlock); }
-void FbDprogCalc() { ProgramGeneratorCalc(DprogKind, CurrentBlock); }
+void FbDprogCalc() {
+  const std::int16_t b = CurrentBlock;
+  ProgramGeneratorCalc(DprogKind, b, BlockPins<Template>::Of(b).View());
+}
 std::uint8_t FbDprogPara(ParamRequest* request, std::uint16_t* out) {
   return ProgramGeneratorPara(DprogKind, request, out);
 }

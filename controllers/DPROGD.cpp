@@ -4,6 +4,7 @@
 // fields of ProgramDataLink: the follower is read from the input). Block
 // numbers 100..450.
 #include "controllers/ProgramData.h"
+#include "runtime/engine/BlockPins.h"
 
 namespace {
 constexpr char Texts[] = "DPROGD          ";
@@ -19,7 +20,10 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbDprogdInit() { ProgDataDerive(CurrentBlock); }
-void FbDprogdCalc() { ProgDataCalc(CurrentBlock, ProgDataDerive); }
+void FbDprogdCalc() {
+  const std::int16_t b = CurrentBlock;
+  ProgDataCalc(b, BlockPins<Template>::Of(b).View(), ProgDataDerive);
+}
 std::uint8_t FbDprogdPara(ParamRequest* request, std::uint16_t* out) { return ProgDataPara(DPROGD_TYPE, request, out); }
 
 namespace {

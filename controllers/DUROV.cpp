@@ -13,6 +13,7 @@
 // the adaptation (DurovAdapt.h) replaces the core's parameter sets,
 // self-tuning and PID elements.
 #include "controllers/ControllerBlock.h"
+#include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerBlockView.h"
 #include "controllers/ControllerRows.h"
 
@@ -187,7 +188,7 @@ std::uint8_t DurovCoreTypeOf(std::int16_t cfunc) {
   return static_cast<std::uint8_t>(t);
 }
 
-const ControllerTypeLayout DurovLayout{
+constexpr ControllerTypeLayout DurovLayout{
     .type = DUROV_TYPE,
     .sets = 1,
     .setValues = CONTROLLER_SET_VALUES,
@@ -218,7 +219,7 @@ const ControllerTypeLayout DurovLayout{
     .tuneStepUp = &DurovTuneStepUp};
 
 void FbDurovInit() { ControllerBlockInit(DurovLayout); }
-void FbDurovCalc() { ControllerBlockCalc(DurovLayout); }
+void FbDurovCalc() { ControllerBlockCalc<Template, DurovLayout>(); }
 std::uint8_t FbDurovPara(ParamRequest* request, std::uint16_t* out) {
   return ControllerBlockPara(DurovLayout, request, out);
 }

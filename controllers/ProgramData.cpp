@@ -143,11 +143,11 @@ void Aprgd2Derive(std::int16_t block) { DeriveSums(block, true); }
 
 // ---- calc and para ------------------------------------------------------------------
 
-void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t)) {
+void ProgDataCalc(std::int16_t block, const BlockView& view, void (*derive)(std::int16_t)) {
   const ProgramDataLink self = ProgramDataLink::Open(block);
   if (!self) return;
-  SetAnalogOutput(block, 1, static_cast<float>(block));
-  const float in = ReadAnalogInput(block, 1);
+  view.SetAnalogOutput(1, static_cast<float>(block));
+  const float in = view.AnalogInput(1);
   if (self.type != DPROGD_TYPE) le::StoreI16(self.p, prog_link::kNextBlock, fconv::SatToInt16(in));
   if (self.EndInBlock() == 0) {
     const ProgramDataLink f = ProgramDataLink::Open(fconv::TruncToInt32(in));

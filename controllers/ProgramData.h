@@ -136,7 +136,8 @@ void ProgDataDerive(std::int16_t block);
 void Aprgd2Derive(std::int16_t block);
 
 // The calc, init and para every data block type shares.
-void ProgDataCalc(std::int16_t block, void (*derive)(std::int16_t));
+// The calc of a data block type, on the block's view (from the type's pins).
+void ProgDataCalc(std::int16_t block, const BlockView& view, void (*derive)(std::int16_t));
 std::uint8_t ProgDataPara(int type, ParamRequest* request, std::uint16_t* out);
 
 // The template of a data block ("texts" its name): one analog input and

@@ -96,8 +96,15 @@ void ProgramGeneratorInit(const ProgramKind& k, std::int16_t block) {
 }
 
 void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block) {
-  Gen g(k, block);
-  if (g.priv == nullptr || ProgramKindOf(block) != &k) return;
+  ProgramGeneratorCalc(k, block, ViewOfBlock(block));
+}
+
+void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block, const BlockView& view) {
+  Gen g(k, block, view);
+  // What ProgramKindOf asks, on the view at hand.
+  if (g.priv == nullptr || block < 1 || block > MAX_BLOCK || le::LoadU16(view.inst, 4) != k.type ||
+      2 * view.layout->privateCount < static_cast<std::uint32_t>(k.priv.size))
+    return;
   g.LoadVars();
   if (g.v.currentRef == 0) return;  // not initialised
   g.LoadWork(g.v.doneIndex);
@@ -128,7 +135,14 @@ void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block) {
   if (n == 0) {
     g.w.status = 1;
   } else if (g.w.startDelay < 1) {
-    if (g.w.status == 1 || g.w.dataBlock == 0 || !g.Current()) {
+    // The current block's link, opened again only after it was replaced.
+    ProgramDataLink cur;
+    bool replace = g.w.status == 1 || g.w.dataBlock == 0;
+    if (!replace) {
+      cur = g.Current();
+      replace = !cur;
+    }
+    if (replace) {
       g.w.dataBlock = n;
       // A chain that became usable again is counted anew.
       if (g.w.status == 1) {
@@ -137,8 +151,8 @@ void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block) {
         g.w.status = 0;
         g.w.status = ProgramWalk(g, g.w.lastSegment, g.w.netTotal, n);
       }
+      cur = g.Current();
     }
-    const ProgramDataLink cur = g.Current();
     if (cur && cur.Changed())
       g.w.status = DataChanged(g);
     else

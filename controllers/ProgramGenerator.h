@@ -124,6 +124,8 @@ const ProgramKind* ProgramKindOf(std::int32_t block);
 // Operations of the two types.
 void ProgramGeneratorInit(const ProgramKind& k, std::int16_t block);
 void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block);
+// The same with the block's view at hand (the type's calc takes it from its pins).
+void ProgramGeneratorCalc(const ProgramKind& k, std::int16_t block, const BlockView& view);
 std::uint8_t ProgramGeneratorPara(const ProgramKind& k, ParamRequest* request, std::uint16_t* out);
 // Page ranges and hidden flags after init and every take-over.
 void ProgramGeneratorDerive(std::int16_t block);

@@ -174,20 +174,25 @@ void PageFill(Gen& g) {
   r.Value().SetValue(g.k.analog ? g.Ao(g.k.aoWp) : g.w.value);
   r.Value().SetLocked(manual ? 0 : 1);
   if (g.k.analog) {
-    r.Value().SetMinimum(g.W0());
-    r.Value().SetMaximum(g.W100());
-    r.Value().SetDecimals(Decimals(g));
-    le::StoreF32(p, program_page::kLimitLow, g.W0());
-    le::StoreF32(p, program_page::kLimitHigh, g.W100());
-    le::StoreU16(p, program_page::kDecimals, Decimals(g));
+    // Read once: the record lies in the private words, apart from them.
+    const float w0 = g.W0(), w100 = g.W100();
+    const std::uint8_t decimals = Decimals(g);
+    r.Value().SetMinimum(w0);
+    r.Value().SetMaximum(w100);
+    r.Value().SetDecimals(decimals);
+    le::StoreF32(p, program_page::kLimitLow, w0);
+    le::StoreF32(p, program_page::kLimitHigh, w100);
+    le::StoreU16(p, program_page::kDecimals, decimals);
   }
   const bool manualBlocked = !g.DiWired(g.k.diManfree) || g.Di(g.k.diManfree) == 0;
   le::StoreU8(p, program_page::kManualBlocked, manualBlocked ? 1 : 0);
   // The shown generator's value and manual state.
   const std::int16_t shown = ShownBlock(g);
-  ProgramPageRecord sr{PrivateWordBytes(shown)};
-  const ProgramKind* sk = ProgramKindOf(shown);
   const bool own = shown == g.block;
+  // The calc runs only on a live generator of its kind: its own record and
+  // kind need no lookup.
+  ProgramPageRecord sr{own ? g.priv : PrivateWordBytes(shown)};
+  const ProgramKind* sk = own ? &g.k : ProgramKindOf(shown);
   const ProgramPageRecord& src = own ? r : sr;
   r.ShownValue().SetValue(src.Value().Value());
   r.ShownValue().SetLocked(src.Value().Locked());

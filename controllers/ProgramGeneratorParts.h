@@ -67,15 +67,20 @@ inline void StoreField(unsigned char* base, int off, const T& v) {
 }
 static_assert(sizeof(float) == 4 && sizeof(std::uint16_t) == 2, "little-endian memcpy fields");
 
-// One generator during one operation.
+// One generator during one operation. Its view is resolved once: every
+// element access goes through it instead of looking the block up again.
 struct Gen {
   const ProgramKind& k;
   std::int16_t block;
+  BlockView view;
   unsigned char* priv;
   Work w;
   Vars v;
 
-  Gen(const ProgramKind& kind, std::int16_t b) : k(kind), block(b), priv(PrivateWordBytes(b)) {}
+  Gen(const ProgramKind& kind, std::int16_t b) : Gen(kind, b, ViewOfBlock(b)) {}
+  // With the block's view at hand (a calc has it from its pins).
+  Gen(const ProgramKind& kind, std::int16_t b, const BlockView& bv)
+      : k(kind), block(b), view(bv), priv(b == 0 ? PrivateWordBytes(b) : bv.PrivateWords()) {}
 
   unsigned char* Record(int index) const { return priv + k.priv.record0 + index * k.work.size; }
   ProgramPageRecord Page() const { return {priv}; }
@@ -177,26 +182,26 @@ struct Gen {
   }
 
   // ---- elements ----
-  float Ai(std::uint8_t n) const { return n ? ReadAnalogInput(block, n) : 0.0f; }
-  bool AiWired(std::uint8_t n) const { return n && AnalogInputConnected(block, n); }
-  std::uint16_t Di(std::uint8_t n) const { return n ? (ReadDigitalInput(block, n) ? 1 : 0) : 0; }
-  bool DiWired(std::uint8_t n) const { return n && DigitalInputConnected(block, n); }
+  float Ai(std::uint8_t n) const { return n ? view.AnalogInput(n) : 0.0f; }
+  bool AiWired(std::uint8_t n) const { return n && view.AnalogSlotCell(n) != UnconnectedAnalog; }
+  std::uint16_t Di(std::uint8_t n) const { return n ? (view.DigitalInput(n) ? 1 : 0) : 0; }
+  bool DiWired(std::uint8_t n) const { return n && view.DigitalSlotCell(n) != UnconnectedDigital; }
   // A process value for the search: "XVal" wired and a number.
   bool XValGiven() const { return AiWired(k.aiXVal) && !std::isnan(Ai(k.aiXVal)); }
-  float Ao(std::uint8_t n) const { return n ? GetAnalogOutput(block, n) : 0.0f; }
+  float Ao(std::uint8_t n) const { return n ? view.AnalogOutput(n) : 0.0f; }
   void SetAo(std::uint8_t n, float x) const {
-    if (n) SetAnalogOutput(block, n, x);
+    if (n) view.SetAnalogOutput(n, x);
   }
-  std::uint16_t Do(std::uint8_t n) const { return n ? GetDigitalOutput(block, n) : 0; }
+  std::uint16_t Do(std::uint8_t n) const { return n ? view.DigitalOutput(n) : 0; }
   void SetDo(std::uint8_t n, std::uint16_t x) const {
-    if (n) SetDigitalOutput(block, n, x);
+    if (n) view.SetDigitalOutput(n, x);
   }
-  float Fp(std::uint8_t n) const { return n ? GetFloatParam(block, n) : 0.0f; }
+  float Fp(std::uint8_t n) const { return n ? view.FloatParam(n) : 0.0f; }
   std::int16_t Ip(std::uint8_t n, std::int16_t lo, std::int16_t hi) const {
-    return n ? NearestInRow(GetIntParam(block, n), lo, hi) : lo;
+    return n ? NearestInRow(view.IntParam(n), lo, hi) : lo;
   }
   std::int16_t Cfg(std::uint8_t n, std::int16_t lo, std::int16_t hi) const {
-    return NearestInRow(GetIntConfig(block, n), lo, hi);
+    return NearestInRow(view.IntConfig(n), lo, hi);
   }
   std::int16_t PwrUp() const { return Cfg(1, 0, 2); }
   std::int16_t PEnd() const { return Cfg(2, 0, 2); }

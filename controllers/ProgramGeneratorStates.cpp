@@ -229,6 +229,7 @@ void CollectLinks(Gen& g) {
 // else the block itself.
 std::int16_t ShownBlock(const Gen& g) {
   const std::int16_t s = le::LoadI16(g.priv, program_page::kShownBlock);
+  if (s == g.block) return s;  // either way the block itself
   return (s >= 100 && s <= MAX_BLOCK && ProgramKindOf(s)) ? s : g.block;
 }
 
