@@ -57,6 +57,10 @@ float ScalOutput(double base, double exponent) {
     if (std::modf(exponent, &whole) != 0.0) return 0.0f;
   }
   if (exponent < 0.0 && base > -BASE_EPSILON && base < BASE_EPSILON) return OverflowValue;
+  // An exponent of 1 (the default) gives the base back: pow returns it exactly
+  // (its error stays below one unit in the last place, and the result is
+  // representable), so the library call is left out.
+  if (exponent == 1.0) return ClampToOverflow(base);
   return ClampToOverflow(std::pow(base, exponent));
 }
 }  // namespace
