@@ -1,6 +1,7 @@
 #include "runtime/display/DisplayLayouts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -237,9 +238,78 @@ LayoutState& S() { return Display.layout; }
 
 bool IsDark(int level) { return level == 1 || level == 3; }
 
-// Draws one field (or one cell of a field) as steps b..i of the redraw.
+bool Inside(const LcdRect& inner, const LcdRect& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+void Include(LcdRect& region, const LcdRect& r) {
+  region.left = std::min(region.left, r.left);
+  region.top = std::min(region.top, r.top);
+  region.right = std::max(region.right, r.right);
+  region.bottom = std::max(region.bottom, r.bottom);
+}
+
+// Whether painting p gives the same pixels whatever the frame buffer held,
+// so that a paint still intact need not be made again; region gets the
+// pixels it covers. It does when the text lies inside a fill: the fills set
+// every pixel they cover, and text drawn by exclusive-or outside them (a
+// text wider or taller than its field) would flip what it finds there.
+bool RepeatablePaint(const FieldPaint& p, LcdRect& region) {
+  constexpr LcdRect kNone{LCD_WIDTH, LCD_HEIGHT, -1, -1};
+  region = kNone;
+  LcdRect background{}, bar{};
+  const bool hasBackground = ClipLcdRect(p.x, p.y, p.w, p.h, background);
+  if (hasBackground) Include(region, background);
+  std::int16_t x = p.x, y = p.y;
+  for (int k = 0; k < p.repeat; ++k) {
+    x = static_cast<std::int16_t>(x + p.dx);
+    y = static_cast<std::int16_t>(y + p.dy);
+    LcdRect copy{};
+    if (ClipLcdRect(x, y, p.w, p.h, copy)) Include(region, copy);
+  }
+  const bool hasBar = p.barFill != 0 && ClipLcdRect(p.barX, p.barY, p.barW, p.barH, bar);
+  if (hasBar) Include(region, bar);
+  if (p.text[0] == 0) return true;
+  const DisplayFont* font = GetDisplayFont(p.font);
+  if (font == nullptr) return true;  // draws no text
+  // The columns and rows of the text that hold ink.
+  LcdRect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  std::int64_t column = p.textX;
+  for (const unsigned char* c = p.text; *c != 0; ++c) {
+    const int g = GlyphOfCode(*font, *c);
+    for (int k = 0; k < font->widths[g]; ++k, ++column) {
+      const std::uint32_t word = font->columns[font->columnStart[g] + k];
+      if (word == 0) continue;
+      ink.left = static_cast<int>(std::min<std::int64_t>(ink.left, column));
+      ink.right = static_cast<int>(std::max<std::int64_t>(ink.right, column));
+      ink.top = std::min(ink.top, p.textY + std::countr_zero(word));
+      ink.bottom = std::max(ink.bottom, p.textY + 31 - std::countl_zero(word));
+    }
+  }
+  if (ink.left > ink.right) return true;  // no ink
+  return (hasBackground && Inside(ink, background)) || (hasBar && Inside(ink, bar));
+}
+
+// Makes the fills and draws the text of a paint.
+void Paint(const FieldPaint& p, const unsigned char* text) {
+  const std::int32_t clear = p.dark != 0 ? 0 : 1;
+  FillLcdRect(p.x, p.y, p.w, p.h, clear);
+  std::int16_t x = p.x, y = p.y;
+  for (int k = 0; k < p.repeat; ++k) {
+    x = static_cast<std::int16_t>(x + p.dx);
+    y = static_cast<std::int16_t>(y + p.dy);
+    FillLcdRect(x, y, p.w, p.h, clear);
+  }
+  if (p.barFill != 0) FillLcdRect(p.barX, p.barY, p.barW, p.barH, p.barDark != 0 ? 0 : 1);
+  if (p.text[0] != 0) DrawLcdString(p.font, text, p.textX, p.textY);
+}
+
+// Draws one field (or one cell of a field, keep false) as steps b..i of the
+// redraw. A field whose paint equals the one still intact on the frame
+// buffer is not painted again.
 void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& style, signed char attribute,
-               FieldGeometry g, std::uint16_t* changed, FieldBar* bar) {
+               FieldGeometry g, std::uint16_t* changed, FieldBar* bar, bool keep) {
   LayoutState& s = S();
   FieldListState& list = s.fields;
   int level = attribute / 4;
@@ -252,16 +322,14 @@ void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& s
   }
   *changed = 0;
   if (g.w <= 0 || g.h <= 0) return;
-  FillLcdRect(g.x, g.y, g.w, g.h, IsDark(level) ? 0 : 1);
-  if (style.repeat < 0) {
-    FieldGeometry r = g;
-    for (int k = 0; k < -style.repeat; ++k) {
-      r.x = static_cast<std::int16_t>(r.x + r.dx);
-      r.y = static_cast<std::int16_t>(r.y + r.dy);
-      FillLcdRect(r.x, r.y, r.w, r.h, IsDark(level) ? 0 : 1);
-    }
-  }
+
+  // What the field paints; the bar steps write the bar's arrow text.
+  FieldPaint p{};
+  p.x = g.x, p.y = g.y, p.w = g.w, p.h = g.h;
+  p.dark = IsDark(level) ? 1 : 0;
+  if (style.repeat < 0) p.repeat = -style.repeat, p.dx = g.dx, p.dy = g.dy;
   int x = g.x, y = g.y;
+  bool drawText = true;
   if (bar != nullptr) {
     unsigned char arrow = 0;
     bool noFill = false;
@@ -270,25 +338,49 @@ void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& s
       skip = DrawHorizontalBar(index, g, level, arrow, noFill);
     else if (kind == BAR_V_LOWER || kind == BAR_V_UPPER)
       skip = DrawVerticalBar(index, g, level, arrow, noFill);
-    if (skip != 0) return;
-    if (!noFill) FillLcdRect(g.x, g.y, g.w, g.h, IsDark(level) ? 0 : 1);
-    x = g.x;
-    y = g.y;
-    if (arrow == GLYPH_ARROW_LEFT || arrow == GLYPH_ARROW_UP) {
-      x = g.x + 1;
-    } else if (arrow == GLYPH_ARROW_RIGHT) {
-      x = g.x + g.w - 4;
-    } else if (arrow == GLYPH_ARROW_DOWN) {
-      y = g.y + g.h - 5;
-      x = g.x + 1;
+    if (skip != 0) {
+      drawText = false;
+    } else {
+      if (!noFill) {
+        p.barFill = 1, p.barDark = IsDark(level) ? 1 : 0;
+        p.barX = g.x, p.barY = g.y, p.barW = g.w, p.barH = g.h;
+      }
+      x = g.x;
+      y = g.y;
+      if (arrow == GLYPH_ARROW_LEFT || arrow == GLYPH_ARROW_UP) {
+        x = g.x + 1;
+      } else if (arrow == GLYPH_ARROW_RIGHT) {
+        x = g.x + g.w - 4;
+      } else if (arrow == GLYPH_ARROW_DOWN) {
+        y = g.y + g.h - 5;
+        x = g.x + 1;
+      }
     }
   }
-  if (text == nullptr || textSize < 1 || text[0] == 0) return;
-  if (!(level < 2 || s.blinkPhase >= 4)) return;
-  // The buffer's last byte ends the text even if a page overfilled it.
-  text[textSize - 1] = 0;
-  if (style.alignment != 0) x = AlignFieldText(text, style.font, style.alignment, g.w, x);
-  DrawLcdString(style.font, text, x, y);
+  if (text == nullptr || textSize < 1 || text[0] == 0 || !(level < 2 || s.blinkPhase >= 4)) drawText = false;
+  if (drawText) {
+    // The buffer's last byte ends the text even if a page overfilled it.
+    text[textSize - 1] = 0;
+    if (style.alignment != 0) x = AlignFieldText(text, style.font, style.alignment, g.w, x);
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+    if (length >= sizeof p.text) keep = false;  // longer than a paint holds
+    std::memcpy(p.text, text, std::min(length, sizeof p.text - 1));
+    p.textX = x, p.textY = y;
+    p.font = style.font;
+  }
+
+  DrawnFieldState& drawn = s.drawn;
+  const std::uint64_t bit = std::uint64_t{1} << index;
+  DrawnField& last = drawn.field[index];
+  if (keep && (drawn.intact & bit) != 0 && std::memcmp(&last.paint, &p, sizeof p) == 0) return;
+  Paint(p, text);
+  LcdRect region{};
+  if (keep && RepeatablePaint(p, region)) {
+    last.paint = p;
+    last.left = static_cast<std::int16_t>(region.left), last.top = static_cast<std::int16_t>(region.top);
+    last.right = static_cast<std::int16_t>(region.right), last.bottom = static_cast<std::int16_t>(region.bottom);
+    drawn.intact |= bit;
+  }
 }
 
 // Writes a bar's shared arrow text.
@@ -384,6 +476,7 @@ int SelectDisplayLayout(int layout, int maxFields) {
   }
   for (auto& d : Display.lcd.bandDirty) d = 1;
   for (auto& column : Display.lcd.frameBuffer) std::memset(column, 0, LCD_VISIBLE_BYTES);
+  ForgetAllDrawnFields();
 
   const int result = RedrawDisplayFields(s.layoutDrawState);
   s.layoutDrawState = maxFields == 2 ? 1 : 2;
@@ -574,7 +667,7 @@ int RedrawDisplayFields(int full) {
     }
     if (!cells) {
       DrawField(i, list.text[i], list.textSize[i], list.style[i], list.attribute[i][0], g, list.changed[i],
-                list.bar[i]);
+                list.bar[i], true);
       continue;
     }
     // Cell by cell: each character is a field of its own with its attribute.
@@ -590,7 +683,7 @@ int RedrawDisplayFields(int full) {
       FieldGeometry cg = g;
       cg.x = static_cast<std::int16_t>(g.x + k * cw);
       cg.w = static_cast<std::int16_t>(cw);
-      DrawField(i, cell, 2, list.style[i], list.attribute[i][k], cg, &changed, nullptr);
+      DrawField(i, cell, 2, list.style[i], list.attribute[i][k], cg, &changed, nullptr, false);
     }
     *list.changed[i] = 0;
   }
@@ -641,6 +734,7 @@ void ScrollTrend() {
   const int previous = TrendRow(s.trendSource.samples[index == 0 ? n - 1 : index - 1], s.trendLastZoom);
   if (!(Clamped(previous) && previous == newest)) SetColumnSpan(TREND_COLUMNS - 1, newest, previous);
   SetLcdPixel(TREND_COLUMNS, newest);
+  ForgetDrawnFields(LcdRect{1, 9, TREND_COLUMNS, 68});
   for (int b = 1; b <= 8; ++b) Display.lcd.bandDirty[b] = 1;
 }
 

@@ -1,6 +1,8 @@
 #include "runtime/display/Lcd.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,10 +38,23 @@ constexpr SpreadTable kSpread = MakeSpread();
 void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert) {
   LcdState& lcd = L();
   const std::uint8_t flip = invert ? 0xFF : 0x00;
-  for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j) {
-    std::uint64_t rows = 0;
-    for (int i = 0; i < 8; ++i) rows |= kSpread.v[i][fb[8 * j + i][b]];
-    for (int r = 0; r < 8; ++r) lcd.rowCopy[8 * b + r][j] = static_cast<std::uint8_t>((rows >> (8 * r)) ^ flip);
+  std::uint8_t (*rows)[LCD_ROW_IMAGE_BYTES] = &lcd.rowCopy[8 * b];
+  const std::uint8_t* column = &fb[0][b];
+  for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j, column += 8 * LCD_COLUMN_BYTES) {
+    // Written out: the eight columns of a row byte and its eight rows.
+    const std::uint64_t bits =
+        kSpread.v[0][column[0]] | kSpread.v[1][column[LCD_COLUMN_BYTES]] |
+        kSpread.v[2][column[2 * LCD_COLUMN_BYTES]] | kSpread.v[3][column[3 * LCD_COLUMN_BYTES]] |
+        kSpread.v[4][column[4 * LCD_COLUMN_BYTES]] | kSpread.v[5][column[5 * LCD_COLUMN_BYTES]] |
+        kSpread.v[6][column[6 * LCD_COLUMN_BYTES]] | kSpread.v[7][column[7 * LCD_COLUMN_BYTES]];
+    rows[0][j] = static_cast<std::uint8_t>(bits ^ flip);
+    rows[1][j] = static_cast<std::uint8_t>((bits >> 8) ^ flip);
+    rows[2][j] = static_cast<std::uint8_t>((bits >> 16) ^ flip);
+    rows[3][j] = static_cast<std::uint8_t>((bits >> 24) ^ flip);
+    rows[4][j] = static_cast<std::uint8_t>((bits >> 32) ^ flip);
+    rows[5][j] = static_cast<std::uint8_t>((bits >> 40) ^ flip);
+    rows[6][j] = static_cast<std::uint8_t>((bits >> 48) ^ flip);
+    rows[7][j] = static_cast<std::uint8_t>((bits >> 56) ^ flip);
   }
   if (Shared != nullptr) {
     std::memcpy(Shared->lcdRows[8 * b], lcd.rowCopy[8 * b], 8 * LCD_ROW_IMAGE_BYTES);
@@ -47,11 +62,32 @@ void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert)
   }
 }
 
+// Rows [low, high] of a font's glyphs that hold any dark pixel (low > high:
+// none), found once from the column words.
+struct InkRows {
+  int low, high;
+};
+const InkRows& FontInkRows(int fontNumber) {
+  static const auto rows = [] {
+    std::array<InkRows, 6> r{};
+    for (int f = 1; f <= 5; ++f) {
+      const DisplayFont& font = DisplayFonts[f];
+      std::uint32_t any = 0;
+      for (int g = 0; g < font.glyphCount; ++g)
+        for (int k = 0; k < font.widths[g]; ++k) any |= font.columns[font.columnStart[g] + k];
+      r[f] = any == 0 ? InkRows{1, 0} : InkRows{std::countr_zero(any), 31 - std::countl_zero(any)};
+    }
+    return r;
+  }();
+  return rows[fontNumber];
+}
+
 }  // namespace
 
 int ClearLcd() {
   LcdState& lcd = L();
   for (auto& column : lcd.frameBuffer) std::memset(column, 0, LCD_VISIBLE_BYTES);
+  ForgetAllDrawnFields();
   Display.layout.redrawGuard = 0;
   for (int k = 0; k < 8; ++k) {
     lcd.maskSingle[k] = 1u << k;
@@ -61,44 +97,52 @@ int ClearLcd() {
   return 0;
 }
 
-int FillLcdRect(std::int32_t x32, std::int32_t y32, std::int32_t w32, std::int32_t h32, std::int32_t clear) {
+bool ClipLcdRect(std::int32_t x32, std::int32_t y32, std::int32_t w32, std::int32_t h32, LcdRect& out) {
   // 64-bit so that no sum of outside values overflows.
   std::int64_t x = x32, y = y32, w = w32, h = h32;
   if (x < 0) {
     w += x;
     x = 0;
   }
-  if (w < 1 || x > 158) return 1;
+  if (w < 1 || x > 158) return false;
   if (x + w > 159) w = 160 - x;
   if (y < 0) {
     h += y;
     y = 0;
   }
-  if (h < 1 || y > 78) return 1;
-  const std::int64_t last = y + std::min<std::int64_t>(h, 80 - y) - 1;
+  if (h < 1 || y > 78) return false;
+  out.left = static_cast<int>(x);
+  out.right = static_cast<int>(x + w - 1);
+  out.top = static_cast<int>(y);
+  out.bottom = static_cast<int>(y + std::min<std::int64_t>(h, 80 - y) - 1);
+  return true;
+}
 
+int FillLcdRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::int32_t clear) {
+  LcdRect r{};
+  if (!ClipLcdRect(x, y, w, h, r)) return 1;
+  ForgetDrawnFields(r);
   LcdState& lcd = L();
-  const int f = static_cast<int>(y >> 3), l = static_cast<int>(last >> 3);
+  const int f = r.top >> 3, l = r.bottom >> 3;
   for (int b = f; b <= l; ++b) lcd.bandDirty[b] = 1;
   // The masks are those of the tables ClearLcd builds, computed here so that a
   // fill before the first ClearLcd draws the same.
-  const std::uint8_t first = static_cast<std::uint8_t>(0xFFu << (y & 7));
-  const std::uint8_t lastMask = static_cast<std::uint8_t>((2u << (last & 7)) - 1u);
-  for (std::int64_t c = x; c < x + w; ++c) {
-    std::uint8_t* col = lcd.frameBuffer[c];
-    auto apply = [&](int byte, std::uint8_t mask) {
-      if (clear == 0)
-        col[byte] = static_cast<std::uint8_t>(col[byte] | mask);
-      else
-        col[byte] = static_cast<std::uint8_t>(col[byte] & ~mask);
-    };
-    if (f == l) {
-      apply(f, static_cast<std::uint8_t>(first & lastMask));
+  const std::uint8_t first = static_cast<std::uint8_t>(0xFFu << (r.top & 7));
+  const std::uint8_t lastMask = static_cast<std::uint8_t>((2u << (r.bottom & 7)) - 1u);
+  auto apply = [&](int byte, std::uint8_t mask) {
+    if (clear == 0) {
+      for (int c = r.left; c <= r.right; ++c) lcd.frameBuffer[c][byte] |= mask;
     } else {
-      apply(f, first);
-      for (int b = f + 1; b < l; ++b) apply(b, 0xFF);
-      apply(l, lastMask);
+      const auto keep = static_cast<std::uint8_t>(~mask);
+      for (int c = r.left; c <= r.right; ++c) lcd.frameBuffer[c][byte] &= keep;
     }
+  };
+  if (f == l) {
+    apply(f, static_cast<std::uint8_t>(first & lastMask));
+  } else {
+    apply(f, first);
+    for (int b = f + 1; b < l; ++b) apply(b, 0xFF);
+    apply(l, lastMask);
   }
   return 0;
 }
@@ -133,6 +177,14 @@ int DrawLcdString(int fontNumber, const unsigned char* text, int x0, int y) {
     }
     x += width;
   }
+  if (n > 0 && x > x0) {
+    const InkRows& ink = FontInkRows(fontNumber);
+    // Rows of the glyphs' ink; the drawn bytes end at row 8 (b + n) - 1.
+    const LcdRect touched{static_cast<int>(std::max<std::int64_t>(x0, 0)), y + ink.low,
+                          static_cast<int>(std::min<std::int64_t>(x - 1, LCD_WIDTH - 1)),
+                          std::min(y + ink.high, 8 * (b + n) - 1)};
+    if (ink.low <= ink.high) ForgetDrawnFields(touched);
+  }
   return static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
@@ -163,6 +215,9 @@ void CopyAllLcdBands() {
 
 void CopyLcdImage(const std::uint8_t* bitmap) {
   if (bitmap == nullptr) return;
+  // The row image no longer shows the frame buffer: a field drawn again must
+  // reach it, whatever it paints.
+  ForgetAllDrawnFields();
   LcdState& lcd = L();
   for (int b = 0; b < LCD_BANDS; ++b) {
     const std::uint8_t* band = bitmap + b * LCD_WIDTH;
@@ -191,8 +246,21 @@ void ShowBootBitmap(const unsigned char* nvImage) {
 
 void ShowBootBitmap() { ShowBootBitmap(NvImage); }
 
+void ForgetDrawnFields(const LcdRect& touched) {
+  DrawnFieldState& d = Display.layout.drawn;
+  for (std::uint64_t bits = d.intact; bits != 0; bits &= bits - 1) {
+    const int i = std::countr_zero(bits);
+    const DrawnField& f = d.field[i];
+    if (f.left <= touched.right && touched.left <= f.right && f.top <= touched.bottom && touched.top <= f.bottom)
+      d.intact &= ~(std::uint64_t{1} << i);
+  }
+}
+
+void ForgetAllDrawnFields() { Display.layout.drawn.intact = 0; }
+
 void SetLcdPixel(int x, int y) {
   if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return;
+  ForgetDrawnFields(LcdRect{x, y, x, y});
   L().frameBuffer[x][y >> 3] = static_cast<std::uint8_t>(L().frameBuffer[x][y >> 3] | (1u << (y & 7)));
 }
 

@@ -21,9 +21,18 @@
 
 #include "runtime/display/DisplayTypes.h"
 
+// A rectangle of pixels, edges included.
+struct LcdRect {
+  int left, top, right, bottom;
+};
+
 // Clears the visible bytes of every column, clears the redraw guard of the
 // field redraw and builds the mask tables. Marks no band dirty.
 int ClearLcd();
+
+// The pixels FillLcdRect would set or clear for a rectangle; false when it
+// draws nothing.
+bool ClipLcdRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, LcdRect& out);
 
 // Sets (clear = 0) or clears (any other value) a rectangle, clipped to the
 // display; marks every band it touches dirty. A rectangle starting in column
@@ -58,6 +67,14 @@ void CopyLcdImage(const std::uint8_t* bitmap);
 void ShowBootBitmap(const unsigned char* nvImage);
 // The same for the device's NvImage (device start).
 void ShowBootBitmap();
+
+// Every drawing into the frame buffer tells the field redraw which pixels it
+// touched, so that a field whose last paint was drawn over is drawn again
+// (DrawnFieldState). The primitives here do it themselves; code that writes
+// the frame buffer directly calls ForgetDrawnFields for what it wrote, and
+// ForgetAllDrawnFields when the whole buffer or the row image changes.
+void ForgetDrawnFields(const LcdRect& touched);
+void ForgetAllDrawnFields();
 
 // Pixel helpers for the trend plot: rows 0..79, columns 0..159; outside
 // ignored. They mark nothing dirty.
