@@ -660,14 +660,17 @@ int RedrawDisplayFields(int full) {
     const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
     int n = g.w > 0 ? g.w / cw : 0;
     n = std::min<int>(n, list.textSize[i]);
-    bool cells = false;
-    if (cellField && n >= 2 && list.bar[i] == nullptr) {
-      for (int k = 1; k < n; ++k)
-        if (list.attribute[i][k] != list.attribute[i][0]) cells = true;
-    }
+    const signed char* attribute = list.attribute[i];
+    // The first n attribute bytes are all equal when each equals the next.
+    const bool cells =
+        cellField && n >= 2 && list.bar[i] == nullptr && std::memcmp(attribute, attribute + 1, n - 1) != 0;
     if (!cells) {
-      DrawField(i, list.text[i], list.textSize[i], list.style[i], list.attribute[i][0], g, list.changed[i],
-                list.bar[i], true);
+      // A field not raised and not blinking draws nothing, unless it is a
+      // bar's lower part, which passes its flag on to its partner.
+      const bool passesFlag =
+          list.bar[i] != nullptr && (list.style[i].barKind == BAR_H_LOWER || list.style[i].barKind == BAR_V_LOWER);
+      if (*list.changed[i] == 0 && attribute[0] / 4 < 2 && !passesFlag) continue;
+      DrawField(i, list.text[i], list.textSize[i], list.style[i], attribute[0], g, list.changed[i], list.bar[i], true);
       continue;
     }
     // Cell by cell: each character is a field of its own with its attribute.

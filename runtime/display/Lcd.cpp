@@ -38,15 +38,14 @@ constexpr SpreadTable kSpread = MakeSpread();
 void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert) {
   LcdState& lcd = L();
   const std::uint8_t flip = invert ? 0xFF : 0x00;
-  std::uint8_t (*rows)[LCD_ROW_IMAGE_BYTES] = &lcd.rowCopy[8 * b];
+  std::uint8_t(*rows)[LCD_ROW_IMAGE_BYTES] = &lcd.rowCopy[8 * b];
   const std::uint8_t* column = &fb[0][b];
   for (int j = 0; j < LCD_ROW_IMAGE_BYTES; ++j, column += 8 * LCD_COLUMN_BYTES) {
     // Written out: the eight columns of a row byte and its eight rows.
-    const std::uint64_t bits =
-        kSpread.v[0][column[0]] | kSpread.v[1][column[LCD_COLUMN_BYTES]] |
-        kSpread.v[2][column[2 * LCD_COLUMN_BYTES]] | kSpread.v[3][column[3 * LCD_COLUMN_BYTES]] |
-        kSpread.v[4][column[4 * LCD_COLUMN_BYTES]] | kSpread.v[5][column[5 * LCD_COLUMN_BYTES]] |
-        kSpread.v[6][column[6 * LCD_COLUMN_BYTES]] | kSpread.v[7][column[7 * LCD_COLUMN_BYTES]];
+    const std::uint64_t bits = kSpread.v[0][column[0]] | kSpread.v[1][column[LCD_COLUMN_BYTES]] |
+                               kSpread.v[2][column[2 * LCD_COLUMN_BYTES]] | kSpread.v[3][column[3 * LCD_COLUMN_BYTES]] |
+                               kSpread.v[4][column[4 * LCD_COLUMN_BYTES]] | kSpread.v[5][column[5 * LCD_COLUMN_BYTES]] |
+                               kSpread.v[6][column[6 * LCD_COLUMN_BYTES]] | kSpread.v[7][column[7 * LCD_COLUMN_BYTES]];
     rows[0][j] = static_cast<std::uint8_t>(bits ^ flip);
     rows[1][j] = static_cast<std::uint8_t>((bits >> 8) ^ flip);
     rows[2][j] = static_cast<std::uint8_t>((bits >> 16) ^ flip);

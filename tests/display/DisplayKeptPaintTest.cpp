@@ -188,7 +188,7 @@ TEST_F(KeptPaintTest, RedrawShowsWhatDrawingEveryRaisedFieldShows) {
        5},
       {"a wide text drawn over a kept neighbour", [] { InstallMenu(); },
        [](int c) {
-         Put(L7(2), "5");                  // 30,32, 6 wide
+         Put(L7(2), "5");                 // 30,32, 6 wide
          if (c == 2) Put(L7(3), "WIDE");  // 42,32, 6 wide, right-aligned: from column 24 on
        },
        5},
@@ -209,7 +209,7 @@ TEST_F(KeptPaintTest, RedrawShowsWhatDrawingEveryRaisedFieldShows) {
       {"a text taller than its field", [] { SelectDisplayLayout(3, 0); },
        [](int) {
          CurrentFields().geometry[23] = FieldGeometry{62, 20, 8, 3, 0, 0};  // a dark mark 3 rows high
-         Put(Display.buffers.layout3[23], "X");                            // font 1: 8 rows
+         Put(Display.buffers.layout3[23], "X");                             // font 1: 8 rows
        },
        5},
       {"a text reaching past the last column", [] { SelectDisplayLayout(1, 0); },
@@ -234,7 +234,8 @@ TEST_F(KeptPaintTest, RedrawShowsWhatDrawingEveryRaisedFieldShows) {
          if (c == 3) SelectDisplayLayout(8, 0);
        },
        6},
-      {"a bar with its value and zero point", [] {
+      {"a bar with its value and zero point",
+       [] {
          Display.buffers.bar1.bar.zeroPoint = 120;
          Display.buffers.bar1.bar.value = 60;
          SelectDisplayLayout(1, 0);
@@ -308,9 +309,9 @@ TEST(KeptPaintDeviceTest, DeviceCyclesShowWhatDrawingEveryRaisedFieldShows) {
   DeviceHarness dev;
   DeviceOptions options;
   options.modB = 2;
-  const BuiltEngineering built =
-      dev.Boot(EngineeringBuilder().Blocks(MixedEngineering(MixedGroups::AllInGroupOne, MixedContent::WithLargerBlocks)),
-               options);
+  const BuiltEngineering built = dev.Boot(
+      EngineeringBuilder().Blocks(MixedEngineering(MixedGroups::AllInGroupOne, MixedContent::WithLargerBlocks)),
+      options);
   ASSERT_TRUE(built.ok) << built.error;
   dev.PinClock(2026, 3, 4, 5, 6, 7);
   dev.State().digitalInput[0] = 1;
