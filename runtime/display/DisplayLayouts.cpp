@@ -291,6 +291,11 @@ bool RepeatablePaint(const FieldPaint& p, LcdRect& region) {
   return (hasBackground && Inside(ink, background)) || (hasBar && Inside(ink, bar));
 }
 
+// A bar's lower part passes its changed flag on to its partner.
+bool PassesFlagOn(const FieldListState& list, int i) {
+  return list.bar[i] != nullptr && (list.style[i].barKind == BAR_H_LOWER || list.style[i].barKind == BAR_V_LOWER);
+}
+
 // Makes the fills and draws the text of a paint.
 void Paint(const FieldPaint& p, const unsigned char* text) {
   const std::int32_t clear = p.dark != 0 ? 0 : 1;
@@ -655,21 +660,21 @@ int RedrawDisplayFields(int full) {
 
   FieldListState& list = s.fields;
   for (int i = 0; i < list.count; ++i) {
+    const signed char* attribute = list.attribute[i];
+    // A field not raised and not blinking draws nothing, unless it is a
+    // bar's lower part, which passes its flag on to its partner.
+    const bool raised = *list.changed[i] != 0;
+    const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
+    if (!raised && !cellField && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
     const FieldGeometry& g = list.geometry[i];
     const int cw = s.editWideCells != 0 ? 14 : 6;
-    const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
     int n = g.w > 0 ? g.w / cw : 0;
     n = std::min<int>(n, list.textSize[i]);
-    const signed char* attribute = list.attribute[i];
     // The first n attribute bytes are all equal when each equals the next.
     const bool cells =
         cellField && n >= 2 && list.bar[i] == nullptr && std::memcmp(attribute, attribute + 1, n - 1) != 0;
     if (!cells) {
-      // A field not raised and not blinking draws nothing, unless it is a
-      // bar's lower part, which passes its flag on to its partner.
-      const bool passesFlag =
-          list.bar[i] != nullptr && (list.style[i].barKind == BAR_H_LOWER || list.style[i].barKind == BAR_V_LOWER);
-      if (*list.changed[i] == 0 && attribute[0] / 4 < 2 && !passesFlag) continue;
+      if (!raised && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
       DrawField(i, list.text[i], list.textSize[i], list.style[i], attribute[0], g, list.changed[i], list.bar[i], true);
       continue;
     }

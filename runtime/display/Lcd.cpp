@@ -164,14 +164,15 @@ int DrawLcdString(int fontNumber, const unsigned char* text, int x0, int y) {
   for (const unsigned char* p = text; *p != 0; ++p) {
     const int g = GlyphOfCode(*font, *p);
     const int width = font->widths[g];
-    if (n > 0) {
+    // n > 0 means lastRow >= drop, so drop is below 32.
+    if (n > 0 && x < LCD_WIDTH && x + width > 0) {
       const std::uint32_t* words = font->columns + font->columnStart[g];
-      for (int k = 0; k < width; ++k) {
-        const std::int64_t col = x + k;
-        if (col < 0 || col >= LCD_WIDTH) continue;
-        std::uint64_t v = drop >= 32 ? 0 : (static_cast<std::uint64_t>(words[k]) >> drop);
-        v <<= s;
-        for (int i = 0; i < n; ++i) lcd.frameBuffer[col][b + i] ^= static_cast<std::uint8_t>(v >> (8 * i));
+      const int first = x < 0 ? static_cast<int>(-x) : 0;
+      const int end = x + width > LCD_WIDTH ? static_cast<int>(LCD_WIDTH - x) : width;
+      std::uint8_t* column = &lcd.frameBuffer[x + first][b];
+      for (int k = first; k < end; ++k, column += LCD_COLUMN_BYTES) {
+        const std::uint64_t v = (static_cast<std::uint64_t>(words[k]) >> drop) << s;
+        for (int i = 0; i < n; ++i) column[i] ^= static_cast<std::uint8_t>(v >> (8 * i));
       }
     }
     x += width;
