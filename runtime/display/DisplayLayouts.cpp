@@ -271,22 +271,7 @@ bool RepeatablePaint(const FieldPaint& p, LcdRect& region) {
   const bool hasBar = p.barFill != 0 && ClipLcdRect(p.barX, p.barY, p.barW, p.barH, bar);
   if (hasBar) Include(region, bar);
   if (p.text[0] == 0) return true;
-  const DisplayFont* font = GetDisplayFont(p.font);
-  if (font == nullptr) return true;  // draws no text
-  // The columns and rows of the text that hold ink.
-  LcdRect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  std::int64_t column = p.textX;
-  for (const unsigned char* c = p.text; *c != 0; ++c) {
-    const int g = GlyphOfCode(*font, *c);
-    for (int k = 0; k < font->widths[g]; ++k, ++column) {
-      const std::uint32_t word = font->columns[font->columnStart[g] + k];
-      if (word == 0) continue;
-      ink.left = static_cast<int>(std::min<std::int64_t>(ink.left, column));
-      ink.right = static_cast<int>(std::max<std::int64_t>(ink.right, column));
-      ink.top = std::min(ink.top, p.textY + std::countr_zero(word));
-      ink.bottom = std::max(ink.bottom, p.textY + 31 - std::countl_zero(word));
-    }
-  }
+  const LcdRect ink = LcdTextInk(p.font, p.text, p.textX, p.textY);
   if (ink.left > ink.right) return true;  // no ink
   return (hasBackground && Inside(ink, background)) || (hasBar && Inside(ink, bar));
 }
@@ -385,6 +370,9 @@ void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& s
     last.left = static_cast<std::int16_t>(region.left), last.top = static_cast<std::int16_t>(region.top);
     last.right = static_cast<std::int16_t>(region.right), last.bottom = static_cast<std::int16_t>(region.bottom);
     drawn.intact |= bit;
+    if (region.left <= drawn.clearRight && drawn.clearLeft <= region.right && region.top <= drawn.clearBottom &&
+        drawn.clearTop <= region.bottom)
+      drawn.clearLeft = 1, drawn.clearRight = 0;  // no area known clear any more
   }
 }
 
@@ -405,11 +393,6 @@ int TrendRow(int sample, int zoom) {
 }
 
 bool Clamped(int row) { return row == 8 || row == 69; }
-
-void SetColumnSpan(int column, int fromRow, int toRow) {
-  const int a = std::min(fromRow, toRow), b = std::max(fromRow, toRow);
-  for (int r = a; r <= b; ++r) SetLcdPixel(column, r);
-}
 
 // The usable count and index of the attached trend; false when nothing can
 // be drawn (no samples, or an index outside them).
@@ -705,9 +688,14 @@ int RedrawDisplayFields(int full) {
   return full;
 }
 
+// The pixels the trend plot draws: columns 1..125, rows 8..69 (the samples
+// off the scale on the frame lines).
+constexpr LcdRect kTrendArea{1, 8, TREND_COLUMNS, 69};
+
 void DrawTrendFull() {
   int n = 0, index = 0;
   if (!TrendWindow(n, index)) return;
+  ForgetDrawnFields(kTrendArea);
   const LayoutState& s = S();
   int previous = -1;
   for (int i = 0; i < n; ++i) {
@@ -718,7 +706,7 @@ void DrawTrendFull() {
     if (i > 0 && Clamped(row) && row == previous) {
       // A run of samples off the scale is drawn only once, on the frame.
     } else if (i > 0) {
-      SetColumnSpan(c, previous, row);
+      SetLcdColumnRows(c, previous, row);
     } else {
       SetLcdPixel(c, row);
     }
@@ -729,6 +717,7 @@ void DrawTrendFull() {
 void ScrollTrend() {
   int n = 0, index = 0;
   if (!TrendWindow(n, index)) return;
+  ForgetDrawnFields(kTrendArea);
   const LayoutState& s = S();
   // Rows 9..68: bits 1..7 of byte 1, bytes 2..7, bits 0..4 of byte 8.
   static constexpr std::uint8_t kMask[9] = {0, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F};
@@ -740,9 +729,8 @@ void ScrollTrend() {
     for (int b = 1; b <= 8; ++b) fb[c][b] = static_cast<std::uint8_t>(fb[c][b] & ~kMask[b]);
   const int newest = TrendRow(s.trendSource.samples[index], s.trendLastZoom);
   const int previous = TrendRow(s.trendSource.samples[index == 0 ? n - 1 : index - 1], s.trendLastZoom);
-  if (!(Clamped(previous) && previous == newest)) SetColumnSpan(TREND_COLUMNS - 1, newest, previous);
+  if (!(Clamped(previous) && previous == newest)) SetLcdColumnRows(TREND_COLUMNS - 1, newest, previous);
   SetLcdPixel(TREND_COLUMNS, newest);
-  ForgetDrawnFields(LcdRect{1, 9, TREND_COLUMNS, 68});
   for (int b = 1; b <= 8; ++b) Display.lcd.bandDirty[b] = 1;
 }
 

@@ -222,6 +222,9 @@ struct DrawnField {
 // the row image already show exactly that.
 struct DrawnFieldState {
   std::uint64_t intact;
+  // Pixels (inclusive) no intact field reaches into: the area forgotten
+  // last, until a field is kept again. A drawing inside it forgets nothing.
+  std::int16_t clearLeft, clearTop, clearRight, clearBottom;
   DrawnField field[DISPLAY_MAX_FIELDS];
 };
 static_assert(DISPLAY_MAX_FIELDS <= 64);

@@ -61,24 +61,41 @@ void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert)
   }
 }
 
-// Rows [low, high] of a font's glyphs that hold any dark pixel (low > high:
-// none), found once from the column words.
-struct InkRows {
-  int low, high;
+// The columns and rows of a glyph that hold ink (left > right: none), found
+// once from the column words.
+struct GlyphInk {
+  std::int8_t left, right, top, bottom;
 };
-const InkRows& FontInkRows(int fontNumber) {
-  static const auto rows = [] {
-    std::array<InkRows, 6> r{};
+constexpr int kMaxGlyphs = 256;
+const GlyphInk& InkOfGlyph(int fontNumber, int glyph) {
+  // Beyond the table: ink assumed in every row and column a glyph may have.
+  static constexpr GlyphInk kAnywhere{0, 127, 0, 31};
+  if (glyph < 0 || glyph >= kMaxGlyphs) return kAnywhere;
+  static const auto table = [] {
+    std::array<std::array<GlyphInk, kMaxGlyphs>, 6> t{};
     for (int f = 1; f <= 5; ++f) {
       const DisplayFont& font = DisplayFonts[f];
-      std::uint32_t any = 0;
-      for (int g = 0; g < font.glyphCount; ++g)
-        for (int k = 0; k < font.widths[g]; ++k) any |= font.columns[font.columnStart[g] + k];
-      r[f] = any == 0 ? InkRows{1, 0} : InkRows{std::countr_zero(any), 31 - std::countl_zero(any)};
+      for (int g = 0; g < std::min<int>(font.glyphCount, kMaxGlyphs); ++g) {
+        GlyphInk ink{1, 0, 1, 0};
+        for (int k = 0; k < font.widths[g]; ++k) {
+          const std::uint32_t word = font.columns[font.columnStart[g] + k];
+          if (word == 0) continue;
+          const auto top = static_cast<std::int8_t>(std::countr_zero(word));
+          const auto bottom = static_cast<std::int8_t>(31 - std::countl_zero(word));
+          if (ink.left > ink.right) {
+            ink = GlyphInk{static_cast<std::int8_t>(k), static_cast<std::int8_t>(k), top, bottom};
+          } else {
+            ink.right = static_cast<std::int8_t>(k);
+            ink.top = std::min(ink.top, top);
+            ink.bottom = std::max(ink.bottom, bottom);
+          }
+        }
+        t[f][g] = ink;
+      }
     }
-    return r;
+    return t;
   }();
-  return rows[fontNumber];
+  return table[fontNumber][glyph];
 }
 
 }  // namespace
@@ -177,15 +194,41 @@ int DrawLcdString(int fontNumber, const unsigned char* text, int x0, int y) {
     }
     x += width;
   }
-  if (n > 0 && x > x0) {
-    const InkRows& ink = FontInkRows(fontNumber);
-    // Rows of the glyphs' ink; the drawn bytes end at row 8 (b + n) - 1.
-    const LcdRect touched{static_cast<int>(std::max<std::int64_t>(x0, 0)), y + ink.low,
-                          static_cast<int>(std::min<std::int64_t>(x - 1, LCD_WIDTH - 1)),
-                          std::min(y + ink.high, 8 * (b + n) - 1)};
-    if (ink.low <= ink.high) ForgetDrawnFields(touched);
+  if (n > 0) {
+    // The ink drawn: rows up to the last byte written, columns on the display.
+    LcdRect touched = LcdTextInk(fontNumber, text, x0, y);
+    touched.left = std::max(touched.left, 0);
+    touched.right = std::min(touched.right, LCD_WIDTH - 1);
+    touched.bottom = std::min(touched.bottom, 8 * (b + n) - 1);
+    if (touched.left <= touched.right && touched.top <= touched.bottom) ForgetDrawnFields(touched);
   }
   return static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+LcdRect LcdTextInk(int fontNumber, const unsigned char* text, int x, int y) {
+  LcdRect ink{1, 1, 0, 0};
+  const DisplayFont* font = GetDisplayFont(fontNumber);
+  if (font == nullptr || text == nullptr) return ink;
+  std::int64_t column = x;  // wide: no sum of glyph widths overflows
+  bool any = false;
+  for (const unsigned char* p = text; *p != 0; ++p) {
+    const int g = GlyphOfCode(*font, *p);
+    const GlyphInk& glyph = InkOfGlyph(fontNumber, g);
+    if (glyph.left <= glyph.right) {
+      const auto right = static_cast<int>(std::min<std::int64_t>(column + glyph.right, INT32_MAX));
+      if (!any) {
+        ink = LcdRect{static_cast<int>(std::clamp<std::int64_t>(column + glyph.left, INT32_MIN, INT32_MAX)),
+                      y + glyph.top, right, y + glyph.bottom};
+        any = true;
+      } else {
+        ink.right = right;
+        ink.top = std::min(ink.top, y + glyph.top);
+        ink.bottom = std::max(ink.bottom, y + glyph.bottom);
+      }
+    }
+    column += font->widths[g];
+  }
+  return ink;
 }
 
 void SetDisplayInverse() {
@@ -248,21 +291,41 @@ void ShowBootBitmap() { ShowBootBitmap(NvImage); }
 
 void ForgetDrawnFields(const LcdRect& touched) {
   DrawnFieldState& d = Display.layout.drawn;
+  if (touched.left >= d.clearLeft && touched.right <= d.clearRight && touched.top >= d.clearTop &&
+      touched.bottom <= d.clearBottom)
+    return;
   for (std::uint64_t bits = d.intact; bits != 0; bits &= bits - 1) {
     const int i = std::countr_zero(bits);
     const DrawnField& f = d.field[i];
     if (f.left <= touched.right && touched.left <= f.right && f.top <= touched.bottom && touched.top <= f.bottom)
       d.intact &= ~(std::uint64_t{1} << i);
   }
+  // Rectangles of the display fit 16 bits.
+  d.clearLeft = static_cast<std::int16_t>(std::clamp(touched.left, -1, LCD_WIDTH));
+  d.clearTop = static_cast<std::int16_t>(std::clamp(touched.top, -1, 8 * LCD_COLUMN_BYTES));
+  d.clearRight = static_cast<std::int16_t>(std::clamp(touched.right, -1, LCD_WIDTH));
+  d.clearBottom = static_cast<std::int16_t>(std::clamp(touched.bottom, -1, 8 * LCD_COLUMN_BYTES));
 }
 
-void ForgetAllDrawnFields() { Display.layout.drawn.intact = 0; }
-
-void SetLcdPixel(int x, int y) {
-  if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return;
-  ForgetDrawnFields(LcdRect{x, y, x, y});
-  L().frameBuffer[x][y >> 3] = static_cast<std::uint8_t>(L().frameBuffer[x][y >> 3] | (1u << (y & 7)));
+void ForgetAllDrawnFields() {
+  DrawnFieldState& d = Display.layout.drawn;
+  d.intact = 0;
+  d.clearLeft = 0, d.clearTop = 0, d.clearRight = LCD_WIDTH - 1, d.clearBottom = 8 * LCD_COLUMN_BYTES - 1;
 }
+
+void SetLcdColumnRows(int x, int fromRow, int toRow) {
+  if (x < 0 || x >= LCD_WIDTH) return;
+  const int top = std::max(std::min(fromRow, toRow), 0), bottom = std::min(std::max(fromRow, toRow), LCD_HEIGHT - 1);
+  if (top > bottom) return;
+  ForgetDrawnFields(LcdRect{x, top, x, bottom});
+  std::uint8_t* column = L().frameBuffer[x];
+  for (int byte = top >> 3; byte <= bottom >> 3; ++byte) {
+    const int low = std::max(top, 8 * byte) & 7, high = std::min(bottom, 8 * byte + 7) & 7;
+    column[byte] = static_cast<std::uint8_t>(column[byte] | ((0xFFu << low) & (0xFFu >> (7 - high))));
+  }
+}
+
+void SetLcdPixel(int x, int y) { SetLcdColumnRows(x, y, y); }
 
 bool LcdPixel(int x, int y) {
   if (x < 0 || x >= LCD_WIDTH || y < 0 || y >= LCD_HEIGHT) return false;

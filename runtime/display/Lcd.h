@@ -45,6 +45,10 @@ int FillLcdRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, 
 // is no font draws nothing.
 int DrawLcdString(int font, const unsigned char* text, int x, int y);
 
+// The pixels holding ink when DrawLcdString draws the text at x, y (edges
+// included, not clipped to the display); left > right when none.
+LcdRect LcdTextInk(int font, const unsigned char* text, int x, int y);
+
 // Inverse display on and off; only a real change forces a full copy.
 void SetDisplayInverse();
 void ClearDisplayInverse();
@@ -79,4 +83,6 @@ void ForgetAllDrawnFields();
 // Pixel helpers for the trend plot: rows 0..79, columns 0..159; outside
 // ignored. They mark nothing dirty.
 void SetLcdPixel(int x, int y);
+// Rows fromRow..toRow (either order, both included) of column x.
+void SetLcdColumnRows(int x, int fromRow, int toRow);
 bool LcdPixel(int x, int y);
