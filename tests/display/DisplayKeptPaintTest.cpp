@@ -103,6 +103,15 @@ struct TrendSamples {
   std::uint8_t index, count, zoom;
 } Trend;
 
+// Layout 5 with the trend attached, samples (i * step) mod 241.
+void InstallTrend(int step) {
+  for (int i = 0; i < TREND_COLUMNS; ++i) Trend.samples[i] = static_cast<std::uint8_t>((i * step) % 241);
+  Trend.index = 0, Trend.count = TREND_COLUMNS, Trend.zoom = 0;
+  Display.layout.trendSource = TrendPlotSource{Trend.samples, &Trend.index, &Trend.count, &Trend.zoom};
+  SelectDisplayLayout(5, 2);
+  SelectDisplayLayout(5, 0);
+}
+
 void InstallMenu() {
   SelectDisplayLayout(7, 2);
   SelectDisplayLayout(7, 0);
@@ -192,14 +201,7 @@ TEST_F(KeptPaintTest, RedrawShowsWhatDrawingEveryRaisedFieldShows) {
          if (c == 2) Put(L7(3), "WIDE");  // 42,32, 6 wide, right-aligned: from column 24 on
        },
        5},
-      {"a field inside the trend plot",
-       [] {
-         for (int i = 0; i < TREND_COLUMNS; ++i) Trend.samples[i] = static_cast<std::uint8_t>((i * 31) % 241);
-         Trend.index = 0, Trend.count = TREND_COLUMNS, Trend.zoom = 0;
-         Display.layout.trendSource = TrendPlotSource{Trend.samples, &Trend.index, &Trend.count, &Trend.zoom};
-         SelectDisplayLayout(5, 2);
-         SelectDisplayLayout(5, 0);
-       },
+      {"a field inside the trend plot", [] { InstallTrend(31); },
        [](int c) {
          CurrentFields().geometry[10] = FieldGeometry{60, 30, 40, 17, 0, 0};
          if (c >= 3) Trend.index = static_cast<std::uint8_t>(c % TREND_COLUMNS);  // scrolls from cycle 3 on
@@ -255,14 +257,7 @@ TEST_F(KeptPaintTest, RedrawShowsWhatDrawingEveryRaisedFieldShows) {
          Put(Display.buffers.layout3[22], "");
        },
        6},
-      {"the trend scrolls beside raised fields",
-       [] {
-         for (int i = 0; i < TREND_COLUMNS; ++i) Trend.samples[i] = static_cast<std::uint8_t>((i * 53) % 241);
-         Trend.index = 0, Trend.count = TREND_COLUMNS, Trend.zoom = 0;
-         Display.layout.trendSource = TrendPlotSource{Trend.samples, &Trend.index, &Trend.count, &Trend.zoom};
-         SelectDisplayLayout(5, 2);
-         SelectDisplayLayout(5, 0);
-       },
+      {"the trend scrolls beside raised fields", [] { InstallTrend(53); },
        [](int c) {
          Trend.index = static_cast<std::uint8_t>((c + 1) % TREND_COLUMNS);
          Put(Display.buffers.layout5[2], "100.0");
