@@ -298,23 +298,24 @@ TEST_F(KeptPaintTest, ATextRaisedAgainUnchangedReportsNoChangedRows) {
   watch_.Check(state());
 }
 
-// The whole device under a fixed walk of keys over the mixed engineering's
-// pages, menus, lists and edits: every cycle is checked both ways.
-TEST(KeptPaintDeviceTest, DeviceCyclesShowWhatDrawingEveryRaisedFieldShows) {
+// The whole device under a fixed walk of keys over an engineering's pages,
+// menus, lists and edits: every cycle is checked both ways. The mixed
+// engineering shows controller, program and list pages; the display blocks
+// show value, bar and trend pages.
+class KeptPaintDeviceTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(KeptPaintDeviceTest, DeviceCyclesShowWhatDrawingEveryRaisedFieldShows) {
   DeviceHarness dev;
   DeviceOptions options;
   options.modB = 2;
-  const BuiltEngineering built = dev.Boot(
-      EngineeringBuilder().Blocks(MixedEngineering(MixedGroups::AllInGroupOne, MixedContent::WithLargerBlocks)),
-      options);
+  const BuiltEngineering built = dev.Boot(EngineeringBuilder().Blocks(GetParam()), options);
   ASSERT_TRUE(built.ok) << built.error;
   dev.PinClock(2026, 3, 4, 5, 6, 7);
   dev.State().digitalInput[0] = 1;
   ASSERT_TRUE(dev.RunUntilRunning());
 
   // Each round goes back to the main menu (OK held), opens one of its rows
-  // and walks on with keys held for a few cycles each: the operating pages
-  // and their edits, the lists and their values, the other menus.
+  // and walks on with keys held for a few cycles each.
   std::uint32_t seed = 12345;
   auto next = [&seed](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
@@ -339,5 +340,16 @@ TEST(KeptPaintDeviceTest, DeviceCyclesShowWhatDrawingEveryRaisedFieldShows) {
       press(kKeys[next(std::size(kKeys))], 1 + static_cast<int>(next(3)), 1 + static_cast<int>(next(5)));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Engineerings, KeptPaintDeviceTest,
+    ::testing::Values(MixedEngineering(MixedGroups::AllInGroupOne, MixedContent::WithLargerBlocks),
+                      "100 VWERT g1 k1=0 d2=101.1; 101 ALLP g1 p100 f1=-5; 102 VBAR g1 p101 x5=101.1 x6=103.1 c3=2; "
+                      "103 ALLP g1 p102 f3=42.5; 104 VTREND g1 p103 c1=0.2 x1=101.1; "
+                      "105 VTREND g1 p104 c1=10 k1=1 c2=0 c3=80; 106 CONTR+ g1 p105; 107 VBAR g1 p106 k1=0; "
+                      "108 VWERT g1 p107 k1=0 k7=5 t2=Off t3=On"),
+    [](const ::testing::TestParamInfo<std::string>& info) {
+      return info.index == 0 ? std::string("Mixed") : std::string("DisplayBlocks");
+    });
 
 }  // namespace
