@@ -1,7 +1,6 @@
 #include "runtime/display/DisplayLayouts.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
 
