@@ -61,23 +61,32 @@ void ConvertBand(const std::uint8_t (*fb)[LCD_COLUMN_BYTES], int b, bool invert)
   }
 }
 
-// The columns and rows of a glyph that hold ink (left > right: none), found
-// once from the column words.
+// The columns and rows of a glyph that hold ink (left > right: none), and
+// the rows of all a font's glyphs, found once from the column words.
 struct GlyphInk {
   std::int8_t left, right, top, bottom;
 };
 constexpr int kMaxGlyphs = 256;
-const GlyphInk& InkOfGlyph(int fontNumber, int glyph) {
+struct FontInk {
+  GlyphInk glyph[kMaxGlyphs];
+  int top, bottom;  // top > bottom: no ink at all
+
   // Beyond the table: ink assumed in every row and column a glyph may have.
-  static constexpr GlyphInk kAnywhere{0, 127, 0, 31};
-  if (glyph < 0 || glyph >= kMaxGlyphs) return kAnywhere;
+  const GlyphInk& Of(int g) const {
+    static constexpr GlyphInk kAnywhere{0, 127, 0, 31};
+    return g >= 0 && g < kMaxGlyphs ? glyph[g] : kAnywhere;
+  }
+};
+const FontInk& InkOfFont(int fontNumber) {
   static const auto table = [] {
-    std::array<std::array<GlyphInk, kMaxGlyphs>, 6> t{};
+    std::array<FontInk, 6> t{};
     for (int f = 1; f <= 5; ++f) {
       const DisplayFont& font = DisplayFonts[f];
-      for (int g = 0; g < std::min<int>(font.glyphCount, kMaxGlyphs); ++g) {
+      FontInk& fi = t[f];
+      fi.top = 1, fi.bottom = 0;
+      for (int g = 0; g < kMaxGlyphs; ++g) {
         GlyphInk ink{1, 0, 1, 0};
-        for (int k = 0; k < font.widths[g]; ++k) {
+        for (int k = 0; g < font.glyphCount && k < font.widths[g]; ++k) {
           const std::uint32_t word = font.columns[font.columnStart[g] + k];
           if (word == 0) continue;
           const auto top = static_cast<std::int8_t>(std::countr_zero(word));
@@ -90,12 +99,20 @@ const GlyphInk& InkOfGlyph(int fontNumber, int glyph) {
             ink.bottom = std::max(ink.bottom, bottom);
           }
         }
-        t[f][g] = ink;
+        fi.glyph[g] = ink;
+        if (ink.left > ink.right) continue;
+        if (fi.top > fi.bottom) {
+          fi.top = ink.top, fi.bottom = ink.bottom;
+        } else {
+          fi.top = std::min<int>(fi.top, ink.top);
+          fi.bottom = std::max<int>(fi.bottom, ink.bottom);
+        }
       }
+      if (font.glyphCount > kMaxGlyphs) fi.top = 0, fi.bottom = 31;
     }
     return t;
   }();
-  return table[fontNumber][glyph];
+  return table[fontNumber];
 }
 
 }  // namespace
@@ -187,19 +204,24 @@ int DrawLcdString(int fontNumber, const unsigned char* text, int x0, int y) {
       const int first = x < 0 ? static_cast<int>(-x) : 0;
       const int end = x + width > LCD_WIDTH ? static_cast<int>(LCD_WIDTH - x) : width;
       std::uint8_t* column = &lcd.frameBuffer[x + first][b];
-      for (int k = first; k < end; ++k, column += LCD_COLUMN_BYTES) {
-        const std::uint64_t v = (static_cast<std::uint64_t>(words[k]) >> drop) << s;
-        for (int i = 0; i < n; ++i) column[i] ^= static_cast<std::uint8_t>(v >> (8 * i));
+      if (n == 1) {  // a text on a byte row: the common case
+        for (int k = first; k < end; ++k, column += LCD_COLUMN_BYTES)
+          column[0] ^= static_cast<std::uint8_t>((words[k] >> drop) << s);
+      } else {
+        for (int k = first; k < end; ++k, column += LCD_COLUMN_BYTES) {
+          const std::uint64_t v = (static_cast<std::uint64_t>(words[k]) >> drop) << s;
+          for (int i = 0; i < n; ++i) column[i] ^= static_cast<std::uint8_t>(v >> (8 * i));
+        }
       }
     }
     x += width;
   }
-  if (n > 0) {
-    // The ink drawn: rows up to the last byte written, columns on the display.
-    LcdRect touched = LcdTextInk(fontNumber, text, x0, y);
-    touched.left = std::max(touched.left, 0);
-    touched.right = std::min(touched.right, LCD_WIDTH - 1);
-    touched.bottom = std::min(touched.bottom, 8 * (b + n) - 1);
+  if (n > 0 && x > x0) {
+    // What may have changed: the columns passed on the display, the rows of
+    // the font's ink down to the last byte written.
+    const FontInk& ink = InkOfFont(fontNumber);
+    const LcdRect touched{std::max(x0, 0), y + ink.top, static_cast<int>(std::min<std::int64_t>(x - 1, LCD_WIDTH - 1)),
+                          std::min(y + ink.bottom, 8 * (b + n) - 1)};
     if (touched.left <= touched.right && touched.top <= touched.bottom) ForgetDrawnFields(touched);
   }
   return static_cast<int>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
@@ -209,11 +231,12 @@ LcdRect LcdTextInk(int fontNumber, const unsigned char* text, int x, int y) {
   LcdRect ink{1, 1, 0, 0};
   const DisplayFont* font = GetDisplayFont(fontNumber);
   if (font == nullptr || text == nullptr) return ink;
+  const FontInk& fontInk = InkOfFont(fontNumber);
   std::int64_t column = x;  // wide: no sum of glyph widths overflows
   bool any = false;
   for (const unsigned char* p = text; *p != 0; ++p) {
     const int g = GlyphOfCode(*font, *p);
-    const GlyphInk& glyph = InkOfGlyph(fontNumber, g);
+    const GlyphInk& glyph = fontInk.Of(g);
     if (glyph.left <= glyph.right) {
       const auto right = static_cast<int>(std::min<std::int64_t>(column + glyph.right, INT32_MAX));
       if (!any) {
