@@ -1,6 +1,8 @@
 // Display speed: a full redraw of the menu layout, a steady list cycle (one
-// line rewritten, redrawn and copied per cycle), and a full trend plot
-// against the one-column scroll it normally does.
+// line rewritten, redrawn and copied per cycle), a quiet one (one line
+// raised again with the text it shows, as pages raise their fields every
+// cycle), and a full trend plot against the one-column scroll it normally
+// does.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -43,22 +45,29 @@ void BM_FullMenuLayoutRedraw(benchmark::State& s) {
 }
 BENCHMARK(BM_FullMenuLayoutRedraw);
 
-void BM_SteadyListCycle(benchmark::State& s) {
+// One list line raised per cycle, in turn: with a new digit each time the
+// line comes round again, or with the text it shows.
+void ListCycle(benchmark::State& s, bool newText) {
   DisplayBench b;
   FillMenuTexts();
   SelectDisplayLayout(7, 0);
   RedrawDisplayFields(0);
-  int line = 0;
+  int cycle = 0;
   for (auto _ : s) {
-    DisplayLine& l = Layout7Lines[line];
-    l.text[20] = static_cast<unsigned char>('0' + line);
+    DisplayLine& l = Layout7Lines[cycle % 8];
+    if (newText) l.text[20] = static_cast<unsigned char>('0' + cycle / 8 % 10);
     l.changed = 1;
-    line = (line + 1) % 8;
+    ++cycle;
     RedrawDisplayFields(0);
     benchmark::DoNotOptimize(b.state->lcdRows);
   }
 }
+
+void BM_SteadyListCycle(benchmark::State& s) { ListCycle(s, true); }
 BENCHMARK(BM_SteadyListCycle);
+
+void BM_QuietListCycle(benchmark::State& s) { ListCycle(s, false); }
+BENCHMARK(BM_QuietListCycle);
 
 struct TrendBench : DisplayBench {
   std::uint8_t samples[125];

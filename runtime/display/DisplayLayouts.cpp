@@ -237,9 +237,68 @@ LayoutState& S() { return Display.layout; }
 
 bool IsDark(int level) { return level == 1 || level == 3; }
 
-// Draws one field (or one cell of a field) as steps b..i of the redraw.
+bool Inside(const LcdRect& inner, const LcdRect& outer) {
+  return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+         inner.bottom <= outer.bottom;
+}
+
+void Include(LcdRect& region, const LcdRect& r) {
+  region.left = std::min(region.left, r.left);
+  region.top = std::min(region.top, r.top);
+  region.right = std::max(region.right, r.right);
+  region.bottom = std::max(region.bottom, r.bottom);
+}
+
+// Whether painting p gives the same pixels whatever the frame buffer held,
+// so that a paint still intact need not be made again; region gets the
+// pixels it covers. It does when the text lies inside a fill: the fills set
+// every pixel they cover, and text drawn by exclusive-or outside them (a
+// text wider or taller than its field) would flip what it finds there.
+bool RepeatablePaint(const FieldPaint& p, LcdRect& region) {
+  constexpr LcdRect kNone{LCD_WIDTH, LCD_HEIGHT, -1, -1};
+  region = kNone;
+  LcdRect background{}, bar{};
+  const bool hasBackground = ClipLcdRect(p.x, p.y, p.w, p.h, background);
+  if (hasBackground) Include(region, background);
+  std::int16_t x = p.x, y = p.y;
+  for (int k = 0; k < p.repeat; ++k) {
+    x = static_cast<std::int16_t>(x + p.dx);
+    y = static_cast<std::int16_t>(y + p.dy);
+    LcdRect copy{};
+    if (ClipLcdRect(x, y, p.w, p.h, copy)) Include(region, copy);
+  }
+  const bool hasBar = p.barFill != 0 && ClipLcdRect(p.barX, p.barY, p.barW, p.barH, bar);
+  if (hasBar) Include(region, bar);
+  if (p.text[0] == 0) return true;
+  const LcdRect ink = LcdTextInk(p.font, p.text, p.textX, p.textY);
+  if (ink.left > ink.right) return true;  // no ink
+  return (hasBackground && Inside(ink, background)) || (hasBar && Inside(ink, bar));
+}
+
+// A bar's lower part passes its changed flag on to its partner.
+bool PassesFlagOn(const FieldListState& list, int i) {
+  return list.bar[i] != nullptr && (list.style[i].barKind == BAR_H_LOWER || list.style[i].barKind == BAR_V_LOWER);
+}
+
+// Makes the fills and draws the text of a paint.
+void Paint(const FieldPaint& p, const unsigned char* text) {
+  const std::int32_t clear = p.dark != 0 ? 0 : 1;
+  FillLcdRect(p.x, p.y, p.w, p.h, clear);
+  std::int16_t x = p.x, y = p.y;
+  for (int k = 0; k < p.repeat; ++k) {
+    x = static_cast<std::int16_t>(x + p.dx);
+    y = static_cast<std::int16_t>(y + p.dy);
+    FillLcdRect(x, y, p.w, p.h, clear);
+  }
+  if (p.barFill != 0) FillLcdRect(p.barX, p.barY, p.barW, p.barH, p.barDark != 0 ? 0 : 1);
+  if (p.text[0] != 0) DrawLcdString(p.font, text, p.textX, p.textY);
+}
+
+// Draws one field (or one cell of a field, keep false) as steps b..i of the
+// redraw. A field whose paint equals the one still intact on the frame
+// buffer is not painted again.
 void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& style, signed char attribute,
-               FieldGeometry g, std::uint16_t* changed, FieldBar* bar) {
+               FieldGeometry g, std::uint16_t* changed, FieldBar* bar, bool keep) {
   LayoutState& s = S();
   FieldListState& list = s.fields;
   int level = attribute / 4;
@@ -252,16 +311,14 @@ void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& s
   }
   *changed = 0;
   if (g.w <= 0 || g.h <= 0) return;
-  FillLcdRect(g.x, g.y, g.w, g.h, IsDark(level) ? 0 : 1);
-  if (style.repeat < 0) {
-    FieldGeometry r = g;
-    for (int k = 0; k < -style.repeat; ++k) {
-      r.x = static_cast<std::int16_t>(r.x + r.dx);
-      r.y = static_cast<std::int16_t>(r.y + r.dy);
-      FillLcdRect(r.x, r.y, r.w, r.h, IsDark(level) ? 0 : 1);
-    }
-  }
+
+  // What the field paints; the bar steps write the bar's arrow text.
+  FieldPaint p{};
+  p.x = g.x, p.y = g.y, p.w = g.w, p.h = g.h;
+  p.dark = IsDark(level) ? 1 : 0;
+  if (style.repeat < 0) p.repeat = -style.repeat, p.dx = g.dx, p.dy = g.dy;
   int x = g.x, y = g.y;
+  bool drawText = true;
   if (bar != nullptr) {
     unsigned char arrow = 0;
     bool noFill = false;
@@ -270,25 +327,52 @@ void DrawField(int index, unsigned char* text, int textSize, const FieldStyle& s
       skip = DrawHorizontalBar(index, g, level, arrow, noFill);
     else if (kind == BAR_V_LOWER || kind == BAR_V_UPPER)
       skip = DrawVerticalBar(index, g, level, arrow, noFill);
-    if (skip != 0) return;
-    if (!noFill) FillLcdRect(g.x, g.y, g.w, g.h, IsDark(level) ? 0 : 1);
-    x = g.x;
-    y = g.y;
-    if (arrow == GLYPH_ARROW_LEFT || arrow == GLYPH_ARROW_UP) {
-      x = g.x + 1;
-    } else if (arrow == GLYPH_ARROW_RIGHT) {
-      x = g.x + g.w - 4;
-    } else if (arrow == GLYPH_ARROW_DOWN) {
-      y = g.y + g.h - 5;
-      x = g.x + 1;
+    if (skip != 0) {
+      drawText = false;
+    } else {
+      if (!noFill) {
+        p.barFill = 1, p.barDark = IsDark(level) ? 1 : 0;
+        p.barX = g.x, p.barY = g.y, p.barW = g.w, p.barH = g.h;
+      }
+      x = g.x;
+      y = g.y;
+      if (arrow == GLYPH_ARROW_LEFT || arrow == GLYPH_ARROW_UP) {
+        x = g.x + 1;
+      } else if (arrow == GLYPH_ARROW_RIGHT) {
+        x = g.x + g.w - 4;
+      } else if (arrow == GLYPH_ARROW_DOWN) {
+        y = g.y + g.h - 5;
+        x = g.x + 1;
+      }
     }
   }
-  if (text == nullptr || textSize < 1 || text[0] == 0) return;
-  if (!(level < 2 || s.blinkPhase >= 4)) return;
-  // The buffer's last byte ends the text even if a page overfilled it.
-  text[textSize - 1] = 0;
-  if (style.alignment != 0) x = AlignFieldText(text, style.font, style.alignment, g.w, x);
-  DrawLcdString(style.font, text, x, y);
+  if (text == nullptr || textSize < 1 || text[0] == 0 || !(level < 2 || s.blinkPhase >= 4)) drawText = false;
+  if (drawText) {
+    // The buffer's last byte ends the text even if a page overfilled it.
+    text[textSize - 1] = 0;
+    if (style.alignment != 0) x = AlignFieldText(text, style.font, style.alignment, g.w, x);
+    const std::size_t length = std::strlen(reinterpret_cast<const char*>(text));
+    if (length >= sizeof p.text) keep = false;  // longer than a paint holds
+    std::memcpy(p.text, text, std::min(length, sizeof p.text - 1));
+    p.textX = x, p.textY = y;
+    p.font = style.font;
+  }
+
+  DrawnFieldState& drawn = s.drawn;
+  const std::uint64_t bit = std::uint64_t{1} << index;
+  DrawnField& last = drawn.field[index];
+  if (keep && (drawn.intact & bit) != 0 && std::memcmp(&last.paint, &p, sizeof p) == 0) return;
+  Paint(p, text);
+  LcdRect region{};
+  if (keep && RepeatablePaint(p, region)) {
+    last.paint = p;
+    last.left = static_cast<std::int16_t>(region.left), last.top = static_cast<std::int16_t>(region.top);
+    last.right = static_cast<std::int16_t>(region.right), last.bottom = static_cast<std::int16_t>(region.bottom);
+    drawn.intact |= bit;
+    if (region.left <= drawn.clearRight && drawn.clearLeft <= region.right && region.top <= drawn.clearBottom &&
+        drawn.clearTop <= region.bottom)
+      drawn.clearLeft = 1, drawn.clearRight = 0;  // no area known clear any more
+  }
 }
 
 // Writes a bar's shared arrow text.
@@ -308,11 +392,6 @@ int TrendRow(int sample, int zoom) {
 }
 
 bool Clamped(int row) { return row == 8 || row == 69; }
-
-void SetColumnSpan(int column, int fromRow, int toRow) {
-  const int a = std::min(fromRow, toRow), b = std::max(fromRow, toRow);
-  for (int r = a; r <= b; ++r) SetLcdPixel(column, r);
-}
 
 // The usable count and index of the attached trend; false when nothing can
 // be drawn (no samples, or an index outside them).
@@ -384,6 +463,7 @@ int SelectDisplayLayout(int layout, int maxFields) {
   }
   for (auto& d : Display.lcd.bandDirty) d = 1;
   for (auto& column : Display.lcd.frameBuffer) std::memset(column, 0, LCD_VISIBLE_BYTES);
+  ForgetAllDrawnFields();
 
   const int result = RedrawDisplayFields(s.layoutDrawState);
   s.layoutDrawState = maxFields == 2 ? 1 : 2;
@@ -562,19 +642,22 @@ int RedrawDisplayFields(int full) {
 
   FieldListState& list = s.fields;
   for (int i = 0; i < list.count; ++i) {
+    const signed char* attribute = list.attribute[i];
+    // A field not raised and not blinking draws nothing, unless it is a
+    // bar's lower part, which passes its flag on to its partner.
+    const bool raised = *list.changed[i] != 0;
+    const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
+    if (!raised && !cellField && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
     const FieldGeometry& g = list.geometry[i];
     const int cw = s.editWideCells != 0 ? 14 : 6;
-    const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
     int n = g.w > 0 ? g.w / cw : 0;
     n = std::min<int>(n, list.textSize[i]);
-    bool cells = false;
-    if (cellField && n >= 2 && list.bar[i] == nullptr) {
-      for (int k = 1; k < n; ++k)
-        if (list.attribute[i][k] != list.attribute[i][0]) cells = true;
-    }
+    // The first n attribute bytes are all equal when each equals the next.
+    const bool cells =
+        cellField && n >= 2 && list.bar[i] == nullptr && std::memcmp(attribute, attribute + 1, n - 1) != 0;
     if (!cells) {
-      DrawField(i, list.text[i], list.textSize[i], list.style[i], list.attribute[i][0], g, list.changed[i],
-                list.bar[i]);
+      if (!raised && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
+      DrawField(i, list.text[i], list.textSize[i], list.style[i], attribute[0], g, list.changed[i], list.bar[i], true);
       continue;
     }
     // Cell by cell: each character is a field of its own with its attribute.
@@ -590,7 +673,7 @@ int RedrawDisplayFields(int full) {
       FieldGeometry cg = g;
       cg.x = static_cast<std::int16_t>(g.x + k * cw);
       cg.w = static_cast<std::int16_t>(cw);
-      DrawField(i, cell, 2, list.style[i], list.attribute[i][k], cg, &changed, nullptr);
+      DrawField(i, cell, 2, list.style[i], list.attribute[i][k], cg, &changed, nullptr, false);
     }
     *list.changed[i] = 0;
   }
@@ -604,9 +687,14 @@ int RedrawDisplayFields(int full) {
   return full;
 }
 
+// The pixels the trend plot draws: columns 1..125, rows 8..69 (the samples
+// off the scale on the frame lines).
+constexpr LcdRect kTrendArea{1, 8, TREND_COLUMNS, 69};
+
 void DrawTrendFull() {
   int n = 0, index = 0;
   if (!TrendWindow(n, index)) return;
+  ForgetDrawnFields(kTrendArea);
   const LayoutState& s = S();
   int previous = -1;
   for (int i = 0; i < n; ++i) {
@@ -617,7 +705,7 @@ void DrawTrendFull() {
     if (i > 0 && Clamped(row) && row == previous) {
       // A run of samples off the scale is drawn only once, on the frame.
     } else if (i > 0) {
-      SetColumnSpan(c, previous, row);
+      SetLcdColumnRows(c, previous, row);
     } else {
       SetLcdPixel(c, row);
     }
@@ -628,6 +716,7 @@ void DrawTrendFull() {
 void ScrollTrend() {
   int n = 0, index = 0;
   if (!TrendWindow(n, index)) return;
+  ForgetDrawnFields(kTrendArea);
   const LayoutState& s = S();
   // Rows 9..68: bits 1..7 of byte 1, bytes 2..7, bits 0..4 of byte 8.
   static constexpr std::uint8_t kMask[9] = {0, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x1F};
@@ -639,7 +728,7 @@ void ScrollTrend() {
     for (int b = 1; b <= 8; ++b) fb[c][b] = static_cast<std::uint8_t>(fb[c][b] & ~kMask[b]);
   const int newest = TrendRow(s.trendSource.samples[index], s.trendLastZoom);
   const int previous = TrendRow(s.trendSource.samples[index == 0 ? n - 1 : index - 1], s.trendLastZoom);
-  if (!(Clamped(previous) && previous == newest)) SetColumnSpan(TREND_COLUMNS - 1, newest, previous);
+  if (!(Clamped(previous) && previous == newest)) SetLcdColumnRows(TREND_COLUMNS - 1, newest, previous);
   SetLcdPixel(TREND_COLUMNS, newest);
   for (int b = 1; b <= 8; ++b) Display.lcd.bandDirty[b] = 1;
 }

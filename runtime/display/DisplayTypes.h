@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
@@ -189,8 +190,48 @@ struct FieldListState {
   unsigned char* hostAttributes[DISPLAY_MAX_FIELDS + 1];
 };
 
+// What a field's redraw paints, in its order: the background fill, its
+// repeated copies, the bar's fill and the text (exclusive-or). Plain bytes
+// without padding, so that two paints compare with memcmp.
+struct FieldPaint {
+  std::int32_t textX, textY;
+  std::int32_t repeat;                  // extra copies of the background fill
+  std::int16_t x, y, w, h;              // background fill
+  std::int16_t dx, dy;                  // shift of each copy
+  std::int16_t barX, barY, barW, barH;  // the bar's fill, made when barFill is 1
+  std::uint16_t font;
+  std::uint8_t dark;     // background dark (levels 1 and 3)
+  std::uint8_t barDark;  // the bar's fill dark
+  std::uint8_t barFill;
+  unsigned char text[DISPLAY_LINE_CHARS];  // NUL-ended; empty: no text drawn
+};
+static_assert(std::has_unique_object_representations_v<FieldPaint>);
+
+// The paint a field last put on the frame buffer and the pixels it covers
+// (inclusive, on the display).
+struct DrawnField {
+  FieldPaint paint;
+  std::int16_t left, top, right, bottom;
+};
+
+// The fields whose last paint is still on the frame buffer untouched: bit i
+// for field i of the installed list. Any other drawing into a field's pixels,
+// a cleared frame buffer, a new layout or a bitmap shown in the row image
+// clears its bit (Lcd.h: ForgetDrawnFields). A field raised again with the
+// same paint while its bit is set is not drawn again: the frame buffer and
+// the row image already show exactly that.
+struct DrawnFieldState {
+  std::uint64_t intact;
+  // Pixels (inclusive) no intact field reaches into: the area forgotten
+  // last, until a field is kept again. A drawing inside it forgets nothing.
+  std::int16_t clearLeft, clearTop, clearRight, clearBottom;
+  DrawnField field[DISPLAY_MAX_FIELDS];
+};
+static_assert(DISPLAY_MAX_FIELDS <= 64);
+
 struct LayoutState {
   FieldListState fields;
+  DrawnFieldState drawn;
   std::uint16_t blinkPhase;  // BlinkPhase 0..7
   std::uint16_t blinkPresent;
   std::uint32_t redrawGuard;      // non-zero while RedrawDisplayFields runs

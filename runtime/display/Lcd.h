@@ -21,9 +21,18 @@
 
 #include "runtime/display/DisplayTypes.h"
 
+// A rectangle of pixels, edges included.
+struct LcdRect {
+  int left, top, right, bottom;
+};
+
 // Clears the visible bytes of every column, clears the redraw guard of the
 // field redraw and builds the mask tables. Marks no band dirty.
 int ClearLcd();
+
+// The pixels FillLcdRect would set or clear for a rectangle; false when it
+// draws nothing.
+bool ClipLcdRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, LcdRect& out);
 
 // Sets (clear = 0) or clears (any other value) a rectangle, clipped to the
 // display; marks every band it touches dirty. A rectangle starting in column
@@ -35,6 +44,10 @@ int FillLcdRect(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, 
 // show the font's substitute glyph. Marks no band dirty. A font number that
 // is no font draws nothing.
 int DrawLcdString(int font, const unsigned char* text, int x, int y);
+
+// The pixels holding ink when DrawLcdString draws the text at x, y (edges
+// included, not clipped to the display); left > right when none.
+LcdRect LcdTextInk(int font, const unsigned char* text, int x, int y);
 
 // Inverse display on and off; only a real change forces a full copy.
 void SetDisplayInverse();
@@ -59,7 +72,17 @@ void ShowBootBitmap(const unsigned char* nvImage);
 // The same for the device's NvImage (device start).
 void ShowBootBitmap();
 
+// Every drawing into the frame buffer tells the field redraw which pixels it
+// touched, so that a field whose last paint was drawn over is drawn again
+// (DrawnFieldState). The primitives here do it themselves; code that writes
+// the frame buffer directly calls ForgetDrawnFields for what it wrote, and
+// ForgetAllDrawnFields when the whole buffer or the row image changes.
+void ForgetDrawnFields(const LcdRect& touched);
+void ForgetAllDrawnFields();
+
 // Pixel helpers for the trend plot: rows 0..79, columns 0..159; outside
 // ignored. They mark nothing dirty.
 void SetLcdPixel(int x, int y);
+// Rows fromRow..toRow (either order, both included) of column x.
+void SetLcdColumnRows(int x, int fromRow, int toRow);
 bool LcdPixel(int x, int y);

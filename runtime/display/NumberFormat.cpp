@@ -1,6 +1,8 @@
 #include "runtime/display/NumberFormat.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +36,38 @@ void FitLeft(char* text, int w) {
 
 void CopyOut(unsigned char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
+// The text printf gives for "%6.*f" (align > 0), "%-6.*f" (align < 0) or
+// "%.*f" (align 0) of a float below 10^7 in magnitude with 0..3 decimals,
+// without printf's cost. A float times 10^3 needs at most 34 significant
+// bits, so the scaled value is exact in a double, and rounding it to the
+// nearest integer, ties to even, is the rounding printf makes of the exact
+// decimal value. The sign shows as printf shows it: also on a negative value
+// that rounds to zero, and on -0.
+void FixedText(char* text, float value, int decimals, int align) {
+  static constexpr double kScale[4] = {1.0, 10.0, 100.0, 1000.0};
+  const double scaled = std::nearbyint(std::fabs(static_cast<double>(value) * kScale[decimals]));
+  const auto n = static_cast<std::int64_t>(scaled);
+  char digits[24];
+  int len = 0;
+  // Digits from the last: the decimals, the point, then the integer part.
+  std::int64_t rest = n;
+  for (int k = 0; k < decimals; ++k, rest /= 10) digits[len++] = static_cast<char>('0' + rest % 10);
+  if (decimals > 0) digits[len++] = '.';
+  do {
+    digits[len++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (std::signbit(value)) digits[len++] = '-';
+  const int pad = align != 0 && len < 6 ? 6 - len : 0;
+  char* p = text;
+  if (align > 0)
+    for (int k = 0; k < pad; ++k) *p++ = ' ';
+  while (len > 0) *p++ = digits[--len];
+  if (align < 0)
+    for (int k = 0; k < pad; ++k) *p++ = ' ';
+  *p = 0;
+}
+
 }  // namespace
 
 void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, std::int16_t align,
@@ -56,11 +90,15 @@ void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, 
     } else if (value > 999999.0f) {
       std::strcpy(text, "999999");
     } else {
-      static const char* const kLeft[4] = {"%-6.0f", "%-6.1f", "%-6.2f", "%-6.3f"};
-      static const char* const kRight[4] = {"%6.0f", "%6.1f", "%6.2f", "%6.3f"};
-      static const char* const kFree[4] = {"%.0f", "%.1f", "%.2f", "%.3f"};
-      const char* format = align < 0 ? kLeft[d] : align > 0 ? kRight[d] : kFree[d];
-      std::snprintf(text, sizeof text, format, static_cast<double>(value));
+      if (!std::isnan(value)) {
+        FixedText(text, value, d, align);
+      } else {
+        static const char* const kLeft[4] = {"%-6.0f", "%-6.1f", "%-6.2f", "%-6.3f"};
+        static const char* const kRight[4] = {"%6.0f", "%6.1f", "%6.2f", "%6.3f"};
+        static const char* const kFree[4] = {"%.0f", "%.1f", "%.2f", "%.3f"};
+        const char* format = align < 0 ? kLeft[d] : align > 0 ? kRight[d] : kFree[d];
+        std::snprintf(text, sizeof text, format, static_cast<double>(value));
+      }
       text[6] = 0;
       if (text[5] == '.') {
         if (align < 0) {

@@ -1,6 +1,9 @@
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DisplayFixture.h"
 #include "runtime/display/NumberFormat.h"
@@ -33,6 +36,43 @@ TEST(FormatDeviceNumberTest, Table) {
     FormatDeviceNumber(out, c.value, static_cast<std::int16_t>(c.decimals), static_cast<std::int16_t>(c.align),
                        static_cast<std::int16_t>(c.width));
     EXPECT_EQ(S(out), c.text) << c.value << " d" << c.decimals << " a" << c.align << " w" << c.width;
+  }
+}
+
+// The text printf writes for a number with the device's formats.
+std::string PrintfNumber(float value, int decimals, int align) {
+  char text[64];
+  std::snprintf(text, sizeof text,
+                align < 0   ? "%-6.*f"
+                : align > 0 ? "%6.*f"
+                            : "%.*f",
+                decimals, static_cast<double>(value));
+  return text;
+}
+
+TEST(FormatDeviceNumberTest, RoundsAndSignsAsPrintf) {
+  std::vector<float> values = {
+      0.5f,     1.5f,   2.5f,   -0.5f,   -2.5f,     0.25f,  0.125f,    0.0625f,    0.375f,    -0.0625f,  0.0005f,
+      -0.0004f, -0.0f,  0.0f,   1.005f,  2.675f,    0.045f, 999998.5f, 999999.4f,  99999.95f, -99999.0f, -9999.95f,
+      9.9995f,  -0.05f, 1e-30f, -1e-30f, 123456.7f, 0.1f,   0.7f,      4095.9375f, 9.99951f,  99.96f,    -9.99951f};
+  // Floats spread over every exponent of the shown range.
+  for (std::uint32_t bits = 0; bits < 0x49800000u; bits += 0x9E37u) {
+    float v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+    if (v <= 99999.0f) values.push_back(-v);
+  }
+  for (const float v : values) {
+    if (v < -99999.0f || v > 999999.0f) continue;  // shown as the limits, see the table
+    for (int decimals = 0; decimals <= 3; ++decimals)
+      for (int align = -1; align <= 1; ++align) {
+        // Texts longer than six characters are cut (see the table).
+        const std::string printed = PrintfNumber(v, decimals, align);
+        if (printed.size() > 6) continue;
+        unsigned char out[32] = {};
+        FormatDeviceNumber(out, v, static_cast<std::int16_t>(decimals), static_cast<std::int16_t>(align), 0);
+        ASSERT_EQ(S(out), printed) << v << " d" << decimals << " a" << align;
+      }
   }
 }
 
