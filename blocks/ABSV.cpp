@@ -40,16 +40,12 @@ static_assert(TemplateSizeWords(Template) == Template.size);
 }  // namespace
 
 void FbAbsvCalc() {
-  const std::int16_t b = CurrentBlock;
-  const auto view = BlockPins<Template>::Of(b);
+  const auto view = BlockPins<Template>::Of(CurrentBlock);
   const double v = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
-  float y;
-  if (v > OVERFLOW_BOUND || v < -OVERFLOW_BOUND)
-    y = OverflowValue;
-  else
-    y = static_cast<float>(std::fabs(v));
-  view.SetAnalogOutput(1, y);
-  CommitStagedParams(b);
+  // |v| beyond the bound on either side gives +OverflowValue.
+  const double a = std::fabs(v);
+  view.SetAnalogOutput(1, a > OVERFLOW_BOUND ? OverflowValue : static_cast<float>(a));
+  CommitStagedParams(view, CurrentBlock);
 }
 
 namespace {

@@ -180,6 +180,21 @@ inline void CommitStagedParams(std::int16_t block, void (*derive)(std::int16_t b
   CommitStagedParamValues(block, derive);
 }
 
+// The same for a calc that holds its block's pins: a block with an instance
+// lies in 0..450, so only its flags are looked at (block 0, the system block,
+// commits nothing here, as above).
+template <const BlockTemplate& T>
+inline void CommitStagedParams(const BlockPins<T>& pins, std::int16_t block,
+                               void (*derive)(std::int16_t block) = nullptr) {
+  if (!pins.Exists()) return;
+  if constexpr (T.type == 0) {
+    if (block < 1) return;
+  }
+  const auto i = static_cast<std::uint16_t>(block);
+  if (PendingParamFlags.floatFlag[i] != 1 && PendingParamFlags.intFlag[i] != 1) return;
+  CommitStagedParamValues(block, derive);
+}
+
 // Start helper of the simplest types: every new configuration value becomes
 // active, and analog output 1 takes the UnconnectedAnalog value unless
 // WarmStart is 1.

@@ -62,14 +62,18 @@ inline constexpr std::uint16_t FIXED_DIGITAL_VALUES[POOL_CELL_BASE] = {0, 0, 1, 
 
 // Every block input is read through these: a pool cell in place, a fixed
 // cell from its table, a pool cell that would pass the pool's end as 0.
+// A pool cell, the common case, is found with one comparison: below the pool
+// base the word index wraps to beyond the pool.
 inline float ReadAnalogCell(std::uint32_t slot) {
+  const std::uint32_t word = slot - POOL_CELL_BASE;
+  if (word <= BLOCK_DATA_POOL_WORDS - 2) return le::LoadF32(BlockDataPool + word, 0);
   if (IsFixedCell(slot)) return FIXED_ANALOG_VALUES[slot];
-  if (PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 2) return le::LoadF32(BlockDataPool, 2u * PoolWordOfCell(slot));
   return 0.0f;
 }
 inline std::uint16_t ReadDigitalCell(std::uint32_t slot) {
+  const std::uint32_t word = slot - POOL_CELL_BASE;
+  if (word <= BLOCK_DATA_POOL_WORDS - 1) return BlockDataPool[word];
   if (IsFixedCell(slot)) return FIXED_DIGITAL_VALUES[slot];
-  if (PoolWordOfCell(slot) <= BLOCK_DATA_POOL_WORDS - 1) return le::LoadU16(BlockDataPool, 2u * PoolWordOfCell(slot));
   return 0;
 }
 bool WriteAnalogCell(std::uint32_t slot, float value);
