@@ -82,7 +82,7 @@ void Fb2Of3Calc() {
     pins.SetDigitalOutput(1, r.err1);
     pins.SetDigitalOutput(2, r.err2);
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

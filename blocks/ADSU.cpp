@@ -47,7 +47,7 @@ void FbAdsuCalc() {
   const double v =
       (((d * view.AnalogInput(4) + c * view.AnalogInput(3)) + bb * view.AnalogInput(2)) + a * view.AnalogInput(1)) + y0;
   view.SetAnalogOutput(1, ClampToOverflow(v));
-  CommitStagedParams(b);
+  CommitStagedParams(view, b);
 }
 
 namespace {

@@ -70,7 +70,7 @@ void FbAlarmCalc() {
     le::StoreU16(w, STATE, s.state);
     le::StoreU16(w, PREV_STATE, s.prevState);
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -78,7 +78,7 @@ void FbAllpCalc() {
                 h = pins.FloatParam(6);
     SetAllpOutputs(pins, x, u1, u2, l1, l2, h);
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -70,7 +70,7 @@ void FbAllvCalc() {
                 h = pins.FloatParam(4);
     SetAllpOutputs(pins, x, u1, u2, l1, l2, h);
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -300,7 +300,7 @@ void AinpCalc() {
     else
       DeviceErrorBytes[0] &= static_cast<std::uint8_t>(~bit);
   }
-  CommitStagedParams(block, A.derive);
+  CommitStagedParams(pins, block, A.derive);
 }
 
 template <const BlockTemplate& T, const AinpType& A>

@@ -78,7 +78,7 @@ void FbBounceCalc() {
     le::StoreU16(w, PREV_INPUT, s.prev);
     pins.SetDigitalOutput(1, s.z);
   }
-  CommitStagedParams(b, BounceDeriveHelper);
+  CommitStagedParams(pins, b, BounceDeriveHelper);
 }
 
 namespace {

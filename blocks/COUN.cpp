@@ -160,7 +160,7 @@ void FbCounCalc() {
     le::StoreU16(w, PREV_UP, s.prevUp);
     le::StoreU16(w, PREV_DOWN, s.prevDown);
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -218,7 +218,7 @@ void FbCsdoCalc() {
     }
     default: break;
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 // The standard para checks every value before it writes one, so a refused

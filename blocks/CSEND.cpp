@@ -134,7 +134,7 @@ void FbCsendCalc() {
     }
     default: pins.SetDigitalOutput(1, 0); break;
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 // The standard para checks every value before it writes one, so a refused

@@ -718,7 +718,7 @@ void FbCVl5xCalc() {
       c.row == nullptr || pins.DigitalOutput(ET_ERR) != 0 || node == static_cast<std::int16_t>(OwnCanNode());
   if (startError) {
     if (w[STATE] == FAILED) pins.SetDigitalOutput(ID_ERR, 1);
-    CommitStagedParams(b);
+    CommitStagedParams(pins, b);
     return;
   }
   if (c.row->nodeState != 3) RestartCoupler(c);
@@ -737,7 +737,7 @@ void FbCVl5xCalc() {
     case RUNNING: RunExchange(c); break;
     default: pins.SetDigitalOutput(ID_ERR, 1); break;
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 // The standard para checks the value before it writes it, so a refused

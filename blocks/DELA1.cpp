@@ -86,7 +86,7 @@ void FbDela1Calc() {
     le::StoreU16(w, LAST_RESET, s.lastReset);
     le::StoreU16(w, LAST_PRESET, s.lastPreset);
   }
-  CommitStagedParams(b, Dela1DeriveHelper);
+  CommitStagedParams(pins, b, Dela1DeriveHelper);
 }
 
 namespace {

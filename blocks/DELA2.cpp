@@ -81,7 +81,7 @@ void FbDela2Calc() {
     le::StoreU16(w, LAST_RESET, s.lastReset);
     le::StoreU16(w, LAST_PRESET, s.lastPreset);
   }
-  CommitStagedParams(b, Dela2DeriveHelper);
+  CommitStagedParams(pins, b, Dela2DeriveHelper);
 }
 
 namespace {

@@ -53,7 +53,7 @@ void FbEqualCalc() {
   std::uint16_t out[6];
   EqualOutputs(pins.AnalogInput(1), pins.AnalogInput(2), t, out);
   for (unsigned n = 1; n <= 6; ++n) pins.SetDigitalOutput(n, out[n - 1]);
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -60,7 +60,7 @@ void FbFiltCalc() {
     pins.SetAnalogOutput(
         1, FiltValue(pins.AnalogInput(1), pins.AnalogOutput(1), c, pins.FloatParam(2), pins.DigitalInput(1) != 0));
   }
-  CommitStagedParams(b, FiltDeriveHelper);
+  CommitStagedParams(pins, b, FiltDeriveHelper);
 }
 
 namespace {

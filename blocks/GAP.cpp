@@ -49,7 +49,7 @@ void FbGapCalc() {
   const std::int16_t b = CurrentBlock;
   const auto pins = BlockPins<Template>::Of(b);
   pins.SetAnalogOutput(1, GapValue(pins.AnalogInput(1), pins.FloatParam(1), pins.FloatParam(2)));
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -96,7 +96,7 @@ void FbInteCalc() {
     pins.SetDigitalOutput(2, s.atMin);
     le::StoreF32(w, REMAINDER, s.remainder);
   }
-  CommitStagedParams(b, InteDeriveHelper);
+  CommitStagedParams(pins, b, InteDeriveHelper);
 }
 
 namespace {

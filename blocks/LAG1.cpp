@@ -58,7 +58,7 @@ void FbLag1Calc() {
     const LagCoefficients c{le::LoadF32(w, C1), le::LoadF32(w, C2)};
     pins.SetAnalogOutput(1, Lag1Value(pins.AnalogInput(1), pins.AnalogOutput(1), c, pins.DigitalInput(1) != 0));
   }
-  CommitStagedParams(b, Lag1DeriveHelper);
+  CommitStagedParams(pins, b, Lag1DeriveHelper);
 }
 
 namespace {

@@ -78,7 +78,7 @@ void FbLeadCalc() {
     le::StoreF32(w, STATE, s.d);
     le::StoreF32(w, REMAINDER, s.remainder);
   }
-  CommitStagedParams(b, LeadDeriveHelper);
+  CommitStagedParams(pins, b, LeadDeriveHelper);
 }
 
 namespace {

@@ -57,7 +57,7 @@ void FbLedCalc() {
     leds = on != inverted ? static_cast<std::uint8_t>(leds | bit) : static_cast<std::uint8_t>(leds & ~bit);
   }
   DeviceIoImage.ledByte = leds;
-  CommitStagedParams(block);
+  CommitStagedParams(pins, block);
 }
 
 namespace {

@@ -59,7 +59,7 @@ void FbLimitCalc() {
     const float limit = pins.FloatParam(n);
     pins.SetDigitalOutput(n, pins.IntConfig(n) >= 1 ? MinAlarm(state, x, limit, h) : MaxAlarm(state, x, limit, h));
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

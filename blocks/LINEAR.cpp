@@ -110,7 +110,7 @@ void FbLinearCalc() {
                          [curve](int k) { return CurvePairY(curve, k); }, le::LoadU16(w, SEGMENTS), pins.AnalogInput(1),
                          pins.AnalogSlotCell(2) != UnconnectedAnalog, pins.AnalogInput(2)));
   }
-  CommitStagedParams(b, LinearDeriveHelper);
+  CommitStagedParams(pins, b, LinearDeriveHelper);
 }
 
 namespace {

@@ -162,7 +162,7 @@ void FbMonoCalc() {
     pins.SetDigitalOutput(3, z3);
     pins.SetDigitalOutput(4, LogicInverse(z3));
   }
-  CommitStagedParams(b, MonoDeriveHelper);
+  CommitStagedParams(pins, b, MonoDeriveHelper);
 }
 
 namespace {

@@ -77,7 +77,7 @@ void FbMudiCalc() {
   else
     y = ClampToOverflow(n / dv);
   view.SetAnalogOutput(1, y);
-  CommitStagedParams(b, MudiDeriveHelper);
+  CommitStagedParams(view, b, MudiDeriveHelper);
 }
 
 namespace {

@@ -120,7 +120,7 @@ void CardInputCalc(std::uint8_t correctionA, std::uint8_t correctionB, void (*de
     pins.SetAnalogOutput(static_cast<std::uint8_t>(1 + k), v);
   }
   pins.SetDigitalOutput(1, ReadCardModule(slot) != MODULE_ANALOG_INPUT ? 1 : 0);
-  CommitStagedParams(block, derive);
+  CommitStagedParams(pins, block, derive);
 }
 
 // The analog output cards (I_OUT, U_OUT): per card type 0..2 the scale and

@@ -88,7 +88,7 @@ void FbPulsCalc() {
     le::StoreF32(w, ACCUMULATOR, s.accumulator);
     le::StoreF32(w, PERIOD, s.period);
   }
-  CommitStagedParams(b, PulsDeriveHelper);
+  CommitStagedParams(pins, b, PulsDeriveHelper);
 }
 
 namespace {

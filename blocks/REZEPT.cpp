@@ -95,7 +95,7 @@ void FbRezeptCalc() {
       le::StoreU16(w, PREV_STORE, store);
     }
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

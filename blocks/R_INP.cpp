@@ -342,7 +342,7 @@ void FbRInpCalc() {
   pins.SetDigitalOutput(kSlotId, ReadCardModule(CardSlotOf(block)) != MODULE_ANALOG_INPUT ? 1 : 0);
   if (Potentiometer(SensorType(pins, 0)) || Potentiometer(SensorType(pins, 1)) || Mode(pins) == 0)
     PageStep(pins, block, priv);
-  CommitStagedParams(block, Derive);
+  CommitStagedParams(pins, block, Derive);
 }
 
 std::uint8_t FbRInpPara(ParamRequest* request, std::uint16_t* out) {

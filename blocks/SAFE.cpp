@@ -54,7 +54,7 @@ void FbSafeCalc() {
     pins.SetAnalogOutput(n, substitute ? pins.FloatParam(n) : pins.AnalogInput(n));
     pins.SetDigitalOutput(n, substitute ? static_cast<std::uint16_t>(pins.IntParam(n)) : pins.DigitalInput(n));
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

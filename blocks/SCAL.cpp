@@ -70,7 +70,7 @@ void FbScalCalc() {
   const auto view = BlockPins<Template>::Of(b);
   const double base = static_cast<double>(view.FloatParam(1)) * view.AnalogInput(1) + view.FloatParam(2);
   view.SetAnalogOutput(1, ScalOutput(base, view.FloatParam(3)));
-  CommitStagedParams(b);
+  CommitStagedParams(view, b);
 }
 
 namespace {

@@ -47,7 +47,7 @@ void FbSelcCalc() {
   const auto pins = BlockPins<Template>::Of(b);
   const unsigned first = pins.DigitalInput(1) == 0 ? 1 : 5;
   for (unsigned n = 0; n < 4; ++n) pins.SetAnalogOutput(n + 1, pins.FloatParam(first + n));
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -39,7 +39,7 @@ void FbSelpCalc() {
   const auto pins = BlockPins<Template>::Of(b);
   const int s = SelectByTwo(pins.DigitalInput(1), pins.DigitalInput(2));
   pins.SetAnalogOutput(1, s == 3 ? pins.AnalogInput(1) : pins.FloatParam(static_cast<unsigned>(s + 1)));
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

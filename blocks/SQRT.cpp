@@ -53,7 +53,7 @@ void FbSqrtCalc() {
   else
     y = static_cast<float>(std::sqrt(r) + y0);
   view.SetAnalogOutput(1, y);
-  CommitStagedParams(b);
+  CommitStagedParams(view, b);
 }
 
 namespace {

@@ -82,7 +82,7 @@ void FbTime1Calc() {
     pins.SetDigitalOutput(1, s.z);
     pins.SetDigitalOutput(2, LogicInverse(s.z));
   }
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -85,7 +85,7 @@ void FbTime2Calc() {
     pins.SetDigitalOutput(2, end);
     pins.SetDigitalOutput(1, pins.DigitalInput(1) == 1 ? 0 : s.on);
   }
-  CommitStagedParams(b, Time2DeriveHelper);
+  CommitStagedParams(pins, b, Time2DeriveHelper);
 }
 
 namespace {

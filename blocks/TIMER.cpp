@@ -134,7 +134,7 @@ void FbTimerCalc() {
     Store(w, s);
     pins.SetDigitalOutput(1, pins.DigitalInput(1) == 1 ? 0 : s.on);
   }
-  CommitStagedParams(b, TimerDeriveHelper);
+  CommitStagedParams(pins, b, TimerDeriveHelper);
 }
 
 namespace {

@@ -41,5 +41,5 @@ void TrigBlockCalc() {
   const std::int16_t b = CurrentBlock;
   const auto pins = BlockPins<T>::Of(b);
   pins.SetAnalogOutput(1, TrigValueOf<fn>(pins.IntParam(1), pins.AnalogInput(1)));
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }

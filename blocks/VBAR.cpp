@@ -163,7 +163,7 @@ void FbVbarCalc() {
     edit.SetCommitted(0);
     SetFloatParamNow(pins, block, static_cast<unsigned>(b), edit.Value());
   }
-  CommitStagedParams(block, &VbarDerive);
+  CommitStagedParams(pins, block, &VbarDerive);
 }
 
 namespace {

@@ -56,7 +56,7 @@ void FbVeloCalc() {
                        NearestInRow(pins.IntParam(2), 0, 1)};
   pins.SetAnalogOutput(1, VeloValue(pins.AnalogInput(1), pins.AnalogOutput(1), SampleTimeOf(pins), pins.AnalogInput(2),
                                     pins.AnalogInput(3), pins.DigitalInput(1), pins.DigitalInput(2), s));
-  CommitStagedParams(b);
+  CommitStagedParams(pins, b);
 }
 
 namespace {

@@ -299,7 +299,7 @@ void FbVlAiPlusCalc() {
     head.SetKeysLocked(1);
     vlmod::RunModule<Template>(Module, b);
   }
-  CommitStagedParams(b, Derive);
+  CommitStagedParams(pins, b, Derive);
 }
 
 std::uint8_t FbVlAiPlusPara(ParamRequest* request, std::uint16_t* out) {

@@ -270,7 +270,7 @@ void FbVwertCalc() {
     }
   }
   le::StoreU16(w, LAST_STORE, store);
-  CommitStagedParams(b, &VwertDerive);
+  CommitStagedParams(pins, b, &VwertDerive);
 }
 
 namespace {
