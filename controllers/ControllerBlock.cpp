@@ -250,12 +250,7 @@ void ControllerConfigureBlock(std::int16_t block) {
   opt.SetNext(L.tuneStepUp);
   opt.SetLocked(0);
   opt.SetCommitted(0);
-  d.SetU16(ctl_display::kInfoWord1, c.ret.tuneResultHeat);
-  d.SetF32(ctl_display::kInfoValue1, c.ret.heatDelay);
-  d.SetF32(ctl_display::kInfoValue2, c.ret.heatRise);
-  d.SetU16(ctl_display::kInfoWord2, c.ret.tuneResultCool);
-  d.SetF32(ctl_display::kInfoValue3, c.ret.coolDelay);
-  d.SetF32(ctl_display::kInfoValue4, c.ret.coolRise);
+  ShowTuningResults(d, c.ret);
   c.bs.tuneOffer = 11;
   d.SetF32(ctl_display::kYValue, c.AO(COUT_Y));
   std::uint16_t ps = d.U16(ctl_display::kPageStatus);

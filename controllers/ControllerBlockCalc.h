@@ -556,12 +556,7 @@ inline void ControllerCalc<T, L>::WriteBarAndTuningInfo() {
       v = 9;
     opt.SetValue(v);
   }
-  D.SetU16(ctl_display::kInfoWord1, c.ret.tuneResultHeat);
-  D.SetF32(ctl_display::kInfoValue1, c.ret.heatDelay);
-  D.SetF32(ctl_display::kInfoValue2, c.ret.heatRise);
-  D.SetU16(ctl_display::kInfoWord2, c.ret.tuneResultCool);
-  D.SetF32(ctl_display::kInfoValue3, c.ret.coolDelay);
-  D.SetF32(ctl_display::kInfoValue4, c.ret.coolRise);
+  ShowTuningResults(D, c.ret);
 }
 
 template <const BlockTemplate& T, const ControllerTypeLayout& L>

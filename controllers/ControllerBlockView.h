@@ -270,4 +270,15 @@ inline void LatchMarks(ControllerInputs& in) {
   in.pendingHold = in.pendingReset = in.pendingRampRecalc = in.pendingRampRearm = 0;
 }
 
+// The tuning results the page's info fields show: heating and cooling
+// result codes with their delay and rise.
+inline void ShowTuningResults(const ControllerDisplayRecord& d, const ControllerRetained& ret) {
+  d.SetU16(ctl_display::kInfoWord1, ret.tuneResultHeat);
+  d.SetF32(ctl_display::kInfoValue1, ret.heatDelay);
+  d.SetF32(ctl_display::kInfoValue2, ret.heatRise);
+  d.SetU16(ctl_display::kInfoWord2, ret.tuneResultCool);
+  d.SetF32(ctl_display::kInfoValue3, ret.coolDelay);
+  d.SetF32(ctl_display::kInfoValue4, ret.coolRise);
+}
+
 }  // namespace ctl_block
