@@ -14,8 +14,6 @@ const IntParamRow IntConfigRows[4] = {{1, 42, nullptr, nullptr, nullptr, nullptr
                                       {NO_VALUE, 1320, &MinIdentifier, nullptr, nullptr, nullptr}};
 const BlockNumberRange Numbers[2] = {{21, 40}, {0, 0}};
 
-std::uint32_t ByteRef(std::int16_t block, int o, int b) { return ByteRefIn(PrivateWordBytes(block), o, b); }
-
 std::uint8_t Para(int type, ParamRequest* request, std::uint16_t* out) {
   // The standard para checks every value before it writes one: a refused
   // write-all keeps the stored copies as they were.

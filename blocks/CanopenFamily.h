@@ -36,9 +36,8 @@ void Start(std::int16_t block, const BlockPins<T>& pins, bool transmit);
 // start: the "start" input is unconnected or 1.
 template <const BlockTemplate& T>
 bool Handshake(const BlockPins<T>& pins, bool start);
-// The reference of data byte b (0..7) of object o (0, 1), 0 when unused: of
-// a block, and in a block's private words (nullptr: none).
-std::uint32_t ByteRef(std::int16_t block, int o, int b);
+// The reference of data byte b (0..7) of object o (0, 1) in a block's
+// private words (nullptr: none), 0 when unused.
 inline std::uint32_t ByteRefIn(const unsigned char* words, int o, int b) {
   return words != nullptr ? le::LoadU32(words, BYTE_REFS + 32u * o + 4u * b) : 0;
 }

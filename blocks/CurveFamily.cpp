@@ -28,22 +28,10 @@ std::uint16_t LinearSegmentCount(const float x[CURVE_POINTS]) {
   return CURVE_MAX_SEGMENTS;
 }
 
-float LinearValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], std::uint16_t segments, float x1,
-                  bool cascConnected, float casc) {
-  return LinearValueOf([x](int k) { return x[k - 1]; }, [y](int k) { return y[k - 1]; }, segments, x1, cascConnected,
-                       casc);
-}
-
 void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg, float slopes[CURVE_MAX_SEGMENTS]) {
   const int s = Bounded(seg, 1, CURVE_MAX_SEGMENTS);
   for (int k = 1; k <= s; ++k)
     slopes[k - 1] = static_cast<float>((static_cast<double>(y[k]) - y[k - 1]) / CurveSegmentWidth(x[k - 1], x[k]));
-}
-
-float CharValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], const float slopes[CURVE_MAX_SEGMENTS],
-                int seg, float x1) {
-  return CharValueOf([x](int k) { return x[k - 1]; }, [y](int k) { return y[k - 1]; },
-                     [slopes](int s) { return slopes[s - 1]; }, seg, x1);
 }
 
 void CharReorder(float x[CURVE_POINTS], int seg) {

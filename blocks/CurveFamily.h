@@ -36,13 +36,10 @@ inline double CurveSegmentWidth(float lo, float hi) {
   return dx == 0.0 ? 0.001 : dx;
 }
 
-// LINEAR output for input X1 over m segments (m is bounded to 0..10 here).
-// cascConnected / casc: the "Casc" input continues the curve below x(1).
-float LinearValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], std::uint16_t m, float x1,
-                  bool cascConnected, float casc);
-// The same over a curve read point by point: X(k) and Y(k) give x(k) and
-// y(k) for k = 1..11, so that a block interpolates where its curve lies
-// instead of copying it first.
+// LINEAR output for input X1 over a curve read point by point: X(k) and Y(k)
+// give x(k) and y(k) for k = 1..11, so that a block interpolates where its
+// curve lies; the segments are bounded to 0..10 here. cascConnected / casc:
+// the "Casc" input continues the curve below x(1).
 template <class XAt, class YAt>
 float LinearValueOf(XAt X, YAt Y, std::uint16_t segments, float x1, bool cascConnected, float casc) {
   const int m = segments > CURVE_MAX_SEGMENTS ? CURVE_MAX_SEGMENTS : segments;
@@ -70,11 +67,8 @@ float LinearValueOf(XAt X, YAt Y, std::uint16_t segments, float x1, bool cascCon
 // CHAR: the slope of each segment s = 1..seg into slopes[s-1]; a segment of
 // zero width counts as 0.001 wide.
 void CharSlopes(const float x[CURVE_POINTS], const float y[CURVE_POINTS], int seg, float slopes[CURVE_MAX_SEGMENTS]);
-// CHAR output over seg segments (bounded to 1..10 here).
-float CharValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], const float slopes[CURVE_MAX_SEGMENTS],
-                int seg, float x1);
-// The same over a curve and slopes read in place: X(k), Y(k) for k = 1..11,
-// Slope(s) for s = 1..10.
+// CHAR output over seg segments (bounded to 1..10 here), the curve and
+// slopes read in place: X(k), Y(k) for k = 1..11, Slope(s) for s = 1..10.
 template <class XAt, class YAt, class SlopeAt>
 float CharValueOf(XAt X, YAt Y, SlopeAt Slope, int seg, float x1) {
   const int s = seg < 1 ? 1 : (seg > CURVE_MAX_SEGMENTS ? CURVE_MAX_SEGMENTS : seg);

@@ -26,8 +26,6 @@ enum TrigFunction : std::uint8_t {
   TRIG_ARCCOT,
 };
 
-float TrigValue(TrigFunction fn, std::int16_t select, float x);
-
 namespace trig {
 inline constexpr double DEG_TO_RAD = static_cast<double>(0.017453292f);
 inline constexpr double RAD_TO_DEG = 57.2957763671875;

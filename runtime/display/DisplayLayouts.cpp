@@ -645,9 +645,9 @@ int RedrawDisplayFields(int full) {
     const signed char* attribute = list.attribute[i];
     // A field not raised and not blinking draws nothing, unless it is a
     // bar's lower part, which passes its flag on to its partner.
-    const bool raised = *list.changed[i] != 0;
+    const bool quiet = *list.changed[i] == 0 && attribute[0] / 4 < 2 && !PassesFlagOn(list, i);
     const bool cellField = (s.currentLayout == 7 && i != 1) || (s.editWideCells != 0 && i == 2);
-    if (!raised && !cellField && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
+    if (quiet && !cellField) continue;
     const FieldGeometry& g = list.geometry[i];
     const int cw = s.editWideCells != 0 ? 14 : 6;
     int n = g.w > 0 ? g.w / cw : 0;
@@ -656,7 +656,7 @@ int RedrawDisplayFields(int full) {
     const bool cells =
         cellField && n >= 2 && list.bar[i] == nullptr && std::memcmp(attribute, attribute + 1, n - 1) != 0;
     if (!cells) {
-      if (!raised && attribute[0] / 4 < 2 && !PassesFlagOn(list, i)) continue;
+      if (quiet) continue;
       DrawField(i, list.text[i], list.textSize[i], list.style[i], attribute[0], g, list.changed[i], list.bar[i], true);
       continue;
     }

@@ -161,10 +161,11 @@ std::uint16_t WiringWord(std::int16_t block, int index) {
 void NoBlockOperation() {}
 
 namespace {
+// The step of an existing block.
 ChainStep StepOf(std::int16_t block) {
-  const BlockTypeRow& row = *BlockRow(block);
-  const RunningInstance running{RunningKey(block, static_cast<std::uint32_t>(BlockTypeOf(block))),
-                                InstanceBytes(block)};
+  const auto type = static_cast<std::uint32_t>(BlockTypeOf(block));
+  const BlockTypeRow& row = BlockTypeTable[type];
+  const RunningInstance running{RunningKey(block, type), InstanceBytes(block)};
   return ChainStep{running, row.calc != nullptr ? row.calc : &NoBlockOperation,
                    row.init != nullptr ? row.init : &NoBlockOperation, block};
 }

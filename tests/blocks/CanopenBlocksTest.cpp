@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CanBlockFixture.h"
+#include "blocks/BlockSupport.h"
 #include "blocks/CanopenFamily.h"
 #include "runtime/can/CanManager.h"
 #include "runtime/device/DeviceTexts.h"
@@ -25,10 +26,10 @@ TEST_F(CanopenBlocksTest, CpwritSendsLowBytesOfTruncatedInputs) {
   Calc(21, 4);
   EXPECT_EQ(State(21), 7);
   EXPECT_EQ(GetDigitalOutput(21, 3), 1);
-  const unsigned char* data = CanRefBytes(canopen::ByteRef(21, 0, 0), 8);
+  const unsigned char* data = CanRefBytes(canopen::ByteRefIn(PrivateWordBytes(21), 0, 0), 8);
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(std::vector<int>(data, data + 6), (std::vector<int>{255, 0, 255, 0, 3, 0}));
-  EXPECT_EQ(canopen::ByteRef(21, 1, 0), 0u);
+  EXPECT_EQ(canopen::ByteRefIn(PrivateWordBytes(21), 1, 0), 0u);
   EXPECT_EQ(RegisterCanTxObject(0x181), 0u);
 }
 

@@ -16,6 +16,18 @@ Curve Identity() {
   for (int k = 0; k < CURVE_POINTS; ++k) c.x[k] = c.y[k] = static_cast<float>(k);
   return c;
 }
+
+// The family's curve readers over arrays.
+float LinearValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], std::uint16_t segments, float x1,
+                  bool cascConnected, float casc) {
+  return LinearValueOf([x](int k) { return x[k - 1]; }, [y](int k) { return y[k - 1]; }, segments, x1, cascConnected,
+                       casc);
+}
+float CharValue(const float x[CURVE_POINTS], const float y[CURVE_POINTS], const float slopes[CURVE_MAX_SEGMENTS],
+                int seg, float x1) {
+  return CharValueOf([x](int k) { return x[k - 1]; }, [y](int k) { return y[k - 1]; },
+                     [slopes](int s) { return slopes[s - 1]; }, seg, x1);
+}
 }  // namespace
 
 TEST(CurveFamily, MinimumGap) {

@@ -7,6 +7,22 @@
 #include "blocks/TrigFamily.h"
 #include "runtime/engine/CellSpace.h"
 
+namespace {
+// The function of a trigonometric type, chosen at run time.
+float TrigValue(TrigFunction fn, std::int16_t select, float x) {
+  switch (fn) {
+    case TRIG_SIN: return TrigValueOf<TRIG_SIN>(select, x);
+    case TRIG_COS: return TrigValueOf<TRIG_COS>(select, x);
+    case TRIG_TAN: return TrigValueOf<TRIG_TAN>(select, x);
+    case TRIG_COT: return TrigValueOf<TRIG_COT>(select, x);
+    case TRIG_ARCSIN: return TrigValueOf<TRIG_ARCSIN>(select, x);
+    case TRIG_ARCCOS: return TrigValueOf<TRIG_ARCCOS>(select, x);
+    case TRIG_ARCTAN: return TrigValueOf<TRIG_ARCTAN>(select, x);
+    default: return TrigValueOf<TRIG_ARCCOT>(select, x);
+  }
+}
+}  // namespace
+
 TEST(ExpLogFamily, BoundsAndValues) {
   EXPECT_FLOAT_EQ(Exp10Value(2.0f), 100.0f);
   EXPECT_NEAR(Exp10Value(36.7f), 5.0e36f, 0.02e36f);
