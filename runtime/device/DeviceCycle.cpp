@@ -220,6 +220,15 @@ void PublishControllerTrend() {
   s.controllerStatus = status;
 }
 
+// The engineering tool closes a transfer with the write "24,0,0=1"; the
+// host is told by a flag once the device has answered it. The request field
+// keeps the telegram as it was received (the recorder writes it after the
+// cycle): the host takes the pending mark away with the answer, so one
+// transfer is noted once.
+void NoteEngineeringArrival(SharedState& s) {
+  if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) == 0) s.engineeringArrived = 1;
+}
+
 void HandleTelegram() {
   ReceiveTelegram();
   if (RequestTooLong) {
@@ -237,6 +246,7 @@ void HandleTelegram() {
     HandleIso1745Telegram(SerialRxLength >= 3 && SerialRxBuffer[1] == '0' && SerialRxBuffer[2] == '0' ? 2 : 1);
   }
   SendTelegramAnswer();
+  NoteEngineeringArrival(*Shared);
 }
 
 float ClampSimInput(float v) {
@@ -337,15 +347,6 @@ void DeviceRestart() {
 }
 
 namespace {
-
-// The engineering tool closes a transfer with the write "24,0,0=1": the
-// request field's text after its four-byte head is cut there, so that one
-// transfer is announced once, and the host is told by a flag.
-void NoteEngineeringArrival(SharedState& s) {
-  if (std::memcmp(s.requestTelegram + 4, "24,0,0=1", 8) != 0) return;
-  s.requestTelegram[4] = 0;
-  s.engineeringArrived = 1;
-}
 
 // One cycle's work; returns early while the unit idles or is halted.
 void RunCycleWork() {
@@ -485,10 +486,7 @@ void RunCycleWork() {
 
 }  // namespace
 
-void RunDeviceCycle() {
-  RunCycleWork();
-  if (Shared != nullptr) NoteEngineeringArrival(*Shared);
-}
+void RunDeviceCycle() { RunCycleWork(); }
 
 void ReceiveTelegram() {
   const SharedState& s = *Shared;

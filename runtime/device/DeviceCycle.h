@@ -12,10 +12,10 @@
 // telegram to its protocol handler and the answer back; the plant step; the
 // shell inputs; the run states with the block scheduling; the deferred jobs;
 // outputs, LEDs and the coupled controller's trend values; couplers,
-// cross-communication and option card. Last, in every call (idle or halted
-// too), a request field holding the engineering tool's closing write
-// "24,0,0=1" sets SharedState.engineeringArrived (and the text is cut, so one
-// transfer is noted once).
+// cross-communication and option card. A request answered in the cycle that
+// is the engineering tool's closing write "24,0,0=1" sets
+// SharedState.engineeringArrived; the request field keeps the telegram as it
+// was received.
 //
 // Telegram framing (answer, answerLength):
 //

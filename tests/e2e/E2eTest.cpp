@@ -178,12 +178,16 @@ TEST_P(Expected, TheRecordingIsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Scripts, Expected, ::testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// A recording replayed as a script reproduces every kind of line it holds.
+// The engineering tool's closing write is among them: the device notes the
+// end of a transfer without touching the request, so the recording holds
+// the telegram as it was sent.
 TEST_F(E2e, ARecordingReplayedReproducesItself) {
   Write(Path("s.scr"),
         "; every kind of line a recording replays\n"
         "TURBO\nWAIT 5\nKEY 1000\nWAIT 2\nKEY 0\n"
         "INPUT COMM \"0012\"\nWAIT 2\nINPUT COMM \"0012=5\"\nWAIT 2\n"
-        "INPUT COMM \"# 04 02 01 02 01\"\nWAIT 2\n"
+        "INPUT COMM \"# 04 02 01 02 01\"\nWAIT 2\nINPUT COMM \"0024,0,0=1\"\nWAIT 2\n"
         "INPUT INP1 12.5\nINPUT INP3 #4.2\nINPUT DI3 1\nINPUT DI10 1\n"
         "INPUT KP 2\nPAUSE 3\nINPUT TU 3\nINPUT TG 40\nWAIT 3\n"
         "EEPROM WRITE [0010] 1234 5678\nWAIT 5\nPAUSE 3\nWAIT 2\nINPUT DI3 0\nINPUT INP1\nWAIT 4\n");
@@ -193,6 +197,8 @@ TEST_F(E2e, ARecordingReplayedReproducesItself) {
   EXPECT_GT(first.size(), 200u);
   EXPECT_NE(first.find("input comm  \"0012\""), std::string::npos);
   EXPECT_NE(first.find("input comm  \"# 04 02 01 02 01\""), std::string::npos);
+  EXPECT_NE(first.find("input comm  \"0024,0,0=1\"\n"), std::string::npos) << first;
+  EXPECT_EQ(first.find('\0'), std::string::npos) << first;
   EXPECT_EQ(Slurp(Path("second.rec")), first);
 }
 

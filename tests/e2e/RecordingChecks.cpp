@@ -1,28 +1,49 @@
 // The hand checks of the expected recordings: for each case of expected/,
-// the few lines that carry the unit's numbers, computed here from the
-// unit's own rules (input scaling, output words, the plants' equations, the
-// protocols' answers, the program's segments) and not taken from a run. The
-// byte-for-byte comparison (E2eTest.cpp) keeps a recording as it is; these
-// tests say why it is right, and they read whatever recording is stored, so
-// a regenerated one is checked again.
+// the lines that carry the unit's numbers, computed here from the unit's own
+// rules (input scaling, output words, the plants' equations, the protocols'
+// answers, the program's segments) and not taken from a run. The curves of a
+// run (the process value on a plant, a program's output) are checked at
+// every step, to the digits the recording prints. The byte-for-byte
+// comparison (E2eTest.cpp) keeps a recording as it is; these tests say why
+// it is right, and they read whatever recording is stored, so a regenerated
+// one is checked again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The digits a printed number shows behind its point.
+int Decimals(const std::string& number) {
+  const std::size_t point = number.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+}
 
 // A recording read back: every line with the simulated time of the wait line
 // before it, in steps of 0.1 s.
 class Recording {
  public:
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+  // A printed number at a step: the number and how far the true value may lie
+  // from it, half a unit of its last printed digit. NaN before the first
+  // line.
+  struct Sample {
+    double value;
+    double tolerance;
+  };
 
   explicit Recording(const std::string& name) {
     std::ifstream f(std::string(E2E_DIR) + "/expected/" + name + ".rec", std::ios::binary);
@@ -36,6 +57,14 @@ class Recording {
     }
   }
   bool empty() const { return lines_.empty(); }
+  std::size_t size() const { return lines_.size(); }
+  const std::string& Text(std::size_t index) const { return lines_[index].text; }
+  // A copy with the line at index replaced (not a wait line: the steps stay).
+  Recording WithLine(std::size_t index, const std::string& text) const {
+    Recording copy = *this;
+    copy.lines_[index].text = text;
+    return copy;
+  }
 
   // Index of the first line equal to text at or after index from.
   std::size_t Index(const std::string& text, std::size_t from = 0) const {
@@ -57,6 +86,11 @@ class Recording {
   long Step(std::size_t index) const { return index < lines_.size() ? lines_[index].step : -1; }
   // The step of the first line equal to text; -1 when there is none.
   long StepOf(const std::string& text) const { return Step(Index(text)); }
+  long LastStep() const { return lines_.empty() ? -1 : lines_.back().step; }
+  // Whether the line at index is a "prefix value" line.
+  bool Holds(std::size_t index, const std::string& prefix) const {
+    return lines_[index].text.rfind(prefix + " ", 0) == 0;
+  }
 
   // The number of the last line "prefix value" at or before step; NaN when
   // there is none.
@@ -77,11 +111,27 @@ class Recording {
   // The last number of a "prefix value" line in the whole recording.
   double LastValue(const std::string& prefix) const { return ValueAt(prefix, std::numeric_limits<long>::max()); }
 
+  // The value of "prefix" at every step 0..LastStep(): the recorder writes a
+  // line only when the printed text changes, so a step without a line keeps
+  // the value before it.
+  std::vector<Sample> Samples(const std::string& prefix) const {
+    std::vector<Sample> out(static_cast<std::size_t>(LastStep() + 1), Sample{std::nan(""), 0.0});
+    Sample now{std::nan(""), 0.0};
+    std::size_t i = 0;
+    for (long k = 0; k <= LastStep(); ++k) {
+      for (; i < lines_.size() && lines_[i].step <= k; ++i)
+        if (lines_[i].text.rfind(prefix + " ", 0) == 0) now = Parse(lines_[i].text.substr(prefix.size() + 1));
+      out[static_cast<std::size_t>(k)] = now;
+    }
+    return out;
+  }
+
  private:
   struct Line {
     long step;
     std::string text;
   };
+  static Sample Parse(const std::string& text) { return {std::stod(text), 0.5 * std::pow(10.0, -Decimals(text))}; }
   std::vector<Line> lines_;
 };
 
@@ -98,7 +148,11 @@ double Scaled(double x, double s0, double s1, double start, double end) {
 }
 
 // The two lags T1 < T2 whose step response has the delay time Tu and the
-// balance time Tg (inflection tangent), solved to convergence.
+// balance time Tg (inflection tangent). The unit bisects the quotient T2 / T1
+// until Tu / Tg is within a millionth of the wanted ratio, then the scale
+// until Tg is within 1e-4 of the wanted one, and runs its plant on the times
+// where it stopped: four printed digits tell those from the converged times,
+// so the search here stops where the unit's does.
 struct TwoLags {
   double t1, t2;
 };
@@ -115,6 +169,7 @@ TwoLags SolveTwoLags(double tu, double tg) {
     t2 = 0.5 * (lo + hi);
     double u = 0.0, g = 0.0;
     LagCharacteristics(tu, t2, &u, &g);
+    if (std::fabs(u / g - tu / tg) <= 1e-6 * tu / tg) break;
     (u / g >= tu / tg ? lo : hi) = t2;
   }
   const double q = t2 / tu;
@@ -124,13 +179,148 @@ TwoLags SolveTwoLags(double tu, double tg) {
     t2 = 0.5 * (lo + hi);
     double u = 0.0, g = 0.0;
     LagCharacteristics(t2 / q, t2, &u, &g);
+    if (std::fabs(g - tg) <= 1e-4 * tg) break;
     (g >= tg ? hi : lo) = t2;
   }
   return {t2 / q, t2};
 }
-// Unit step response of 1 / ((1 + T1 s)(1 + T2 s)).
-double LagStep(const TwoLags& l, double t) {
-  return 1.0 + l.t1 / (l.t2 - l.t1) * std::exp(-t / l.t1) - l.t2 / (l.t2 - l.t1) * std::exp(-t / l.t2);
+
+// A plant model: one step of 0.1 s from the drive in percent to the
+// process value (range 0..100).
+using PlantStep = std::function<double(double drive)>;
+
+// The built-in plant: Kp / ((1 + T1 s)(1 + T2 s)) integrated by the
+// trapezoidal rule over steps of dt = 0.1 s, the implicit step solved
+// exactly. In the states y and y' = v, with y'' = (Kp u - y - (T1 + T2) v) /
+// (T1 T2), the rule averages the derivatives at both ends of the step (the
+// drive u of this step and of the one before).
+PlantStep BuiltInPlant(double kp, double tu, double tg) {
+  const TwoLags l = SolveTwoLags(tu, tg);
+  const double a0 = 1.0 / (l.t1 * l.t2), a1 = (l.t1 + l.t2) / (l.t1 * l.t2), b = kp / (l.t1 * l.t2);
+  const double h = 0.05;  // dt / 2
+  struct State {
+    double y = 0.0, v = 0.0, u = 0.0;
+  };
+  return [=, s = State{}](double u) mutable {
+    // y1 = y + h (v + v1); v1 = v + h (-a0 y - a1 v + b u0) + h (-a0 y1 - a1 v1 + b u)
+    const double r1 = s.y + h * s.v;
+    const double r2 = s.v + h * (-a0 * s.y - a1 * s.v + b * s.u) + h * b * u;
+    const double det = 1.0 + h * a1 + h * h * a0;
+    s.y = (r1 * (1.0 + h * a1) + h * r2) / det;
+    s.v = (r2 - h * a0 * r1) / det;
+    s.u = u;
+    return s.y;
+  };
+}
+
+// The plug-in's model type 1 on one drive (gain 1): two lag stages
+// s += dt / T (x - s), the process value the second.
+PlantStep PluginTypeOne(double tu, double tg) {
+  const TwoLags l = SolveTwoLags(tu, tg);
+  return [l, s1 = 0.0, s2 = 0.0](double u) mutable {
+    s1 += 0.1 / l.t1 * (u - s1);
+    s2 += 0.1 / l.t2 * (s1 - s2);
+    return s2;
+  };
+}
+
+// Where a recorded curve leaves what the unit's rules give: one text per
+// step that does, the first few in full.
+struct Findings {
+  int count = 0;
+  std::string first;
+  void Add(const std::string& what) {
+    if (++count <= 5) first += what + "\n";
+  }
+  bool empty() const { return count == 0; }
+};
+std::ostream& operator<<(std::ostream& os, const Findings& f) {
+  return os << f.count << " step(s) off:\n" << f.first;
+}
+std::string StepText(long step, const char* what, double recorded, double want) {
+  char text[160];
+  std::snprintf(text, sizeof text, "step %ld (%ld.%ld s): %s %.6g, the rules give %.6g", step, step / 10, step % 10,
+                what, recorded, want);
+  return text;
+}
+
+// The process value of a loop on a plant, at every step of the recording:
+// the plant steps once per cycle on the drive of the cycle before, which is
+// OUT1's word x 0.05 % (20 mA = 100 %). The recorded OUT1 word is exact, so
+// every printed process value must be the model's to its last digit (and a
+// few float roundings of the unit's single-precision value).
+Findings PlantMismatches(const Recording& r, PlantStep plant) {
+  Findings f;
+  const std::vector<Recording::Sample> out1 = r.Samples("output out1");
+  const std::vector<Recording::Sample> sim1 = r.Samples("output sim1");
+  for (std::size_t k = 1; k < sim1.size(); ++k) {
+    const double drive = std::isnan(out1[k - 1].value) ? 0.0 : std::round(out1[k - 1].value * 100.0) * 0.05;
+    const double want = plant(drive);
+    const Recording::Sample& got = sim1[k];
+    if (!(std::fabs(got.value - want) <= got.tolerance + 1e-6 * std::fabs(want)))
+      f.Add(StepText(static_cast<long>(k), "sim1", got.value, want));
+  }
+  return f;
+}
+
+// The steps from DI1 on during which OUT1 stood at 100 % (20.00 mA) without
+// a break: the plant's own step response to 100 %.
+long SaturatedSteps(const Recording& r) {
+  const long start = r.StepOf("input di1 1");
+  if (start < 0) return 0;
+  const std::vector<Recording::Sample> out1 = r.Samples("output out1");
+  long n = 0;
+  while (start + n < static_cast<long>(out1.size()) && out1[static_cast<std::size_t>(start + n)].value == 20.0) ++n;
+  return n;
+}
+
+// A program generator run (kProgramEngineering): times in seconds; the run
+// input starts the program, the next cycle runs the start's search and the
+// program time then grows by 0.1 s per cycle, so program time t is reached
+// 1 + 10 t steps after DI1. Segments: 0 -> 50 in 10 s, a 5 s dwell (its end
+// setpoint forced to its start value 50), 50 -> 20 in 10 s, then the end
+// holds 20. OUT3 shows the setpoint, 0..100 as 0..20 mA, at every step.
+Findings ProgramOutputMismatches(const Recording& r) {
+  Findings f;
+  const long start = r.StepOf("input di1 1");
+  if (start < 0) {
+    f.Add("no DI1 start");
+    return f;
+  }
+  const std::vector<Recording::Sample> out3 = r.Samples("output out3");
+  for (long k = r.Step(0); k < static_cast<long>(out3.size()); ++k) {
+    const double t = std::clamp((k - start - 1) / 10.0, 0.0, 25.0);
+    const double setpoint = t <= 10.0 ? 5.0 * t : t <= 15.0 ? 50.0 : 50.0 - 3.0 * (t - 15.0);
+    // The shown value is a whole word x 0.01 mA. The unit computes in single
+    // precision: where the word product is whole, its truncation may land
+    // on that word or the one below.
+    const double got = out3[static_cast<std::size_t>(k)].value;
+    const double word = std::round(got * 100.0);
+    const bool whole = std::fabs(got * 100.0 - word) < 1e-6;
+    const double low = OutputMilliamps(setpoint * (1.0 - 1e-6)) * 100.0;
+    const double high = OutputMilliamps(setpoint * (1.0 + 1e-6)) * 100.0;
+    if (!whole || word < std::round(low) || word > std::round(high))
+      f.Add(StepText(k, "out3", got, OutputMilliamps(setpoint)));
+  }
+  return f;
+}
+
+// The curves checked over their whole run, each with its check.
+struct CheckedCurve {
+  const char* recording;
+  const char* prefix;  // the sample lines
+  std::function<Findings(const Recording&)> check;
+};
+const CheckedCurve kCheckedCurves[] = {
+    {"plant", "output sim1", [](const Recording& r) { return PlantMismatches(r, BuiltInPlant(2.0, 5.0, 50.0)); }},
+    {"plantplugin", "output sim1", [](const Recording& r) { return PlantMismatches(r, PluginTypeOne(12.0, 600.0)); }},
+    {"menu", "output sim1", [](const Recording& r) { return PlantMismatches(r, BuiltInPlant(1.0, 5.0, 50.0)); }},
+    {"program", "output out3", ProgramOutputMismatches},
+};
+const CheckedCurve& Curve(const std::string& recording) {
+  for (const CheckedCurve& c : kCheckedCurves)
+    if (recording == c.recording) return c;
+  throw std::invalid_argument(recording);
 }
 
 // Modbus RTU check word (start 0xFFFF, reflected polynomial 0xA001), low byte
@@ -169,6 +359,11 @@ std::string BinaryLine(const char* head, const std::vector<std::uint8_t>& bytes)
 TEST(Recorded, MenuByKeysEditsTheSetpointAndTheLoopFollows) {
   const Recording r("menu");
   ASSERT_FALSE(r.empty());
+  // At every step the process value is the built-in plant's (Kp 1, Tu 5 s,
+  // Tg 50 s) on OUT1: the start with the output at 100 %, the settling on 50,
+  // the step to 55.
+  const Findings off = Curve("menu").check(r);
+  EXPECT_TRUE(off.empty()) << off;
   // The controller page: field 3 shows the setpoint 50, after five UP steps
   // of 1 (no decimals) the editor shows 55; OK writes it.
   const std::size_t page = r.Index("page 1");
@@ -229,60 +424,30 @@ TEST(Recorded, InputsReachOutputsAndLedsScaledAndFailed) {
 // The plant loop: CONTR 100 (Xp 5 %, Tn 60 s) at rest on setpoint 0; DI1
 // switches to the second setpoint 60 and the output saturates at 100 %. As
 // long as it stays there, the process value is the plant's own step
-// response to 100 %; at the end the loop has settled on 60 with the output
-// at the plant's steady state y = 60 / gain.
-void CheckSaturatedApproach(const Recording& r, const std::vector<int>& steps, double (*expected)(int k),
-                            const char* what) {
-  const long start = r.StepOf("input di1 1");
-  ASSERT_GE(start, 0);
-  for (int k : steps) {
-    SCOPED_TRACE(std::string(what) + " " + std::to_string(k) + " steps after the setpoint step");
-    // The output was at 100 % in the cycle before (20.00 mA).
-    ASSERT_NEAR(r.ValueAt("output out1", start + k - 1), 20.0, 1e-6);
-    const double want = expected(k);
-    EXPECT_NEAR(r.ValueAt("output sim1", start + k), want, 0.01 + 0.001 * want);
-  }
-}
-
-// Built-in plant, Kp 2 (the script's INPUT KP 2), Tu 5 s, Tg 50 s: the model
-// Kp / ((1 + T1 s)(1 + T2 s)) integrated by the trapezoidal rule in steps of
-// 0.1 s. The rule meets the drive's step between two samples as a ramp over
-// the first step, i.e. the step half a step late: after k steps the process
-// value is 100 Kp h(0.1 k - 0.05).
+// response to 100 %; then the controller brings it to 60, with the output
+// at the plant's steady state y = 60 / gain. The process value follows the
+// plant at every step of the run.
+//
+// Built-in plant, Kp 2 (the script's INPUT KP 2), Tu 5 s, Tg 50 s.
 TEST(Recorded, PlantLoopFollowsTheBuiltInPlantsStepResponseAndSettles) {
   const Recording r("plant");
   ASSERT_FALSE(r.empty());
   EXPECT_NE(r.Index("input kp 2.000"), Recording::kNone);
-  CheckSaturatedApproach(
-      r, {10, 50, 100, 150},
-      [](int k) {
-        static const TwoLags lags = SolveTwoLags(5.0, 50.0);
-        return 100.0 * 2.0 * LagStep(lags, 0.1 * k - 0.05);
-      },
-      "built-in plant");
+  EXPECT_GE(SaturatedSteps(r), 150);
+  const Findings off = Curve("plant").check(r);
+  EXPECT_TRUE(off.empty()) << off;
   EXPECT_NEAR(r.LastValue("output sim1"), 60.0, 0.005);
   EXPECT_NEAR(r.LastValue("output out1"), OutputMilliamps(60.0 / 2.0), 0.011);
 }
 
 // The plug-in's plant, model type 1 on its defaults (gain 1, Tu 12 s,
-// Tg 600 s): two lag stages s += dt / T (x - s), stepped forward once per
-// cycle from the drive of the cycle before; after k steps the process value
-// is the second stage. Its steady state is the drive: y = 60 %.
+// Tg 600 s); its steady state is the drive: y = 60 %.
 TEST(Recorded, PlantLoopFollowsThePluginsTypeOneModelAndSettles) {
   const Recording r("plantplugin");
   ASSERT_FALSE(r.empty());
-  CheckSaturatedApproach(
-      r, {50, 500, 1000, 2000, 3000},
-      [](int k) {
-        static const TwoLags lags = SolveTwoLags(12.0, 600.0);
-        double s1 = 0.0, s2 = 0.0;
-        for (int i = 0; i < k; ++i) {
-          s1 += 0.1 / lags.t1 * (100.0 - s1);
-          s2 += 0.1 / lags.t2 * (s1 - s2);
-        }
-        return s2;
-      },
-      "plug-in plant");
+  EXPECT_GE(SaturatedSteps(r), 3000);
+  const Findings off = Curve("plantplugin").check(r);
+  EXPECT_TRUE(off.empty()) << off;
   EXPECT_NEAR(r.LastValue("output sim1"), 60.0, 0.005);
   EXPECT_NEAR(r.LastValue("output out1"), OutputMilliamps(60.0), 0.011);
 }
@@ -367,27 +532,13 @@ TEST(Recorded, AlarmListMarksAcknowledgesAndClears) {
   EXPECT_NE(r.Index("print  0 \"Operating pages\"", at), Recording::kNone) << "OK on End leaves the list";
 }
 
-// A program generator run (kProgramEngineering): times in seconds; the run
-// input starts the program, the next cycle runs the start's search and the
-// program time then grows by 0.1 s per cycle, so program time t is reached
-// 1 + 10 t steps after DI1. Segments: 0 -> 50 in 10 s, a 5 s dwell (its end
-// setpoint forced to its start value 50), 50 -> 20 in 10 s. OUT3 shows the
-// setpoint, 0..100 as 0..20 mA.
+// A program generator run (kProgramEngineering): its output at every step,
+// the segments' setpoints on the page.
 TEST(Recorded, ProgramRunsItsSegmentsAndThePageFollows) {
   const Recording r("program");
   ASSERT_FALSE(r.empty());
-  const long start = r.StepOf("input di1 1");
-  ASSERT_GE(start, 0);
-  const auto setpointAt = [](double t) {
-    if (t <= 10.0) return 5.0 * t;
-    if (t <= 15.0) return 50.0;
-    return 50.0 - 3.0 * (t - 15.0);
-  };
-  for (double t : {5.0, 10.0, 12.5, 15.0, 15.1, 20.0, 25.0}) {
-    SCOPED_TRACE("program time " + std::to_string(t));
-    const long step = start + 1 + std::lround(t * 10.0);
-    EXPECT_NEAR(r.ValueAt("output out3", step), OutputMilliamps(setpointAt(t)), 0.011);
-  }
+  const Findings off = Curve("program").check(r);
+  EXPECT_TRUE(off.empty()) << off;
   // The page: segment numbers, the segments' start and end setpoints, the
   // net time of the whole program (25 s as minutes:seconds).
   const std::size_t seg2 = r.Print(5, "  2", "   ");
@@ -403,6 +554,62 @@ TEST(Recorded, ProgramRunsItsSegmentsAndThePageFollows) {
   // the program's three segments. (The segment values then show the pair
   // behind the last segment, "20.0...0.0": not checked.)
   EXPECT_EQ(r.Print(5, "  4", "   "), Recording::kNone);
+}
+
+// A sample line with its number moved by n units of its last printed digit:
+// two units are the least change the print always tells from a rounding.
+std::string Moved(const std::string& line, std::size_t numberAt, int n) {
+  const std::string number = line.substr(numberAt);
+  const int decimals = Decimals(number);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, std::stod(number) + n * std::pow(10.0, -decimals));
+  return line.substr(0, numberAt) + text;
+}
+
+// Samples a faulty run could give, one changed at a time.
+TEST(Recorded, ACorruptedSampleFailsItsCheck) {
+  const struct {
+    const char* recording;
+    const char* line;
+    const char* corrupted;
+  } cases[] = {
+      {"plant", "output sim1 20.73", "output sim1 25.00"},           // 99 steps into the saturated approach
+      {"plantplugin", "output sim1 9.674", "output sim1 14.67"},     // 700 steps in, +5
+      {"program", "output out3  7.000", "output out3  7.500"},       // program time 7 s, +0.5 mA
+      {"menu", "output sim1 48.35", "output sim1 99.99"},            // settling on 50
+      {"plant", "output sim1 60.00", "output sim1 60.02"},           // settled
+      {"menu", "output sim1 0.001", "output sim1 0.003"},            // the first sample off 0
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.recording) + ": " + c.line + " -> " + c.corrupted);
+    const Recording r(c.recording);
+    const std::size_t at = r.Index(c.line);
+    ASSERT_NE(at, Recording::kNone);
+    EXPECT_TRUE(Curve(c.recording).check(r).empty());
+    EXPECT_FALSE(Curve(c.recording).check(r.WithLine(at, c.corrupted)).empty());
+  }
+}
+
+// Samples spread over each whole run, each moved by two units of its last
+// digit in turn, up and down.
+TEST(Recorded, EverySampleOfACheckedCurveCounts) {
+  for (const CheckedCurve& curve : kCheckedCurves) {
+    SCOPED_TRACE(curve.recording);
+    const Recording r(curve.recording);
+    std::vector<std::size_t> samples;
+    for (std::size_t i = 0; i < r.size(); ++i)
+      if (r.Holds(i, curve.prefix)) samples.push_back(i);
+    ASSERT_GT(samples.size(), 100u);
+    const std::size_t stride = samples.size() / 40;
+    for (std::size_t j = 0; j < samples.size(); j += stride) {
+      const std::size_t i = samples[j];
+      const std::size_t numberAt = r.Text(i).find_first_not_of(' ', std::strlen(curve.prefix));
+      for (int n : {2, -2}) {
+        const std::string corrupted = Moved(r.Text(i), numberAt, n);
+        EXPECT_FALSE(curve.check(r.WithLine(i, corrupted)).empty()) << r.Text(i) << " -> " << corrupted;
+      }
+    }
+  }
 }
 
 // Device options after a restart: [Device] Tqx=4 (the CAN model), Relais=2,

@@ -108,18 +108,24 @@ TEST_F(StepTiming, TheIdleLoopRunsOnlyInTurbo) {
   EXPECT_EQ(IdleRunFlag, 1);
 }
 
+// Noted once the device answered it; the request stays as it was received
+// (the recorder writes it after the step).
 TEST_F(StepTiming, AnEngineeringReceivedOnceAfterItsTelegram) {
-  std::memcpy(Shared->requestTelegram,
-              "\x04"
-              "00\x02"
-              "24,0,0=1",
-              12);
-  SimulationStep(1);
+  const char request[] =
+      "\x04"
+      "00\x02"
+      "24,0,0=1";
+  std::memcpy(Shared->requestTelegram, request, sizeof request);
+  Shared->requestLength = sizeof request - 1;
+  Shared->telegramPending = 1;
+  // The device idles through its first cycles and answers in the one after.
+  for (int i = 0; i <= SKIP_START_CYCLES; ++i) SimulationStep(1);
+  Shared->telegramPending = 0;  // the main window's step end, with the answer
   SimulationStep(1);
   int received = 0;
   for (UINT m : messages_) received += m == HM_ENGINEERING_RECEIVED;
   EXPECT_EQ(received, 1);
-  EXPECT_EQ(Shared->requestTelegram[4], 0);
+  EXPECT_EQ(std::memcmp(Shared->requestTelegram, request, sizeof request), 0);
 }
 
 // The main window's own handlers of a step.
