@@ -719,6 +719,7 @@ CMainWindow* CreateMainWindow() {
   else
     LoadProject(&Shell.projectFileName);
   ReadDeviceOptions();
+  ReadDemoText();
   return g_main;
 }
 
