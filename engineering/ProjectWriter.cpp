@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/ProjectFormat.h"
+#include "host/TrendChannelDefaults.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/HostServices.h"
 
@@ -40,10 +41,13 @@ bool BuildEngineeringProject(const EngineeringBuilder& builder, const DeviceOpti
     le::StoreF32(image.data(), at, 100.0f);
     le::StoreF32(image.data(), at + 4, 0.0f);
   }
-  unsigned char trendConfig[1420] = {};
-  le::StoreU32(trendConfig, 0, sizeof trendConfig);
+  // The controller trends' settings a new project gets, so that the project
+  // opens as the program starts without one; no L1READ trend block (all
+  // zero, which a load leaves alone).
+  const TrendChannelConfig trendConfig = NewProjectControllerTrendConfig(options.language);
   unsigned char l1read[TREND_BLOCK_BYTES] = {};
-  ProjectFileParts parts{image.data(), options.kp, options.tu, options.tg, 0, 0, trendConfig, l1read};
+  const auto* trendBytes = reinterpret_cast<const unsigned char*>(&trendConfig);
+  ProjectFileParts parts{image.data(), options.kp, options.tu, options.tg, 0, 0, trendBytes, l1read};
   std::vector<unsigned char> bytes(PROJECT_FILE_BYTES);
   WriteProjectBytes(bytes.data(), parts);
   file->assign(bytes.begin(), bytes.end());

@@ -8,8 +8,9 @@
 // and run, and the device is asked to save, so the file's image holds what a
 // user's save would hold.
 // The three analog outputs get gain 100.0 and offset 0.0 (100 % = word
-// 2000); the plant values are the options' Kp, Tu and Tg; the trend parts
-// are empty.
+// 2000); the plant values are the options' Kp, Tu and Tg; the controller
+// trends carry the settings a new project gets (names in the options'
+// language), and the L1READ trend block is empty (all zero).
 #pragma once
 
 #include <string>

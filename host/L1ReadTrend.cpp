@@ -194,6 +194,11 @@ void ShowL1ReadTrend(TrendRecords* copy) {
   TrendHandle& h = Trends.handles[TREND_L1READ];
   std::memcpy(copy, &Trends.l1read, sizeof *copy);
   ReadTrendConfig(h, &Trends.l1read);
+  // Settings as the project (or the defaults) gave them stay so: what this
+  // showing puts in of its own (a new trend's channels beyond 7 and 12, a
+  // definition for a new trend) is no change the user must save.
+  const bool untouched =
+      std::memcmp(&Trends.l1read.config, &Trends.savedL1read.config, TREND_CHANNEL_CONFIG_BYTES) == 0;
   if (l.count > 0) {
     if (l.count > 1) {
       if (MainWindowCommand(CMD_L1READ_SELECT, 0) == 0) return;
@@ -223,6 +228,7 @@ void ShowL1ReadTrend(TrendRecords* copy) {
     for (int k = 0; k < kAnalog; ++k) c.analog[k] = copy->config.analog[k];
     for (int k = 0; k < kDigital; ++k) c.digital[k] = copy->config.digital[k];
     ApplyTrendConfig(h, &Trends.l1read);
+    if (untouched) std::memcpy(&Trends.savedL1read.config, &Trends.l1read.config, TREND_CHANNEL_CONFIG_BYTES);
     Rec().SetTitle(h, L1ReadTrendTitle().c_str());
   }
   if (h == 0) return;

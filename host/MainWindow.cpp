@@ -387,7 +387,9 @@ LRESULT L1ReadTrendCommand(int, LPARAM) {
   if (L1ReadBlockCount() > 0)
     ShowTrend(3);
   else
-    plat::MessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    plat::MessageBox(nullptr, Lang(TXT_TREND_NEEDS_L1READ), TXT_TREND_BOX_TITLE,
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  if (g_main) g_main->RestoreCheckMarks();
   return 0;
 }
 
@@ -403,6 +405,7 @@ bool TopmostMark() { return Shell.topmost != 0; }
 bool FastTrendMark() { return IsTrendVisible(0) != 0; }
 bool MediumTrendMark() { return IsTrendVisible(1) != 0; }
 bool SlowTrendMark() { return IsTrendVisible(2) != 0; }
+bool L1ReadTrendMark() { return IsTrendVisible(TREND_L1READ) != 0; }
 
 // The menu's own rows beside the commands.
 constexpr int MENU_SEPARATOR = 0;
@@ -473,7 +476,7 @@ const CommandRow COMMAND_ROWS[] = {
     {CMD_TREND_L1READ,
      {"&Trend - L1READ", "&Trend - L1READ", "&Tendance - L1READ"},
      true,
-     nullptr,
+     L1ReadTrendMark,
      L1ReadTrendCommand},
     {MENU_SEPARATOR, SEPARATOR, false, nullptr, nullptr},
     {CMD_ZOOM, {"&Zoom...", "&Zoom...", "&Zoom..."}, false, nullptr, ZoomMenuCommand},
@@ -506,7 +509,7 @@ const CommandRow* FindCommandRow(int command) {
 
 // The trend marks are restored also when the View menu opens: the trend
 // windows close by themselves.
-bool IsTrendMark(const CommandRow& row) { return row.handler == TrendCommand; }
+bool IsTrendMark(const CommandRow& row) { return row.handler == TrendCommand || row.handler == L1ReadTrendCommand; }
 
 
 }  // namespace
@@ -716,6 +719,7 @@ CMainWindow* CreateMainWindow() {
   else
     LoadProject(&Shell.projectFileName);
   ReadDeviceOptions();
+  ReadDemoText();
   return g_main;
 }
 

@@ -22,6 +22,7 @@
 #include "host/SimCom.h"
 #include "host/SimWindow.h"
 #include "host/TestScripts.h"
+#include "host/TrendDefinition.h"
 #include "host/Trends.h"
 #include "host/ValueDialogs.h"
 #include "platform/Clock.h"
@@ -284,13 +285,46 @@ int ShowSplash(int bitmapId, int milliseconds, const char* text) {
   return 1;
 }
 
+namespace {
+
+// The demo text of the language in device characters, and the position of
+// the scrolling window in the whole text.
+std::string g_demoText = "...";
+std::size_t g_demoPosition = 0;
+
+}  // namespace
+
+std::string DemoTextToDevice(std::string_view text, int language) {
+  std::string device = TrendTextToLatin1(text, DEMO_TEXT_MAX);
+  // The LCD has the German umlauts at codes of its own.
+  if (language == 0) {
+    for (char& c : device) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u == 0xE4) c = static_cast<char>(0xE1);
+      if (u == 0xF6) c = static_cast<char>(0xEF);
+      if (u == 0xFC) c = static_cast<char>(0xF5);
+    }
+  }
+  return device;
+}
+
+void ReadDemoText() {
+  static constexpr const char* kKeys[3] = {"DemoTextG", "DemoTextE", "DemoTextF"};
+  const int language = Shared != nullptr && Shared->language <= 2 ? Shared->language : 0;
+  // Room for DEMO_TEXT_MAX characters of up to four UTF-8 bytes each.
+  std::vector<char> text(DEMO_TEXT_MAX * 4 + 1);
+  plat::GetPrivateProfileString("Settings", kKeys[language], "...", text.data(),
+                                static_cast<std::uint32_t>(text.size()), Ini());
+  g_demoText = DemoTextToDevice(text.data(), language);
+  g_demoPosition = 0;
+}
+
 std::string ScrollDemoText() {
-  static std::size_t position = 0;
   if (Shared == nullptr || std::strstr(Shared->commandLine, " /textdemo ") == nullptr) return std::string();
-  const std::string text = std::string(18, ' ') + FormatDateTime(-1, 1, 1) + " ...";
-  if (position >= text.size()) position = 0;
+  const std::string text = std::string(18, ' ') + FormatDateTime(-1, 1, 1) + " " + g_demoText;
+  if (g_demoPosition >= text.size()) g_demoPosition = 0;
   char window[17];
-  std::snprintf(window, sizeof window, "%-16.16s", text.c_str() + position++);
+  std::snprintf(window, sizeof window, "%-16.16s", text.c_str() + g_demoPosition++);
   return window;
 }
 

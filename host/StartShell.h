@@ -6,7 +6,8 @@
 // Section "Settings": Valid (0 or missing at start deletes "Settings" and
 // "Recent File List"; written 0 at start, 1 after 100 steps and at the end),
 // Topmost, AutoLoad, LastFileName, Stretch, Zoom (70..400), ViewIO, ViewCOM,
-// Language (0..2, else German), WindowPos (ten numbers), PlantLimit.
+// Language (0..2, else German), WindowPos (ten numbers), PlantLimit,
+// DemoTextG, DemoTextE, DemoTextF.
 // Section "Device": Tqx, Relais, Power, ModB, ModC, SWmwk, SWprog, SilSwitch.
 // Section "Recent File List": File1..File4. The trend settings ("Trend1") lie
 // in "emu63.ini". The splash time: "COMPATIBILITY"/"QM2911" of the system
@@ -27,8 +28,10 @@
 #pragma once
 
 #include <QPixmap>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QWidget;
@@ -55,5 +58,16 @@ int BusAddressFromProgramName(const std::string& programPath);
 QPixmap HostPicture(int id);
 // The bytes of the built-in default project.
 QByteArray DefaultProjectBytes();
-// The scrolling demo text (" /textdemo "): nothing calls it.
+// The scrolling demo text (" /textdemo "; nothing calls it): a window of 16
+// device characters on 18 blanks, the date and time, a blank and the demo
+// text, one character further at each call and from the start again after
+// the end; empty without the option. The demo text is the language's key
+// "DemoTextG", "DemoTextE" or "DemoTextF" of section "Settings" (default
+// "..."), read at main window creation by ReadDemoText.
+constexpr std::size_t DEMO_TEXT_MAX = 1023;
 std::string ScrollDemoText();
+void ReadDemoText();
+// A settings text (UTF-8, or Latin-1 where it is no valid UTF-8) as device
+// characters, cut to DEMO_TEXT_MAX: Latin-1, in German with ä, ö, ü at the
+// LCD's 0xE1, 0xEF, 0xF5.
+std::string DemoTextToDevice(std::string_view text, int language);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/TrendChannelDefaults.h"
 #include "host/TrendDefinition.h"
 #include "host/Trends.h"
 
@@ -50,8 +51,7 @@ int TrendLanguage();
 // handle 0) / r applied to the trend.
 void ReadTrendConfig(TrendHandle h, TrendRecords* r);
 void ApplyTrendConfig(TrendHandle h, TrendRecords* r);
-// Section "Trend1" of the trend settings file; keys such as "NameAnalog%d".
-std::string TrendKey(const char* form, int n);
+// Section "Trend1" of the trend settings file (keys from TrendKey).
 int TrendIniInt(const char* key, int defaultValue);
 std::uint32_t TrendIniColour(const char* key, std::uint32_t defaultValue);
 std::string TrendIniName(const char* key, const std::string& defaultLatin1);

@@ -14,34 +14,12 @@ TrendHostState Trends;
 namespace {
 
 constexpr int kControllerTrends = 3;
-constexpr int kAnalog = 6, kDigital = 5;
+constexpr int kAnalog = CONTROLLER_TREND_ANALOG, kDigital = CONTROLLER_TREND_DIGITAL;
 // Digital channels "T&rend..." writes back: nine, as the settings always had.
 constexpr int kDigitalWritten = 9;
 
 const TrendRecorderApi* g_api = nullptr;
 TrendProfileWriter g_writer = nullptr;
-
-struct ChannelRow {
-  Tri text;  // UTF-8; stored in the records as Latin-1
-  std::uint32_t colour;
-  int visible;
-};
-
-const ChannelRow kAnalogRows[kAnalog] = {
-    {{"Sollwert", "Setpoint", "Consigne"}, 0x008000, 1},
-    {{"Istwert", "Process value", "Mesure"}, 0x000080, 1},
-    {{"Stellgröße", "Output value Y", "Sortie interne"}, 0x800000, 1},
-    {{"Regelabweichung", "Deviation", "Ecart de réglage"}, 0, 0},
-    {{"X2", "X2", "X2"}, 0, 0},
-    {{"X3", "X3", "X3"}, 0, 0},
-};
-const ChannelRow kDigitalRows[kDigital] = {
-    {{"Auto/Hand", "Auto/Manual", "Auto/Manuel"}, 0, 1},
-    {{"Wint/Wext", "Wint/Wext", "Wint/Wext"}, 0, 0},
-    {{"W/W2", "W/W2", "W/W2"}, 0, 0},
-    {{"Y/Y2", "Y/Y2", "Y/Y2"}, 0, 0},
-    {{"Regler FAIL", "Controller FAIL", "FAIL de régulat."}, 0, 0},
-};
 
 constexpr Tri kTitles[kControllerTrends] = {
     {"Trend/EMU63 (6 min.)", "Trend/EMU63 (6 min.)", "Tendance/EMU63 (6 min.)"},
@@ -51,45 +29,8 @@ constexpr Tri kTitles[kControllerTrends] = {
 constexpr std::uint32_t kIntervalsMs[kControllerTrends] = {200, 2000, 20000};
 constexpr std::uint32_t kSamples = 1800;
 
-std::string RowText(const ChannelRow& row) { return TrendTextToLatin1(LangOf(row.text, TrendLanguage()), 32); }
-
-// The text in the current language. A name that is one of the channel's
-// three language texts is the program's, not one the user gave: it follows
-// the language too (the legend shows the names).
-template <class Channel>
-void SetChannelText(Channel* ch, const ChannelRow& row) {
-  const std::string text = RowText(row);
-  const std::string name = ch->Name();
-  for (int language = 0; language < 3; ++language)
-    if (name == TrendTextToLatin1(LangOf(row.text, language), TrendAnalogChannel::kNameMax)) ch->SetName(text);
-  ch->SetText(text);
-}
-
-void SetChannelTexts(TrendChannelConfig* c) {
-  for (int k = 0; k < kAnalog; ++k) SetChannelText(&c->analog[k], kAnalogRows[k]);
-  for (int k = 0; k < kDigital; ++k) SetChannelText(&c->digital[k], kDigitalRows[k]);
-}
-
-// Scales, time flags and channels from the "Trend1" defaults.
-void LoadChannelDefaults(TrendChannelConfig* c) {
-  c->SetLeftScale(static_cast<std::uint16_t>(TrendIniInt("ScaleLeft", 2)));
-  c->SetRightScale(static_cast<std::uint16_t>(TrendIniInt("ScaleRight", 0)));
-  c->SetAbsoluteTime(0);
-  c->SetChangeTime(0);
-  for (int k = 0; k < kAnalog; ++k) {
-    TrendAnalogChannel& ch = c->analog[k];
-    ch.SetColour(TrendIniColour(TrendKey("ColorAnalog%d", k + 1).c_str(), kAnalogRows[k].colour));
-    ch.SetName(TrendIniName(TrendKey("NameAnalog%d", k + 1).c_str(), RowText(kAnalogRows[k])));
-    ch.SetVisible(TrendIniInt(TrendKey("VisibleAnalog%d", k + 1).c_str(), kAnalogRows[k].visible) != 0 ? 1 : 0);
-  }
-  for (int k = 0; k < kDigital; ++k) {
-    TrendDigitalChannel& ch = c->digital[k];
-    ch.SetColour(TrendIniColour(TrendKey("ColorDigital%d", k + 1).c_str(), kDigitalRows[k].colour));
-    ch.SetName(TrendIniName(TrendKey("NameDigital%d", k + 1).c_str(), RowText(kDigitalRows[k])));
-    ch.SetVisible(TrendIniInt(TrendKey("VisibleDigital%d", k + 1).c_str(), kDigitalRows[k].visible) != 0 ? 1 : 0);
-  }
-  SetChannelTexts(c);
-}
+// The "Trend1" keys of the trend settings file.
+const TrendDefaultsSource kTrendIni{&TrendIniInt, &TrendIniColour, &TrendIniName};
 
 // Colour, then name, then visibility; a failed write skips the channel's
 // remaining keys.
@@ -136,12 +77,6 @@ const TrendRecorderApi& Rec() { return g_api != nullptr ? *g_api : TrendRecorder
 void SetTrendRecorderApi(const TrendRecorderApi* api) { g_api = api; }
 void SetTrendProfileWriter(TrendProfileWriter writer) { g_writer = writer; }
 TrendHandle TrendHandleOf(int which) { return which >= 0 && which <= TREND_L1READ ? Trends.handles[which] : 0; }
-
-std::string TrendKey(const char* form, int n) {
-  char key[32];
-  std::snprintf(key, sizeof key, form, n);
-  return key;
-}
 
 int TrendLanguage() {
   const int language = Shared != nullptr ? Shared->language : 0;
@@ -219,14 +154,14 @@ void LoadTrendChannelDefaults() {
     ReadTrendConfig(Trends.handles[i], &Trends.controller);
     Rec().SetLanguage(Trends.handles[i], TrendLanguage());
   }
-  LoadChannelDefaults(&Trends.controller.config);
+  LoadControllerChannelDefaults(&Trends.controller.config, TrendLanguage(), kTrendIni);
   ApplyToControllerTrends();
   TakeAsSaved();
 }
 
 void SetControllerTrendConfig(const unsigned char config[TREND_CHANNEL_CONFIG_BYTES]) {
   std::memcpy(&Trends.controller.config, config, TREND_CHANNEL_CONFIG_BYTES);
-  SetChannelTexts(&Trends.controller.config);
+  SetControllerChannelTexts(&Trends.controller.config, TrendLanguage());
   ApplyToControllerTrends();
   // The applied settings are the saved ones: loading alone changes nothing.
   TakeAsSaved();
@@ -326,7 +261,7 @@ void EditTrendChannelDefaults(QWidget*) {
   TrendRecords r;
   std::memcpy(&r, &Trends.controller, sizeof r);
   ReadTrendConfig(temp, &r);
-  LoadChannelDefaults(&r.config);
+  LoadControllerChannelDefaults(&r.config, TrendLanguage(), kTrendIni);
   Rec().SetLanguage(temp, TrendLanguage());
   ApplyTrendConfig(temp, &r);
   Rec().ChannelConfigDialog(temp);
@@ -347,10 +282,10 @@ void UpdateTrendLanguage() {
   }
   for (int i = 0; i < kControllerTrends; ++i) {
     ReadTrendConfig(Trends.handles[i], &Trends.controller);
-    SetChannelTexts(&Trends.controller.config);
+    SetControllerChannelTexts(&Trends.controller.config, TrendLanguage());
     ApplyTrendConfig(Trends.handles[i], &Trends.controller);
   }
   // The language's texts are nothing the user has to save.
-  SetChannelTexts(&Trends.savedController.config);
+  SetControllerChannelTexts(&Trends.savedController.config, TrendLanguage());
   UpdateL1ReadTrendLanguage();
 }

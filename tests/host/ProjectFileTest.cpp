@@ -17,6 +17,7 @@
 #include "host/ProjectFile.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
+#include "host/TrendChannelDefaults.h"
 #include "host/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
@@ -233,6 +234,16 @@ TEST_F(Projects, TheDefaultProject) {
   EXPECT_EQ(le::LoadF32(f, 32772), 5.0f);
   EXPECT_EQ(le::LoadF32(f, 32776), 50.0f);
   EXPECT_EQ(std::memcmp(f + 32786, "Sbsu", 4), 0);
+  // The controller trends' settings a new project gets, names in German.
+  const TrendChannelConfig trends = NewProjectControllerTrendConfig(0);
+  EXPECT_EQ(std::memcmp(f + 32790, &trends, sizeof trends), 0);
+  TrendChannelConfig stored;
+  std::memcpy(&stored, f + 32790, sizeof stored);
+  EXPECT_EQ(stored.analog[0].Name(), "Sollwert");
+  EXPECT_EQ(stored.analog[1].Visible(), 1);
+  EXPECT_EQ(stored.analog[2].Colour(), 0x800000u);
+  EXPECT_EQ(stored.LeftScale(), 2);
+  for (int i = 0; i < 1484; ++i) ASSERT_EQ(f[34816 + i], 0) << "no L1READ trend block: " << i;
   ASSERT_EQ(LoadProject(nullptr), 1);
   EXPECT_STREQ(Shared->projectPath, "demo");
   EXPECT_EQ(std::memcmp(Shared->projectImage, f, 32768), 0);

@@ -118,4 +118,56 @@ TEST_F(StartUp, TheProgramNameGivesIniFileAndBusAddress) {
   EXPECT_EQ(Shared->deviceAddress, 12);
 }
 
+// The demo text scrolls by one character per call through 18 blanks, the
+// date and time, a blank and the language's "DemoText" key (read when the
+// main window is made), then starts over; German umlauts come out as the
+// LCD's codes.
+TEST_F(StartUp, TheDemoTextScrollsTheLanguagesKeyInDeviceCharacters) {
+  const std::string longText(1100, 'x');
+  const struct {
+    const char* option;
+    const char* key;
+    std::string value;     // "" : the key is missing
+    std::string expected;  // the device characters of the demo text
+  } cases[] = {
+      {"/german", "DemoTextG",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e: \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x84",
+       "Gr\xF5\xDF"
+       "e: \xE1 \xEF \xF5 \xC4"},
+      {"/german", "DemoTextG", "K\xF6ln", "K\xEFln"},  // Latin-1 in the file
+      {"/english", "DemoTextE", "Caf\xC3\xA9 \xC3\xA4", "Caf\xE9 \xE4"},
+      {"/french", "DemoTextF", "", "..."},
+      {"/english", "DemoTextE", longText, std::string(1023, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.key);
+    WriteIni("Settings", "Valid", "1");
+    for (const char* key : {"DemoTextG", "DemoTextE", "DemoTextF"})
+      WriteIni("Settings", key, key == std::string(c.key) && !c.value.empty() ? c.value.c_str() : nullptr);
+    // Another language's key is not read.
+    if (std::string(c.key) != "DemoTextG") WriteIni("Settings", "DemoTextG", "Falsch");
+    ASSERT_TRUE(Start({c.option}));
+    EXPECT_EQ(ScrollDemoText(), "") << "only with /textdemo";
+    std::strcat(Shared->commandLine, "/textdemo ");
+    const std::size_t head = 18 + 19 + 1;  // blanks, "dd.mm.yyyy hh:mm:ss", blank
+    const std::size_t length = head + c.expected.size();
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::string window = ScrollDemoText();
+      ASSERT_EQ(window.size(), 16u) << i;
+      if (i == 0) {
+        EXPECT_EQ(window, std::string(16, ' '));
+      }
+      if (i >= head) text += window[0];
+      if (i + 16 > length) {
+        EXPECT_EQ(window.substr(length - i), std::string(16 - (length - i), ' ')) << i;
+      }
+    }
+    EXPECT_EQ(text, c.expected);
+    EXPECT_EQ(ScrollDemoText(), std::string(16, ' ')) << "starts over";
+    Stop();
+  }
+}
+
 }  // namespace
