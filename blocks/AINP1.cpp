@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "blocks/AinpCommon.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr int TYPE = 110;
@@ -97,4 +98,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAi
                                                                     .key = 1,
                                                                     .cost = 8,
                                                                     .group = 101}));
+const BlockPageRegistrar PageRow({TYPE, 7, AinpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr,
+                                  PAGE_CALIBRATION});
 }  // namespace

@@ -9,6 +9,7 @@
 // correction on 0/1. Float configuration: range start, range end, substitute
 // value, filter time.
 #include "blocks/AinpCommon.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr int TYPE = 115;
@@ -51,4 +52,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbAi
                                                                     .key = 5,
                                                                     .cost = 8,
                                                                     .group = 101}));
+const BlockPageRegistrar PageRow({TYPE, 7, AinpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr,
+                                  PAGE_CALIBRATION});
 }  // namespace

@@ -39,6 +39,7 @@
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/io/OptionCard.h"
+#include "runtime/display/pages/BlockPages.h"
 
 constexpr float RINP_RANGE_FACTOR[14] = {1, 1, 10, 10, 1, 10, 1, 1, 1, 1, 1, 1, 1, 1};
 constexpr std::uint16_t RINP_RANGE_CODE[14] = {2, 3, 0, 1, 2, 0, 3, 2, 1, 0, 3, 2, 1, 0};
@@ -379,4 +380,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbRI
                                                                     .key = 1,
                                                                     .cost = 12,
                                                                     .group = 106}));
+const BlockPageRegistrar PageRow({TYPE, 7, RInpEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr,
+                                  PAGE_CALIBRATION});
 }  // namespace

@@ -16,6 +16,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
 #include "runtime/engine/DeviceState.h"
+#include "runtime/display/pages/BlockPages.h"
 
 DEVICE_STATE(std::uint16_t, AlarmSequenceCounter);
 DEVICE_STATE(std::uint16_t, AlarmChangeCounter);
@@ -174,4 +175,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbVa
                                                                     .key = 109,
                                                                     .cost = 3,
                                                                     .group = 105}));
+const BlockPageRegistrar PageRow({TYPE, 7, EmptyEntryTable, &AlarmListBuild, &AlarmListRedraw, nullptr, nullptr,
+                                  &AlarmListKey, PAGE_PLAIN});
 }  // namespace

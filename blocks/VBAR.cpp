@@ -14,9 +14,10 @@
 #include "blocks/LimitFamily.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
-constexpr int TYPE = 97;
+constexpr int TYPE = bar_area::kType;
 constexpr float FloatDefaults[2] = {};
 constexpr float FloatConfigDefaults[6] = {0.0f, 100.0f, 0.0f, 0.0f, 100.0f, 0.0f};
 constexpr std::int16_t IntConfigDefaults[5] = {1, 1, 0, 0, 0};
@@ -171,4 +172,9 @@ const BlockTypeRegistrar Registrar(
     TYPE,
     RowFromTemplate(Template,
                     {.calc = FbVbarCalc, .init = FbVbarInit, .descriptors = &Descriptors, .cost = 4, .group = 17}));
+// The horizontal page first: it serves a lookup without an area.
+const BlockPageRegistrar HorizontalPage({TYPE, 4, HBarEntryTable, &HBarPageBuild, &HBarPageDraw, nullptr,
+                                         &HBarSkipEntries, nullptr, PAGE_PLAIN});
+const BlockPageRegistrar VerticalPage({TYPE, 3, VBarEntryTable, &VBarPageBuild, &VBarPageDraw, nullptr,
+                                       &VBarSkipEntries, nullptr, PAGE_PLAIN});
 }  // namespace

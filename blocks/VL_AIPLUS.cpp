@@ -21,6 +21,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/io/Couplers.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr int TYPE = 19;
@@ -315,4 +316,7 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbVl
                                                                     .descriptors = &Descriptors,
                                                                     .cost = 10,
                                                                     .group = 19}));
+// Its page opens from its coupler's lists, not from the operating list.
+const BlockPageRegistrar PageRow({TYPE, 7, VlAiEntryTable, &InputPageBuild, &InputPageDraw, nullptr, nullptr, nullptr,
+                                  PAGE_CALIBRATION | PAGE_NOT_OPERATING_LIST});
 }  // namespace

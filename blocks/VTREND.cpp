@@ -14,6 +14,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/display/BarPosition.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr int TYPE = trend_area::kType;
@@ -243,4 +244,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbVt
                                                                     .descriptors = &Descriptors,
                                                                     .cost = 7,
                                                                     .group = 17}));
+const BlockPageRegistrar PageRow({TYPE, 5, EmptyEntryTable, &TrendPageBuild, &TrendPageDraw, nullptr, nullptr,
+                                  &TrendPageKeys, PAGE_PLAIN});
 }  // namespace

@@ -16,9 +16,10 @@
 #include "blocks/LimitFamily.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
-constexpr int TYPE = 96;
+constexpr int TYPE = vwert_area::kType;
 constexpr int LINES = 6;
 constexpr float FloatDefaults[6] = {};
 constexpr std::int16_t IntDefaults[6] = {};
@@ -280,4 +281,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbVw
                                                                     .descriptors = &Descriptors,
                                                                     .cost = 8,
                                                                     .group = 17}));
+const BlockPageRegistrar PageRow({TYPE, 8, VwertEntryTable, &VwertPageBuild, &VwertPageDraw, &VwertButtonAction,
+                                  &VwertSkipLines, nullptr, PAGE_VALUE});
 }  // namespace

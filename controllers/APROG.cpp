@@ -13,6 +13,7 @@
 
 #include "blocks/BlockSupport.h"
 #include "runtime/engine/BlockPins.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr float FloatDefaults[3] = {0.0f, -29999.0f, 999999.0f};
@@ -180,4 +181,6 @@ const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 75,
                                                                           .group = 22}));
+const BlockPageRegistrar PageRow({APROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
+                                  nullptr, nullptr, PAGE_PROGRAM});
 }  // namespace

@@ -9,6 +9,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerRows.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -76,4 +77,9 @@ const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 70,
                                                                           .group = 23}));
+const BlockPageRegistrar PageRow({CONTR_TYPE, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr,
+                                  nullptr, nullptr, PAGE_PLAIN});
+const BlockPageRegistrar SecondaryPageRow({CONTR_TYPE + SECONDARY_PAGE_TYPE, 7, ContrSecondaryTable,
+                                           &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr,
+                                           PAGE_PLAIN});
 }  // namespace

@@ -7,6 +7,7 @@
 #include "controllers/ControllerBlock.h"
 #include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerRows.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -91,4 +92,9 @@ const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE, RowFromTemplate(Template, {.
                                                                                .descriptors = &Descriptors,
                                                                                .cost = 72,
                                                                                .group = 23}));
+const BlockPageRegistrar PageRow({CONTR_PLUS_TYPE, 1, ContrPlusEntryTable, &ControllerPageBuild, &ControllerPageDraw,
+                                  nullptr, nullptr, nullptr, PAGE_PLAIN});
+const BlockPageRegistrar SecondaryPageRow({CONTR_PLUS_TYPE + SECONDARY_PAGE_TYPE, 7, ContrPlusSecondaryTable,
+                                           &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr,
+                                           PAGE_PLAIN});
 }  // namespace

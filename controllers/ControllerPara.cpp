@@ -61,23 +61,24 @@ void MarkFloat(Ctl& c, int i, bool writeAll) {
 
 // CONTR and CONTR+: the shared 22, then the sets.
 bool ContrMarkFloat(ControllerInputs& in, int i, bool writeAll) {
-  switch (i) {
-    case 0:
-    case 1:
+  // i counts from 0, the parameter numbers from 1.
+  switch (i + 1) {
+    case FP_W0:
+    case FP_W100:
       if (!writeAll) in.pendingRampRecalc = 1;
       break;
-    case 3:
-    case 4:
-    case 5: in.pendingRampRecalc = 1; break;
-    case 2: in.pendingRampRearm = 1; break;
-    case 8:
-    case 9:
-    case 10: in.pendingReset = 1; break;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15: in.pendingHold = 1; break;
+    case FP_GRW_PLUS:
+    case FP_GRW_MINUS:
+    case FP_GRW2: in.pendingRampRecalc = 1; break;
+    case FP_W2: in.pendingRampRearm = 1; break;
+    case FP_XSH:
+    case FP_TPULS:
+    case FP_TM: in.pendingReset = 1; break;
+    case FP_XSD1:
+    case FP_LW:
+    case FP_XSD2:
+    case FP_XSH1:
+    case FP_XSH2: in.pendingHold = 1; break;
     default:
       if (i >= CTL_SHARED_FLOATS) in.pendingSetWritten = static_cast<std::uint8_t>((i - CTL_SHARED_FLOATS) / 6);
       break;
@@ -226,7 +227,49 @@ std::uint8_t WriteConfig(Ctl& c, ParamRequest* r, std::uint16_t* out) {
   return PARAM_OK;
 }
 
-// A retained operator command of codes 500..507.
+// The controller's own codes (written with the number, read with its
+// negative; 0 is the read of the status byte).
+enum ControllerCode : std::int16_t {
+  CTL_STATUS = 0,   // read: Y1, Y2, AM, Y2 active, off, input failure
+  CTL_STATUS2 = 1,  // read: P only, input failure
+  CTL_WEFF = 2,     // read: the effective setpoint
+  CTL_X = 3,        // read: the controlled value
+  CTL_Y = 4,        // read: the output
+  CTL_XW = 5,       // read: the control deviation
+  CTL_X1 = 6,       // read: inputs X1..X3
+  CTL_X2 = 7,
+  CTL_X3 = 8,
+  CTL_OVERRANGE = 9,         // read: the bar's override bits
+  CTL_SETPOINT_STATUS = 10,  // read
+  CTL_YP = 11,               // read: the position feedback
+  CTL_OVC_PLUS = 13,         // read: the override inputs
+  CTL_OVC_MINUS = 14,
+  CTL_WEXT = 15,                  // read: the external setpoint
+  CTL_OPTIMISE_STATUS = 18,       // read: stable, running, error
+  CTL_ACTIVE_PARAMETER_SET = 20,  // read, CONTR+ only
+  CTL_W_RETAINED = 309,           // the retained setpoint
+  CTL_W_INTERNAL = 310,           // the internal setpoint
+  CTL_OUTPUT_STEP = 313,
+  CTL_OUTPUT_PRESET = 314,
+  CTL_PARAMETER_SET = 318,  // CONTR+ only
+  CTL_HEAT_DELAY = 319,     // reads: the tuning results, heating then cooling
+  CTL_HEAT_RISE = 320,
+  CTL_SPARE2 = 321,
+  CTL_HEAT_TUNE_RESULT = 322,
+  CTL_COOL_DELAY = 323,
+  CTL_COOL_RISE = 324,
+  CTL_SPARE3 = 325,
+  CTL_COOL_TUNE_RESULT = 326,
+  CTL_Y2 = 500,  // operator commands 500..507
+  CTL_P_ONLY = 501,
+  CTL_MANUAL = 502,
+  CTL_OPTIMISE = 503,
+  CTL_WI = 504,
+  CTL_W2 = 505,
+  CTL_OFF = 507,
+};
+
+// A retained operator command of codes CTL_Y2..CTL_OFF.
 void SetRetained(Ctl& c, std::uint8_t& retained, std::uint8_t v) {
   if (retained != v) {
     retained = v;
@@ -255,54 +298,55 @@ std::uint8_t Read(Ctl& c, ParamRequest* r, std::uint16_t* out) {
   auto bit = [&](ControllerDigitalOutput n) { return c.DO(n) ? 1 : 0; };
   const bool plus = c.L->type == CONTR_PLUS_TYPE;
   switch (r->code) {
-    case 0:
+    case CTL_STATUS:
       return byte(static_cast<std::uint8_t>(bit(DOUT_Y1) | bit(DOUT_Y2) << 1 | bit(DOUT_AM) << 2 |
                                             bit(DOUT_Y2ACTIVE) << 3 | bit(DOUT_OFF) << 4 | bit(DOUT_CFAIL) << 5));
-    case -1: return byte(static_cast<std::uint8_t>(bit(DOUT_PIP) << 4 | bit(DOUT_CFAIL) << 5));
-    case -2: return f32(c.AO(COUT_WEFF));
-    case -3: return f32(c.AO(COUT_X));
-    case -4: return f32(c.AO(COUT_Y));
-    case -5: return f32(c.AO(COUT_XW));
-    case -6: return f32(c.AI(CIN_X1));
-    case -7: return f32(c.AI(CIN_X2));
-    case -8: return f32(c.AI(CIN_X3));
-    case -9: {
+    case -CTL_STATUS2: return byte(static_cast<std::uint8_t>(bit(DOUT_PIP) << 4 | bit(DOUT_CFAIL) << 5));
+    case -CTL_WEFF: return f32(c.AO(COUT_WEFF));
+    case -CTL_X: return f32(c.AO(COUT_X));
+    case -CTL_Y: return f32(c.AO(COUT_Y));
+    case -CTL_XW: return f32(c.AO(COUT_XW));
+    case -CTL_X1: return f32(c.AI(CIN_X1));
+    case -CTL_X2: return f32(c.AI(CIN_X2));
+    case -CTL_X3: return f32(c.AI(CIN_X3));
+    case -CTL_OVERRANGE: {
       const std::uint16_t k = c.D.BarKind();
       return byte(static_cast<std::uint8_t>(((k & CTL_BAR_OVC_MINUS) ? 2 : 0) | ((k & CTL_BAR_OVC_PLUS) ? 4 : 0)));
     }
-    case -10: return byte(o.setpointStatus);
-    case -11: return f32(c.AI(CIN_YP));
-    case -13: return f32(c.AI(CIN_OVC_PLUS));
-    case -14: return f32(c.AI(CIN_OVC_MINUS));
-    case -15: return f32(c.AI(CIN_WEXT));
-    case -18: return byte(static_cast<std::uint8_t>(bit(DOUT_OSTAB) | bit(DOUT_ORUN) << 1 | bit(DOUT_OERR) << 2));
-    case -20:
+    case -CTL_SETPOINT_STATUS: return byte(o.setpointStatus);
+    case -CTL_YP: return f32(c.AI(CIN_YP));
+    case -CTL_OVC_PLUS: return f32(c.AI(CIN_OVC_PLUS));
+    case -CTL_OVC_MINUS: return f32(c.AI(CIN_OVC_MINUS));
+    case -CTL_WEXT: return f32(c.AI(CIN_WEXT));
+    case -CTL_OPTIMISE_STATUS:
+      return byte(static_cast<std::uint8_t>(bit(DOUT_OSTAB) | bit(DOUT_ORUN) << 1 | bit(DOUT_OERR) << 2));
+    case -CTL_ACTIVE_PARAMETER_SET:
       if (!plus) break;
       return f32(static_cast<float>(c.IntStaged(c.L->poptParam)));
-    case -309: return f32(c.ret.wRetained);
-    case -310: return f32(c.AO(COUT_W));
-    case -313: return f32(c.in.outputStep);
-    case -314: return f32(c.in.outputMemory);
-    case -318:
+    case -CTL_W_RETAINED: return f32(c.ret.wRetained);
+    case -CTL_W_INTERNAL: return f32(c.AO(COUT_W));
+    case -CTL_OUTPUT_STEP: return f32(c.in.outputStep);
+    case -CTL_OUTPUT_PRESET: return f32(c.in.outputMemory);
+    case -CTL_PARAMETER_SET:
       if (!plus) break;
       return f32(c.AO(c.L->parNoOutput));
-    case -319: return f32(c.ret.heatDelay);
-    case -320: return f32(c.ret.heatRise);
-    case -321: return f32(c.ret.spare2);
-    case -322: return f32(static_cast<float>(c.ret.tuneResultHeat));
-    case -323: return f32(c.ret.coolDelay);
-    case -324: return f32(c.ret.coolRise);
-    case -325: return f32(c.ret.spare3);
-    case -326: return f32(static_cast<float>(c.ret.tuneResultCool));
-    case -500: return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
-    case -501:
+    case -CTL_HEAT_DELAY: return f32(c.ret.heatDelay);
+    case -CTL_HEAT_RISE: return f32(c.ret.heatRise);
+    case -CTL_SPARE2: return f32(c.ret.spare2);
+    case -CTL_HEAT_TUNE_RESULT: return f32(static_cast<float>(c.ret.tuneResultHeat));
+    case -CTL_COOL_DELAY: return f32(c.ret.coolDelay);
+    case -CTL_COOL_RISE: return f32(c.ret.coolRise);
+    case -CTL_SPARE3: return f32(c.ret.spare3);
+    case -CTL_COOL_TUNE_RESULT: return f32(static_cast<float>(c.ret.tuneResultCool));
+    case -CTL_Y2: return i16(static_cast<std::int16_t>(c.DO(DOUT_Y2ACTIVE)));
+    case -CTL_P_ONLY:
       if (!c.Has(DOUT_PIP)) break;
       return i16(static_cast<std::int16_t>(c.DO(DOUT_PIP)));
-    case -502: return i16(static_cast<std::int8_t>(c.ret.manualRetained));
-    case -503: return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
-    case -504: return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
-    case -505: return i16(static_cast<std::int16_t>(o.setpointStatus & 1));
-    case -507: return i16(static_cast<std::int16_t>(c.DO(DOUT_OFF)));
+    case -CTL_MANUAL: return i16(static_cast<std::int8_t>(c.ret.manualRetained));
+    case -CTL_OPTIMISE: return i16(static_cast<std::int16_t>(c.DO(DOUT_ORUN)));
+    case -CTL_WI: return i16(static_cast<std::int16_t>(c.DO(DOUT_WEWI)));
+    case -CTL_W2: return i16(static_cast<std::int16_t>(o.setpointStatus & 1));
+    case -CTL_OFF: return i16(static_cast<std::int16_t>(c.DO(DOUT_OFF)));
     default: break;
   }
   return PARAM_UNDEFINED_CODE;
@@ -354,29 +398,29 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
   const bool flag = iv == 0 || iv == 1;
   const std::uint8_t b = static_cast<std::uint8_t>(iv);
   switch (code) {
-    case 309:
+    case CTL_W_RETAINED:
       if (!(fv >= w0 && fv <= w100)) return PARAM_LIMITS;
       if (c.ret.wRetained != fv) {
         c.ret.wRetained = fv;
         c.bs.persistRequest = 1;
       }
       return PARAM_OK;
-    case 310:
+    case CTL_W_INTERNAL:
       if (!(fv >= w0 && fv <= w100)) return PARAM_LIMITS;
       in.wInternal = fv;
       in.wHandOver = 1;
       return PARAM_OK;
-    case 313:
+    case CTL_OUTPUT_STEP:
       if (!(fv >= -(ymax - ymin) && fv <= ymax - ymin)) return PARAM_LIMITS;
       in.outputStep = fv;
       in.stepCmd = 1;
       return PARAM_OK;
-    case 314:
+    case CTL_OUTPUT_PRESET:
       if (!(fv >= ymin && fv <= ymax)) return PARAM_LIMITS;
       in.presetValue = fv;
       in.presetCmd = 1;
       return PARAM_OK;
-    case 318: {
+    case CTL_PARAMETER_SET: {
       if (!plus) break;
       if (!(fv >= 1.0f && fv <= 6.0f)) return PARAM_LIMITS;
       if (!c.AnalogWired(L.parNoInput)) {
@@ -386,17 +430,17 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
       }
       return PARAM_OK;
     }
-    case 500:
+    case CTL_Y2:
       if (!flag) return PARAM_LIMITS;
       in.y2Cmd = b;
       SetRetained(c, c.ret.y2Retained, b);
       return PARAM_OK;
-    case 501:
+    case CTL_P_ONLY:
       if (!c.Has(DOUT_PIP)) break;
       if (!flag) return PARAM_LIMITS;
       in.pOnlyCmd = b;
       return PARAM_OK;
-    case 502:
+    case CTL_MANUAL:
       if (!flag) return PARAM_LIMITS;
       if (c.DI(DIN_OPLOCK) != 0 && b == 1) c.bs.manualLatch = 1;
       in.manualCmd = b;
@@ -404,21 +448,21 @@ std::uint8_t Write(Ctl& c, ParamRequest* r, std::uint16_t* out, bool* returnAtOn
       c.D.SetU8(ctl_display::kManualState, b);
       SetRetained(c, c.ret.manualRetained, b);
       return PARAM_OK;
-    case 503:
+    case CTL_OPTIMISE:
       if (!flag) return PARAM_LIMITS;
       in.tuneCmd = b;
       return PARAM_OK;
-    case 504:
+    case CTL_WI:
       if (!flag) return PARAM_LIMITS;
       in.wiCmd = b;
       SetRetained(c, c.ret.wiRetained, b);
       return PARAM_OK;
-    case 505:
+    case CTL_W2:
       if (!flag) return PARAM_LIMITS;
       in.w2Cmd = b;
       SetRetained(c, c.ret.w2Retained, b);
       return PARAM_OK;
-    case 507:
+    case CTL_OFF:
       if (!flag) return PARAM_LIMITS;
       in.offCmd = b;
       SetRetained(c, c.ret.offRetained, b);

@@ -13,6 +13,7 @@
 
 #include "runtime/engine/NvImage.h"
 #include "runtime/device/SystemBlock.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 constexpr float FloatDefaults[1] = {0.0f};
@@ -182,4 +183,6 @@ const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 30,
                                                                           .group = 22}));
+const BlockPageRegistrar PageRow({DPROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
+                                  nullptr, nullptr, PAGE_PROGRAM});
 }  // namespace

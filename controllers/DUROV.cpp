@@ -16,6 +16,7 @@
 #include "controllers/ControllerBlockCalc.h"
 #include "controllers/ControllerBlockView.h"
 #include "controllers/ControllerRows.h"
+#include "runtime/display/pages/BlockPages.h"
 
 using namespace ctl_block;
 
@@ -241,4 +242,10 @@ const BlockTypeRegistrar Registrar(DUROV_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 115,
                                                                           .group = 23}));
+// DUROV's main page is CONTR's; its secondary page draws its own.
+const BlockPageRegistrar PageRow({DUROV_TYPE, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr,
+                                  nullptr, nullptr, PAGE_PLAIN});
+const BlockPageRegistrar SecondaryPageRow({DUROV_TYPE + SECONDARY_PAGE_TYPE, 7, DurovSecondaryTable,
+                                           &ControllerSecondaryBuild, &DurovSecondaryDraw, nullptr, nullptr, nullptr,
+                                           PAGE_PLAIN});
 }  // namespace

@@ -282,16 +282,17 @@ void ConfigureCanNode(int node) {
   CanNodeRow* row = CanRow(static_cast<std::uint32_t>(node));
   if (row == nullptr) return;
   const bool ownFamily = row->deviceNameIndex == CAN_NAME_OWN_FAMILY;
-  const bool assign = CanIsNmtMaster ? (row->claimState != 0 || ownFamily) : (row->claimState != 0 && !ownFamily);
+  const bool assign = CanIsNmtMaster ? (row->claimState != CAN_CLAIM_NONE || ownFamily)
+                                     : (row->claimState != CAN_CLAIM_NONE && !ownFamily);
   if (assign) {
     LogSdoWrite(0x1F81, static_cast<std::uint8_t>(node), 0x03E80301);
     Stack->removeNode(static_cast<std::uint8_t>(node));
     Stack->addNode(static_cast<std::uint8_t>(node), 1000, 3);
-    row->nmtState = 1;
+    row->nmtState = CAN_NMT_PRE_OPERATIONAL;
   } else {
-    row->nmtState = 0;
+    row->nmtState = CAN_NMT_NOT_ASSIGNED;
   }
-  row->nodeState = 3;
+  row->nodeState = CAN_NODE_PRESENT;
 }
 
 void ResetCanNode(int node) {
@@ -301,28 +302,28 @@ void ResetCanNode(int node) {
     Stack->removeNode(static_cast<std::uint8_t>(node));
     LogSdoWrite(0x1F81, static_cast<std::uint8_t>(node), 0);
   }
-  const bool wanted = row->claimState != 0;
+  const bool wanted = row->claimState != CAN_CLAIM_NONE;
   *row = CanNodeRow{};
-  if (wanted) row->claimState = 1;
+  if (wanted) row->claimState = CAN_CLAIM_WANTED;
 }
 
 void StartCanNode(int node) {
   if (node == 0 || node == 0x80) {
-    Stack->setNodeState(0, 5);
+    Stack->setNodeState(0, CAN_STACK_OPERATIONAL);
     Stack->localNmt(1);
     return;
   }
-  Stack->setNodeState(static_cast<std::uint8_t>(node), 5);
-  if (CanNodeRow* row = CanRow(static_cast<std::uint32_t>(node))) row->nmtState = 3;
+  Stack->setNodeState(static_cast<std::uint8_t>(node), CAN_STACK_OPERATIONAL);
+  if (CanNodeRow* row = CanRow(static_cast<std::uint32_t>(node))) row->nmtState = CAN_NMT_OPERATIONAL;
 }
 
 void SetCanNodePreOperational(int node) {
   if (node == 0 || node == 0x80) {
-    Stack->setNodeState(0, 0x7F);
+    Stack->setNodeState(0, CAN_STACK_PRE_OPERATIONAL);
     Stack->localNmt(0x80);
     return;
   }
-  Stack->setNodeState(static_cast<std::uint8_t>(node), 0x7F);
+  Stack->setNodeState(static_cast<std::uint8_t>(node), CAN_STACK_PRE_OPERATIONAL);
 }
 
 void CheckNodeDeviceName(int node) {
@@ -370,14 +371,20 @@ void CheckNodeDeviceName(int node) {
 
 // A node the manager looks after: claimed by a block, or any node when it is
 // the NMT master.
-bool Looked(const CanNodeRow& row) { return row.claimState != 0 || CanIsNmtMaster != 0; }
+// A node whose name may be asked (again): never answered, or in error.
+bool Askable(std::uint32_t nodeState) {
+  return nodeState == CAN_NODE_NOT_CHECKED || nodeState == CAN_NODE_NOT_RESPONDING || nodeState == CAN_NODE_ERROR;
+}
+
+bool Looked(const CanNodeRow& row) { return row.claimState != CAN_CLAIM_NONE || CanIsNmtMaster != 0; }
 
 void CanSupervision() {
   for (int n = 2; n <= 42; ++n) {
     CanNodeRow& row = CanNodeTable[n];
     const bool ownFamily = row.deviceNameIndex == CAN_NAME_OWN_FAMILY;
-    const bool eligible = (row.claimState == 3 || (CanIsNmtMaster && ownFamily)) && (CanIsNmtMaster || !ownFamily);
-    if (row.nodeState == 3 && eligible && row.nmtState == 1) {
+    const bool eligible =
+        (row.claimState == CAN_CLAIM_IN_USE || (CanIsNmtMaster && ownFamily)) && (CanIsNmtMaster || !ownFamily);
+    if (row.nodeState == CAN_NODE_PRESENT && eligible && row.nmtState == CAN_NMT_PRE_OPERATIONAL) {
       if (++row.guardCounter > 20) {
         StartCanNode(n);
         row.guardCounter = 0;
@@ -386,23 +393,24 @@ void CanSupervision() {
   }
   for (int n = 1; n <= 42; ++n) {
     CanNodeRow& row = CanNodeTable[n];
-    if (row.nodeState != 1) continue;
+    if (row.nodeState != CAN_NODE_CHECKING) continue;
     const std::uint32_t state = RecordState(n);
     if (state != SDO_DONE && state != SDO_FAILED) continue;
     CheckNodeDeviceName(n);
-    if (row.nodeState == 0) {
-      row.nodeState = 2;
-    } else if (row.claimState == 1 && (CanIsNmtMaster || row.deviceNameIndex != CAN_NAME_OWN_FAMILY)) {
+    if (row.nodeState == CAN_NODE_NOT_CHECKED) {
+      row.nodeState = CAN_NODE_NOT_RESPONDING;
+    } else if (row.claimState == CAN_CLAIM_WANTED && (CanIsNmtMaster || row.deviceNameIndex != CAN_NAME_OWN_FAMILY)) {
       SetCanNodePreOperational(n);
     }
   }
   for (int n = 1; n <= 42; ++n) {
     CanNodeRow& row = CanNodeTable[n];
     if (IsOwnNode(n) || row.claimKind == CAN_CLAIM_CROSS_COMM) continue;
-    const bool lost = (row.nodeState == 0 || row.nodeState == 2) && row.claimState == 1;
-    if (!lost && row.nodeState != 4) continue;
+    const bool lost = (row.nodeState == CAN_NODE_NOT_CHECKED || row.nodeState == CAN_NODE_NOT_RESPONDING) &&
+                      row.claimState == CAN_CLAIM_WANTED;
+    if (!lost && row.nodeState != CAN_NODE_ERROR) continue;
     if (RequestDeviceNameOf(n) == 0) return;
-    row.nodeState = 1;
+    row.nodeState = CAN_NODE_CHECKING;
   }
 }
 
@@ -478,9 +486,9 @@ void BootOrEmergency(const unsigned char* e) {
   CanNodeRow* row = CanRow(e[2]);
   if (row == nullptr || !Looked(*row)) return;
   if (e[3] == 0 && e[4] == 0) {
-    if (row->nodeState != 0 && row->nodeState != 2 && row->nodeState != 4) return;
+    if (!Askable(row->nodeState)) return;
     if (std::memcmp(e + 6, CanOwnShortName, 5) != 0) {
-      row->nodeState = 4;
+      row->nodeState = CAN_NODE_ERROR;
       return;
     }
     SetCanNodeName(row, CAN_NAME_OWN_FAMILY);
@@ -518,8 +526,8 @@ bool NetworkEvent(const unsigned char* e) {
     if (row == nullptr || !Looked(*row)) return true;
     const std::uint8_t change = e[4];
     if (change == 1 || change == 4 || change == 5) {
-      row->nmtState = Stack->nodeState(e[3]) == 5 ? 3 : 1;
-    } else if (change == 3 && Stack->nodeState(e[3]) != 7) {
+      row->nmtState = Stack->nodeState(e[3]) == CAN_STACK_OPERATIONAL ? CAN_NMT_OPERATIONAL : CAN_NMT_PRE_OPERATIONAL;
+    } else if (change == 3 && Stack->nodeState(e[3]) != CAN_STACK_STATE_7) {
       if (row->deviceNameIndex == 6 || row->deviceNameIndex == 7) CanResetNode = e[3];
       ResetCanNode(e[3]);
     }
@@ -535,18 +543,18 @@ void CanEventLoop() {
     std::memset(e, 0xFF, sizeof e);
     const std::uint16_t kind = Stack->nextEvent(e);
     switch (kind) {
-      case 0: return;
-      case 6: SdoTransferFinished(e, false); break;
-      case 9: SdoTransferFinished(e, true); break;
-      case 11: ServerDownload(e); break;
-      case 13: ServerUpload(e); break;
-      case 16: BootOrEmergency(e); break;
-      case 18:
+      case CAN_EVENT_NONE: return;
+      case CAN_EVENT_SDO_DOWNLOAD_DONE: SdoTransferFinished(e, false); break;
+      case CAN_EVENT_SDO_UPLOAD_DONE: SdoTransferFinished(e, true); break;
+      case CAN_EVENT_SERVER_DOWNLOAD: ServerDownload(e); break;
+      case CAN_EVENT_SERVER_UPLOAD: ServerUpload(e); break;
+      case CAN_EVENT_BOOT_OR_EMERGENCY: BootOrEmergency(e); break;
+      case CAN_EVENT_NETWORK:
         if (!NetworkEvent(e)) return;
         break;
-      case 41:
+      case CAN_EVENT_NODE_LOST:
         if (CanNodeRow* row = CanRow(e[2]); row != nullptr && Looked(*row))
-          if (row->nodeState == 0 || row->nodeState == 2 || row->nodeState == 4) row->nodeState = 4;
+          if (Askable(row->nodeState)) row->nodeState = CAN_NODE_ERROR;
         break;
       default: break;
     }
@@ -598,7 +606,7 @@ void CanManagerInit() {
   CanIsNmtMaster = OwnCanNode() == 1 ? 1 : 0;
   StartOwnRequest(0x1F80, 0, 4, 1);
   if (CanNodeRow* own = CanRow(OwnCanNode())) {
-    own->nodeState = 3;
+    own->nodeState = CAN_NODE_PRESENT;
     SetCanNodeName(own, CAN_NAME_OWN_FAMILY);
   }
 }
@@ -607,16 +615,18 @@ void CanManagerCycle() {
   using namespace canman;
   ManagerState& m = CanManager;
   if (RunSwitch == SWITCH_STOP) {
-    CanMasterState = 0;
+    CanMasterState = CAN_MASTER_STOPPED;
     CanOwnRowKept = 0;
   }
   if (CanNodeRow* own = CanRow(OwnCanNode()); own != nullptr && !CanOwnRowKept) {
     const std::uint8_t s = Stack->ownNmtState();
-    own->nmtState = s == 127 ? 1 : (s == 5 ? 3 : 0);
+    own->nmtState = s == CAN_STACK_PRE_OPERATIONAL ? CAN_NMT_PRE_OPERATIONAL
+                    : s == CAN_STACK_OPERATIONAL   ? CAN_NMT_OPERATIONAL
+                                                   : CAN_NMT_NOT_ASSIGNED;
   }
 
   switch (CanMasterState) {
-    case 0:
+    case CAN_MASTER_STOPPED:
       if (RunSwitch == SWITCH_RUN) {
         CanManagerInit();
         if (!CanIsNmtMaster) {
@@ -626,58 +636,61 @@ void CanManagerCycle() {
           SendMessage(name);
         }
         m.stepCounter = 0;
-        CanMasterState = 1;
+        CanMasterState = CAN_MASTER_STARTING;
       }
       break;
-    case 1:
+    case CAN_MASTER_STARTING:
       if (RecordState(0) != SDO_IDLE) break;
       if (m.stepCounter == 0) {
         StartOwnRequest(0x1F83, 0x80, 1, 1);
         m.stepCounter = 1;
       } else if (++m.stepCounter >= 3) {
-        CanMasterState = 2;
+        CanMasterState = CAN_MASTER_ASKING;
       }
       break;
-    case 2: {
+    case CAN_MASTER_ASKING: {
       for (int n = 2; n <= 42; ++n) {
         CanNodeRow& row = CanNodeTable[n];
         if (IsOwnNode(n)) continue;
-        const bool wanted = (row.claimState != 0 && row.claimKind != CAN_CLAIM_CROSS_COMM) || CanIsNmtMaster;
-        if (!wanted || (row.nodeState != 0 && row.nodeState != 4)) continue;
+        const bool wanted =
+            (row.claimState != CAN_CLAIM_NONE && row.claimKind != CAN_CLAIM_CROSS_COMM) || CanIsNmtMaster;
+        if (!wanted || (row.nodeState != CAN_NODE_NOT_CHECKED && row.nodeState != CAN_NODE_ERROR)) continue;
         if (RequestDeviceNameOf(n) == 0) return;
-        row.nodeState = 1;
+        row.nodeState = CAN_NODE_CHECKING;
       }
-      CanMasterState = 3;
+      CanMasterState = CAN_MASTER_NAMING;
       break;
     }
-    case 3: {
+    case CAN_MASTER_NAMING: {
       bool waiting = false;
       for (int n = 2; n <= 42 && !waiting; ++n) {
         CanNodeRow& row = CanNodeTable[n];
-        if (row.nodeState != 1) continue;
+        if (row.nodeState != CAN_NODE_CHECKING) continue;
         if (RecordState(n) == SDO_BUSY) {
           waiting = true;
           break;
         }
         CheckNodeDeviceName(n);
-        if (row.claimState == 1 && row.nmtState == 1 && row.deviceNameIndex != CAN_NAME_OWN_FAMILY) {
-          row.claimState = 2;
+        if (row.claimState == CAN_CLAIM_WANTED && row.nmtState == CAN_NMT_PRE_OPERATIONAL &&
+            row.deviceNameIndex != CAN_NAME_OWN_FAMILY) {
+          row.claimState = CAN_CLAIM_FOUND;
           SetCanNodePreOperational(n);
         } else if (CanIsNmtMaster && row.deviceNameIndex == CAN_NAME_OWN_FAMILY) {
           SetCanNodePreOperational(n);
         }
       }
-      if (!waiting) CanMasterState = 4;
+      if (!waiting) CanMasterState = CAN_MASTER_WAITING;
       break;
     }
-    case 4: {
+    case CAN_MASTER_WAITING: {
       bool found = false;
       for (int n = 1; n <= 42; ++n)
-        if (CanNodeTable[n].nodeState == 3 && CanNodeTable[n].claimState == 2) found = true;
-      if (!found) CanMasterState = 7;
+        if (CanNodeTable[n].nodeState == CAN_NODE_PRESENT && CanNodeTable[n].claimState == CAN_CLAIM_FOUND)
+          found = true;
+      if (!found) CanMasterState = CAN_MASTER_RUNNING;
       break;
     }
-    case 7:
+    case CAN_MASTER_RUNNING:
       if (Stack->status() & 1) {
         if (++m.faultCounter >= 10) {
           m.faultCounter = 0;
@@ -685,7 +698,7 @@ void CanManagerCycle() {
         }
         break;
       }
-      if (Stack->ownNmtState() == 127) Stack->localNmt(1);
+      if (Stack->ownNmtState() == CAN_STACK_PRE_OPERATIONAL) Stack->localNmt(1);
       CanSupervision();
       break;
     default: break;

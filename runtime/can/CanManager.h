@@ -47,10 +47,33 @@
 
 // ---- node table -----------------------------------------------------------------
 
+// What the manager knows of a node (nodeState; the CAN list shows the letters).
+enum CanNodeState : std::uint32_t {
+  CAN_NODE_NOT_CHECKED = 0,     // "NC": not asked yet
+  CAN_NODE_CHECKING = 1,        // "Ck": its name request is under way
+  CAN_NODE_NOT_RESPONDING = 2,  // "NR": the name request got no answer
+  CAN_NODE_PRESENT = 3,         // "OK": named and configured
+  CAN_NODE_ERROR = 4,           // "ES": an emergency or a wrong boot-up; asked again
+};
+// The node's NMT state as the manager last saw it (nmtState).
+enum CanNmtState : std::uint32_t {
+  CAN_NMT_NOT_ASSIGNED = 0,     // "NA"
+  CAN_NMT_PRE_OPERATIONAL = 1,  // "PO"
+  CAN_NMT_ERROR = 2,            // "Er"
+  CAN_NMT_OPERATIONAL = 3,      // "Op"
+};
+// Whether a block wants the node (claimState).
+enum CanClaimState : std::uint32_t {
+  CAN_CLAIM_NONE = 0,    // "NU": no block wants it
+  CAN_CLAIM_WANTED = 1,  // "Wa": a block wants it, not found yet
+  CAN_CLAIM_FOUND = 2,   // "Pa": found, not yet taken into use
+  CAN_CLAIM_IN_USE = 3,  // "OK": taken into use by its block
+};
+
 struct CanNodeRow {
-  std::uint32_t nodeState;   // 0 NC, 1 Ck, 2 NR, 3 OK, 4 ES
-  std::uint32_t nmtState;    // 0 NA, 1 PO, 2 Er, 3 Op
-  std::uint32_t claimState;  // 0 NU, 1 Wa, 2 Pa, 3 OK
+  std::uint32_t nodeState;   // CanNodeState
+  std::uint32_t nmtState;    // CanNmtState
+  std::uint32_t claimState;  // CanClaimState
   std::uint8_t claimKind;
   std::uint8_t guardCounter;
   std::uint8_t deviceNameIndex;  // row of the device name table, 0 unknown
@@ -155,6 +178,15 @@ int QueueCanMessage(CanRef record);
 
 constexpr std::uint16_t CAN_MAX_PENDING = 11;
 extern std::uint16_t CanPendingRequests;
+// The manager's bring-up steps (CanMasterState).
+enum CanMasterStep : std::uint32_t {
+  CAN_MASTER_STOPPED = 0,   // waits for the engineering to run
+  CAN_MASTER_STARTING = 1,  // the own start-up request
+  CAN_MASTER_ASKING = 2,    // asks the wanted nodes for their names
+  CAN_MASTER_NAMING = 3,    // takes the answers in
+  CAN_MASTER_WAITING = 4,   // waits until every found node is taken into use
+  CAN_MASTER_RUNNING = 7,   // supervises the nodes
+};
 extern std::uint32_t CanMasterState;
 extern std::uint16_t CanIsNmtMaster;
 
@@ -220,6 +252,26 @@ std::uint32_t SdoServerWrite(std::uint16_t index, std::uint8_t subIndex, const u
 
 constexpr std::uint32_t CAN_MESSAGE_BYTES = 66;
 
+// Events the stack hands over (its next-event kind).
+enum CanStackEvent : std::uint16_t {
+  CAN_EVENT_NONE = 0,
+  CAN_EVENT_SDO_DOWNLOAD_DONE = 6,  // our write to a node finished
+  CAN_EVENT_SDO_UPLOAD_DONE = 9,    // our read of a node finished
+  CAN_EVENT_SERVER_DOWNLOAD = 11,   // a master writes one of our objects
+  CAN_EVENT_SERVER_UPLOAD = 13,     // a master reads one of our objects
+  CAN_EVENT_BOOT_OR_EMERGENCY = 16,
+  CAN_EVENT_NETWORK = 18,  // sub-kind in byte 2: SDO abort, node state change
+  CAN_EVENT_NODE_LOST = 41,
+};
+
+// NMT states as the stack reports and sets them.
+enum CanStackNmtState : std::uint8_t {
+  CAN_STACK_STOPPED = 4,
+  CAN_STACK_OPERATIONAL = 5,
+  CAN_STACK_STATE_7 = 7,  // a further state the stack reports: a lost node in it keeps its row
+  CAN_STACK_PRE_OPERATIONAL = 0x7F,
+};
+
 struct CanStackOps {
   // Send slot: false when busy (the manager then fills the message with 0xFF).
   bool (*send)(unsigned char message[CAN_MESSAGE_BYTES]);
@@ -233,7 +285,7 @@ struct CanStackOps {
   void (*addNode)(std::uint8_t handle, std::uint16_t guardMs, std::uint8_t retry);
   void (*setNodeState)(std::uint8_t handle, std::uint8_t state);
   void (*localNmt)(std::uint8_t command);
-  std::uint8_t (*nodeState)(std::uint8_t handle);  // 4 stopped, 5 operational, 0x7F pre-operational
+  std::uint8_t (*nodeState)(std::uint8_t handle);  // CanStackNmtState
   std::uint8_t (*ownNmtState)();
   std::uint8_t (*status)();  // bit 0 fault
   void (*sdoAbort)(std::uint32_t id, std::uint32_t code);

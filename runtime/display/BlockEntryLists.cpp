@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint16_t TEXT_END = 4510;
-
 void HeadRow(MenuEntry& r) {
   r = MenuEntry{};
   r.kind = MENU_HEADER;
@@ -24,7 +22,7 @@ void HeadRow(MenuEntry& r) {
 void EndRow(MenuEntry& r) {
   r = MenuEntry{};
   r.kind = MENU_LAST;
-  r.textId = TEXT_END;
+  r.textId = TXT_END;
 }
 
 void ElementRow(MenuEntry& r, EditItem& item, std::uint16_t parameter, std::uint16_t textId) {

@@ -15,10 +15,10 @@
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/NumberFormat.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
-constexpr std::uint16_t TEXT_END = 4510;
 constexpr int LINE_CHARS = DISPLAY_LINE_CHARS - 1;  // 26
 
 // A device text as a C string of at most 16 characters.
@@ -90,7 +90,7 @@ void ValueText(const MenuEntry& r, char* v, std::size_t size) {
   if (kind == EDIT_INTEGER) {
     const std::int16_t value = le::LoadI16(e->value, 0);
     if (pageKind == KIND_IO_LIST && (r.parameter & 2) != 0) {
-      std::snprintf(v, size, "%s", T(value != 0 ? 4562 : 4563).s);
+      std::snprintf(v, size, "%s", T(value != 0 ? TXT_ON : TXT_OFF).s);
     } else if (HasEnumeration(r.textId) && value >= 0 &&
                value < GetTextCount(static_cast<std::uint16_t>(r.textId + 1))) {
       std::snprintf(v, size, "%s", T(static_cast<std::uint16_t>(r.textId + 2 + value)).s);
@@ -114,14 +114,14 @@ const char* ProfibusWord(int row) {
 std::uint16_t InterbusWordId(int row) {
   const std::uint8_t d = BusDiagnosticBytes()[0];
   switch (row) {
-    case 1: return (d & 1) != 0 ? 4627 : 4625;
+    case 1: return (d & 1) != 0 ? TXT_IB_UNKNOWN : TXT_IB_OK;
     case 2:
-      if ((d & 1) != 0 || (d & 0x0D) == 0x0C) return 4626;
-      return (d & 5) != 0 ? 4627 : 4625;
+      if ((d & 1) != 0 || (d & 0x0D) == 0x0C) return TXT_IB_ERROR;
+      return (d & 5) != 0 ? TXT_IB_UNKNOWN : TXT_IB_OK;
     case 3:
-      if ((d & 0x0F) == 0x0A) return 4628;
-      return (d & 0x0F) == 0 ? 4629 : 4627;
-    default: return (d & 0x10) != 0 ? 4630 : 4631;
+      if ((d & 0x0F) == 0x0A) return TXT_IB_READY;
+      return (d & 0x0F) == 0 ? TXT_IB_RUN : TXT_IB_UNKNOWN;
+    default: return (d & 0x10) != 0 ? TXT_IB_ON : TXT_IB_OFF;
   }
 }
 
@@ -185,7 +185,7 @@ void BuildPageLines(int line) {
       default: std::snprintf(out, sizeof(out), "%-6.6s = %2.2s", t.s, id + 12); break;
     }
   } else if (kind == KIND_PROFIBUS && p >= 1 && p <= 4) {
-    std::snprintf(out, sizeof(out), "%-13.13s= %.9s", t.s, T(ProfibusWord(p)[0] == 'e' ? 4618 : 4617).s);
+    std::snprintf(out, sizeof(out), "%-13.13s= %.9s", t.s, T(ProfibusWord(p)[0] == 'e' ? TXT_ERROR : TXT_OK).s);
   } else if (kind == KIND_INTERBUS && p >= 1 && p <= 4) {
     std::snprintf(out, sizeof(out), "%-13.13s= %.9s", t.s, T(InterbusWordId(p)).s);
   } else if (kind == KIND_CAN_STATUS && p >= 1 && p <= CAN_NODES) {
@@ -195,19 +195,20 @@ void BuildPageLines(int line) {
     const CanNodeRow& n = CanNodeTable[p];
     char name[11] = {};
     if (p == OwnCanNode()) {
-      std::snprintf(name, sizeof(name), "%.10s", T(4634).s);
+      std::snprintf(name, sizeof(name), "%.10s", T(TXT_ITS_ME).s);
     } else {
       std::memcpy(name, n.deviceName, sizeof(n.deviceName));
     }
     std::snprintf(out, sizeof(out), "%2d: %s%s%s%-8.10s", p, StatePrefix(n.nodeState, nodeStates, 5),
                   StatePrefix(n.nmtState, nmtStates, 4), StatePrefix(n.claimState, claimStates, 4), name);
-  } else if (kind == KIND_CAN_RESET && p >= 2 && p <= CAN_NODES && r->textId != 4609) {
+  } else if (kind == KIND_CAN_RESET && p >= 2 && p <= CAN_NODES && r->textId != TXT_EXECUTE_RESET) {
     char name[11] = {};
     std::memcpy(name, CanNodeTable[p].deviceName, sizeof(CanNodeTable[p].deviceName));
     std::snprintf(out, sizeof(out), "Reset %2d: %-8.10s", p, name);
   } else if (kind == KIND_MODC && p >= 1 && p <= 5) {
     if (p == 5) {
-      std::snprintf(out, sizeof(out), "    %-6.6s = %.9s", T(4608).s, T(GetCardState(-1) != 0 ? 4617 : 4618).s);
+      std::snprintf(out, sizeof(out), "    %-6.6s = %.9s", T(TXT_POWER).s,
+                    T(GetCardState(-1) != 0 ? TXT_OK : TXT_ERROR).s);
     } else {
       const int slot = p - 1;
       const char* cardName = GetCardName(slot);
@@ -216,7 +217,7 @@ void BuildPageLines(int line) {
       if (cardName != nullptr && state == 0) {
         std::snprintf(out, sizeof(out), "--- %-6.6s ", cardName);
       } else if (cardName != nullptr) {
-        std::snprintf(out, sizeof(out), "%d: %-6.6s = %.9s", b, cardName, T(state == 2 ? 4617 : 4618).s);
+        std::snprintf(out, sizeof(out), "%d: %-6.6s = %.9s", b, cardName, T(state == 2 ? TXT_OK : TXT_ERROR).s);
       } else if (state != 0) {
         std::snprintf(out, sizeof(out), "%d: ----", b);
       } else {
@@ -256,8 +257,10 @@ bool ListedIn(std::uint16_t kind, std::int16_t block, unsigned char** area) {
     case KIND_IO_BLOCKS: return true;
     case KIND_CONFIG_BLOCKS: return row->C + row->K != 0;
     case KIND_CALIBRATION_BLOCKS:
-      return (type == 19 || type == 77 || type == 110 || type == 115) && *area != nullptr && (*area)[0] == 0;
-    case KIND_OPERATING_LIST: return *area != nullptr && type != 19;
+      return (BlockPageFlagsOf(static_cast<std::int16_t>(type)) & PAGE_CALIBRATION) != 0 && *area != nullptr &&
+             (*area)[0] == 0;
+    case KIND_OPERATING_LIST:
+      return *area != nullptr && (BlockPageFlagsOf(static_cast<std::int16_t>(type)) & PAGE_NOT_OPERATING_LIST) == 0;
     default: return false;
   }
 }
@@ -274,11 +277,11 @@ MenuActionFunction ActionOf(std::uint16_t kind) {
 
 std::uint16_t TitleOf(std::uint16_t kind) {
   switch (kind) {
-    case KIND_OPERATING_LIST: return 4519;
-    case KIND_PARAMETER_BLOCKS: return 4520;
-    case KIND_IO_BLOCKS: return 4521;
-    case KIND_CONFIG_BLOCKS: return 4522;
-    case KIND_CALIBRATION_BLOCKS: return 4589;
+    case KIND_OPERATING_LIST: return TXT_OPERATING_PAGES;
+    case KIND_PARAMETER_BLOCKS: return TXT_PARAMETER_TITLE;
+    case KIND_IO_BLOCKS: return TXT_IO_TITLE;
+    case KIND_CONFIG_BLOCKS: return TXT_CONFIG_TITLE;
+    case KIND_CALIBRATION_BLOCKS: return TXT_CALIBRATION;
     default: return 0;
   }
 }
@@ -341,14 +344,14 @@ void BuildBlockListMenu() {
       MenuEntry& last = s.blockList[n++];
       last = MenuEntry{};
       last.kind = MENU_LAST;
-      last.textId = 4610;
+      last.textId = TXT_EMPTY;
     }
   } else {
     MenuEntry& last = s.blockList[n++];
     last = MenuEntry{};
     last.kind = MENU_LAST;
     last.check = &FalseCallback;
-    last.textId = TEXT_END;
+    last.textId = TXT_END;
   }
   if (kind == KIND_OPERATING_LIST) {
     s.watchAreas[watched] = nullptr;
@@ -375,12 +378,12 @@ void BuildCanStatusList() {
   MenuTaskState& m = Display.menu;
   MenuEntry* l = MenuStorage.canStatusList;
   int n = 0;
-  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_STATUS, nullptr, nullptr, nullptr, nullptr, nullptr, 4633};
+  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_STATUS, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_STATUS_CAN};
   for (int node = 1; node <= CAN_NODES; ++node)
-    l[n++] = MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, nullptr, nullptr, nullptr, nullptr, 4634};
+    l[n++] = MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, nullptr, nullptr, nullptr, nullptr, TXT_ITS_ME};
   if (!UserMenuCondition())
-    l[n++] = MenuEntry{0, MENU_ACTION, 43, &BuildCanResetList, nullptr, nullptr, nullptr, nullptr, 4635};
-  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TEXT_END};
+    l[n++] = MenuEntry{0, MENU_ACTION, 43, &BuildCanResetList, nullptr, nullptr, nullptr, nullptr, TXT_NODE_RESET};
+  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_END};
   m.pageKind = KIND_CAN_STATUS;
   MenuPush();
   OpenMenuList(l);
@@ -390,14 +393,14 @@ void BuildCanResetList() {
   MenuTaskState& m = Display.menu;
   MenuEntry* l = MenuStorage.canResetList;
   int n = 0;
-  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_RESET, nullptr, nullptr, nullptr, nullptr, nullptr, 4636};
+  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_RESET, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_CAN_NODE_RESET};
   for (int node = 2; node <= CAN_NODES; ++node) {
     const std::uint8_t index = CanNodeTable[node].deviceNameIndex;
     if (index < 6 || index > 9) continue;
-    l[n++] =
-        MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, CanNodeResetList, nullptr, nullptr, nullptr, 4637};
+    l[n++] = MenuEntry{0,       0,        static_cast<std::uint16_t>(node), nullptr, CanNodeResetList, nullptr, nullptr,
+                       nullptr, TXT_RESET};
   }
-  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TEXT_END};
+  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_END};
   m.pageKind = KIND_CAN_RESET;
   MenuPush();
   OpenMenuList(l);
@@ -431,6 +434,6 @@ void OpenBlockItemList(std::int16_t kind, std::int16_t block, std::uint16_t head
 void OpenBlockParamItems() { OpenBlockItemList(1, Display.blockPage.currentBlock, 0); }
 void OpenBlockIoItems() { OpenBlockItemList(0, Display.blockPage.currentBlock, 0); }
 void OpenBlockConfigItems() { OpenBlockItemList(2, Display.blockPage.currentBlock, 0); }
-void OpenDateTimeItems() { OpenBlockItemList(1, 0, 4528); }
-void OpenDeviceDataItems() { OpenBlockItemList(2, 0, 4529); }
+void OpenDateTimeItems() { OpenBlockItemList(1, 0, TXT_DATE_TIME); }
+void OpenDeviceDataItems() { OpenBlockItemList(2, 0, TXT_DEVICE_DATA); }
 void OpenVparaItems() { OpenBlockItemList(3, Display.blockPage.currentBlock, 0); }

@@ -15,6 +15,7 @@
 #include "runtime/device/DeviceRunStates.h"
 #include "runtime/device/StatusBlock.h"
 #include "runtime/device/SystemBlock.h"
+#include "runtime/device/SystemCodes.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/FrontKeys.h"
@@ -180,23 +181,23 @@ void OpenBlockList() {
   switch (kind) {
     case KIND_OPERATING_LIST:
       if (!online) return;
-      title = 4519;
+      title = TXT_OPERATING_PAGES;
       break;
     case KIND_CALIBRATION_BLOCKS:
       if (!online) return;
-      title = 4589;
+      title = TXT_CALIBRATION;
       break;
     case KIND_IO_BLOCKS:
       if (!online || ParametersLocked()) return;
-      title = 4521;
+      title = TXT_IO_TITLE;
       break;
     case KIND_PARAMETER_BLOCKS:
       if (!(online || stoppedLinked) || ParametersLocked()) return;
-      title = 4520;
+      title = TXT_PARAMETER_TITLE;
       break;
     case KIND_CONFIG_BLOCKS:
       if (!(online || stoppedLinked) || ConfigurationLocked()) return;
-      title = 4522;
+      title = TXT_CONFIG_TITLE;
       break;
     default: return;
   }
@@ -222,19 +223,19 @@ void OpenBlockOwnList(std::uint16_t kind, std::uint16_t listText, PageCallFuncti
 }
 }  // namespace
 
-void OpenBlockParamList() { OpenBlockOwnList(KIND_PARAMETER_LIST, 4534, &OpenBlockParamItems); }
-void OpenBlockIoList() { OpenBlockOwnList(KIND_IO_LIST, 4536, &OpenBlockIoItems); }
-void OpenBlockConfigList() { OpenBlockOwnList(KIND_CONFIG_LIST, 4535, &OpenBlockConfigItems); }
+void OpenBlockParamList() { OpenBlockOwnList(KIND_PARAMETER_LIST, TXT_LIST_PARAMETER, &OpenBlockParamItems); }
+void OpenBlockIoList() { OpenBlockOwnList(KIND_IO_LIST, TXT_LIST_IO, &OpenBlockIoItems); }
+void OpenBlockConfigList() { OpenBlockOwnList(KIND_CONFIG_LIST, TXT_LIST_CONFIG, &OpenBlockConfigItems); }
 
 void OpenDateTime() {
   M().pageKind = KIND_DATE_TIME;
-  SetTitleId(4528);
+  SetTitleId(TXT_DATE_TIME);
   DeferPageCall(&OpenDateTimeItems);
 }
 
 void OpenDeviceData() {
   M().pageKind = KIND_DEVICE_DATA;
-  SetTitleId(4529);
+  SetTitleId(TXT_DEVICE_DATA);
   DeferPageCall(&OpenDeviceDataItems);
 }
 
@@ -253,7 +254,7 @@ void SetOnlineOffline() {
   if (!refused) {
     unsigned char value[2];
     le::StoreU16(value, 0, choice);
-    QueueJob(0, 500, value, 2, &SystemParaFn, &M().onlineJobResult);
+    QueueJob(0, SYS_RUN_COMMAND, value, 2, &SystemParaFn, &M().onlineJobResult);
   }
   OpenMainMenu(0);
 }
@@ -278,7 +279,7 @@ void OpenFirstOperatingPage() {
   m.returnBlock = 0;
   Display.blockPage.currentBlock = 0;
   BuildBlockListMenu();
-  if (m.selected == m.last && (m.selected->textId == 4510 || m.selected->textId == 4610)) {
+  if (m.selected == m.last && (m.selected->textId == TXT_END || m.selected->textId == TXT_EMPTY)) {
     OpenMainMenu(1);
   } else {
     OpenBlockPageMenu();

@@ -18,8 +18,6 @@ namespace {
 
 MenuTaskState& M() { return Display.menu; }
 
-constexpr std::uint16_t TEXT_END = 4510;
-
 constexpr MenuEntry Action(std::uint16_t parameter, MenuActionFunction f, std::uint16_t text, std::uint8_t last = 0) {
   return MenuEntry{0,   static_cast<std::uint8_t>(MENU_ACTION | last), parameter, f, nullptr, nullptr, nullptr, nullptr,
                    text};
@@ -33,7 +31,7 @@ constexpr MenuEntry Plain(std::uint16_t parameter, std::uint16_t text) {
 constexpr MenuEntry Header(std::uint16_t kind, std::uint16_t text) {
   return MenuEntry{0, MENU_HEADER, kind, nullptr, nullptr, nullptr, nullptr, nullptr, text};
 }
-constexpr MenuEntry End() { return MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TEXT_END}; }
+constexpr MenuEntry End() { return MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_END}; }
 
 // Line records of layout 7.
 DisplayLine& Line(int i) { return Layout7Lines[std::clamp(i, 0, LAYOUT7_LINES - 1)]; }
@@ -62,7 +60,7 @@ void ClearLayout7Texts() {
   }
 }
 
-bool IsBackRow(const MenuEntry* r) { return r->textId == TEXT_END && (r->kind & MENU_ACTION) == 0; }
+bool IsBackRow(const MenuEntry* r) { return r->textId == TXT_END && (r->kind & MENU_ACTION) == 0; }
 
 bool DnActs(const FrontKeyState& k, bool blockPageMenu) {
   if (k.dnStepEvent != 0) return true;
@@ -117,42 +115,52 @@ unsigned char* CurrentBlockArea() { return BlockDisplayAreaOf(Display.blockPage.
 // ---------------------------------------------------------------------------
 // Static lists.
 
-const MenuEntry InfoList[] = {Header(KIND_INFO, 4524), Plain(1, 4531), Plain(2, 4532),
-                              Plain(3, 4533),          Plain(4, 4537), End()};
-const MenuEntry ProfibusStatusList[] = {
-    Header(KIND_PROFIBUS, 4525), Plain(1, 4538), Plain(2, 4520), Plain(3, 4588), Plain(4, 4603), End()};
-const MenuEntry InterbusStatusList[] = {
-    Header(KIND_INTERBUS, 4526), Plain(1, 4604), Plain(2, 4605), Plain(3, 4606), Plain(4, 4607), End()};
+const MenuEntry InfoList[] = {Header(KIND_INFO, TXT_INFO), Plain(1, TXT_HWCODE), Plain(2, TXT_SWCODE),
+                              Plain(3, TXT_SWVERS),        Plain(4, TXT_OPVERS), End()};
+const MenuEntry ProfibusStatusList[] = {Header(KIND_PROFIBUS, TXT_STATUS_PROFIBUS),
+                                        Plain(1, TXT_BUS_ACCESS),
+                                        Plain(2, TXT_PARAMETER_TITLE),
+                                        Plain(3, TXT_CONFIGURAT),
+                                        Plain(4, TXT_DATA_EXCHANGE),
+                                        End()};
+const MenuEntry InterbusStatusList[] = {Header(KIND_INTERBUS, TXT_STATUS_INTERBUS),
+                                        Plain(1, TXT_INTERFACE_MOD),
+                                        Plain(2, TXT_MASTER_CONNEC),
+                                        Plain(3, TXT_BUS_STATUS),
+                                        Plain(4, TXT_PCP_ACTIVAT),
+                                        End()};
 const MenuEntry ModCStatusList[] = {
-    Header(KIND_MODC, 4527), Plain(1, 0), Plain(2, 0), Plain(3, 0), Plain(4, 0), Plain(5, 0), End()};
-const MenuEntry CanNodeResetList[] = {Header(KIND_CAN_RESET, 4636), Action(0, &ResetCanNode, 4609), End()};
-const MenuEntry OnlineOfflineList[] = {Header(KIND_ONLINE_OFFLINE, 4516), Action(0, &SetOnlineOffline, 4517),
-                                       Action(1, &SetOnlineOffline, 4518), Action(2, &SetOnlineOffline, 4523), End()};
-const MenuEntry MainMenuList[] = {Header(KIND_MAIN_MENU, 4511),
-                                  Action(KIND_OPERATING_LIST, &OpenBlockList, 4519),
-                                  Action(KIND_PARAMETER_BLOCKS, &OpenBlockList, 4520),
-                                  Action(KIND_IO_BLOCKS, &OpenBlockList, 4521),
-                                  Action(KIND_CONFIG_BLOCKS, &OpenBlockList, 4513),
-                                  Action(0, &OpenMiscellaneous, 4514, MENU_LAST)};
-const MenuEntry UserMenuList[] = {Header(KIND_MAIN_MENU, 4512),
-                                  Submenu(KIND_INFO, InfoList, 4524),
-                                  Action(KIND_DATE_TIME, &OpenDateTime, 4528),
-                                  Action(KIND_CAN_STATUS, &BuildCanStatusList, 4633),
-                                  Submenu(KIND_PROFIBUS, ProfibusStatusList, 4525),
-                                  Submenu(KIND_INTERBUS, InterbusStatusList, 4526),
-                                  Submenu(KIND_MODC, ModCStatusList, 4527),
-                                  Action(KIND_OPERATING_LIST, &OpenBlockList, TEXT_END, MENU_LAST)};
-const MenuEntry MiscellaneousList[] = {Header(KIND_MISCELLANEOUS, 4515),
-                                       Action(KIND_DATE_TIME, &OpenDateTime, 4528),
-                                       Action(KIND_DEVICE_DATA, &OpenDeviceData, 4529),
-                                       Submenu(KIND_ONLINE_OFFLINE, OnlineOfflineList, 4516),
-                                       Action(KIND_CALIBRATION_BLOCKS, &OpenBlockList, 4589),
-                                       Submenu(KIND_INFO, InfoList, 4524),
-                                       Action(KIND_CAN_STATUS, &BuildCanStatusList, 4633),
-                                       Submenu(KIND_PROFIBUS, ProfibusStatusList, 4525),
-                                       Submenu(KIND_INTERBUS, InterbusStatusList, 4526),
-                                       Submenu(KIND_MODC, ModCStatusList, 4527),
-                                       Action(0, &ShowContrastTestImage, 4530),
+    Header(KIND_MODC, TXT_STATUS_MODC), Plain(1, 0), Plain(2, 0), Plain(3, 0), Plain(4, 0), Plain(5, 0), End()};
+const MenuEntry CanNodeResetList[] = {Header(KIND_CAN_RESET, TXT_CAN_NODE_RESET),
+                                      Action(0, &ResetCanNode, TXT_EXECUTE_RESET), End()};
+const MenuEntry OnlineOfflineList[] = {
+    Header(KIND_ONLINE_OFFLINE, TXT_ONLINE_OFFLINE), Action(0, &SetOnlineOffline, TXT_ONLINE),
+    Action(1, &SetOnlineOffline, TXT_OFFLINE), Action(2, &SetOnlineOffline, TXT_ESCAPE_CONFIG), End()};
+const MenuEntry MainMenuList[] = {Header(KIND_MAIN_MENU, TXT_MAIN_MENU),
+                                  Action(KIND_OPERATING_LIST, &OpenBlockList, TXT_OPERATING_PAGES),
+                                  Action(KIND_PARAMETER_BLOCKS, &OpenBlockList, TXT_PARAMETER_TITLE),
+                                  Action(KIND_IO_BLOCKS, &OpenBlockList, TXT_IO_TITLE),
+                                  Action(KIND_CONFIG_BLOCKS, &OpenBlockList, TXT_ROW_CONFIGURATION),
+                                  Action(0, &OpenMiscellaneous, TXT_MISCELLANEOUS, MENU_LAST)};
+const MenuEntry UserMenuList[] = {Header(KIND_MAIN_MENU, TXT_USER_MENU),
+                                  Submenu(KIND_INFO, InfoList, TXT_INFO),
+                                  Action(KIND_DATE_TIME, &OpenDateTime, TXT_DATE_TIME),
+                                  Action(KIND_CAN_STATUS, &BuildCanStatusList, TXT_STATUS_CAN),
+                                  Submenu(KIND_PROFIBUS, ProfibusStatusList, TXT_STATUS_PROFIBUS),
+                                  Submenu(KIND_INTERBUS, InterbusStatusList, TXT_STATUS_INTERBUS),
+                                  Submenu(KIND_MODC, ModCStatusList, TXT_STATUS_MODC),
+                                  Action(KIND_OPERATING_LIST, &OpenBlockList, TXT_END, MENU_LAST)};
+const MenuEntry MiscellaneousList[] = {Header(KIND_MISCELLANEOUS, TXT_MISCELL_TITLE),
+                                       Action(KIND_DATE_TIME, &OpenDateTime, TXT_DATE_TIME),
+                                       Action(KIND_DEVICE_DATA, &OpenDeviceData, TXT_DEVICE_DATA),
+                                       Submenu(KIND_ONLINE_OFFLINE, OnlineOfflineList, TXT_ONLINE_OFFLINE),
+                                       Action(KIND_CALIBRATION_BLOCKS, &OpenBlockList, TXT_CALIBRATION),
+                                       Submenu(KIND_INFO, InfoList, TXT_INFO),
+                                       Action(KIND_CAN_STATUS, &BuildCanStatusList, TXT_STATUS_CAN),
+                                       Submenu(KIND_PROFIBUS, ProfibusStatusList, TXT_STATUS_PROFIBUS),
+                                       Submenu(KIND_INTERBUS, InterbusStatusList, TXT_STATUS_INTERBUS),
+                                       Submenu(KIND_MODC, ModCStatusList, TXT_STATUS_MODC),
+                                       Action(0, &ShowContrastTestImage, TXT_ADJUST_CONTRAST),
                                        End()};
 static_assert(sizeof(MiscellaneousList) / sizeof(MenuEntry) <= MISC_LIST_ROWS);
 static_assert(sizeof(UserMenuList) / sizeof(MenuEntry) <= USER_MENU_ROWS);

@@ -84,7 +84,7 @@ void BuildAlarmLines() {
   s.count = static_cast<std::uint8_t>(std::min<int>(s.master != nullptr ? s.master[alarm_area::kCount] : 0, kLines));
   for (int n = 0; n <= kLines; ++n) std::memset(s.lines[n], 0, kLineChars);
   for (int n = 0; n < s.count; ++n) std::memcpy(s.lines[n], "----------", 10);
-  const unsigned char* end = GetText(4510);
+  const unsigned char* end = GetText(TXT_END);
   for (int i = 0; end != nullptr && i < kLineChars - 1 && end[i] != 0; ++i) s.lines[s.count][i] = end[i];
   TakeRecords();
   for (int i = 0; i < alarm_area::kBlocks; ++i) {

@@ -28,8 +28,9 @@ unsigned char* ValueRecord(const PageEntry& e) {
   return e.valueOffset != 0 && Page().area != nullptr ? Page().area + e.valueOffset : nullptr;
 }
 
-bool ProgramPage() { return Page().type == 24 || Page().type == 27; }
-bool ValuePage() { return Page().type == 96; }
+bool PageIs(std::uint8_t flag) { return (BlockPageFlagsOf(Page().type) & flag) != 0; }
+bool ProgramPage() { return PageIs(PAGE_PROGRAM); }
+bool ValuePage() { return PageIs(PAGE_VALUE); }
 
 // The menu page serves a request or a link after this.
 void BackToMenuForRequest() { OpenMainMenu(1); }
@@ -188,7 +189,7 @@ void OpenBlockPage(std::int16_t block, unsigned char* area) {
     type = BlockDisplayArea{area}.Type();
   } else {
     if (s.area == nullptr) return;
-    type = static_cast<std::int16_t>(BlockDisplayArea{s.area}.Type() + 1000);
+    type = static_cast<std::int16_t>(BlockDisplayArea{s.area}.Type() + SECONDARY_PAGE_TYPE);
   }
   const BlockPageRow* row = FindBlockPageRow(type, s.area);
   if (row == nullptr) return;
@@ -396,7 +397,7 @@ std::uint8_t BlockPageHandler() {
     const std::int16_t target = VwertPageLink(s.area, s.selected == 1);
     if (target != 0) {
       unsigned char* next = BlockDisplayAreaOf(target);
-      if (next != nullptr && BlockDisplayArea{next}.Type() == 96) {
+      if (next != nullptr && BlockDisplayArea{next}.Type() == vwert_area::kType) {
         s.currentBlock = target;
         s.area = next;
         std::memset(m.savedTitle, 0, DISPLAY_LINE_CHARS);

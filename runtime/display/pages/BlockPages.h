@@ -86,9 +86,24 @@ struct PageEntry {
 constexpr int PAGE_MAX_ENTRIES = 8;
 using PageEntryTable = PageEntry[PAGE_MAX_ENTRIES + 1];
 
-// The type -> page table.
+// The type -> page table. Each type with an operating page puts its rows in
+// at start-up with a BlockPageRegistrar in its own file, beside its
+// BlockTypeRegistrar; a controller puts in its secondary page too.
 using PageSkipFunction = std::int16_t (*)(std::int16_t selection, std::int16_t count);
 using PageKeyFunction = std::uint8_t (*)();
+
+// What the manager and the block lists ask of a page row.
+enum BlockPageFlags : std::uint8_t {
+  PAGE_PLAIN = 0,
+  PAGE_VALUE = 0x01,               // the value page: push buttons and link lines
+  PAGE_PROGRAM = 0x02,             // the program page: record names, the program editor
+  PAGE_CALIBRATION = 0x04,         // an analog input: listed among the calibration blocks
+  PAGE_NOT_OPERATING_LIST = 0x08,  // left out of the operating list
+};
+
+// A controller's secondary page is its type + SECONDARY_PAGE_TYPE.
+constexpr std::int16_t SECONDARY_PAGE_TYPE = 1000;
+
 struct BlockPageRow {
   std::int16_t type;
   std::uint8_t layout;
@@ -98,12 +113,21 @@ struct BlockPageRow {
   PageEntryAction action;
   PageSkipFunction skip;  // nullptr: SkipHiddenEntries
   PageKeyFunction keys;   // trend and alarm pages handle all keys themselves
+  std::uint8_t flags;     // BlockPageFlags
+};
+
+// Puts a page row into the table during static initialisation. A second row
+// of one type and layout, or more rows than the table holds, stops the
+// program at start-up.
+struct BlockPageRegistrar {
+  explicit BlockPageRegistrar(const BlockPageRow& row);
 };
 
 // The row of a page type, or nullptr. VBAR picks its vertical row when the
 // area's orientation byte is set.
 const BlockPageRow* FindBlockPageRow(std::int16_t type, const unsigned char* area);
-extern const BlockPageRow BlockPageTable[];
+// The flags of a type's page, 0 for a type without a page.
+std::uint8_t BlockPageFlagsOf(std::int16_t type);
 
 // ---------------------------------------------------------------------------
 // The manager (declared with the menus too).

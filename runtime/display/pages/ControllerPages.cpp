@@ -24,10 +24,11 @@
 
 namespace {
 
-constexpr std::uint16_t kTuningTexts = 4564, kSwitchTexts = 4581, kCascadeTexts = 4586;
-constexpr std::uint16_t kResultTexts = 4644, kManualEndText = 4658;
+constexpr std::uint16_t kTuningTexts = TXT_TUNING_STATES, kSwitchTexts = TXT_SWITCH_STATES,
+                        kCascadeTexts = TXT_CASCADE_STATES;
+constexpr std::uint16_t kResultTexts = TXT_TUNING_RESULTS, kManualEndText = TXT_MANUAL_END;
 constexpr int kTuningCount = 17, kResultCount = 14;
-constexpr std::int16_t kContrPlus = 91;
+constexpr std::int16_t kContrPlus = 91, kDurov = 93;
 constexpr std::uint16_t kStManual = 0x0002;
 
 struct ControllerPageState {
@@ -352,7 +353,7 @@ void ControllerSecondaryBuild() {
   if (PlusType() == kContrPlus) {
     std::snprintf(text, sizeof text, "Popt:%d(%d) Stat:%6s", r.Number(ctl_display::kPoptField).Value(),
                   r.Number(ctl_display::kParamSetField).Value(), "");
-  } else if (PlusType() == 93) {
+  } else if (PlusType() == kDurov) {
     std::snprintf(text, sizeof text, "T = %5s Status:%6s", "", "");
   } else {
     std::snprintf(text, sizeof text, "%9s Stat:%6s", "", "");

@@ -67,6 +67,7 @@
 #include "runtime/display/BlockDisplayArea.h"
 
 namespace vwert_area {
+constexpr std::int16_t kType = 96;
 constexpr int kLines = 6;
 constexpr int kTextBlocks = 10;
 constexpr std::size_t kLineType = 22;
@@ -101,6 +102,7 @@ static_assert(vwert_area::kPrevious == vwert_area::kText2 + 16 * vwert_area::kLi
 static_assert(vwert_area::kSize == vwert_area::TextList(vwert_area::kLines + 1));
 
 namespace bar_area {
+constexpr std::int16_t kType = 97;
 constexpr std::size_t kTexts = 22;
 constexpr std::size_t kShown = 86;
 constexpr std::size_t kBar = 118;

@@ -14,7 +14,8 @@ namespace {
 
 constexpr int kLayout = 7;
 constexpr std::int16_t kVlAiPlus = 19, kRInp = 77;
-constexpr std::uint16_t kCalibrationTexts = 4590, kRInpChannels = 4597, kVlChannels = 4599;
+constexpr std::uint16_t kCalibrationTexts = TXT_CALIBRATION_STEPS, kRInpChannels = TXT_R_INP_CHANNELS,
+                        kVlChannels = TXT_VL_CHANNELS;
 constexpr int kCalibrationCount = 7, kRInpChannelCount = 6, kVlChannelCount = 4;
 
 LayoutBuffers& B() { return Display.buffers; }
@@ -108,7 +109,7 @@ void InputPageDraw() {
       LabelLine(14, "X", value);
       break;
     case 3: {
-      const unsigned char* t = GetText(a.Failed() != 0 ? 4562 : 4563);
+      const unsigned char* t = GetText(a.Failed() != 0 ? TXT_ON : TXT_OFF);
       LabelLine(15, "fail", t != nullptr ? reinterpret_cast<const char*>(t) : "");
       break;
     }

@@ -49,9 +49,11 @@ namespace {
 
 constexpr int kPageLayout = 2;
 constexpr int kEditorLayout = 7;
-constexpr std::uint16_t kStateTexts = 4547, kModeTexts = 4557, kControlTexts = 4559, kSegmentTypeTexts = 1476;
+constexpr std::uint16_t kStateTexts = TXT_PROGRAM_STATES, kModeTexts = TXT_PROGRAM_MODES,
+                        kControlTexts = TXT_PROGRAM_CONTROLS, kSegmentTypeTexts = TXT_SEGMENT_TYPES;
 constexpr int kStateCount = 10, kModeCount = 2, kControlCount = 5, kSegmentTypeCount = 8;
-constexpr std::uint16_t kTextEnd = 4510, kTextError = 4553, kTextPv = 4539, kTextSegment = 4540;
+constexpr std::uint16_t kTextEnd = TXT_END, kTextError = TXT_PROGRAM_ERROR, kTextPv = TXT_PV,
+                        kTextSegment = TXT_SEGMENT;
 constexpr int kLastRow = 9;       // the look-ahead row
 constexpr int kLastLine = 7;      // text lines 0..7
 constexpr int kValueColumn = 10;  // the editor edits a line from its eleventh character
@@ -352,9 +354,9 @@ void ProgramPageBuild() {
     Field(17, link);
   }
   const bool hours = le::LoadU8(a, program_page::kTimeUnit) == 0;
-  Field(8, reinterpret_cast<const char*>(GetText(hours ? 4541 : 4542)));
-  Field(10, reinterpret_cast<const char*>(GetText(hours ? 4543 : 4544)));
-  Field(12, reinterpret_cast<const char*>(GetText(hours ? 4545 : 4546)));
+  Field(8, reinterpret_cast<const char*>(GetText(hours ? TXT_SEG_REST_H : TXT_SEG_REST_MIN)));
+  Field(10, reinterpret_cast<const char*>(GetText(hours ? TXT_RUN_H : TXT_RUN_MIN)));
+  Field(12, reinterpret_cast<const char*>(GetText(hours ? TXT_REST_H : TXT_REST_MIN)));
   if (le::LoadF32(a, program_page::kProcessValue) != static_cast<float>(NO_VALUE))
     Field(18, reinterpret_cast<const char*>(GetText(kTextPv)));
   if (Digital(a)) Field(7, "6 . . . . . 1");
