@@ -1,11 +1,11 @@
 #include "runtime/device/SystemBlock.h"
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 #include "runtime/engine/DeviceIdentity.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"

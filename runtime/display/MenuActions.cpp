@@ -5,7 +5,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/device/DeviceCycle.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/can/CanManager.h"

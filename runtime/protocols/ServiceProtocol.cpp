@@ -8,7 +8,7 @@
 
 #include "runtime/io/AnalogInputs.h"
 #include "interfaces/Crc32.h"
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/FrameBytes.h"
 #include "runtime/engine/NvImage.h"
