@@ -1,9 +1,8 @@
-// The STATUS block (blocks/STATUS.cpp): what the rest of the device needs of
-// it.
+// The STATUS block (blocks/STATUS.cpp): what its tests read of it.
 //
-// STATUS owns DeviceLockFlags (declared with the device status): flags 1..3
-// restrict the operating menus, flag 4 refuses interface writes. It also sets
-// the text-set selector that picks the language of chained TEXT blocks.
+// The rest of the device reaches the block without naming it: the lock flags
+// live with the device status (DeviceLockFlags), and the block registers its
+// text-set selector as StatusTextSetSelectorHook (DeviceStatus.h).
 #pragma once
 
 #include "runtime/engine/DeviceStatus.h"

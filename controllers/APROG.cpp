@@ -179,5 +179,6 @@ const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbAprogPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 75,
-                                                                          .group = 22}));
+                                                                          .group = 22,
+                                                                          .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 }  // namespace

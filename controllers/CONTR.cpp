@@ -75,5 +75,6 @@ const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbContrPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 70,
-                                                                          .group = 23}));
+                                                                          .group = 23,
+                                                                          .role = TYPE_ROLE_CONTROLLER}));
 }  // namespace

@@ -90,5 +90,6 @@ const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE, RowFromTemplate(Template, {.
                                                                                .para = FbContrPlusPara,
                                                                                .descriptors = &Descriptors,
                                                                                .cost = 72,
-                                                                               .group = 23}));
+                                                                               .group = 23,
+                                                                               .role = TYPE_ROLE_CONTROLLER}));
 }  // namespace

@@ -181,5 +181,6 @@ const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbDprogPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 30,
-                                                                          .group = 22}));
+                                                                          .group = 22,
+                                                                          .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 }  // namespace

@@ -240,5 +240,6 @@ const BlockTypeRegistrar Registrar(DUROV_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbDurovPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 115,
-                                                                          .group = 23}));
+                                                                          .group = 23,
+                                                                          .role = TYPE_ROLE_CONTROLLER}));
 }  // namespace

@@ -610,8 +610,6 @@ void WriteRtc() {
 
 void RtcTransfer(const unsigned char*, int) {}
 
-int CanLoopTest() { return 0; }
-
 // Limit functions of the system block's rows.
 std::int16_t DaysInMonth(std::int16_t) {
   return DaysOfMonth(static_cast<std::int16_t>(SystemRecord[SR_SET + 1]),
