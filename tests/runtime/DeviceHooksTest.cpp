@@ -31,6 +31,7 @@ int Calls = 0;
 void Count() { ++Calls; }
 
 TEST(DeviceHooks, AHookCallsThroughOrAnswersEmpty) {
+  Calls = 0;
   Hook<int (*)(int)> value;
   Hook<void (*)()> action;
   EXPECT_FALSE(value);
@@ -49,7 +50,7 @@ TEST(DeviceHooks, AHookCallsThroughOrAnswersEmpty) {
 TEST(DeviceHooksDeathTest, ASecondRegistrationStops) {
   Hook<int (*)(int)> value;
   const HookRegistrar first(value, &Twice);
-  EXPECT_DEATH(HookRegistrar(value, &Twice), "registered twice");
+  EXPECT_DEATH({ const HookRegistrar again(value, &Twice); }, "registered twice");
 }
 
 // The linker keeps its program-generator list, controller list and L1WRIT
