@@ -265,8 +265,8 @@ consteval BlockTypeRow RowFromTemplate(const BlockTemplate& t, RowParts parts) {
 constexpr BlockTypeRow RowFromTemplate(const BlockTemplate& t, BlockCalcFn calc, BlockInitFn init, BlockParaFn para,
                                        const ParamDescriptor* descriptors, const BlockNumberRange* allowed,
                                        std::uint16_t fixedKey, std::uint16_t cost, std::uint16_t group) {
-  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,     t.J,      t.A,  t.D,
-                      t.F,  t.P,  t.C,  t.K, t.T,         allowed, fixedKey, cost, group, TYPE_ROLE_NONE};
+  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,      t.J,  t.A,   t.D,           t.F,
+                      t.P,  t.C,  t.K,  t.T, allowed,     fixedKey, cost, group, TYPE_ROLE_NONE};
 }
 
 // Filled at start-up by the registrars; rows never change afterwards (tests
