@@ -700,6 +700,11 @@ unsigned char* VlCouplerRequestRecord(std::int32_t coupler) {
   return first == nullptr ? nullptr : first - SLOTS + SDO;
 }
 
+namespace {
+const HookRegistrar SlotRecordRegistrar(VlSlotRecordHook, &VlSlotRecordOf);
+const HookRegistrar RequestRecordRegistrar(VlCouplerRequestHook, &VlCouplerRequestRecord);
+}  // namespace
+
 void FbCVl5xInit() {
   const std::int16_t b = CurrentBlock;
   const auto pins = Pins::Of(b);

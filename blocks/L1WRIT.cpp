@@ -162,5 +162,6 @@ const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template, {.calc = FbL1
                                                                     .descriptors = &Descriptors,
                                                                     .allowed = Numbers,
                                                                     .cost = 2,
-                                                                    .group = 18}));
+                                                                    .group = 18,
+                                                                    .role = TYPE_ROLE_L1WRIT}));
 }  // namespace

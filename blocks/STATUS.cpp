@@ -9,7 +9,7 @@
 #include "blocks/BlockSupport.h"
 #include "interfaces/FloatToInt.h"
 #include "runtime/engine/SharedState.h"
-#include "runtime/device/StatusBlock.h"
+#include "blocks/StatusBlock.h"
 #include "runtime/device/SystemBlock.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/Lcd.h"
@@ -17,8 +17,6 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/protocols/FieldbusData.h"
-
-DEVICE_STATE_ARRAY(std::uint8_t, DeviceLockFlags, 4);
 
 namespace {
 DEVICE_STATE(int, TextSetSelector);
@@ -54,6 +52,10 @@ bool HasClock() { return (NvImage[NV_OPTION_BITS] & OPTION_RTC) != 0; }
 }  // namespace
 
 int StatusTextSetSelector() { return TextSetSelector; }
+
+namespace {
+const HookRegistrar TextSetSelectorRegistrar(StatusTextSetSelectorHook, &StatusTextSetSelector);
+}  // namespace
 
 void FbStatusInit() {
   const auto pins = BlockPins<Template>::Of(CurrentBlock);

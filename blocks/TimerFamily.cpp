@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "interfaces/FloatToInt.h"
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 
 namespace {
 constexpr std::uint32_t DAY = 86400;

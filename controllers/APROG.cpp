@@ -180,7 +180,8 @@ const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbAprogPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 75,
-                                                                          .group = 22}));
+                                                                          .group = 22,
+                                                                          .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 const BlockPageRegistrar PageRow({APROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PROGRAM});
 }  // namespace

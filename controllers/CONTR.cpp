@@ -76,7 +76,8 @@ const BlockTypeRegistrar Registrar(CONTR_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbContrPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 70,
-                                                                          .group = 23}));
+                                                                          .group = 23,
+                                                                          .role = TYPE_ROLE_CONTROLLER}));
 const BlockPageRegistrar PageRow({CONTR_TYPE, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PLAIN});
 const BlockPageRegistrar SecondaryPageRow({CONTR_TYPE + SECONDARY_PAGE_TYPE, 7, ContrSecondaryTable,

@@ -91,7 +91,8 @@ const BlockTypeRegistrar Registrar(CONTR_PLUS_TYPE, RowFromTemplate(Template, {.
                                                                                .para = FbContrPlusPara,
                                                                                .descriptors = &Descriptors,
                                                                                .cost = 72,
-                                                                               .group = 23}));
+                                                                               .group = 23,
+                                                                               .role = TYPE_ROLE_CONTROLLER}));
 const BlockPageRegistrar PageRow({CONTR_PLUS_TYPE, 1, ContrPlusEntryTable, &ControllerPageBuild, &ControllerPageDraw,
                                   nullptr, nullptr, nullptr, PAGE_PLAIN});
 const BlockPageRegistrar SecondaryPageRow({CONTR_PLUS_TYPE + SECONDARY_PAGE_TYPE, 7, ContrPlusSecondaryTable,

@@ -12,7 +12,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "controllers/ControllerBlockView.h"
-#include "runtime/engine/ControllerLink.h"
+#include "controllers/ControllerLink.h"
 
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
   if (type == CONTR_TYPE) return &ContrLayout;

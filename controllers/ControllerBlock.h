@@ -34,7 +34,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/engine/ControllerLink.h"
+#include "controllers/ControllerLink.h"
 
 #include "controllers/ControllerCore.h"
 #include "runtime/display/pages/ControllerDisplayRecord.h"

@@ -11,7 +11,7 @@
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/FloatToInt.h"
 #include "runtime/engine/BlockPins.h"
-#include "runtime/engine/ControllerLink.h"
+#include "controllers/ControllerLink.h"
 
 namespace ctl_block {
 

@@ -8,7 +8,7 @@
 #include "controllers/ControllerBlockView.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/ControllerLink.h"
+#include "controllers/ControllerLink.h"
 
 using namespace ctl_block;
 

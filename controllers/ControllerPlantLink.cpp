@@ -5,7 +5,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/device/PlantCoupling.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/ControllerLink.h"
+#include "controllers/ControllerLink.h"
 
 namespace {
 // DUROV keeps its second range in float parameters 15 and 16.
@@ -41,8 +41,6 @@ std::uint8_t DurovKind(std::int16_t configured) {
 }
 }  // namespace
 
-bool IsPlantControllerType(int type) { return type == CONTR_TYPE || type == CONTR_PLUS_TYPE || type == DUROV_TYPE; }
-
 void LinkPlantController(std::int16_t b, PlantControllerLinkRecord* link) {
   const bool durov = BlockTypeOf(b) == DUROV_TYPE;
   unsigned char* p = nullptr;
@@ -75,3 +73,7 @@ void LinkPlantController(std::int16_t b, PlantControllerLinkRecord* link) {
     Link(link, LINK_KIND, GetIntConfigPtr(b, KC_CFUNC, &p), p);
   }
 }
+
+namespace {
+const HookRegistrar PlantLinkRegistrar(PlantControllerLinkHook, &LinkPlantController);
+}  // namespace

@@ -182,7 +182,8 @@ const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbDprogPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 30,
-                                                                          .group = 22}));
+                                                                          .group = 22,
+                                                                          .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 const BlockPageRegistrar PageRow({DPROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PROGRAM});
 }  // namespace

@@ -241,7 +241,8 @@ const BlockTypeRegistrar Registrar(DUROV_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .para = FbDurovPara,
                                                                           .descriptors = &Descriptors,
                                                                           .cost = 115,
-                                                                          .group = 23}));
+                                                                          .group = 23,
+                                                                          .role = TYPE_ROLE_CONTROLLER}));
 // DUROV's main page is CONTR's; its secondary page draws its own.
 const BlockPageRegistrar PageRow({DUROV_TYPE, 1, ContrEntryTable, &ControllerPageBuild, &ControllerPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PLAIN});

@@ -9,7 +9,7 @@
 #include "host/MainWindow.h"
 #include "host/TrendHost.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/CharacterSet.h"
+#include "runtime/system/CharacterSet.h"
 #include "runtime/device/L1ReadValues.h"
 #include "runtime/engine/SharedState.h"
 

@@ -5,7 +5,7 @@
 
 #include "host/SimComCodec.h"
 #include "platform/NamedObjects.h"
-#include "runtime/device/CharacterSet.h"
+#include "runtime/system/CharacterSet.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "host/HostTexts.h"
 #include "host/ShellHelpers.h"
 #include "host/TrendHost.h"
-#include "runtime/device/CharacterSet.h"
+#include "runtime/system/CharacterSet.h"
 
 namespace {
 

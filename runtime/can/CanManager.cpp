@@ -8,7 +8,8 @@
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceRunStates.h"
+#include "runtime/engine/DeviceStatus.h"
+#include "runtime/engine/EngineeringLinker.h"
 #include "runtime/protocols/ParamDispatch.h"
 
 namespace {

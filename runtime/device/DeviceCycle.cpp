@@ -5,7 +5,7 @@
 
 #include "interfaces/Crc32.h"
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/CellSpace.h"

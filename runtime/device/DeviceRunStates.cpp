@@ -46,6 +46,10 @@ void ClearEngineeringIo() {
 }
 
 namespace {
+const HookRegistrar EngineeringIoClear(EngineeringIoClearHook, &ClearEngineeringIo);
+}  // namespace
+
+namespace {
 // The fixed blocks of a phase by their numbers, from the i-th on: before a
 // sound link, or when a block's operation changed the engineering under the
 // phase.

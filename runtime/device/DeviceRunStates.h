@@ -40,3 +40,7 @@ void RunSignalBlocks();
 void RunOutputBlocks();
 void RunBlockChain(std::uint16_t group);
 void UpdateErrorSummary();
+// What ClearEngineering empties above the engine: the fieldbus data records,
+// the LED byte, and analog input 1 back to 0..20 mA. Registered as the
+// engine's EngineeringIoClearHook.
+void ClearEngineeringIo();

@@ -6,7 +6,6 @@
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/HostServices.h"
-#include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/NvImage.h"
 
 DEVICE_STATE(PlantControllerLinkRecord, PlantControllerLink);
@@ -15,6 +14,8 @@ DEVICE_STATE(PlantCoupling, PlantCouplingData);
 DEVICE_STATE(PlantDriveValues, PlantDrive);
 DEVICE_STATE(PlantResultValues, PlantResult);
 DEVICE_STATE(PlantModelState, PlantModel);
+
+constinit Hook<void (*)(std::int16_t block, PlantControllerLinkRecord* link)> PlantControllerLinkHook;
 
 namespace {
 float Percent(std::uint16_t word, int pair) {
@@ -41,10 +42,10 @@ std::uint8_t PlantLinkByte(int field) {
 
 bool FindPlantController(PlantControllerLinkRecord* link) {
   for (std::int16_t b = 100; b <= 450; ++b) {
-    if (!IsPlantControllerType(BlockTypeOf(b))) continue;
+    if (!TypeHasRole(BlockTypeOf(b), TYPE_ROLE_CONTROLLER)) continue;
     *link = PlantControllerLinkRecord{};
     link->block = b;
-    LinkPlantController(b, link);
+    PlantControllerLinkHook(b, link);
     return true;
   }
   return false;

@@ -1,7 +1,8 @@
 // Coupling of the first controller block to the plant.
 //
-// When the engineering is switched to run, the first CONTR, CONTR+ or DUROV
-// block among 100..450 is coupled: its range, travel time, outputs, status
+// When the engineering is switched to run, the first controller block (CONTR,
+// CONTR+ or DUROV: a type whose row names TYPE_ROLE_CONTROLLER) among
+// 100..450 is coupled: its range, travel time, outputs, status
 // bytes, kind and direction are found once (PlantControllerLink holds their
 // byte offsets in BlockDataPool), and every device cycle RunPlantModel turns
 // the device outputs that drive the plant into drive values, runs one plant
@@ -11,7 +12,7 @@
 
 #include <cstdint>
 
-#include "runtime/engine/ControllerLink.h"
+#include "runtime/engine/Hook.h"
 #include "runtime/device/PlantModel.h"
 
 enum PlantLinkField {
@@ -43,6 +44,11 @@ struct PlantDriveScalingRecord {
 };
 
 extern PlantControllerLinkRecord PlantControllerLink;
+
+// Fills a link's offsets and present flags for a controller block; the
+// controllers register it (controllers/ControllerPlantLink.cpp), since only
+// they know where their values lie.
+extern Hook<void (*)(std::int16_t block, PlantControllerLinkRecord* link)> PlantControllerLinkHook;
 extern PlantDriveScalingRecord PlantDriveScaling;
 extern PlantCoupling PlantCouplingData;
 extern PlantDriveValues PlantDrive;

@@ -3,11 +3,11 @@
 #include <iterator>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 #include "runtime/engine/DeviceIdentity.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/EngineeringLinker.h"
@@ -19,7 +19,7 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
-#include "runtime/device/SystemCodes.h"
+#include "runtime/system/SystemCodes.h"
 
 DEVICE_STATE(std::uint8_t, ClockSetFlag);
 DEVICE_STATE(std::uint16_t, ClockReadCounter);
@@ -695,8 +695,6 @@ void WriteRtc() {
 }
 
 void RtcTransfer(const unsigned char*, int) {}
-
-int CanLoopTest() { return 0; }
 
 // Limit functions of the system block's rows.
 std::int16_t DaysInMonth(std::int16_t) {

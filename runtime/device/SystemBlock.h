@@ -88,11 +88,6 @@ void WriteRtc();
 // The real-time clock chip's transfer: the simulation has none.
 void RtcTransfer(const unsigned char* digits, int count);
 
-// The service hardware test: 0 passed. The simulation has no CAN controller
-// to loop back; reporting a failure would leave every later service request
-// refused, so it passes.
-int CanLoopTest();
-
 // The catalogue row's descriptors and limit functions.
 extern const ParamDescriptor SystemBlockDescriptors;
 

@@ -43,5 +43,6 @@ const BlockTypeRegistrar SystemBlockRegistrar(0, BlockTypeRow{.calc = SystemBloc
                                                               .allowed = nullptr,
                                                               .fixedKey = 0,
                                                               .cost = 0,
-                                                              .group = 0});
+                                                              .group = 0,
+                                                              .role = TYPE_ROLE_NONE});
 }  // namespace

@@ -6,7 +6,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"

@@ -10,6 +10,7 @@
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/Lcd.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/protocols/ServiceProtocol.h"
 
 void ShowIdentificationPage() {
   SelectDisplayLayout(7, 2);
@@ -41,6 +42,10 @@ void ShowIdentificationPage() {
   for (int i = 3; i < 8; ++i) put(lines[i], "                         ");
   RedrawDisplayFields(0);
 }
+
+namespace {
+const HookRegistrar IdentificationPage(IdentificationPageHook, &ShowIdentificationPage);
+}  // namespace
 
 void ShowContrastTestImage() {
   DisplayHoldCounter = 1;

@@ -497,7 +497,6 @@ struct DisplayCycleState {
   std::uint16_t shownPageBlock;       // ShownPageBlock
   std::uint16_t rotationCounter;
   std::uint16_t rotationIndex;
-  std::uint16_t diagnosticWatch;
 };
 
 struct DisplayState {

@@ -6,7 +6,7 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/can/CanManager.h"

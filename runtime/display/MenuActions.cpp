@@ -4,18 +4,14 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/DeviceCycle.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/can/CanManager.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/FieldbusRecords.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceRunStates.h"
-#include "runtime/device/StatusBlock.h"
-#include "runtime/device/SystemBlock.h"
-#include "runtime/device/SystemCodes.h"
+#include "runtime/system/SystemCodes.h"
 #include "runtime/display/DisplayFont.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/FrontKeys.h"
@@ -112,7 +108,7 @@ void InitDisplay() {
   RecordNames.blockText = &RecordBlockText;
   RecordNames.pageLayoutNumber = &RecordPageLayout;
   RecordNames.languageLink = &RecordLanguageLink;
-  RecordNames.textSetSelector = &StatusTextSetSelector;
+  RecordNames.textSetSelector = StatusTextSetSelectorHook.fn;
   SelectTextLanguage();
   ResetMenuState();
   DisplayCycleState& c = C();
@@ -254,7 +250,7 @@ void SetOnlineOffline() {
   if (!refused) {
     unsigned char value[2];
     le::StoreU16(value, 0, choice);
-    QueueJob(0, SYS_RUN_COMMAND, value, 2, &SystemParaFn, &M().onlineJobResult);
+    QueueJob(0, SYS_RUN_COMMAND, value, 2, &SystemRowPara, &M().onlineJobResult);
   }
   OpenMainMenu(0);
 }
@@ -319,41 +315,5 @@ std::uint8_t EditRefused() {
     case KIND_PARAMETER_LIST: return ParametersLocked() ? 1 : 0;
     case KIND_CONFIG_LIST: return (DisplayRunState == RUN_RUNNING || ConfigurationLocked()) ? 1 : 0;
     default: return 0;
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Device status byte.
-
-void InitFieldbusData() {
-  DeviceStatusByte() = 1;
-  std::memset(BusDiagnosticBytes(), 0, FIELDBUS_DIAGNOSTIC_BYTES);
-  std::memset(FieldbusData + FIELDBUS_EXCHANGE, 0, FIELDBUS_EXCHANGE_BYTES);
-  if (WarmStart != 1) ClearFieldbusDataRecords();
-  C().diagnosticWatch = 0;
-}
-
-void UpdateDeviceStatusByte() {
-  unsigned char& status = DeviceStatusByte();
-  unsigned char* diag = BusDiagnosticBytes();
-  if ((diag[0] & 0x80) != 0) status = static_cast<unsigned char>(status & 0x7F);
-  const bool anyDiag = diag[0] != 0 || diag[1] != 0 || diag[2] != 0 || diag[3] != 0;
-  unsigned char low = 0;
-  if ((EngineeringFlags & 0x08) != 0) low |= 0x08;
-  if (anyDiag) low |= 0x04;
-  if ((DeviceErrorSummary & 0x01) != 0) low |= 0x02;
-  if (RunSwitch == SWITCH_STOP) low |= 0x01;
-  status = static_cast<unsigned char>((status & 0xF0) | low);
-  if (ServiceMode != SERVICE_MODE_ON) {
-    DisplayCycleState& c = C();
-    if (c.diagnosticWatch < 65535) ++c.diagnosticWatch;
-    if (c.diagnosticWatch > 100) {
-      // No bus master ever answers: the bus counts as failed.
-      if ((NvImage[NV_OPTION_BITS] & OPTION_PROFIBUS) != 0) {
-        diag[0] = static_cast<unsigned char>(diag[0] | 0x0F);
-      } else {
-        diag[0] = 0x0F;
-      }
-    }
   }
 }

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/engine/NvImage.h"
-#include "runtime/device/DeviceRunStates.h"
-#include "runtime/protocols/ServiceProtocol.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"

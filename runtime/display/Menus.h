@@ -154,8 +154,6 @@ void ResetCanNode();
 void OpenFirstOperatingPage();
 void RotateInfoTitle();
 std::uint8_t EditRefused();
-void InitFieldbusData();
-void UpdateDeviceStatusByte();
 // Display area of a block, or nullptr.
 unsigned char* BlockDisplayAreaOf(std::int16_t block);
 

@@ -5,7 +5,6 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/engine/EngineeringLinker.h"
 
 // The catalogue is not device state: it is filled once at start-up and a
 // device reset leaves it alone.
@@ -38,15 +37,6 @@ BlockTypeRegistrar::BlockTypeRegistrar(int type, const BlockTypeRow& row) {
   BlockTypeLayouts[type] = ResolveLayout(row);
 }
 
-BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row) {
-  if (type < 0 || type >= BLOCK_TYPE_COUNT) return BlockTypeRow{};
-  BlockTypeRow old = BlockTypeTable[type];
-  ForgetChainSteps();
-  BlockTypeTable[type] = row;
-  BlockTypeLayouts[type] = ResolveLayout(row);
-  return old;
-}
-
 const BlockTypeRow* TypeRow(int type) {
   if (type < 0 || type >= BLOCK_TYPE_COUNT) return nullptr;
   return &BlockTypeTable[type];
@@ -56,6 +46,8 @@ bool TypeHasTemplate(int type) {
   const BlockTypeRow* row = TypeRow(type);
   return row != nullptr && row->tmpl != nullptr;
 }
+
+std::uint8_t SystemRowPara(ParamRequest* request, std::uint16_t* out) { return BlockTypeTable[0].para(request, out); }
 
 DEVICE_STATE_ARRAY(std::uint16_t, BlockWiringPool, BLOCK_WIRING_POOL_WORDS);
 DEVICE_STATE(std::uint16_t, BlockDataFill);

@@ -164,6 +164,15 @@ constexpr int BLOCK_TYPE_COUNT = 128;
 constexpr int MAX_BLOCK = 450;
 constexpr int BLOCK_TABLE_SIZE = MAX_BLOCK + 1;
 
+// The lists the linker keeps of a type's blocks (EngineeringLinker.h): a
+// type's file names its role in its row, and the linker asks the row.
+enum TypeRole : std::uint8_t {
+  TYPE_ROLE_NONE = 0,
+  TYPE_ROLE_PROGRAM_GENERATOR,  // ProgramGeneratorList
+  TYPE_ROLE_CONTROLLER,         // ControllerList; the plant couples to the first
+  TYPE_ROLE_L1WRIT,             // L1WritFlags (blocks 1..20)
+};
+
 struct BlockTypeRow {
   BlockCalcFn calc;
   BlockInitFn init;
@@ -175,6 +184,10 @@ struct BlockTypeRow {
   std::uint16_t fixedKey;  // 0 chain type, else fixed-number type
   std::uint16_t cost;      // catalogue data only
   std::uint16_t group;     // catalogue data only
+  // No default member initialiser here or anywhere in the row: the table
+  // must stay zero-initialised, or its own initialiser would run after some
+  // registrars and wipe their rows.
+  TypeRole role;
 };
 
 // The standard operations a row built from a template falls back to: the
@@ -215,6 +228,7 @@ struct RowParts {
   std::uint16_t key = 0;  // the fixed-block key; 0 a chain type
   std::uint16_t cost = 0;
   std::uint16_t group = 0;
+  TypeRole role = TYPE_ROLE_NONE;
 };
 
 // A row whose counts are taken from its template. The template's texts must
@@ -242,7 +256,8 @@ consteval BlockTypeRow RowFromTemplate(const BlockTemplate& t, RowParts parts) {
                       parts.allowed,
                       parts.key,
                       parts.cost,
-                      parts.group};
+                      parts.group,
+                      parts.role};
 }
 
 // The same with every part given and nothing checked, for rows built at run
@@ -250,8 +265,8 @@ consteval BlockTypeRow RowFromTemplate(const BlockTemplate& t, RowParts parts) {
 constexpr BlockTypeRow RowFromTemplate(const BlockTemplate& t, BlockCalcFn calc, BlockInitFn init, BlockParaFn para,
                                        const ParamDescriptor* descriptors, const BlockNumberRange* allowed,
                                        std::uint16_t fixedKey, std::uint16_t cost, std::uint16_t group) {
-  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,     t.J,      t.A,  t.D,
-                      t.F,  t.P,  t.C,  t.K, t.T,         allowed, fixedKey, cost, group};
+  return BlockTypeRow{calc, init, para, &t,  descriptors, t.I,      t.J,  t.A,   t.D,           t.F,
+                      t.P,  t.C,  t.K,  t.T, allowed,     fixedKey, cost, group, TYPE_ROLE_NONE};
 }
 
 // Filled at start-up by the registrars; rows never change afterwards (tests
@@ -265,14 +280,19 @@ struct BlockTypeRegistrar {
   BlockTypeRegistrar(int type, const BlockTypeRow& row);
 };
 
-// Test hook: replaces a row and returns the old one, to be put back with the
-// same call.
-BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row);
-
 // The row of a type, or nullptr outside 0..127.
 const BlockTypeRow* TypeRow(int type);
 // True when the type has a template (it can be placed).
 bool TypeHasTemplate(int type);
+// True when the type's row names the role.
+inline bool TypeHasRole(int type, TypeRole role) {
+  const BlockTypeRow* row = TypeRow(type);
+  return row != nullptr && row->role == role;
+}
+// Block 0's para: the system block's, through row 0, which the system block
+// registers. The protocols and the menus reach block 0 this way, without
+// naming the file that owns it.
+std::uint8_t SystemRowPara(ParamRequest* request, std::uint16_t* out);
 
 // ---- pools and instances -----------------------------------------------------
 

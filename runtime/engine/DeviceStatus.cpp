@@ -10,6 +10,9 @@ DEVICE_STATE(std::uint8_t, DeviceStartFlags);
 DEVICE_STATE_ARRAY(std::uint8_t, DeviceErrorBytes, 4);
 DEVICE_STATE(std::uint8_t, DeviceErrorSummary);
 DEVICE_STATE(std::uint16_t, ServiceMode);
+DEVICE_STATE_ARRAY(std::uint8_t, DeviceLockFlags, 4);
+
+constinit Hook<int (*)()> StatusTextSetSelectorHook;
 DEVICE_STATE(std::uint16_t, DisplayRunState);
 DEVICE_STATE(std::uint8_t, DisplayHoldCounter);
 DEVICE_STATE(std::int16_t, StartDelayCounter);

@@ -6,10 +6,12 @@
 // protocols, the system block, the blocks), so they are declared here, apart
 // from the code that acts on them: a file that needs one includes this header
 // and nothing of its owner. Each is device state (DEVICE_STATE) and defined in
-// DeviceStatus.cpp, except DeviceLockFlags, which the STATUS block owns.
+// DeviceStatus.cpp.
 #pragma once
 
 #include <cstdint>
+
+#include "runtime/engine/Hook.h"
 
 // RunState: where the engineering stands.
 constexpr std::uint16_t RUN_STOPPED = 1;
@@ -96,3 +98,7 @@ constexpr std::uint32_t SYSTEM_STORE_RUN_STOP = 0x10000;
 // The four device lock flags the STATUS block sets (1..4 at index 0..3):
 // lock 1 parameters, 2 configuration, 3 user menu, 4 interface writes.
 extern std::uint8_t DeviceLockFlags[4];
+
+// The STATUS block's text-set selector, which picks the language of chained
+// TEXT blocks; the block registers it (empty without the block: reads 0).
+extern Hook<int (*)()> StatusTextSetSelectorHook;

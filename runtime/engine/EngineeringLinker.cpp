@@ -5,7 +5,6 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/engine/ControllerLink.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/DeviceStatus.h"
 
@@ -14,12 +13,6 @@ DEVICE_STATE_ARRAY(std::uint16_t, ControllerList, CONTROLLER_LIST_SIZE);
 DEVICE_STATE_ARRAY(std::uint16_t, L1WritFlags, L1WRIT_FLAG_COUNT);
 DEVICE_STATE_ARRAY(std::uint16_t, ChainHeads, TIME_GROUPS);
 DEVICE_STATE(ChainStepTable, ChainSteps);
-
-namespace {
-constexpr int TYPE_APROG = 24;
-constexpr int TYPE_DPROG = 27;
-constexpr int TYPE_L1WRIT = 101;
-}  // namespace
 
 bool IsChainBlockNumber(std::int32_t b) {
   return (b >= 1 && b <= 20) || (b >= 56 && b <= 60) || (b >= 100 && b <= MAX_BLOCK);
@@ -208,12 +201,13 @@ std::uint16_t BuildBlockChains() {
       e = 7;
       continue;
     }
-    const int type = BlockTypeOf(b);
-    if (type == TYPE_APROG || type == TYPE_DPROG) {
+    const BlockTypeRow* row = TypeRow(BlockTypeOf(b));
+    const TypeRole role = row != nullptr ? row->role : TYPE_ROLE_NONE;
+    if (role == TYPE_ROLE_PROGRAM_GENERATOR) {
       if (programs < PROGRAM_GENERATOR_LIST_SIZE) ProgramGeneratorList[programs++] = static_cast<std::uint16_t>(b);
-    } else if (type == CONTR_TYPE || type == CONTR_PLUS_TYPE || type == DUROV_TYPE) {
+    } else if (role == TYPE_ROLE_CONTROLLER) {
       if (controllers < CONTROLLER_LIST_SIZE) ControllerList[controllers++] = static_cast<std::uint16_t>(b);
-    } else if (type == TYPE_L1WRIT && b <= L1WRIT_FLAG_COUNT) {
+    } else if (role == TYPE_ROLE_L1WRIT && b <= L1WRIT_FLAG_COUNT) {
       L1WritFlags[b - 1] = 1;
     }
     const std::uint16_t p = WiringWord(b, 3);
@@ -271,4 +265,14 @@ std::uint16_t LinkEngineering() {
   ClearEngineeringError();
   EngineeringFlags |= ENG_LINKED;
   return 0;
+}
+
+BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row) {
+  if (type < 0 || type >= BLOCK_TYPE_COUNT) return BlockTypeRow{};
+  BlockTypeRow old = BlockTypeTable[type];
+  ForgetChainSteps();
+  BlockTypeTable[type] = row;
+  BlockTypeTable[type].role = old.role;
+  BlockTypeLayouts[type] = ResolveLayout(row);
+  return old;
 }

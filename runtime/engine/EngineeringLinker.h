@@ -96,3 +96,9 @@ std::uint16_t ResolveBlockInputs(std::int16_t block);
 std::uint16_t BuildBlockChains();
 // The three lists in their empty state.
 void ClearBlockLists();
+
+// Test hook: replaces a type's row and returns the old one, to be put back
+// with the same call. The chain steps built from the old row are forgotten. A
+// probe row stands in for the type whose number it takes: it keeps that
+// type's role, so the linker lists its blocks as it lists the type's.
+BlockTypeRow InstallBlockTypeForTest(int type, const BlockTypeRow& row);

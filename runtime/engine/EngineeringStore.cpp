@@ -14,6 +14,8 @@
 #include "runtime/engine/SharedState.h"
 #include "runtime/engine/DeviceStatus.h"
 
+constinit Hook<void (*)()> EngineeringIoClearHook;
+
 DEVICE_STATE(std::uint16_t, SavedImageLength);
 
 namespace {
@@ -272,7 +274,7 @@ void ClearEngineering() {
   BlockDataFill = 1;
   BlockTextStart = 1;
   BlockWiringFill = 0;
-  ClearEngineeringIo();
+  EngineeringIoClearHook();
   ClearLcdColour();
   ForgetEngineeringRuntime();
   EngineeringFlags &= static_cast<std::uint8_t>(~(ENG_LOADED | ENG_LINKED));

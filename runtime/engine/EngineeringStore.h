@@ -44,6 +44,8 @@
 
 #include <cstdint>
 
+#include "runtime/engine/Hook.h"
+
 constexpr std::uint16_t TEXT_RECORD_SYSTEM = 455;
 constexpr std::uint16_t TEXT_RECORD_MAX_WORDS = 100;
 constexpr std::uint32_t BLOCK_RECORD_FIXED_BYTES = 21;
@@ -57,10 +59,10 @@ std::uint8_t LoadEngineering();
 void ClearEngineering();
 std::uint8_t SaveEngineering();
 
-// What ClearEngineering empties above the engine: the fieldbus data records,
-// the LED byte, and analog input 1 back to 0..20 mA. Defined in
-// runtime/device/DeviceRunStates.cpp.
-void ClearEngineeringIo();
+// What ClearEngineering empties above the engine (the fieldbus data records,
+// the LED byte, and analog input 1 back to 0..20 mA): ClearEngineeringIo of
+// runtime/device/DeviceRunStates.cpp registers itself here.
+extern Hook<void (*)()> EngineeringIoClearHook;
 
 // Builds instances and wirings from the block records in NvImage. Returns the
 // offset of the first text record, or 0 on failure (records already placed

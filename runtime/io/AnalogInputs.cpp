@@ -13,7 +13,6 @@
 DEVICE_STATE(AnalogChannelConfigRecord, AnalogChannelConfig);
 DEVICE_STATE_ARRAY(float, AnalogInputValue, ANALOG_CHANNELS);
 DEVICE_STATE_ARRAY(std::uint8_t, AnalogInputFail, ANALOG_CHANNELS);
-DEVICE_STATE(DeviceIoImageRecord, DeviceIoImage);
 DEVICE_STATE(std::uint32_t, OutputsEnabled);
 
 void SetOutputsEnabled(std::uint8_t enabled) { OutputsEnabled = enabled ? 1u : 0u; }

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+#include "runtime/system/DeviceIoImage.h"
+
 constexpr int ANALOG_CHANNELS = 14;
 
 struct AnalogChannelConfigRecord {
@@ -44,22 +46,9 @@ struct AnalogChannelConfigRecord {
   float externalColdJunction[ANALOG_CHANNELS];  // stored only
 };
 
-// The device's I/O words, copied to and from SharedState by the device cycle.
-struct DeviceIoImageRecord {
-  std::uint8_t digitalInput[12];
-  std::uint8_t switchingOutput[4];    // OUT1, OUT2, OUT4, OUT5
-  std::uint16_t analogOutputWord[3];  // OUT1..OUT3 in hundredths
-  std::uint8_t statusBits;            // bit 6: S.I.L. switch off
-  std::uint16_t converterWord[8];     // converter words 1..8, always 0 here
-  std::uint8_t digitalOutput[6];
-  std::uint16_t converterWord9to10[2];  // converter words 9 and 10, always 0 here
-  std::uint8_t ledByte;                 // bit n: LED n+1
-};
-
 extern AnalogChannelConfigRecord AnalogChannelConfig;
 extern float AnalogInputValue[ANALOG_CHANNELS];
 extern std::uint8_t AnalogInputFail[ANALOG_CHANNELS];
-extern DeviceIoImageRecord DeviceIoImage;
 
 // Number of device cycles the run-state machine waits after a restart when
 // the long start delay is selected.

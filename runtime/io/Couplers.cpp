@@ -21,6 +21,9 @@
 DEVICE_STATE_ARRAY(VlRackNode, VlRackNodes, VL_RACKS);
 DEVICE_STATE(VlCouplerEntries, VlCouplerTable);
 
+constinit Hook<unsigned char* (*)(std::int32_t coupler, int n)> VlSlotRecordHook;
+constinit Hook<unsigned char* (*)(std::int32_t coupler)> VlCouplerRequestHook;
+
 namespace {
 constexpr int VL_DI = 15, VL_DO = 16, VL_AI = 17, VL_AO = 18, VL_AI_PLUS = 19;
 constexpr long double MILLI = 0.001f;  // the 32-bit constants
@@ -249,11 +252,11 @@ void ExchangeCouplers() {
     if (VlCouplerTable.instanceWord[c] == VL_NO_COUPLER) continue;
     const auto block = static_cast<std::int16_t>(VL_FIRST_COUPLER_BLOCK + c);
     // The instance may have gone with a new engineering since the start.
-    unsigned char* request = VlCouplerRequestRecord(block);
+    unsigned char* request = VlCouplerRequestHook(block);
     if (request == nullptr || static_cast<std::uint32_t>(InstanceWord(block)) != VlCouplerTable.instanceWord[c])
       continue;
     le::StoreU32(request, SDO_STATE, SDO_DONE);
-    for (int i = 0; i < VL_RACK_SLOTS; ++i) ExchangeSlot(c, i, VlSlotRecordOf(block, i + 1), VlRackNodes[c]);
+    for (int i = 0; i < VL_RACK_SLOTS; ++i) ExchangeSlot(c, i, VlSlotRecordHook(block, i + 1), VlRackNodes[c]);
   }
 }
 

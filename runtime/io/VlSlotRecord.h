@@ -56,6 +56,8 @@
 
 #include <cstdint>
 
+#include "runtime/engine/Hook.h"
+
 constexpr int VL_COUPLER_TYPE = 14;
 constexpr int VL_SLOTS = 9;
 constexpr std::int32_t VL_FIRST_COUPLER = 21;
@@ -141,6 +143,12 @@ CanNodeRow* VlCouplerNodeRow(std::int16_t nodeId);
 // The coupler's SdoRequestRecord (32 bytes), or nullptr when block is no
 // live coupler at 21..25.
 unsigned char* VlCouplerRequestRecord(std::int32_t coupler);
+
+// The two above as the couplers' exchange reaches them: C_VL5x registers
+// them, since only the coupler block knows where its records lie. Empty,
+// they answer nullptr (no live coupler).
+extern Hook<unsigned char* (*)(std::int32_t coupler, int n)> VlSlotRecordHook;
+extern Hook<unsigned char* (*)(std::int32_t coupler)> VlCouplerRequestHook;
 
 // The bytes [ref, ref + size) of BlockDataPool when they lie wholly inside
 // one live block's instance, else nullptr.

@@ -32,3 +32,14 @@ std::uint8_t BusErrorBits();
 // Clears bytes 6..213 (the eight records): done when the engineering is
 // cleared.
 void ClearFieldbusDataRecords();
+
+// The device status byte of the fieldbus option.
+//
+// InitFieldbusData sets the status byte to 1, clears the diagnostic bytes and
+// the exchange area, and (unless warm-starting) the records; the serial
+// interface's set-up calls it for PROFIBUS and INTERBUS. UpdateDeviceStatusByte,
+// once a device cycle, puts the engineering, diagnostic, error and run/stop
+// bits into the status byte's low half; outside service mode, after 100
+// cycles without a bus master the diagnostic bytes report the bus failed.
+void InitFieldbusData();
+void UpdateDeviceStatusByte();

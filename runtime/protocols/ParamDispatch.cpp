@@ -3,9 +3,8 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/engine/DeviceStatus.h"
-#include "runtime/device/SystemBlock.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/EngAccess.h"
@@ -60,19 +59,19 @@ struct CodeRange {
 // ---- write routes
 
 ParamResult WriteOperating(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   return Linked() && t.exists ? CallBlockPara(r, out) : PARAM_REFUSED;
 }
 
 ParamResult WriteConfiguration(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   return Linked() && t.exists && ConfigWriteAllowed(r.code) ? CallBlockPara(r, out) : PARAM_REFUSED;
 }
 
 ParamResult WriteTypedConfiguration(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   const bool typeOk = t.exists && BlockTypeOf(static_cast<std::int16_t>(t.block)) == le::LoadI16(r.data, 2);
   return Linked() && typeOk && ConfigWriteAllowed(r.code) ? CallBlockPara(r, out) : PARAM_REFUSED;
@@ -84,7 +83,7 @@ ParamResult WriteOneText(ParamRequest& r, const Target& t, std::uint16_t* out) {
 }
 
 ParamResult WriteAllTexts(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   return Linked() && !Running() ? EngWriteTexts(&r, out) : PARAM_REFUSED;
 }
@@ -116,13 +115,13 @@ constexpr CodeRange WRITE_RANGES[] = {
 // ---- read routes
 
 ParamResult ReadOperating(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   return Linked() && t.exists ? CallBlockPara(r, out) : PARAM_NOT_ADDRESSABLE;
 }
 
 ParamResult ReadStored(ParamRequest& r, const Target& t, std::uint16_t* out) {
-  if (t.block == 0) return SystemParaFn(&r, out);
+  if (t.block == 0) return SystemRowPara(&r, out);
   if (!t.valid) return PARAM_UNDEFINED_CODE;
   return EngReadValue(&r, out);
 }
@@ -207,7 +206,7 @@ ParamResult DispatchParamRead(ParamRequest& request, ParamAnswer* answer) {
 ParamResult ReadListCode(ParamRequest& request, std::uint16_t internal, std::uint16_t* out) {
   std::memset(request.data, 0, sizeof request.data);
   request.code = static_cast<std::int16_t>(-static_cast<std::int32_t>(internal));
-  if (request.block == 0) return SystemParaFn(&request, out);
+  if (request.block == 0) return SystemRowPara(&request, out);
   if (internal <= 999) return CallBlockPara(request, out);
   if (internal >= 1000 && internal <= 3099) return EngReadValue(&request, out);
   return PARAM_UNDEFINED_CODE;

@@ -7,7 +7,7 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/ServiceChars.h"
-#include "runtime/display/Menus.h"
+#include "runtime/protocols/FieldbusRecords.h"
 
 DEVICE_STATE_ARRAY(unsigned char, SerialRxBuffer, SERIAL_RX_BYTES + 1);
 DEVICE_STATE(std::uint16_t, SerialRxLength);

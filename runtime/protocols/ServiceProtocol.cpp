@@ -1,23 +1,19 @@
-#include "runtime/display/DevicePages.h"
 #include "runtime/protocols/ServiceProtocol.h"
-
-#include "runtime/display/DisplayFont.h"
-#include "runtime/display/Lcd.h"
 
 #include <cstring>
 
-#include "runtime/io/AnalogInputs.h"
 #include "interfaces/Crc32.h"
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
+#include "runtime/system/DeviceIoImage.h"
 #include "runtime/engine/DeviceState.h"
 #include "runtime/protocols/FrameBytes.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/protocols/SerialInterface.h"
 #include "runtime/engine/SharedState.h"
-#include "runtime/device/SystemBlock.h"
 
 DEVICE_STATE_ARRAY(unsigned char, ServiceScratch, SERVICE_SCRATCH_BYTES);
+constinit Hook<void (*)()> IdentificationPageHook;
 
 namespace {
 
@@ -159,7 +155,7 @@ bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
       if (f.length != 4) return false;
       const std::uint8_t full = QueueNvWrite(NV_SERVICE_SETTING, NV_SERVICE_SETTING, 1);
       DeviceIoImage.ledByte = 0;
-      ShowIdentificationPage();
+      IdentificationPageHook();
       AnswerByte(full ? 1 : 0);
       return true;
     }
@@ -184,6 +180,8 @@ bool ServiceFrameValid(const std::uint8_t* bytes, std::uint32_t length) {
   if (bytes[0] != 4 || bytes[1] != length - 3) return false;
   return BlockCheckXor(bytes + 1, length - 1) == 0;
 }
+
+int CanLoopTest() { return 0; }
 
 std::uint8_t RunEepromTest() {
   std::memset(NvImage, 0, NV_IMAGE_BYTES);

@@ -44,13 +44,22 @@
 
 #include <cstdint>
 
+#include "runtime/engine/Hook.h"
+
 constexpr std::uint32_t SERVICE_SCRATCH_BYTES = 260;
 extern unsigned char ServiceScratch[SERVICE_SCRATCH_BYTES];
 
 // Checks and carries out the frame in SerialRxBuffer; fills SerialTxBuffer.
 void ServiceFrame();
+// Shows the identification page on the LCD (service request 67); the display
+// registers ShowIdentificationPage here.
+extern Hook<void (*)()> IdentificationPageHook;
 // 1 when the frame in bytes[0..length) is a well-formed service frame.
 bool ServiceFrameValid(const std::uint8_t* bytes, std::uint32_t length);
 // Writes and reads the image with zeros, then ones; leaves it without tag and
 // engineering. 0 passed, else the failing read-back's result.
 std::uint8_t RunEepromTest();
+// The service hardware test: 0 passed. The simulation has no CAN controller
+// to loop back; reporting a failure would leave every later service request
+// refused, so it passes.
+int CanLoopTest();

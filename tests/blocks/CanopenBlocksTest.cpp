@@ -7,7 +7,7 @@
 #include "blocks/BlockSupport.h"
 #include "blocks/CanopenFamily.h"
 #include "runtime/can/CanManager.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "support/ScriptedCanStack.h"
 
 namespace {

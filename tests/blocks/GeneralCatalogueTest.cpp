@@ -5,7 +5,7 @@
 #include <string>
 
 #include "BlockFixture.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 
 namespace {
 struct CatalogueEntry {

@@ -16,7 +16,7 @@
 #include "CanBlockFixture.h"
 #include "blocks/AinpCommon.h"
 #include "runtime/io/Couplers.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/io/RemoteIoRecords.h"
 #include "runtime/io/VlSlotRecord.h"

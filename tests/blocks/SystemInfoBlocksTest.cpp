@@ -3,7 +3,7 @@
 
 #include "BlockFixture.h"
 #include "runtime/engine/DeviceStatus.h"
-#include "runtime/device/StatusBlock.h"
+#include "blocks/StatusBlock.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/engine/NvImage.h"
 

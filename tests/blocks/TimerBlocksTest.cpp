@@ -182,7 +182,7 @@ TEST_F(TimerBlocks, Time1LoweredDelayMidCountStillSwitches) {
   EXPECT_EQ(GetDigitalOutput(100, 1), 1);
 }
 
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 #include "runtime/device/SystemBlock.h"
 
 namespace {

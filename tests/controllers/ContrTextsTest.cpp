@@ -12,7 +12,7 @@
 #include "controllers/ControllerBlock.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "blocks/BlockFixture.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"

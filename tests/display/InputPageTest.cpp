@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DisplayFixture.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/pages/BlockPages.h"
 

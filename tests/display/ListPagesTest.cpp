@@ -9,7 +9,7 @@
 #include "support/DeviceHarness.h"
 #include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/protocols/FieldbusData.h"
 #include "runtime/can/CanManager.h"

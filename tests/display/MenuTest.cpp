@@ -12,6 +12,7 @@
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/protocols/FieldbusData.h"
+#include "runtime/protocols/FieldbusRecords.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"

@@ -11,7 +11,7 @@
 #include "runtime/io/RemoteIoRecords.h"
 #include "blocks/BlockSupport.h"
 #include "runtime/engine/BlockAdmission.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "support/FakeHost.h"
 
 namespace {

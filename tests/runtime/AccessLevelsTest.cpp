@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/EngineeringStore.h"
 #include "runtime/engine/NvImage.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "interfaces/Crc32.h"
-#include "runtime/device/DeviceClock.h"
-#include "runtime/device/PasswordDigest.h"
+#include "runtime/system/DeviceClock.h"
+#include "runtime/system/PasswordDigest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "runtime/device/AccessLevels.h"
 #include "runtime/device/DeviceTexts.h"
 #include "runtime/device/PasswordDigest.h"
-#include "runtime/device/SystemCodes.h"
+#include "runtime/system/SystemCodes.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceState.h"

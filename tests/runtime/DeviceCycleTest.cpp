@@ -6,11 +6,11 @@
 
 #include "interfaces/LeBytes.h"
 #include "runtime/display/DevicePages.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/io/AnalogInputs.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/device/DeviceCycle.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/Lcd.h"
 #include "runtime/engine/EngineeringLinker.h"

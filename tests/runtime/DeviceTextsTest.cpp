@@ -4,9 +4,9 @@
 #include <string>
 
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/device/CharacterSet.h"
+#include "runtime/system/CharacterSet.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 
 namespace {
 

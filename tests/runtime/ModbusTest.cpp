@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/NvImage.h"

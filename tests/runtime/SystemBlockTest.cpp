@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "interfaces/LeBytes.h"
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/device/DeviceCycle.h"

@@ -1,6 +1,7 @@
 #include "ProbeTypes.h"
 
 #include "runtime/engine/BlockContract.h"
+#include "runtime/engine/EngineeringLinker.h"
 
 std::vector<ProbeCall> ProbeLog;
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/NumberFormat.h"
 #include "runtime/display/PageCalls.h"

@@ -14,7 +14,7 @@
 
 #include "runtime/display/pages/ControllerDisplayRecord.h"
 #include "interfaces/FloatToInt.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/BarPosition.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/NumberFormat.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/NumberFormat.h"

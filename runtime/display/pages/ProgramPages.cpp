@@ -33,7 +33,7 @@
 #include <cstring>
 
 #include "runtime/display/pages/ProgramPageRecord.h"
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"

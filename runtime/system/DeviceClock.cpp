@@ -1,4 +1,4 @@
-#include "runtime/device/DeviceClock.h"
+#include "runtime/system/DeviceClock.h"
 
 namespace {
 constexpr std::uint16_t kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

@@ -1,12 +1,13 @@
-// What the device knows of the controller blocks; controllers/ implements it
-// (controllers/ControllerBlock.cpp the byte offsets, controllers/ControllerPlantLink.cpp
-// the plant link).
+// What the controller blocks share of their layout: their type numbers, the
+// plant coupling's view of the coupled controller (ControllerPlantLink.cpp,
+// registered as the device's PlantControllerLinkHook) and the byte offsets
+// of their status bytes (ControllerBlock.cpp).
 //
-// The device reaches the controller blocks by type number (the linker's
-// controller list, the plant coupling). What the plant coupling reads of the
-// coupled controller (ranges, travel time, outputs, status bytes, kind,
-// direction) the controllers find themselves: the device knows no parameter
-// numbers and no private layout of theirs.
+// The device knows the controller types only by the role their rows name
+// (TYPE_ROLE_CONTROLLER), and what the plant coupling reads of the coupled
+// controller (ranges, travel time, outputs, status bytes, kind, direction)
+// the controllers find themselves: the device knows no parameter numbers and
+// no private layout of theirs.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,6 @@ constexpr int CONTR_PLUS_TYPE = 91;
 constexpr int DUROV_TYPE = 93;
 
 struct PlantControllerLinkRecord;
-
-// True for the types the plant coupling couples: CONTR, CONTR+ and DUROV.
-bool IsPlantControllerType(int type);
 
 // Fills link's offsets and present flags (PlantLinkField order) with the
 // BlockDataPool byte offsets of controller block's values the coupling reads;

@@ -1,4 +1,4 @@
-#include "runtime/device/DeviceTexts.h"
+#include "runtime/system/DeviceTexts.h"
 
 #include "runtime/engine/DeviceState.h"
 #include "runtime/engine/NvImage.h"

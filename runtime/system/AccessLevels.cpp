@@ -1,4 +1,4 @@
-#include "runtime/device/AccessLevels.h"
+#include "runtime/system/AccessLevels.h"
 
 #include <random>
 

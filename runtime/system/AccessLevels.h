@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "runtime/device/PasswordDigest.h"
+#include "runtime/system/PasswordDigest.h"
 #include "runtime/engine/NvImage.h"
 
 struct ParamRequest;

@@ -1,6 +1,6 @@
-#include "runtime/device/PasswordDigest.h"
+#include "runtime/system/PasswordDigest.h"
 
-#include "runtime/device/CharacterSet.h"
+#include "runtime/system/CharacterSet.h"
 
 namespace {
 // Upper case in the unit's character set: ASCII letters and the umlauts.

@@ -1,0 +1,5 @@
+#include "runtime/system/DeviceIoImage.h"
+
+#include "runtime/engine/DeviceState.h"
+
+DEVICE_STATE(DeviceIoImageRecord, DeviceIoImage);
