@@ -118,11 +118,17 @@ class FramesTest : public toolkittest::ProfileTest {
     CCreateContextX context{&trend_, &plant_, {}};
     EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
     auto* column = new CSplitterWndX(Qt::Vertical);
-    row->AddPane(new QLabel("left"), false);
+    auto pane = [](const char* text) {
+      auto* label = new QLabel(text);
+      label->setFrameShape(QFrame::Box);
+      label->setAlignment(Qt::AlignCenter);
+      return label;
+    };
+    row->AddPane(pane("left"), false);
     row->AddPane(column, false);
-    column->AddPane(new QLabel("top"), false);
-    column->AddPane(new QLabel("bottom"), true);
-    row->AddPane(new QLabel("right"), true);
+    column->AddPane(pane("top"), false);
+    column->AddPane(pane("bottom"), true);
+    row->AddPane(pane("right"), true);
     if (visible) f->show();
     QApplication::processEvents();
     return f;
@@ -437,6 +443,7 @@ TEST_F(FramesTest, PaneSizesRoundTripInPixelsAndASplitterInASplitterIsNamedByIts
   EXPECT_EQ(again->geometry(), QRect(10, 10, 560, 300));
   EXPECT_EQ(again->Settings().Splitter()->sizes(), rowSizes);
   EXPECT_EQ(static_cast<CSplitterWndX*>(again->Settings().Splitter()->widget(1))->sizes(), columnSizes);
+  Save(&main_, "frames_panes.png");
 
   // One made and deleted unseen leaves them as they are.
   again->close();
