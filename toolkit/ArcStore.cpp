@@ -591,7 +591,32 @@ int CArcStore::ReadBinaryPart(const std::string& key, void* buffer, std::int32_t
 
 // ---- registry back end ----------------------------------------------------
 
+namespace {
+
+// Levels of a key path: its non-empty parts between '\'.
+std::size_t KeyLevels(const std::string& path) {
+  std::size_t levels = 0;
+  bool inPart = false;
+  for (char c : path) {
+    if (c != '\\' && !inPart) ++levels;
+    inPart = c != '\\';
+  }
+  return levels;
+}
+
+}  // namespace
+
 int CArcStore::SaveToProfile(plat::HKEY /*root*/, const std::string& path) {
+  // A section the store could not hold refuses the save before anything is
+  // written: the batch would keep the levels above it, and a later load
+  // would find a tree cut short where the old one stood.
+  const std::size_t rootLevels = KeyLevels(ProfileSectionPath(path));
+  for (std::size_t s = 0; s < sections_.size(); ++s) {
+    const CArcSection& sec = *sections_[s];
+    bool writes = false;
+    for (std::size_t i = 0; i < sec.ItemCount() && !writes; ++i) writes = !IsBinaryText(sec.ValueAt(i));
+    if (writes && rootLevels + KeyLevels(paths_[s]) > plat::kRegMaxKeyDepth) return 0;
+  }
   plat::RegBatch batch;
   if (!batch.Started()) return 0;
   int ok = 1;

@@ -176,10 +176,11 @@ class CArcStore {
 
   // Application profile: every text item of every section as the entry
   // "<path>\<section path>"/key, in one batch of the registry store; 0 when a
-  // write failed, as for a section whose key would lie deeper than the
-  // store's limit (plat::kRegMaxKeyDepth, 512 levels below HKEY_CURRENT_USER,
-  // "Software\<registry key>\<profile>" and `path` included). The root key
-  // is not used (everything goes to the application profile).
+  // write failed. A section whose key would lie deeper than the store's
+  // limit (plat::kRegMaxKeyDepth, 512 levels below HKEY_CURRENT_USER,
+  // "Software\<registry key>\<profile>" and `path` included) refuses the
+  // whole save with 0 before anything is written. The root key is not used
+  // (everything goes to the application profile).
   int SaveToProfile(plat::HKEY root, const std::string& path);
   // The values of `path` into the current section, its subkeys as sections
   // beside each other (below the current path); the first subkey's section is

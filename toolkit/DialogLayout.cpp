@@ -144,8 +144,12 @@ int SaveFramePlacement(QWidget* frame, const char* name, unsigned number) {
     const auto children = mdi->subWindowList(QMdiArea::CreationOrder);
     if (QMdiSubWindow* active = mdi->activeSubWindow()) {
       WriteProfileInt(section.c_str(), "WindowActive", static_cast<int>(children.indexOf(active)) + 1);
-      for (int i = 0; i < children.size(); ++i)
+      for (int i = 0; i < children.size(); ++i) {
         SaveFramePlacement(children[i], section.c_str(), static_cast<unsigned>(i + 1));
+        // Its normal rectangle is known from now on, should it be minimised
+        // or maximised by the next save.
+        plat::TrackNormalGeometry(children[i]);
+      }
     }
   }
   int ok = WritePlacement(section.c_str(), "WindowPos", plat::GetWindowPlacement(frame));
@@ -157,6 +161,8 @@ int RestoreFramePlacement(QWidget* frame, const char* name, unsigned number) {
   if (!frame) frame = QApplication::activeWindow();
   if (!frame || !name) return 0;
   const std::string section = SectionName(name, number);
+  // Saved later as the rectangle it had while shown normally.
+  plat::TrackNormalGeometry(frame);
   plat::WINDOWPLACEMENT wp;
   const bool stored = !GetProfileString(section.c_str(), "WindowPos", "").empty();
   if (!stored) {

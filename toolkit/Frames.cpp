@@ -200,19 +200,36 @@ void SendInitialUpdate(QWidget* root) {
 
 CSplitterWndX::~CSplitterWndX() { SavePaneSizes(); }
 
+const std::string& CSplitterWndX::Name() const {
+  if (name_.empty())
+    if (auto* parent = dynamic_cast<const CSplitterWndX*>(parentWidget()); parent && !parent->Name().empty())
+      if (const int index = parent->indexOf(const_cast<CSplitterWndX*>(this)); index >= 0)
+        name_ = Format("%s.%d", parent->Name().c_str(), index);
+  return name_;
+}
+
+void CSplitterWndX::showEvent(QShowEvent* event) {
+  QSplitter::showEvent(event);
+  // Named now at the latest, as its parent is no splitter any more by the
+  // time the sizes are stored on deletion.
+  Name();
+  shown_ = true;
+}
+
 void CSplitterWndX::AddPane(QWidget* view, bool restoreSizes) {
   addWidget(view);
   if (restoreSizes) RestorePaneSizes();
 }
 
 void CSplitterWndX::RestorePaneSizes() {
-  if (name_.empty()) return;
+  const std::string& name = Name();
+  if (name.empty()) return;
   QList<int> sizes = this->sizes();
   bool any = false;
   for (int i = 0; i < count(); ++i) {
     const int col = orientation() == Qt::Horizontal ? i : 0, row = orientation() == Qt::Horizontal ? 0 : i;
     const std::string t =
-        GetProfileString(kSection, Format("WindowSize.%s.%d.%d", name_.c_str(), col, row).c_str(), "");
+        GetProfileString(kSection, Format("WindowSize.%s.%d.%d", name.c_str(), col, row).c_str(), "");
     std::int32_t w = 0, h = 0;
     std::size_t comma = t.find(',');
     if (comma == std::string::npos || !ParseLong(t.substr(0, comma), &w) || !ParseLong(t.substr(comma + 1), &h))
@@ -224,7 +241,7 @@ void CSplitterWndX::RestorePaneSizes() {
 }
 
 void CSplitterWndX::SavePaneSizes() const {
-  if (name_.empty()) return;
+  if (!shown_ || name_.empty()) return;
   for (int i = 0; i < count(); ++i) {
     const QWidget* w = widget(i);
     const int col = orientation() == Qt::Horizontal ? i : 0, row = orientation() == Qt::Horizontal ? 0 : i;
@@ -337,6 +354,8 @@ QWidget* CFrameSettings::ReplacePaneView(QWidget* frame, int index, const ViewFa
 
 CFrameWndX::CFrameWndX(QWidget* parent) : QMainWindow(parent) { settings_.name = "MainFrame"; }
 
+CFrameWndX::~CFrameWndX() { settings_.SavePlacement(this); }
+
 void CFrameWndX::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   settings_.RestorePlacement(this, 1);
@@ -351,13 +370,26 @@ void CFrameWndX::closeEvent(QCloseEvent* event) {
 
 CMDIChildWndX::CMDIChildWndX(QObject* document, QWidget* parent) : QMdiSubWindow(parent), document_(document) {
   settings_.name = "ChildFrame";
+  // A frame that closes is gone, not hidden (QMdiArea sets this only on
+  // the sub-windows it makes itself).
+  setAttribute(Qt::WA_DeleteOnClose);
+  // The normal rectangle is stored even while minimised or maximised.
+  plat::TrackNormalGeometry(this);
   AllFrames().push_back(this);
 }
 
-CMDIChildWndX::~CMDIChildWndX() {
-  settings_.SavePlacement(this);
+CMDIChildWndX::~CMDIChildWndX() { Destroyed(); }
+
+void CMDIChildWndX::Destroyed() {
   auto& all = AllFrames();
-  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  auto it = std::find(all.begin(), all.end(), this);
+  if (it == all.end()) return;
+  all.erase(it);
+  settings_.SavePlacement(this);
+  // Its splitters too, while their sizes are the frame's last ones.
+  for (const QSplitter* sp : findChildren<QSplitter*>())
+    if (auto* own = dynamic_cast<const CSplitterWndX*>(sp)) own->SavePaneSizes();
+  UpdateAllTitles();
 }
 
 void CMDIChildWndX::SetBaseTitle(const std::string& text) {
@@ -442,7 +474,8 @@ bool CMDIChildWndX::LoadFrame(UINT resourceId, unsigned style, QWidget* parent, 
     }
   }
   const std::string caption = ResText(resourceId);
-  setWindowTitle(QString::fromStdString(caption.substr(0, caption.find('\n'))));
+  caption_ = caption.substr(0, caption.find('\n'));
+  setWindowTitle(QString::fromStdString(caption_));
   if (!className_.empty()) {
     setObjectName(QString::fromStdString(className_));
     setWindowIcon(classIcon_);
@@ -522,10 +555,15 @@ int CMDIChildWndX::CountSameName(int* position, bool onlyShown) const {
 }
 
 void CMDIChildWndX::UpdateTitle() {
-  if (titleFormat_.empty()) return;
   std::string title = titleFormat_;
-  const std::size_t at = title.find("%s");
-  if (at != std::string::npos) title.replace(at, 2, DocumentTitle(document_));
+  if (!title.empty()) {
+    const std::size_t at = title.find("%s");
+    if (at != std::string::npos) title.replace(at, 2, DocumentTitle(document_));
+  } else if ((style_ & FWS_ADDTOTITLE) && document_) {
+    title = DocumentTitle(document_) + " - " + caption_;
+  } else {
+    return;
+  }
   int position = 0;
   if (CountSameName(&position, true) > 1) title += ":" + std::to_string(position);
   setWindowTitle(QString::fromStdString(title));
@@ -592,6 +630,7 @@ void CMDIChildWndX::closeEvent(QCloseEvent* event) {
   }
   if (auto* doc = dynamic_cast<CDocumentX*>(document_.data())) doc->PreCloseFrame(this);
   QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) Destroyed();
 }
 
 QObject* GetActiveDocument() {

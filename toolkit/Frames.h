@@ -12,6 +12,12 @@
 // it and hears of closing frames); the frames of one document with the same
 // name are numbered ":1", ":2" in their titles.
 //
+// Frames live on the heap: a child frame closed with close mode 0 is
+// destroyed (its placement stored, gone from every list at once, the object
+// deleted when the event loop next runs). A placement and pane sizes are
+// stored only once the frame or splitter has been shown, so one made and
+// dropped unseen leaves what an earlier one stored.
+//
 // Frame resources are registered by id, as a module's resource script held
 // them: a menu (rows of popups, items, separators), accelerators (command id
 // and key text), an icon, and the string whose first line is the caption.
@@ -122,20 +128,29 @@ struct CCreateContextX {
 
 // ---- splitter and frame settings ------------------------------------------
 
+// One row or one column of panes; a grid is splitters in splitters, each
+// with a name of its own for its stored sizes.
 class CSplitterWndX : public QSplitter {
  public:
   explicit CSplitterWndX(Qt::Orientation o = Qt::Horizontal, QWidget* parent = nullptr) : QSplitter(o, parent) {}
   ~CSplitterWndX() override;
   void SetName(const std::string& name) { name_ = name; }
-  const std::string& Name() const { return name_; }
+  // The name set; without one, a pane of a named splitter is named after it:
+  // "<parent name>.<pane index>" (fixed from then on).
+  const std::string& Name() const;
   // Adds a pane; with restoreSizes the stored sizes are applied.
   void AddPane(QWidget* view, bool restoreSizes);
   // Stored sizes of the panes; an entry without two numbers is ignored.
   void RestorePaneSizes();
+  // Nothing before the splitter was first shown.
   void SavePaneSizes() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  std::string name_;
+  mutable std::string name_;
+  bool shown_ = false;
 };
 
 class CFrameSettings {
@@ -173,6 +188,8 @@ class CFrameWndX : public QMainWindow {
  public:
   using MessageHandler = std::function<std::intptr_t(UINT message, QWidget* from)>;
   explicit CFrameWndX(QWidget* parent = nullptr);
+  // Stores the placement: a frame destroyed without a close keeps it too.
+  ~CFrameWndX() override;
   void SetName(const std::string& name) { settings_.name = name; }
   const std::string& GetName() const { return settings_.name; }
   CFrameSettings& Settings() { return settings_; }
@@ -233,6 +250,9 @@ class CMDIChildWndX : public QMdiSubWindow {
   // Frames of the same document and name (only shown ones when asked), and
   // this frame's 1-based position among them.
   int CountSameName(int* position, bool onlyShown) const;
+  // With a format, the format with the document's title; without one, and
+  // with the document style's "add the document title", "<document> -
+  // <caption>"; then ":<position>" among several shown frames of the name.
   void UpdateTitle();
   void SetNamedValue(std::uint32_t value, const std::string& name) { values_[name] = value; }
   static std::uint32_t GetNamedValue(QWidget* child, const std::string& name);
@@ -260,11 +280,15 @@ class CMDIChildWndX : public QMdiSubWindow {
     int popupIndex;
   };
   void UpdateAllTitles() const;
+  // The end of the frame, once, at its close or its deletion: the placement
+  // stored, out of the frame list, the other titles renewed.
+  void Destroyed();
   void MergeMenus();
   void AddAction(QMenu* menu, UINT id, const std::string& text);
 
   QPointer<QObject> document_;
   std::string baseTitle_, titleFormat_, className_;
+  std::string caption_;  // the resource's, for titles without a format
   QIcon classIcon_;
   CloseMode closeMode_ = kClose;
   CFrameSettings settings_;

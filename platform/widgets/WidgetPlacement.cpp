@@ -1,14 +1,58 @@
 #include "platform/widgets/WidgetPlacement.h"
 
+#include <QEvent>
+#include <QVariant>
 #include <QWidget>
 
 namespace plat {
+namespace {
+
+constexpr char kNormalGeometry[] = "plat.normalGeometry";
+constexpr char kTracker[] = "plat.normalGeometryTracker";
+
+bool IsNormal(const QWidget* w) { return !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)); }
+
+// Owned by the widget it watches: every move and resize while the widget is
+// shown normally keeps its rectangle. (A state change is no moment to take
+// it: an MDI child reports several, some after it has been resized.)
+class NormalGeometryTracker : public QObject {
+ public:
+  explicit NormalGeometryTracker(QWidget* window) : QObject(window) {
+    setObjectName(kTracker);
+    if (IsNormal(window)) window->setProperty(kNormalGeometry, window->geometry());
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (IsNormal(w)) w->setProperty(kNormalGeometry, w->geometry());
+        break;
+      default: break;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void TrackNormalGeometry(QWidget* window) {
+  if (!window || window->findChild<QObject*>(kTracker, Qt::FindDirectChildrenOnly)) return;
+  new NormalGeometryTracker(window);
+}
 
 WINDOWPLACEMENT GetWindowPlacement(const QWidget* window) {
   WINDOWPLACEMENT wp;
   if (!window) return wp;
-  QRect r = window->isMaximized() || window->isMinimized() ? window->normalGeometry() : window->geometry();
-  if (!r.isValid()) r = window->geometry();
+  QRect r = window->geometry();
+  if (!IsNormal(window)) {
+    const QVariant kept = window->property(kNormalGeometry);
+    const QRect normal = window->isWindow() ? window->normalGeometry() : kept.toRect();
+    if (normal.isValid()) r = normal;
+  }
   wp.rcNormalPosition = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   wp.showCmd = window->isMinimized() ? SW_SHOWMINIMIZED : window->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
   return wp;
@@ -16,8 +60,12 @@ WINDOWPLACEMENT GetWindowPlacement(const QWidget* window) {
 
 void SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& wp, bool show) {
   if (!window) return;
+  TrackNormalGeometry(window);
   const RECT& r = wp.rcNormalPosition;
-  window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  window->setGeometry(normal);
+  // Kept as the normal rectangle even while the window is not shown normally.
+  window->setProperty(kNormalGeometry, normal);
   if (!show) return;
   switch (wp.showCmd) {
     case SW_HIDE: break;

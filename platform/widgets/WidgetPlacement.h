@@ -13,12 +13,22 @@ class QWidget;
 
 namespace plat {
 
-// The widget's normal rectangle (screen coordinates, right and bottom
-// exclusive) and how it is shown.
+// The widget's normal rectangle (screen coordinates for a window, parent
+// coordinates for a child such as an MDI child; right and bottom exclusive)
+// and how it is shown. A minimised or maximised window gives the rectangle
+// it had when it was last shown normally: a top-level window as Qt keeps
+// it, a child as TrackNormalGeometry kept it (without tracking, its present
+// rectangle).
 WINDOWPLACEMENT GetWindowPlacement(const QWidget* window);
 // Moves the widget to the normal rectangle; with `show`, shows it as the
-// record's show command says (0 leaves its visibility alone).
+// record's show command says (0 leaves its visibility alone). The widget's
+// normal rectangle is tracked from then on.
 void SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& wp, bool show);
+// Keeps the child widget's rectangle while it is neither minimised nor
+// maximised, for GetWindowPlacement (Qt keeps it for top-level windows
+// only). Once per widget; later calls do nothing. A widget moved while not
+// visible is taken when it is next shown normally.
+void TrackNormalGeometry(QWidget* window);
 
 // System colour indices a colour value may name (top bit set).
 constexpr std::uint32_t COLOR_WINDOW = 5;

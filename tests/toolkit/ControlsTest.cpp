@@ -233,6 +233,14 @@ TEST_F(LayoutTest, WindowRectanglesAndPlacements) {
   QMdiSubWindow* fresh = mdi->addSubWindow(new QWidget);
   EXPECT_EQ(RestoreFramePlacement(fresh, "Never", 3), 0);
   EXPECT_TRUE(fresh->isMinimized());  // no stored placement: an MDI child opens minimised
+  // Restored so, a child stores its normal rectangle while maximised.
+  main.show();
+  fresh->showNormal();
+  fresh->setGeometry(30, 30, 300, 200);
+  fresh->showMaximized();
+  mdi->setActiveSubWindow(fresh);
+  ASSERT_EQ(SaveFramePlacement(&main, "Max", 0), 1);
+  EXPECT_EQ(GetProfileString("Max.2", "WindowPos", ""), "0,3,0,0,0,0,30,30,330,230");
   EXPECT_EQ(RestoreFramePlacement(&main, "Main", 0), 1);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
@@ -12,10 +13,12 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <climits>
+#include <map>
 
 #include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
 #include "toolkit/DialogLayout.h"
+#include "toolkit/StringX.h"
 
 using namespace toolkit;
 
@@ -93,11 +96,44 @@ class FramesTest : public toolkittest::ProfileTest {
     SetResourceLanguage(RES_GERMAN);
     ProfileTest::TearDown();
   }
+  // A frame named before it is made, as a frame class with its own base
+  // title is, so its first show restores what the name stored.
   CMDIChildWndX* Frame(Document& document, const char* name, bool visible = true) {
-    auto* f = CreateFrameForDocument(&trend_, &document, &main_, IDR_TREND, visible);
-    if (f) f->SetBaseTitle(name);
+    CDocTemplateX& kind = kinds_[name];
+    kind = trend_;
+    kind.newFrame = [name] {
+      auto* f = new CMDIChildWndX;
+      f->SetBaseTitle(name);
+      return f;
+    };
+    return CreateFrameForDocument(&kind, &document, &main_, IDR_TREND, visible);
+  }
+  // "Panes": a row of three panes whose middle one is a column of two, the
+  // last pane of each restoring the stored sizes.
+  CMDIChildWndX* PaneFrame(bool visible) {
+    auto* f = new CMDIChildWndX(&plant_);
+    f->SetBaseTitle("Panes");
+    f->Settings().visible = visible;
+    CSplitterWndX* row = f->Settings().CreateSplitter(f, Qt::Horizontal);
+    CCreateContextX context{&trend_, &plant_, {}};
+    EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
+    auto* column = new CSplitterWndX(Qt::Vertical);
+    auto pane = [](const char* text) {
+      auto* label = new QLabel(text);
+      label->setFrameShape(QFrame::Box);
+      label->setAlignment(Qt::AlignCenter);
+      return label;
+    };
+    row->AddPane(pane("left"), false);
+    row->AddPane(column, false);
+    column->AddPane(pane("top"), false);
+    column->AddPane(pane("bottom"), true);
+    row->AddPane(pane("right"), true);
+    if (visible) f->show();
+    QApplication::processEvents();
     return f;
   }
+  static void ProcessDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
   static QStringList Texts(const QList<QAction*>& actions) {
     QStringList texts;
     for (QAction* a : actions) texts << (a->isSeparator() ? "-" : a->text());
@@ -111,6 +147,7 @@ class FramesTest : public toolkittest::ProfileTest {
 
   Document plant_{"Plant.prj"}, line_{"Line.prj"};
   CDocTemplateX trend_;
+  std::map<std::string, CDocTemplateX> kinds_;  // of Frame(), by name
   CFrameWndX main_;
   QMdiArea* area_ = nullptr;
 };
@@ -122,7 +159,7 @@ TEST_F(FramesTest, LoadFrameTakesMenuAcceleratorsCaptionIconAndView) {
   ASSERT_NE(f, nullptr);
   std::vector<UINT> commands;
   f->SetCommandHandler([&commands](UINT id) { commands.push_back(id); });
-  EXPECT_EQ(f->windowTitle(), "Trend");  // the string's first line
+  EXPECT_EQ(f->windowTitle(), "Plant.prj - Trend");  // the document, then the string's first line
   EXPECT_EQ(f->windowIcon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
   EXPECT_EQ(f->Document(), &plant_);
   auto* view = dynamic_cast<TrendView*>(f->widget());
@@ -228,6 +265,30 @@ TEST_F(FramesTest, TwoShownChildrenOfOneNameAreNumbered) {
   b->SetNamedValue(7, "channel");
   EXPECT_EQ(CMDIChildWndX::GetNamedValue(b->widget(), "channel"), 7u);
   EXPECT_EQ(CMDIChildWndX::GetNamedValue(a->widget(), "channel"), 0u);
+  // A format set later renews the title at once.
+  b->SetTitleFormat("Curve of %s");
+  EXPECT_EQ(b->windowTitle(), "Curve of Plant.prj:2");
+}
+
+TEST_F(FramesTest, WithoutATitleFormatTheDocumentTitleComesBeforeTheCaption) {
+  CMDIChildWndX* plant = CreateFrameForDocument(&trend_, &plant_, &main_, IDR_TREND, true);
+  CMDIChildWndX* line = CreateFrameForDocument(&trend_, &line_, &main_, IDR_TREND, true);
+  EXPECT_EQ(plant->windowTitle(), "Plant.prj - Trend");
+  EXPECT_EQ(line->windowTitle(), "Line.prj - Trend");
+  CMDIChildWndX* second = CreateFrameForDocument(&trend_, &plant_, &main_, IDR_TREND, true);
+  EXPECT_EQ(plant->windowTitle(), "Plant.prj - Trend:1");
+  EXPECT_EQ(second->windowTitle(), "Plant.prj - Trend:2");
+  EXPECT_EQ(line->windowTitle(), "Line.prj - Trend");
+  // Loaded without the document style: the caption alone, though it counts
+  // among the frames of its document.
+  auto* plain = new CMDIChildWndX(&line_);
+  CCreateContextX context{&trend_, &line_, {}};
+  ASSERT_TRUE(plain->LoadFrame(IDR_TREND, WS_VISIBLE, &main_, &context));
+  EXPECT_EQ(plain->windowTitle(), "Trend");
+  EXPECT_EQ(line->windowTitle(), "Line.prj - Trend:1");
+  // Renumbered as a frame closes.
+  EXPECT_TRUE(second->close());
+  EXPECT_EQ(plant->windowTitle(), "Plant.prj - Trend");
 }
 
 TEST_F(FramesTest, ASecondChildKeepsItsCascadedPositionButTakesTheStoredSize) {
@@ -264,6 +325,131 @@ TEST_F(FramesTest, ASecondChildKeepsItsCascadedPositionButTakesTheStoredSize) {
   EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.", "none"), "none");
   delete second;
   EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), "0,1,0,0,0,0,40,30,340,230");
+}
+
+// The normal rectangle is stored in pixels whatever the show state, and the
+// next frame of the name opens there in that state.
+TEST_F(FramesTest, AChildStoresItsNormalRectangleWhateverItsShowState) {
+  struct Case {
+    UINT show;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {plat::SW_SHOWNORMAL, "0,1,0,0,0,0,30,30,330,230"},
+      {plat::SW_SHOWMINIMIZED, "0,2,0,0,0,0,30,30,330,230"},
+      {plat::SW_SHOWMAXIMIZED, "0,3,0,0,0,0,30,30,330,230"},
+  };
+  for (const Case& c : cases) {
+    CMDIChildWndX* f = Frame(plant_, "Trend");
+    f->setGeometry(30, 30, 300, 200);
+    f->ShowChild(c.show);
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), c.stored) << c.show;
+    CMDIChildWndX* g = Frame(plant_, "Trend");
+    EXPECT_EQ(g->isMinimized(), c.show == plat::SW_SHOWMINIMIZED) << c.show;
+    EXPECT_EQ(g->isMaximized(), c.show == plat::SW_SHOWMAXIMIZED) << c.show;
+    g->ShowChild(plat::SW_SHOWNORMAL);
+    EXPECT_EQ(g->geometry(), QRect(30, 30, 300, 200)) << c.show;
+    EXPECT_TRUE(g->close());
+  }
+}
+
+TEST_F(FramesTest, AStoredPlacementIsShownOnlyWithTheVisibleFlagAndKeptByAFrameNeverShown) {
+  plat::WINDOWPLACEMENT wp;
+  wp.showCmd = plat::SW_SHOWMAXIMIZED;
+  wp.rcNormalPosition = {20, 25, 320, 225};
+  WritePlacement("WindowSettings", "WindowPos.Trend", wp);
+  const std::string stored = GetProfileString("WindowSettings", "WindowPos.Trend", "");
+  for (const bool visible : {true, false}) {
+    auto* f = new CMDIChildWndX(&plant_);
+    f->SetBaseTitle("Trend");
+    f->Settings().visible = visible;
+    CCreateContextX context{&trend_, &plant_, {}};
+    ASSERT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
+    f->show();
+    EXPECT_EQ(f->isMaximized(), visible) << visible;
+    if (!visible) {
+      EXPECT_EQ(f->geometry(), QRect(20, 25, 300, 200));
+    }
+    delete f;
+    // Maximised, it stores the rectangle it opened with as its normal one.
+    if (visible) {
+      EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), stored);
+    }
+  }
+  WritePlacement("WindowSettings", "WindowPos.Trend", wp);
+  // Made hidden and moved, but never shown: what was stored stays.
+  CMDIChildWndX* hidden = Frame(plant_, "Trend", false);
+  hidden->setGeometry(1, 2, 200, 100);
+  delete hidden;
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), stored);
+}
+
+TEST_F(FramesTest, AMainFrameStoresItsPlacementWhenDestroyedWithoutAClose) {
+  {
+    CFrameWndX sdi;
+    sdi.SetName("Sdi");
+    sdi.show();
+    sdi.setGeometry(60, 70, 480, 320);
+  }
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Sdi", ""), "0,1,0,0,0,0,60,70,540,390");
+  CFrameWndX again;
+  again.SetName("Sdi");
+  again.show();
+  EXPECT_EQ(again.geometry(), QRect(60, 70, 480, 320));
+  // Never shown, it keeps what is stored.
+  {
+    CFrameWndX unseen;
+    unseen.SetName("Sdi");
+    unseen.setGeometry(5, 5, 200, 200);
+  }
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Sdi", ""), "0,1,0,0,0,0,60,70,540,390");
+}
+
+TEST_F(FramesTest, PaneSizesRoundTripInPixelsAndASplitterInASplitterIsNamedByItsPane) {
+  CMDIChildWndX* f = PaneFrame(true);
+  f->setGeometry(10, 10, 560, 300);
+  QApplication::processEvents();
+  CSplitterWndX* row = f->Settings().Splitter();
+  ASSERT_NE(row, nullptr);
+  auto* column = dynamic_cast<CSplitterWndX*>(row->widget(1));
+  ASSERT_NE(column, nullptr);
+  EXPECT_EQ(row->Name(), "Panes");
+  EXPECT_EQ(column->Name(), "Panes.1");
+  const int rowTotal = row->sizes()[0] + row->sizes()[1] + row->sizes()[2];
+  const int columnTotal = column->sizes()[0] + column->sizes()[1];
+  ASSERT_GT(rowTotal, 400);
+  ASSERT_GT(columnTotal, 150);
+  row->setSizes({247, 149, rowTotal - 396});
+  column->setSizes({61, columnTotal - 61});
+  const QList<int> rowSizes = row->sizes(), columnSizes = column->sizes();
+  ASSERT_EQ(rowSizes, (QList<int>{247, 149, rowTotal - 396}));
+  ASSERT_EQ(columnSizes, (QList<int>{61, columnTotal - 61}));
+  const int height = row->height(), width = column->width();
+  EXPECT_TRUE(f->close());
+  auto stored = [](const char* entry) { return GetProfileString("WindowSettings", entry, ""); };
+  const std::map<std::string, std::string> expected = {
+      {"WindowSize.Panes.0.0", Format("%d,%d", 247, height)},
+      {"WindowSize.Panes.1.0", Format("%d,%d", 149, height)},
+      {"WindowSize.Panes.2.0", Format("%d,%d", rowTotal - 396, height)},
+      {"WindowSize.Panes.1.0.0", Format("%d,%d", width, 61)},
+      {"WindowSize.Panes.1.0.1", Format("%d,%d", width, columnTotal - 61)},
+  };
+  for (const auto& [entry, text] : expected) EXPECT_EQ(stored(entry.c_str()), text) << entry;
+
+  // The next frame of the name opens with those sizes.
+  ProcessDeferredDeletes();
+  CMDIChildWndX* again = PaneFrame(true);
+  EXPECT_EQ(again->geometry(), QRect(10, 10, 560, 300));
+  EXPECT_EQ(again->Settings().Splitter()->sizes(), rowSizes);
+  EXPECT_EQ(static_cast<CSplitterWndX*>(again->Settings().Splitter()->widget(1))->sizes(), columnSizes);
+  Save(&main_, "frames_panes.png");
+
+  // One made and deleted unseen leaves them as they are.
+  again->close();
+  ProcessDeferredDeletes();
+  delete PaneFrame(false);
+  for (const auto& [entry, text] : expected) EXPECT_EQ(stored(entry.c_str()), text) << entry;
 }
 
 TEST_F(FramesTest, ReplacePaneViewInAndWithoutASplitter) {
@@ -370,7 +556,7 @@ TEST_F(FramesTest, HidingTheActiveChildActivatesAnotherOfItsDocument) {
   EXPECT_TRUE(d->isMinimized());
 }
 
-TEST_F(FramesTest, TheMainFrameIsAskedBeforeTheLastFrameOfADocumentCloses) {
+TEST_F(FramesTest, AClosedFrameIsGoneAndTheMainFrameIsAskedBeforeTheLastOfADocumentCloses) {
   std::vector<std::pair<UINT, QWidget*>> asked;
   std::intptr_t answer = -1;
   main_.SetMessageHandler([&](UINT message, QWidget* from) {
@@ -380,22 +566,37 @@ TEST_F(FramesTest, TheMainFrameIsAskedBeforeTheLastFrameOfADocumentCloses) {
   QPointer<CMDIChildWndX> a = Frame(plant_, "Trend");
   QPointer<CMDIChildWndX> b = Frame(plant_, "Trend");
   Frame(plant_, "Table")->SetCloseMode(CMDIChildWndX::kHide);  // hides, never closes
-  a->setAttribute(Qt::WA_DeleteOnClose, false);
-  b->setAttribute(Qt::WA_DeleteOnClose, false);
+  a->setGeometry(30, 40, 300, 200);
+  EXPECT_EQ(b->windowTitle(), "Trend - Plant.prj:2");
   EXPECT_TRUE(a->close());  // b remains: not asked
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(plant_.framesClosed, 1);
-  delete a.data();
-  EXPECT_FALSE(b->close());  // the last one: asked, and -1 cancels
+  // Gone at once: out of the lists, its placement stored, the other one no
+  // longer numbered.
+  std::vector<CMDIChildWndX*> list;
+  EXPECT_EQ(CMDIChildWndX::ListChildFrames(&list, &plant_, "Trend"), 1);
+  EXPECT_EQ(list, (std::vector<CMDIChildWndX*>{b.data()}));
+  EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), "0,1,0,0,0,0,30,40,330,240");
+  EXPECT_EQ(b->windowTitle(), "Trend - Plant.prj");
+
+  EXPECT_FALSE(b->close());  // the last one: asked once, and -1 cancels
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].first, WM_LAST_FRAME_CLOSING);
   EXPECT_EQ(asked[0].second, b.data());
   EXPECT_EQ(plant_.framesClosed, 1);
   EXPECT_TRUE(b->isVisible());
+  EXPECT_EQ(CMDIChildWndX::FindChildFrame(&plant_, "Trend"), b.data());
   answer = 0;
+  b->setGeometry(50, 60, 320, 210);
   EXPECT_TRUE(b->close());
   EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(plant_.framesClosed, 2);
+  EXPECT_EQ(CMDIChildWndX::FindChildFrame(&plant_, "Trend"), nullptr);
+  ProcessDeferredDeletes();
+  EXPECT_TRUE(a.isNull());
+  EXPECT_TRUE(b.isNull());
+  // Opened again, a frame of the name is the first one and takes its place.
+  EXPECT_EQ(Frame(plant_, "Trend")->geometry(), QRect(50, 60, 320, 210));
 }
 
 TEST_F(FramesTest, CreateForDocumentOwnsItsTemplateAndAPrivateClassBringsItsIcon) {
@@ -440,6 +641,20 @@ TEST_F(FramesTest, StatusProgressIsADrawnBar) {
       EXPECT_EQ(image.pixelColor(w / 4 + 3, y), face);
       Save(main_.statusBar(), "frames_status_progress.png");
     }
+    // The text: every pixel off the bar's own colour inside the pane is ink,
+    // and the ink is the percentage's text, centred.
+    const int split = 1 + (w - 2) * c.percent / 100;
+    QRect ink;
+    for (int x = 1; x < w - 1; ++x)
+      for (int py = 1; py < image.height() - 1; ++py)
+        if (image.pixelColor(x, py) != (x < split ? inverted : face)) ink |= QRect(x, py, 1, 1);
+    const QString text = QString::asprintf("%i%%", c.percent);
+    const QRect glyphs = QFontMetrics(QApplication::font()).tightBoundingRect(text);
+    ASSERT_FALSE(ink.isEmpty()) << c.percent;
+    EXPECT_NEAR(ink.width(), glyphs.width(), 2) << text.toStdString();
+    EXPECT_NEAR(ink.height(), glyphs.height(), 2) << text.toStdString();
+    EXPECT_NEAR(ink.center().x(), w / 2, 2) << text.toStdString();
+    EXPECT_NEAR(ink.center().y(), image.height() / 2, 2) << text.toStdString();
   }
   // The message area can carry the bar too; a text ends it.
   ShowStatusProgress(&main_, 0, 1, 2);

@@ -101,12 +101,32 @@ TEST_F(ProfileTest, TreesLoadAsDeepAsTheyWereSaved) {
     EXPECT_EQ(r.ReadString("k", &v), 1) << levels;
     EXPECT_EQ(v, "deepest");
   }
-  CArcStore tooDeep;
-  std::string path = "L";
-  for (std::size_t i = 1; i < plat::kRegMaxKeyDepth - 3; ++i) path += "\\L";
-  tooDeep.OpenSection(path);
-  tooDeep.WriteString("k", "v");
-  EXPECT_EQ(tooDeep.SaveToProfile(0, "Over"), 0);
+  // One level more, or many: refused, and the tree stored before stays as
+  // it was, not cut at the store's last level.
+  for (const std::size_t levels : {plat::kRegMaxKeyDepth - 3, std::size_t{600}}) {
+    CArcStore before;
+    before.OpenSection("L\\Old");
+    before.WriteString("k", "old");
+    ASSERT_EQ(before.SaveToProfile(0, "Over"), 1);
+    const std::string file = RegistryFile();
+    CArcStore tooDeep;
+    tooDeep.OpenSection("L");
+    tooDeep.WriteString("top", "new");
+    std::string path = "L";
+    for (std::size_t i = 1; i < levels; ++i) path += "\\L";
+    tooDeep.OpenSection(path);
+    tooDeep.WriteString("k", "v");
+    EXPECT_EQ(tooDeep.SaveToProfile(0, "Over"), 0) << levels;
+    EXPECT_EQ(RegistryFile(), file) << levels;
+    CArcStore r;
+    ASSERT_EQ(r.LoadFromProfile(0, "Over"), 1) << levels;
+    EXPECT_EQ(r.SectionCount(), 2u) << levels;  // L and L\Old
+    std::string v;
+    EXPECT_EQ(r.ReadString("top", &v), 0) << levels;
+    ASSERT_EQ(r.SelectSection("L\\Old"), 1) << levels;
+    EXPECT_EQ(r.ReadString("k", &v), 1) << levels;
+    EXPECT_EQ(v, "old");
+  }
 }
 
 TEST_F(ProfileTest, SubkeysLoadBesideEachOtherAndTheFirstStaysCurrent) {
