@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/can/CrossComm.h"
@@ -241,16 +242,6 @@ void DestroySimulationWindow() {
 const std::string& StartFailure() { return g_failure; }
 
 namespace {
-// Qt aborts the program when its window system cannot be reached; say so
-// plainly instead.
-bool DisplayReachable() {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
-  if (platform.startsWith("wayland")) return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-}
-
 std::string ProgramFile(const char* argv0) {
   std::string path;
   if (plat::GetProgramFileName(path)) return path;
@@ -259,7 +250,7 @@ std::string ProgramFile(const char* argv0) {
 }  // namespace
 
 int WinMain(int argc, char** argv) {
-  if (!DisplayReachable()) {
+  if (!plat::DisplayReachable()) {
     std::fprintf(stderr, "emu63: no display to show the simulator on (DISPLAY is not set)\n");
     return 1;
   }
