@@ -250,24 +250,31 @@ std::string ProgramFile(const char* argv0) {
 }  // namespace
 
 int WinMain(int argc, char** argv) {
+  // From the first moment: a signal during the start-up ends it cleanly.
+  InstallQuitSignals();
   if (!plat::DisplayReachable()) {
     std::fprintf(stderr, "emu63: no display to show the simulator on (DISPLAY is not set)\n");
     return 1;
   }
   ResetShellValues();
   Shell.programPath = ProgramFile(argc > 0 ? argv[0] : nullptr);
+  if (QuitSignalArrived()) return 0;
   QApplication app(argc, argv);
+  InstallQuitSignals();
   // QApplication takes its own options out of argv.
   for (int i = 1; i < argc; ++i) Shell.args.emplace_back(argv[i]);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
   plat::WatchModalDialogs();
   Shell.showCommand = plat::StartupShowCommand();
+  StartUpBegins();
   if (!CreateSimulationWindow()) {
+    // Told to end while starting: no failure, the settings kept.
+    if (QuitSignalArrived()) return ScriptExitCode();
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
     return 1;
   }
-  InstallQuitSignals();
+  StartUpEnded();
   const int code = QApplication::exec();
   // What the close left for the event loop (the timers, windows deleted
   // later) goes before the application does.
