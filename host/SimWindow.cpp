@@ -14,6 +14,7 @@
 #include "host/InstanceLink.h"
 #include "host/PlantPlugin.h"
 #include "host/ShellHostServices.h"
+#include "host/SessionEnd.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/TestHooks.h"
@@ -274,6 +275,7 @@ int WinMain(int argc, char** argv) {
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
     return 1;
   }
+  InstallSessionEndHandler();
   StartUpEnded();
   const int code = QApplication::exec();
   // What the close left for the event loop (the timers, windows deleted
