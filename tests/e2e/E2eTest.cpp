@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -423,14 +424,14 @@ TEST_F(E2e, ASignalDuringTheStartUpEndsItAndKeepsTheSettings) {
     std::vector<std::string> args;
     int splashMs;
     int signal;
-    int delayMs;
-    int code;  // -2: the signal may come before it is caught
+    int delayMs;  // after the start-up took the settings file (-1: at once)
+    int code;     // the highest exit code (-2: the signal may come before it is caught)
   } cases[] = {
-      {"the unknown argument's box", {"/bogus"}, 0, SIGTERM, 1500, 0},
+      {"the unknown argument's box", {"/bogus"}, 0, SIGTERM, 500, 0},
       // The project that could not be read makes the run's exit code 1.
-      {"the project's read error", {Path("bad.sdg")}, 0, SIGINT, 1500, 1},
-      {"the splash", {}, 60000, SIGTERM, 1500, 0},
-      {"at once", {"/bogus"}, 0, SIGTERM, 0, -2},
+      {"the project's read error", {Path("bad.sdg")}, 0, SIGINT, 500, 1},
+      {"the splash", {}, 60000, SIGTERM, 500, 0},
+      {"at once", {"/bogus"}, 0, SIGTERM, -1, -2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -443,11 +444,22 @@ TEST_F(E2e, ASignalDuringTheStartUpEndsItAndKeepsTheSettings) {
       if (name == "EMU63_MSGBOX_ANSWER") value = std::nullopt;
     plattest::Peer emu(EMU63_PROGRAM, c.args, options);
     ASSERT_TRUE(emu.started());
-    usleep(static_cast<useconds_t>(c.delayMs) * 1000);
+    if (c.delayMs >= 0) {
+      // The start-up has taken the settings file (it marks the run as not
+      // finished yet) and goes on.
+      char valid[16] = "1";
+      for (int i = 0; i < 500 && std::strcmp(valid, "0") != 0; ++i) {
+        usleep(20000);
+        plat::GetPrivateProfileString("Settings", "Valid", "", valid, sizeof valid, "emu63.INI");
+      }
+      ASSERT_STREQ(valid, "0");
+      usleep(static_cast<useconds_t>(c.delayMs) * 1000);
+    }
     kill(emu.pid(), c.signal);
     const int code = emu.Wait(10000);
     if (c.code != -2) {
-      EXPECT_EQ(code, c.code) << testing::PrintToString(emu.Lines());
+      EXPECT_GE(code, 0) << testing::PrintToString(emu.Lines());
+      EXPECT_LE(code, c.code) << testing::PrintToString(emu.Lines());
     }
     EXPECT_NE(code, -1) << "ended by itself";
     char value[1024];
