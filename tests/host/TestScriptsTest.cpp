@@ -366,6 +366,20 @@ TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileI
   EXPECT_EQ(Slurp(Path("in.txt")), script);
   EXPECT_EQ(Slurp(Path("readonly.rec")), "kept");
 
+  // The project the auto-load is about to open counts as the open one.
+  WriteIni("Settings", "AutoLoad", "1");
+  WriteIni("Settings", "LastFileName", project.c_str());
+  WriteIni("Recent File List", "File1", project.c_str());
+  ASSERT_TRUE(Start({"/english", "/outfile=" + project}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(projectText), std::string::npos) << boxes_[0];
+  Spin(50);
+  EXPECT_EQ(Shell.projectFileName, project) << "the auto-load opened it";
+  Stop();
+  boxes_.clear();
+  WriteIni("Settings", "AutoLoad", "0");
+  EXPECT_EQ(Slurp(project), bytes.toStdString());
+
   // OUTFILE in the script: the open project is refused, the old recording
   // ends as OUTFILE ends it.
   Write(Path("in.txt"), "OUTFILE " + project + "\nWAIT 2\n");
