@@ -118,8 +118,8 @@ int LoadProject(const std::string* path, std::string* reason) {
   if (!CheckProjectHeader(file.data(), file.size())) {
     *reason = QString::fromStdString(Reason(TXT_PROJECT_VERSION, *path))
                   .replace("%f", QString::fromStdString(VersionText(file.data() + PROJECT_VERSION)))
-                  .replace("%v", QString::fromStdString(VersionText(
-                                     reinterpret_cast<const unsigned char*>(Shared->softwareVersion))))
+                  .replace("%v", QString::fromStdString(
+                                     VersionText(reinterpret_cast<const unsigned char*>(Shared->softwareVersion))))
                   .toStdString();
     return 0;
   }

@@ -134,7 +134,8 @@ std::string Format(const char* format, ...) {
 std::vector<ProtectedFile> KeptFromRecording() {
   std::vector<ProtectedFile> kept = {{Shell.projectFileName, RECORDING_OVER_PROJECT},
                                      {Shell.inputScript, RECORDING_OVER_SCRIPT}};
-  if (Shell.projectFileName.empty() && Shell.autoLoad) kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
+  if (Shell.projectFileName.empty() && Shell.autoLoad)
+    kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
   return kept;
 }
 

@@ -109,8 +109,8 @@ int EnvironmentAnswer() {
   static std::string told;
   if (told != a) {
     told = a;
-    std::fprintf(stderr, "msgbox: EMU63_MSGBOX_ANSWER=\"%s\" is none of yes, no, cancel, ok: boxes are answered Cancel\n",
-                 a);
+    std::fprintf(stderr,
+                 "msgbox: EMU63_MSGBOX_ANSWER=\"%s\" is none of yes, no, cancel, ok: boxes are answered Cancel\n", a);
   }
   return IDCANCEL;
 }

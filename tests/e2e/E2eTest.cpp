@@ -376,9 +376,9 @@ TEST_F(E2e, ARecordingNeverReplacesTheProjectTheScriptOrAReadOnlyFile) {
   for (const auto& [target, kept] : cases) {
     SCOPED_TRACE(target);
     std::vector<std::string> output;
-    EXPECT_EQ(RunWith({Path("p.sdg"), "turbo", "/inpfile=" + Path("s.scr"), "/outfile=" + Path(target)}, Options(),
-                      &output),
-              1)
+    EXPECT_EQ(
+        RunWith({Path("p.sdg"), "turbo", "/inpfile=" + Path("s.scr"), "/outfile=" + Path(target)}, Options(), &output),
+        1)
         << testing::PrintToString(output);
     EXPECT_TRUE(Holds(output, "nothing is recorded")) << testing::PrintToString(output);
     EXPECT_TRUE(Slurp(Path(target)) == kept) << "the file changed";

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, TheSessionEndAsksAsACloseDoes) {
   const struct Case {
     const char* what;
     bool changed;
-    bool allowed;           // the session manager lets the program ask
+    bool allowed;            // the session manager lets the program ask
     const char* unattended;  // EMU63_MSGBOX_ANSWER, nullptr: unset
     int answer;              // the box's answer
     const char* project;     // the project Save writes

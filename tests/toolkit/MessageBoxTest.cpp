@@ -43,8 +43,7 @@ TEST(MessageBox, HooksAnswerWithoutABox) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(nullptr, "Delete?", "Schemes", MB_YESNOCANCEL), IDYES);
   EXPECT_EQ(MessageBox(nullptr, "Done", "Schemes", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "msgbox: Schemes: Delete? -> Yes\nmsgbox: Schemes: Done -> OK\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "msgbox: Schemes: Delete? -> Yes\nmsgbox: Schemes: Done -> OK\n");
   setenv("EMU63_MSGBOX_ANSWER", "cancel", 1);
   EXPECT_EQ(MessageBox(nullptr, "x", "t", MB_YESNO), IDNO);
   unsetenv("EMU63_MSGBOX_ANSWER");
@@ -57,10 +56,9 @@ TEST(MessageBox, TheEnvironmentTakesTheFourWordsInAnyCaseAndCancelsTheRest) {
     const char* word;
     int answer;  // to a Yes/No/Cancel box
     bool refused;
-  } cases[] = {{"yes", IDYES, false},   {"YES", IDYES, false},      {"No", IDNO, false},
-               {"nO", IDNO, false},     {"Cancel", IDCANCEL, false}, {"OK", IDYES, false},
-               {"N", IDCANCEL, true},   {"nein", IDCANCEL, true},   {"y", IDCANCEL, true},
-               {" no", IDCANCEL, true}, {"noo", IDCANCEL, true}};
+  } cases[] = {{"yes", IDYES, false},       {"YES", IDYES, false},   {"No", IDNO, false},    {"nO", IDNO, false},
+               {"Cancel", IDCANCEL, false}, {"OK", IDYES, false},    {"N", IDCANCEL, true},  {"nein", IDCANCEL, true},
+               {"y", IDCANCEL, true},       {" no", IDCANCEL, true}, {"noo", IDCANCEL, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
     setenv("EMU63_MSGBOX_ANSWER", c.word, 1);
