@@ -24,6 +24,30 @@ inline constexpr Tri TXT_READ_FAILED{"Die Datei konnte nicht gelesen werden!", "
                                      "Le fichier ne pouvait pas être lu!"};
 inline constexpr Tri TXT_WRITE_FAILED{"Die Datei konnte nicht geschrieben werden!", "The file could not be written!",
                                       "Ecriture fichier pas possible!"};
+// Why a file named to be read or recorded was refused ("%s" the file).
+inline constexpr Tri TXT_FILE_IS_FOLDER{"'%s' ist ein Ordner, keine Datei.", "'%s' is a folder, not a file.",
+                                        "'%s' est un dossier, pas un fichier."};
+inline constexpr Tri TXT_FILE_NOT_REGULAR{
+    "'%s' ist keine gewöhnliche Datei (eine Pipe, ein Gerät oder ein Socket).",
+    "'%s' is not a regular file (a pipe, a device or a socket).",
+    "'%s' n'est pas un fichier ordinaire (un tube, un périphérique ou un socket)."};
+inline constexpr Tri TXT_PROJECT_LENGTH{"'%s' ist %d Bytes lang; eine Projektdatei hat 32780, 34816 oder 36300 Bytes.",
+                                        "'%s' is %d bytes long; a project file has 32780, 34816 or 36300 bytes.",
+                                        "'%s' a %d octets ; un fichier de projet a 32780, 34816 ou 36300 octets."};
+inline constexpr Tri TXT_PROJECT_VERSION{"'%s' gehört zur Gerätesoftware \"%f\", die Simulation hat \"%v\".",
+                                         "'%s' belongs to device software \"%f\"; the simulation runs \"%v\".",
+                                         "'%s' appartient au logiciel d'appareil \"%f\" ; la simulation a \"%v\"."};
+inline constexpr Tri TXT_RECORDING_IS_PROJECT{
+    "Die Aufzeichnung '%s' würde die geöffnete Projektdatei überschreiben; es wird nicht aufgezeichnet.",
+    "The recording '%s' would overwrite the open project file; nothing is recorded.",
+    "L'enregistrement '%s' écraserait le fichier de projet ouvert ; rien n'est enregistré."};
+inline constexpr Tri TXT_RECORDING_IS_SCRIPT{
+    "Die Aufzeichnung '%s' würde das Eingabeskript überschreiben; es wird nicht aufgezeichnet.",
+    "The recording '%s' would overwrite the input script; nothing is recorded.",
+    "L'enregistrement '%s' écraserait le script d'entrée ; rien n'est enregistré."};
+inline constexpr Tri TXT_RECORDING_READ_ONLY{"Die Aufzeichnung '%s' ist schreibgeschützt; es wird nicht aufgezeichnet.",
+                                             "The recording '%s' is read-only; nothing is recorded.",
+                                             "L'enregistrement '%s' est en lecture seule ; rien n'est enregistré."};
 inline constexpr Tri TXT_UNKNOWN_ARGUMENT{
     "\"%s\" ist weder eine Option noch eine vorhandene Datei und wird übergangen.",
     "\"%s\" is neither an option nor an existing file and is ignored.",

@@ -1,13 +1,17 @@
 #include "host/ProjectFile.h"
 
+#include <sys/stat.h>
+
 #include <QString>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "host/HostMessages.h"
 #include "host/HostTexts.h"
+#include "host/InputFiles.h"
 #include "host/MainWindow.h"
 #include "host/ProjectFormat.h"
 #include "host/ShellHelpers.h"
@@ -27,18 +31,43 @@ bool AcceptedLength(std::size_t n) {
   return n == PROJECT_SHORT_BYTES || n == PROJECT_MEDIUM_BYTES || n == PROJECT_FILE_BYTES;
 }
 
-// The whole file, or false when it cannot be read or has a length no
-// project has.
-bool ReadProjectBytes(const std::string& path, std::vector<unsigned char>* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length < 0 || !AcceptedLength(static_cast<std::size_t>(length))) return false;
-  bytes->resize(static_cast<std::size_t>(length));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes->data()), length);
-  return in.gcount() == length;
+// The text with "%s" the file and "%d" a number.
+std::string Reason(const Tri& text, const std::string& path, long long number = 0) {
+  return QString::fromUtf8(Lang(text))
+      .replace("%s", QString::fromStdString(path))
+      .replace("%d", QString::number(number))
+      .toStdString();
+}
+
+// The whole file, or false with the reason when it cannot be read or has a
+// length no project has. A FIFO, a device or a folder is refused before it
+// is read (it would block or read as nothing).
+bool ReadProjectBytes(const std::string& path, std::vector<unsigned char>* bytes, std::string* reason) {
+  std::FILE* in = OpenInputFile(path, reason);
+  if (in == nullptr) return false;
+  struct stat st {};
+  bool ok = fstat(fileno(in), &st) == 0;
+  if (!ok) {
+    *reason = "'" + path + "': " + std::strerror(errno);
+  } else if (!AcceptedLength(static_cast<std::size_t>(st.st_size))) {
+    *reason = Reason(TXT_PROJECT_LENGTH, path, static_cast<long long>(st.st_size));
+    ok = false;
+  } else {
+    bytes->resize(static_cast<std::size_t>(st.st_size));
+    ok = std::fread(bytes->data(), 1, bytes->size(), in) == bytes->size() && std::fgetc(in) == EOF;
+    if (!ok) *reason = "'" + path + "': " + (std::ferror(in) ? std::strerror(errno) : "changed while it was read");
+  }
+  std::fclose(in);
+  return ok;
+}
+
+// The device software version as a text for a reason (bytes that are no
+// characters show as '?').
+std::string VersionText(const unsigned char* version) {
+  std::string text;
+  for (std::size_t i = 0; i < PROJECT_VERSION_BYTES; ++i)
+    text += version[i] >= 0x20 && version[i] < 0x7F ? static_cast<char>(version[i]) : '?';
+  return text;
 }
 
 void CommonEnd() {
@@ -78,11 +107,22 @@ int CheckProjectHeader(const unsigned char* file, std::size_t length) {
   return std::memcmp(file + PROJECT_VERSION, s.softwareVersion, PROJECT_VERSION_BYTES) == 0 ? 1 : 0;
 }
 
-int LoadProject(const std::string* path) {
+int LoadProject(const std::string* path, std::string* reason) {
   if (path == nullptr) return LoadDefaults();
+  std::string ignored;
+  if (reason == nullptr) reason = &ignored;
+  reason->clear();
   if (path->empty()) return 0;
   std::vector<unsigned char> file;
-  if (!ReadProjectBytes(*path, &file) || !CheckProjectHeader(file.data(), file.size())) return 0;
+  if (!ReadProjectBytes(*path, &file, reason)) return 0;
+  if (!CheckProjectHeader(file.data(), file.size())) {
+    *reason = QString::fromStdString(Reason(TXT_PROJECT_VERSION, *path))
+                  .replace("%f", QString::fromStdString(VersionText(file.data() + PROJECT_VERSION)))
+                  .replace("%v", QString::fromStdString(
+                                     VersionText(reinterpret_cast<const unsigned char*>(Shared->softwareVersion))))
+                  .toStdString();
+    return 0;
+  }
 
   // The file is sound: take it over.
   SharedState& s = *Shared;
@@ -134,7 +174,8 @@ int SaveProject(const std::string& path) {
 }
 
 int OpenProject(QWidget* owner, const std::string& path) {
-  if (LoadProject(&path)) {
+  std::string reason;
+  if (LoadProject(&path, &reason)) {
     Shell.projectFileName = path;
     UpdateTitle();
     Shared->newEngineering = 1;
@@ -142,7 +183,10 @@ int OpenProject(QWidget* owner, const std::string& path) {
     SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
     return 1;
   }
-  plat::MessageBox(owner, Lang(TXT_READ_FAILED), Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  // With the reason, as a failed save gives its own.
+  std::string text = Lang(TXT_READ_FAILED);
+  if (!reason.empty()) text += "\n\n" + reason;
+  plat::MessageBox(owner, text, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return 0;
 }
 

@@ -59,15 +59,19 @@ static_assert(PROJECT_TREND_BLOCK + TREND_BLOCK_BYTES == PROJECT_FILE_BYTES);
 static_assert(PROJECT_PLANT_TG + 4 == PROJECT_SHORT_BYTES);
 static_assert(SETTINGS_TREND_CONFIG + 1420 + 606 == SETTINGS_BLOCK_BYTES);
 
-// Loads the file (nullptr or "" with `defaults`: the default project) into
-// the project image and the shared state. 1 when loaded.
-int LoadProject(const std::string* path);
+// Loads the file (nullptr: the default project) into the project image and
+// the shared state. 1 when loaded; 0 with *reason (when given) saying why in
+// the current language: the system's reason, a folder or other file that is
+// not a regular one (refused without blocking), a length no project has, or
+// another device software version.
+int LoadProject(const std::string* path, std::string* reason = nullptr);
 // Writes the project to path. 1 when the whole file was written.
 int SaveProject(const std::string& path);
 // 1 when the file's device software version equals the device's.
 int CheckProjectHeader(const unsigned char* file, std::size_t length);
 // LoadProject with the follow-up of an open (title, recent list, restart,
-// plant dialog); a failure is reported with a box. 1 when loaded.
+// plant dialog); a failure is reported with a box that gives the reason. 1
+// when loaded.
 int OpenProject(QWidget* owner, const std::string& path);
 // The trend definition file beside a project: ".dat" in place of the
 // extension of the file name (a '.' in a directory name is no extension).

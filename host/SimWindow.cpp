@@ -14,12 +14,14 @@
 #include "host/InstanceLink.h"
 #include "host/PlantPlugin.h"
 #include "host/ShellHostServices.h"
+#include "host/SessionEnd.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
 #include "host/TestHooks.h"
 #include "platform/Clock.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/can/CrossComm.h"
@@ -241,16 +243,6 @@ void DestroySimulationWindow() {
 const std::string& StartFailure() { return g_failure; }
 
 namespace {
-// Qt aborts the program when its window system cannot be reached; say so
-// plainly instead.
-bool DisplayReachable() {
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) return true;
-  if (platform.startsWith("wayland")) return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-  return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         (platform.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-}
-
 std::string ProgramFile(const char* argv0) {
   std::string path;
   if (plat::GetProgramFileName(path)) return path;
@@ -259,24 +251,32 @@ std::string ProgramFile(const char* argv0) {
 }  // namespace
 
 int WinMain(int argc, char** argv) {
-  if (!DisplayReachable()) {
+  // From the first moment: a signal during the start-up ends it cleanly.
+  InstallQuitSignals();
+  if (!plat::DisplayReachable()) {
     std::fprintf(stderr, "emu63: no display to show the simulator on (DISPLAY is not set)\n");
     return 1;
   }
   ResetShellValues();
   Shell.programPath = ProgramFile(argc > 0 ? argv[0] : nullptr);
+  if (QuitSignalArrived()) return 0;
   QApplication app(argc, argv);
+  InstallQuitSignals();
   // QApplication takes its own options out of argv.
   for (int i = 1; i < argc; ++i) Shell.args.emplace_back(argv[i]);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);
   plat::WatchModalDialogs();
   Shell.showCommand = plat::StartupShowCommand();
+  StartUpBegins();
   if (!CreateSimulationWindow()) {
+    // Told to end while starting: no failure, the settings kept.
+    if (QuitSignalArrived()) return ScriptExitCode();
     std::fprintf(stderr, "emu63: start-up failed: %s\n", g_failure.c_str());
     return 1;
   }
-  InstallQuitSignals();
+  InstallSessionEndHandler();
+  StartUpEnded();
   const int code = QApplication::exec();
   // What the close left for the event loop (the timers, windows deleted
   // later) goes before the application does.

@@ -21,6 +21,7 @@
 #include "host/ShellState.h"
 #include "host/SimCom.h"
 #include "host/SimWindow.h"
+#include "host/TestHooks.h"
 #include "host/TestScripts.h"
 #include "host/TrendDefinition.h"
 #include "host/Trends.h"
@@ -118,9 +119,12 @@ bool ReadOptions() {
   return true;
 }
 
+// Any file the system knows by that name, of any kind: a folder or a FIFO
+// named as the project is the project, refused with the reason when it is
+// opened.
 bool ExistingFile(const std::string& path) {
   struct stat st {};
-  return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 // The word the scripts' TURBO looks for on the command line.
@@ -160,9 +164,23 @@ void OpenCommandLineProject(const std::string& project) {
     Shell.projectFileName = project;
     return;
   }
+  // The run goes on with the defaults; an unattended one ends with 1.
+  if (!project.empty()) MarkRunFailure();
   LoadProject(nullptr);
   Shell.projectFileName.clear();
   Shared->projectPath[0] = 0;
+}
+
+// A signal during the start-up ends it at the next of these checks, before
+// the main window exists: nothing of the stored settings was taken into a
+// window yet, so they stay as they are and only "Valid" goes back to 1 (the
+// run was told to end; it did not fail, so the next start keeps them).
+bool StartInterrupted() {
+  if (!QuitSignalArrived()) return false;
+  DestroyTrends();
+  plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
+  SetStartFailure("ended by a signal");
+  return true;
 }
 
 int SplashTime() {
@@ -280,7 +298,9 @@ int ShowSplash(int bitmapId, int milliseconds, const char* text) {
   // Paint once; the wait itself handles no messages.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   const std::uint32_t start = plat::GetTickCount();
-  while (plat::GetTickCount() - start < static_cast<std::uint32_t>(milliseconds)) QThread::msleep(10);
+  // A signal ends the wait at once (the start-up then ends).
+  while (plat::GetTickCount() - start < static_cast<std::uint32_t>(milliseconds) && !QuitSignalArrived())
+    QThread::msleep(10);
   QApplication::restoreOverrideCursor();
   return 1;
 }
@@ -341,7 +361,9 @@ QWidget* StartShell() {
   CreateControllerTrends();
   LoadDefaultImage();
   ReportUnknownArguments(unknown);
+  if (StartInterrupted()) return nullptr;
   OpenCommandLineProject(project);
+  if (StartInterrupted()) return nullptr;
 
   const int splash = SplashTime();
   if (splash != 0) {
@@ -351,6 +373,7 @@ QWidget* StartShell() {
       return nullptr;
     }
   }
+  if (StartInterrupted()) return nullptr;
   CMainWindow* window = CreateMainWindow();
   if (Shell.tradeFair) {
     window->setWindowFlag(Qt::FramelessWindowHint, true);

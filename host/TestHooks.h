@@ -8,9 +8,10 @@
 //   EMU63_QUIT_AT_SCRIPT_END  1                       after the step that ends the input script the
 //                                                     program closes as the user's close does; when
 //                                                     that close is cancelled it ends all the same,
-//                                                     without saving; exit code 1 when a script file
-//                                                     or recording failed to open or the close was
-//                                                     cancelled
+//                                                     without saving; exit code 1 when the project of
+//                                                     the command line could not be read, a script
+//                                                     file or recording failed to open or was
+//                                                     refused, or the close was cancelled
 //   EMU63_NO_PLUGIN           1                       no plant plug-in is loaded
 //
 // SIGTERM and SIGINT end the program without any dialog (see
@@ -43,8 +44,18 @@ HostDateTime HostLocalNow();
 
 // SIGTERM and SIGINT end the program as EndMainWindow does: no save prompt
 // (unsaved project changes are not written), every open dialog cancelled,
-// the recording closed properly.
+// the recording closed properly. Called first thing in main, the signals are
+// caught from then on (QuitSignalArrived); called again once the
+// application object exists, the event loop serves them.
 void InstallQuitSignals();
+// True once SIGTERM or SIGINT arrived (safe to ask at any time, also where
+// no event loop runs, as in the splash's wait).
+bool QuitSignalArrived();
+// Between these two the start-up runs: a signal cancels the open dialogs
+// and the start-up ends itself at its next step; a signal that came after
+// its last step is served by the event loop once it runs.
+void StartUpBegins();
+void StartUpEnded();
 // True once a signal asked the program to end (the end may still wait for a
 // dialog's event loop to return).
 bool EndingOnSignal();
@@ -54,7 +65,8 @@ bool EndingOnSignal();
 void HoldSteps();
 bool StepsHeld();
 
-// The program's exit code: 1 once a script file or recording failed to
-// open, or the close at the script's end was cancelled.
+// The program's exit code: 1 once the project of the command line could
+// not be read, a script file or recording failed to open, or the close at
+// the script's end was cancelled.
 void MarkRunFailure();
 int ScriptExitCode();

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QCoreApplication>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "host/FrontPanelHost.h"
 #include "host/HostTexts.h"
+#include "host/InputFiles.h"
 #include "host/MainWindow.h"
 #include "host/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
@@ -67,14 +69,21 @@ Player P;
 Recorder R;
 ScriptWorld World;
 
-std::FILE* OpenFile(const std::string& name, const char* mode) {
-  return World.open != nullptr ? World.open(name.c_str(), mode) : std::fopen(name.c_str(), mode);
+// Script files are read only when they are regular files, opened without
+// blocking (a FIFO or a folder is refused with the reason).
+std::FILE* OpenFile(const std::string& name, const char* mode, std::string* reason = nullptr) {
+  if (World.open != nullptr) return World.open(name.c_str(), mode);
+  if (mode[0] == 'r') return OpenInputFile(name, reason);
+  std::FILE* file = std::fopen(name.c_str(), mode);
+  if (file == nullptr && reason != nullptr) *reason = "'" + name + "': " + std::strerror(errno);
+  return file;
 }
 
 QWidget* Owner() { return MainWindow(); }
 
-void FileBox(const Tri& text, const std::string& name) {
-  const std::string message = std::string(Lang(text)) + "\n" + name;
+// The box of a file that failed, with the reason when there is one.
+void FileBox(const Tri& text, const std::string& name, const std::string& reason = std::string()) {
+  const std::string message = std::string(Lang(text)) + (reason.empty() ? "\n" + name : "\n\n" + reason);
   plat::MessageBox(Owner(), message, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
   MarkRunFailure();
 }
@@ -120,11 +129,26 @@ std::string Format(const char* format, ...) {
   return buf;
 }
 
+// The files a recording must never replace: the open project (or the one
+// the auto-load is about to open) and the input script.
+std::vector<ProtectedFile> KeptFromRecording() {
+  std::vector<ProtectedFile> kept = {{Shell.projectFileName, RECORDING_OVER_PROJECT},
+                                     {Shell.inputScript, RECORDING_OVER_SCRIPT}};
+  if (Shell.projectFileName.empty() && Shell.autoLoad)
+    kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
+  return kept;
+}
+
 bool OpenRecording(const std::string& name) {
   R.name = name;
-  R.file = OpenFile(name, "w");
+  std::string reason;
+  if (!RecordingTargetAllowed(name, KeptFromRecording(), &reason)) {
+    FileBox(TXT_WRITE_FAILED, name, reason);
+    return false;
+  }
+  R.file = OpenFile(name, "w", &reason);
   if (R.file == nullptr) {
-    FileBox(TXT_WRITE_FAILED, name);
+    FileBox(TXT_WRITE_FAILED, name, reason);
     return false;
   }
   return true;
@@ -598,13 +622,14 @@ void OpenTestScripts() {
   const SharedState& s = *Shared;
   if (!Shell.inputScript.empty()) {
     P.hadScript = true;
-    P.current = OpenFile(Shell.inputScript, "r");
+    std::string reason;
+    P.current = OpenFile(Shell.inputScript, "r", &reason);
     if (P.current != nullptr) {
       SetScriptControl(1);
     } else {
       SetScriptControl(0);
       P.ended = true;
-      FileBox(TXT_READ_FAILED, Shell.inputScript);
+      FileBox(TXT_READ_FAILED, Shell.inputScript, reason);
     }
   } else {
     SetScriptControl(0);

@@ -13,6 +13,7 @@
 
 #include "platform/Process.h"
 #include "platform/WindowLink.h"
+#include "platform/qt/DisplayCheck.h"
 #include "platform/qt/QtLinkNotifier.h"
 #include "remoteio/MainFrame.h"
 #include "remoteio/TestHooks.h"
@@ -41,6 +42,10 @@ bool CatchTerminationSignals() {
 }  // namespace
 
 int CVL500App::Run(int argc, char** argv) {
+  if (!plat::DisplayReachable()) {
+    std::fprintf(stderr, "vl500: no display to show the simulator on (DISPLAY is not set)\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   QApplication::setQuitOnLastWindowClosed(false);

@@ -6,7 +6,8 @@
 // told with ShowWindow. SC_CLOSE from the link, the window's close button,
 // SIGTERM and SIGINT all take one path: the about box (if open) and the
 // frame close, the position is stored, the program ends with 0. Exit 1 when
-// the window link cannot be opened (the reason on standard error).
+// there is no display to show the rack on or the window link cannot be
+// opened (the reason on standard error).
 #pragma once
 
 namespace vl500 {

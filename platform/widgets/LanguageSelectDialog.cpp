@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/widgets/MessageBox.h"
+
 namespace {
 LanguageSelectHook g_hook = nullptr;
 constexpr const char* kNames[3] = {"Deutsch", "English", "Français"};
@@ -17,10 +19,11 @@ constexpr const char* kTitle = "Language / Sprache / Langue";
 // The answer the environment gives: the current language for OK, -1 for
 // Cancel, -2 when it names none.
 int EnvChoice(int current) {
-  const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
-  if (!a || !*a) return -2;
-  const bool ok = std::strcmp(a, "ok") == 0 || std::strcmp(a, "yes") == 0;
-  std::fprintf(stderr, "msgbox: %s: %s\n", kTitle, current >= 0 && current <= 2 ? kNames[current] : "?");
+  const int answer = plat::EnvironmentAnswer();
+  if (answer == 0) return -2;
+  const bool ok = answer == plat::IDOK || answer == plat::IDYES;
+  std::fprintf(stderr, "msgbox: %s: %s -> %s\n", kTitle, current >= 0 && current <= 2 ? kNames[current] : "?",
+               ok ? "OK" : "Cancel");
   return ok ? current : -1;
 }
 

@@ -8,9 +8,10 @@
 //   SetLanguageSelectHook  an in-process function gets the current language
 //                          and the offer and returns the choice, or -1 for
 //                          Cancel
-//   EMU63_MSGBOX_ANSWER    ok | yes keeps the current language as if OK were
-//                          pressed, no | cancel cancels; either logs
-//                          "msgbox: <title>: <current language>" to stderr
+//   EMU63_MSGBOX_ANSWER    ok | yes (any case) keeps the current language as
+//                          if OK were pressed, anything else cancels (as the
+//                          message box takes it); either logs "msgbox:
+//                          <title>: <current language> -> OK|Cancel" to stderr
 // Without a Qt application the dialog cancels.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace plat {
@@ -35,16 +36,22 @@ bool Offers(UINT kind, int id) {
 
 int EnvAnswer(UINT kind) {
   if (g_cancelEvery) return NearestAnswer(kind, IDCANCEL);
-  const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
-  if (!a || !*a) return 0;
-  int wanted = IDOK;
-  if (std::strcmp(a, "yes") == 0)
-    wanted = IDYES;
-  else if (std::strcmp(a, "no") == 0)
-    wanted = IDNO;
-  else if (std::strcmp(a, "cancel") == 0)
-    wanted = IDCANCEL;
-  return NearestAnswer(kind, wanted);
+  const int wanted = EnvironmentAnswer();
+  return wanted != 0 ? NearestAnswer(kind, wanted) : 0;
+}
+
+const char* AnswerName(int id) {
+  switch (id) {
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    case IDCANCEL: return "Cancel";
+    default: return "OK";
+  }
+}
+
+// What a box without a person was asked and how it was answered.
+void LogAnswer(const std::string& title, const std::string& text, int answer) {
+  std::fprintf(stderr, "msgbox: %s: %s -> %s\n", title.c_str(), text.c_str(), AnswerName(answer));
 }
 
 // Cancels a modal dialog from its own event loop, so that its exec returns.
@@ -88,6 +95,26 @@ bool DialogsUnattended() {
   return g_cancelEvery || (a != nullptr && *a != 0);
 }
 
+int EnvironmentAnswer() {
+  const char* a = std::getenv("EMU63_MSGBOX_ANSWER");
+  if (a == nullptr || *a == 0) return 0;
+  static constexpr struct {
+    const char* word;
+    int id;
+  } kWords[] = {{"yes", IDYES}, {"no", IDNO}, {"cancel", IDCANCEL}, {"ok", IDOK}};
+  for (const auto& w : kWords)
+    if (strcasecmp(a, w.word) == 0) return w.id;
+  // A word of another language or a typing error must never stand for an
+  // answer that writes a file: it cancels, and says so once.
+  static std::string told;
+  if (told != a) {
+    told = a;
+    std::fprintf(stderr,
+                 "msgbox: EMU63_MSGBOX_ANSWER=\"%s\" is none of yes, no, cancel, ok: boxes are answered Cancel\n", a);
+  }
+  return IDCANCEL;
+}
+
 int NearestAnswer(UINT kind, int wanted) {
   if (Offers(kind, wanted)) return wanted;
   // Yes stands for OK and the reverse; No falls back to Cancel and the reverse.
@@ -105,12 +132,13 @@ void SetMessageBoxLanguage(int language) { g_language = language >= 0 && languag
 int MessageBox(QWidget* owner, const std::string& text, const std::string& title, UINT kind) {
   if (g_hook) return g_hook(owner, text, title, kind);
   if (int answer = EnvAnswer(kind)) {
-    std::fprintf(stderr, "msgbox: %s: %s\n", title.c_str(), text.c_str());
+    LogAnswer(title, text, answer);
     return answer;
   }
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "msgbox: %s: %s\n", title.c_str(), text.c_str());
-    return NearestAnswer(kind, IDCANCEL);
+    const int answer = NearestAnswer(kind, IDCANCEL);
+    LogAnswer(title, text, answer);
+    return answer;
   }
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(title));

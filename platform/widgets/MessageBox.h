@@ -14,10 +14,12 @@
 //
 // Hooks for runs without a person (checked in this order):
 //   SetMessageBoxHook    an in-process function answers instead of a box
-//   EMU63_MSGBOX_ANSWER  yes | no | cancel | ok: answers at once without a
-//                        box and logs "msgbox: <title>: <text>" to stderr;
-//                        an answer the box does not offer falls back to the
-//                        nearest one it does (an OK-only box answers OK)
+//   EMU63_MSGBOX_ANSWER  yes | no | cancel | ok in any case: answers at once
+//                        without a box and logs "msgbox: <title>: <text> ->
+//                        <answer>" to stderr; an answer the box does not
+//                        offer falls back to the nearest one it does (an
+//                        OK-only box answers OK); any other word is taken as
+//                        cancel, which stderr is told once
 //   CancelEveryDialog    (the program is ending) every box answers Cancel,
 //                        or the nearest answer it offers, logged as above
 //
@@ -58,6 +60,9 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& title
 // nullptr removes the hook.
 void SetMessageBoxHook(MessageBoxHook hook);
 void SetMessageBoxLanguage(int language);
+// The answer EMU63_MSGBOX_ANSWER names (IDYES, IDNO, IDCANCEL, IDOK), 0
+// when it is unset or empty, IDCANCEL for any other word.
+int EnvironmentAnswer();
 // The answer `wanted` (an ID value) or the nearest one `kind` offers.
 int NearestAnswer(UINT kind, int wanted);
 // A short sound for a refused input (no sound where the platform has none).

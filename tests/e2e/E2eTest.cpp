@@ -1,9 +1,11 @@
 // emu63 as a whole program, headless: scripts in, recordings out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -322,6 +324,159 @@ TEST_F(E2e, ARecordingOnlyRunStoppedBySigtermClosesItsRecording) {
   const std::string tail = "eeprom dump\noutfile\n";
   ASSERT_GE(rec.size(), tail.size());
   EXPECT_EQ(rec.substr(rec.size() - tail.size()), tail);
+}
+
+// The named events and mappings of this test's world still in the system.
+int NamedObjectsLeft(const std::string& prefix) {
+  const std::string user = "emu63-" + std::to_string(getuid()) + "-" + prefix;
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(user, 0) == 0 || name.rfind("sem." + user, 0) == 0) ++n;
+  }
+  return n;
+}
+
+// EMU63_MSGBOX_ANSWER takes its four words in any case; any other word is
+// Cancel, said on stderr, so a "nein" never writes the project: the close at
+// the script's end is cancelled, the run ends all the same with 1.
+TEST_F(E2e, OnlyTheDocumentedAnswersCountAndInAnyCase) {
+  const std::string project = Slurp(DEFAULT_PROJECT);
+  Write(Path("s.scr"), "TURBO\nINPUT KP 2\nWAIT 30\n");
+  const struct {
+    const char* answer;
+    int code;
+    bool saved;
+    const char* told;
+  } cases[] = {{"No", 0, false, "save the changes? -> No"},
+               {"nein", 1, false, "EMU63_MSGBOX_ANSWER=\"nein\" is none of yes, no, cancel, ok"},
+               {"N", 1, false, "save the changes? -> Cancel"},
+               {"YES", 0, true, "save the changes? -> Yes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Write(Path("p.sdg"), project);
+    plattest::PeerOptions options = Options();
+    for (auto& [name, value] : options.env)
+      if (name == "EMU63_MSGBOX_ANSWER") value = c.answer;
+    std::vector<std::string> output;
+    EXPECT_EQ(RunWith({Path("p.sdg"), "turbo", "/inpfile=" + Path("s.scr")}, options, &output), c.code)
+        << testing::PrintToString(output);
+    EXPECT_TRUE(Holds(output, c.told)) << testing::PrintToString(output);
+    EXPECT_EQ(Slurp(Path("p.sdg")) != project, c.saved);
+  }
+}
+
+// A recording that would replace the open project, the input script (also
+// through a link) or a read-only file is refused with a box: the run ends
+// with 1 and the file is left byte for byte.
+TEST_F(E2e, ARecordingNeverReplacesTheProjectTheScriptOrAReadOnlyFile) {
+  const std::string project = Slurp(DEFAULT_PROJECT);
+  const std::string script = "TURBO\nWAIT 5\n";
+  Write(Path("p.sdg"), project);
+  Write(Path("s.scr"), script);
+  Write(Path("ro.rec"), "kept");
+  ASSERT_EQ(chmod(Path("ro.rec").c_str(), 0444), 0);
+  ASSERT_EQ(symlink(Path("s.scr").c_str(), Path("link.scr").c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"p.sdg", project}, {"s.scr", script}, {"link.scr", script}, {"ro.rec", "kept"}};
+  for (const auto& [target, kept] : cases) {
+    SCOPED_TRACE(target);
+    std::vector<std::string> output;
+    EXPECT_EQ(
+        RunWith({Path("p.sdg"), "turbo", "/inpfile=" + Path("s.scr"), "/outfile=" + Path(target)}, Options(), &output),
+        1)
+        << testing::PrintToString(output);
+    EXPECT_TRUE(Holds(output, "nothing is recorded")) << testing::PrintToString(output);
+    EXPECT_TRUE(Slurp(Path(target)) == kept) << "the file changed";
+  }
+}
+
+// A folder, a FIFO or a device as the script or the project is refused at
+// once with the read error and its reason, like a missing file: the run
+// ends with 1, nothing waits for a writer, no named object stays behind.
+TEST_F(E2e, AScriptOrProjectThatIsNoRegularFileIsRefusedAtOnce) {
+  Write(Path("s.scr"), "TURBO\nWAIT 5\n");
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* told;
+  } cases[] = {
+      {{DEFAULT_PROJECT, "turbo", "/inpfile=" + Path("folder")}, "is a folder, not a file."},
+      {{DEFAULT_PROJECT, "turbo", "/inpfile=" + Path("fifo")}, "is not a regular file"},
+      {{DEFAULT_PROJECT, "turbo", "/inpfile=/dev/zero"}, "is not a regular file"},
+      {{Path("fifo"), "turbo", "/inpfile=" + Path("s.scr")}, "is not a regular file"},
+      {{Path("folder"), "turbo", "/inpfile=" + Path("s.scr")}, "is a folder, not a file."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::vector<std::string> output;
+    EXPECT_EQ(RunWith(c.args, Options(), &output), 1) << testing::PrintToString(output);
+    EXPECT_TRUE(Holds(output, "The file could not be read!")) << testing::PrintToString(output);
+    EXPECT_TRUE(Holds(output, c.told)) << testing::PrintToString(output);
+    EXPECT_EQ(NamedObjectsLeft(prefix_), 0);
+  }
+}
+
+// SIGTERM or SIGINT while the start-up runs (a box that waits for a person,
+// the splash) ends the program as the README promises, without a failure
+// of its own, and the
+// stored settings stay: the next start finds Valid=1, the zoom and the
+// recent files as they were.
+TEST_F(E2e, ASignalDuringTheStartUpEndsItAndKeepsTheSettings) {
+  std::ofstream(Path("bad.sdg")) << "not a project";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    int splashMs;
+    int signal;
+    int delayMs;  // after the start-up took the settings file (-1: at once)
+    int code;     // the highest exit code (-2: the signal may come before it is caught)
+  } cases[] = {
+      {"the unknown argument's box", {"/bogus"}, 0, SIGTERM, 500, 0},
+      // The project that could not be read makes the run's exit code 1.
+      {"the project's read error", {Path("bad.sdg")}, 0, SIGINT, 500, 1},
+      {"the splash", {}, 60000, SIGTERM, 500, 0},
+      {"at once", {"/bogus"}, 0, SIGTERM, -1, -2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::WritePrivateProfileString("Settings", "Valid", "1", "emu63.INI");
+    plat::WritePrivateProfileString("Settings", "Zoom", "150", "emu63.INI");
+    plat::WritePrivateProfileString("Recent File List", "File1", DEFAULT_PROJECT, "emu63.INI");
+    plat::WritePrivateProfileString("COMPATIBILITY", "QM2911", std::to_string(c.splashMs).c_str(), "win.ini");
+    plattest::PeerOptions options = Options(false);
+    for (auto& [name, value] : options.env)
+      if (name == "EMU63_MSGBOX_ANSWER") value = std::nullopt;
+    plattest::Peer emu(EMU63_PROGRAM, c.args, options);
+    ASSERT_TRUE(emu.started());
+    if (c.delayMs >= 0) {
+      // The start-up has taken the settings file (it marks the run as not
+      // finished yet) and goes on.
+      char valid[16] = "1";
+      for (int i = 0; i < 500 && std::strcmp(valid, "0") != 0; ++i) {
+        usleep(20000);
+        plat::GetPrivateProfileString("Settings", "Valid", "", valid, sizeof valid, "emu63.INI");
+      }
+      ASSERT_STREQ(valid, "0");
+      usleep(static_cast<useconds_t>(c.delayMs) * 1000);
+    }
+    kill(emu.pid(), c.signal);
+    const int code = emu.Wait(10000);
+    if (c.code != -2) {
+      EXPECT_GE(code, 0) << testing::PrintToString(emu.Lines());
+      EXPECT_LE(code, c.code) << testing::PrintToString(emu.Lines());
+    }
+    EXPECT_NE(code, -1) << "ended by itself";
+    char value[1024];
+    plat::GetPrivateProfileString("Settings", "Valid", "", value, sizeof value, "emu63.INI");
+    EXPECT_STREQ(value, "1");
+    plat::GetPrivateProfileString("Settings", "Zoom", "", value, sizeof value, "emu63.INI");
+    EXPECT_STREQ(value, "150");
+    plat::GetPrivateProfileString("Recent File List", "File1", "", value, sizeof value, "emu63.INI");
+    EXPECT_STREQ(value, DEFAULT_PROJECT);
+    EXPECT_EQ(NamedObjectsLeft(prefix_), 0);
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "host/StartShell.h"
 #include "host/ValueDialogs.h"
 #include "host/ProjectFile.h"
+#include "host/SessionEnd.h"
 #include "platform/widgets/LanguageSelectDialog.h"
 #include "runtime/engine/NvImage.h"
 
@@ -80,6 +81,58 @@ TEST_F(MainWindowTest, SavePromptOnlyForAChangedProject) {
   std::ifstream saved(Shell.projectFileName, std::ios::binary | std::ios::ate);
   EXPECT_EQ(saved.tellg(), 36300);
   EXPECT_EQ(Shared->modified, 0);
+}
+
+// The desktop's session end asks as a close does: the save prompt where the
+// session manager lets the program ask (or where the run answers its boxes
+// without a person); Cancel or a failed save cancels the session end;
+// without leave to ask nobody is asked and nothing is written.
+TEST_F(MainWindowTest, TheSessionEndAsksAsACloseDoes) {
+  const std::string readOnly = Path("readonly.sdg");
+  std::ofstream(readOnly) << "old";
+  ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+  const struct Case {
+    const char* what;
+    bool changed;
+    bool allowed;            // the session manager lets the program ask
+    const char* unattended;  // EMU63_MSGBOX_ANSWER, nullptr: unset
+    int answer;              // the box's answer
+    const char* project;     // the project Save writes
+    int decision;
+    bool asked;
+    bool written;
+  } cases[] = {
+      {"unchanged", false, true, nullptr, 2, "p.sdg", 1, false, false},
+      {"Cancel", true, true, nullptr, 2, "p.sdg", 0, true, false},
+      {"No", true, true, nullptr, 7, "p.sdg", 1, true, false},
+      {"Yes saves", true, true, nullptr, 6, "p.sdg", 1, true, true},
+      {"Yes, the save fails", true, true, nullptr, 6, "readonly.sdg", 0, true, false},
+      {"no leave to ask", true, false, nullptr, 2, "p.sdg", 1, false, false},
+      {"unattended cancel", true, false, "cancel", 2, "p.sdg", 0, true, false},
+      {"unattended no", true, false, "no", 7, "p.sdg", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Start({"/english"}));
+    const std::string project = Path(c.project);
+    std::remove(Path("p.sdg").c_str());
+    Shell.projectFileName = project;
+    Shared->modified = c.changed ? 1 : 0;
+    if (c.unattended != nullptr) setenv("EMU63_MSGBOX_ANSWER", c.unattended, 1);
+    boxAnswer_ = c.answer;
+    boxes_.clear();
+    EXPECT_EQ(QueryEndSession(c.allowed), c.decision);
+    unsetenv("EMU63_MSGBOX_ANSWER");
+    const bool asked = std::any_of(boxes_.begin(), boxes_.end(),
+                                   [](const std::string& b) { return b.find("was changed.") != std::string::npos; });
+    EXPECT_EQ(asked, c.asked) << testing::PrintToString(boxes_);
+    EXPECT_EQ(access(Path("p.sdg").c_str(), F_OK) == 0, c.written);
+    Shared->modified = 0;
+    Stop();
+  }
+  std::string kept;
+  std::getline(std::ifstream(readOnly), kept);
+  EXPECT_EQ(kept, "old");
 }
 
 // What the device's restart writes into a project it takes over (the

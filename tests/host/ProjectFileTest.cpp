@@ -86,27 +86,48 @@ class Projects : public ShellTest {
   }
 };
 
-TEST_F(Projects, RefusedFilesChangeNothing) {
+// A refused file changes nothing and says why; a FIFO, a device or a folder
+// is refused at once, without waiting for a writer or reading anything.
+TEST_F(Projects, RefusedFilesChangeNothingAndSayWhy) {
   std::vector<unsigned char> wrongVersion = Project(36300);
   wrongVersion[19] = 'X';
-  const std::vector<std::pair<const char*, std::vector<unsigned char>>> cases = {
-      {"long.sdg", Project(36301)},
-      {"short.sdg", Project(32779)},
-      {"empty.sdg", {}},
-      {"version.sdg", wrongVersion},
+  const std::string version(DEVICE_IDENTIFICATION_FULL + 6, 6);
+  std::string other = version;
+  other[2] = 'X';
+  ASSERT_EQ(mkdir(Path("folder.sdg").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(Path("fifo.sdg").c_str(), 0600), 0);
+  WriteFile(Path("locked.sdg"), Project(36300));
+  ASSERT_EQ(chmod(Path("locked.sdg").c_str(), 0), 0);
+  const struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;  // written unless the file is made above or missing
+    bool write;
+    std::string reason;  // after "'<path>'"
+  } cases[] = {
+      {"long.sdg", Project(36301), true, " is 36301 bytes long; a project file has 32780, 34816 or 36300 bytes."},
+      {"short.sdg", Project(32779), true, " is 32779 bytes long; a project file has 32780, 34816 or 36300 bytes."},
+      {"empty.sdg", {}, true, " is 0 bytes long; a project file has 32780, 34816 or 36300 bytes."},
+      {"version.sdg", wrongVersion, true,
+       " belongs to device software \"" + other + "\"; the simulation runs \"" + version + "\"."},
+      {"missing.sdg", {}, false, ": No such file or directory"},
+      {"folder.sdg", {}, false, " is a folder, not a file."},
+      {"fifo.sdg", {}, false, " is not a regular file (a pipe, a device or a socket)."},
+      {"/dev/null", {}, false, " is not a regular file (a pipe, a device or a socket)."},
+      {"locked.sdg", {}, false, ": Permission denied"},
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
-    WriteFile(Path(name), bytes);
+  Shared->language = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Root reads a file without permissions.
+    if (std::string(c.name) == "locked.sdg" && geteuid() == 0) continue;
+    const std::string path = c.name[0] == '/' ? std::string(c.name) : Path(c.name);
+    if (c.write) WriteFile(path, c.bytes);
     Mark();
-    const std::string path = Path(name);
-    EXPECT_EQ(LoadProject(&path), 0);
+    std::string reason;
+    EXPECT_EQ(LoadProject(&path, &reason), 0);
+    EXPECT_EQ(reason, "'" + path + "'" + c.reason);
     ExpectUnchanged();
   }
-  Mark();
-  const std::string missing = Path("missing.sdg");
-  EXPECT_EQ(LoadProject(&missing), 0);
-  ExpectUnchanged();
 }
 
 TEST_F(Projects, AShortFileLoadsAndSavesWhole) {

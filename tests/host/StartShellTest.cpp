@@ -13,6 +13,7 @@
 #include "host/MainWindow.h"
 #include "host/ShellState.h"
 #include "host/StartShell.h"
+#include "host/TestHooks.h"
 #include "runtime/device/SystemBlock.h"
 
 namespace {
@@ -99,13 +100,29 @@ TEST_F(StartUp, AProjectPathWithABlankOpensAsGiven) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// A project argument that cannot be read, of whatever kind (a FIFO and a
+// folder too, refused without waiting): the read error with its reason, the
+// defaults, and the run's exit code 1.
 TEST_F(StartUp, AnUnreadableProjectShowsTheReadErrorAndLoadsTheDefaults) {
   std::ofstream(Path("bad.sdg")) << "not a project";
-  ASSERT_TRUE(Start({"/english", Path("bad.sdg")}));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be read!");
-  EXPECT_STREQ(Shared->projectPath, "demo");
-  EXPECT_TRUE(Shell.projectFileName.empty());
+  ASSERT_EQ(mkfifo(Path("fifo.sdg").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {Path("bad.sdg"), " is 13 bytes long; a project file has 32780, 34816 or 36300 bytes."},
+      {Path("fifo.sdg"), " is not a regular file (a pipe, a device or a socket)."},
+      {Path("folder"), " is a folder, not a file."},
+  };
+  for (const auto& [project, reason] : cases) {
+    SCOPED_TRACE(project);
+    ASSERT_TRUE(Start({"/english", project}));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be read!\n\n'" + project + "'" + reason);
+    EXPECT_STREQ(Shared->projectPath, "demo");
+    EXPECT_TRUE(Shell.projectFileName.empty());
+    EXPECT_EQ(ScriptExitCode(), 1);
+    Stop();
+    boxes_.clear();
+  }
 }
 
 TEST_F(StartUp, TheProgramNameGivesIniFileAndBusAddress) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLineEdit>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "host/ShellState.h"
 #include "host/SimCom.h"
 #include "host/SimWindow.h"
+#include "host/StartShell.h"
 #include "host/TestHooks.h"
 #include "host/TestScripts.h"
 #include "host/ValueDialogs.h"
@@ -159,7 +162,11 @@ TEST_F(ScriptTest, IncludesNestSevenDeepAndMissingOnesAreSkipped) {
   for (int k = 1; k <= 8; ++k)
     Write(Path("inc" + std::to_string(k)),
           "infile " + Path("inc" + std::to_string(k + 1)) + "\n; file " + std::to_string(k) + "\n");
-  ASSERT_TRUE(Begin("infile " + Path("missing") + "\n; next\ninfile " + Path("inc1") + "\n; main\n"));
+  // A FIFO or a folder as an include is skipped like a missing one, at once.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  ASSERT_TRUE(Begin("infile " + Path("missing") + "\ninfile " + Path("fifo") + "\ninfile " + Path("folder") +
+                    "\n; next\ninfile " + Path("inc1") + "\n; main\n"));
   Steps(2);
   const std::string rec = Recording();
   EXPECT_NE(rec.find("; next"), std::string::npos);
@@ -279,20 +286,108 @@ TEST(ScriptTelegramLines, LongTextsWrapAtColumn75AndBinaryAtSixteenBytes) {
             "            \"  10 11\"\n");
 }
 
-TEST_F(ScriptTest, AMissingScriptIsReportedAndLeavesTheFieldsWritable) {
-  std::vector<std::string> args = {"/inpfile=" + Path("nothere.txt")};
-  ASSERT_TRUE(Start(args));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("nothere.txt"), std::string::npos) << boxes_[0];
-  EXPECT_EQ(Shared->scriptRunning, 0);
-  EXPECT_EQ(ScriptExitCode(), 1);
-  auto* inp1 = reinterpret_cast<QWidget*>(Shared->inputsDialog)->findChild<QLineEdit*>("1015");
-  EXPECT_FALSE(inp1->isReadOnly());
-  Stop();
-  boxes_.clear();
+// A script that is missing, a folder, a FIFO, a device or unreadable: the
+// read error with the reason, at once (nothing waits for a writer), the
+// fields writable, the run's exit code 1.
+TEST_F(ScriptTest, AScriptThatCannotBeReadIsReportedAndLeavesTheFieldsWritable) {
+  ASSERT_EQ(mkfifo(Path("fifo.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+  Write(Path("locked.txt"), "WAIT 5\n");
+  ASSERT_EQ(chmod(Path("locked.txt").c_str(), 0), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {Path("nothere.txt"), ": No such file or directory"},
+      {Path("folder"), " is a folder, not a file."},
+      {Path("fifo.txt"), " is not a regular file (a pipe, a device or a socket)."},
+      {"/dev/zero", " is not a regular file (a pipe, a device or a socket)."},
+      {Path("locked.txt"), ": Permission denied"},
+  };
+  for (const auto& [script, reason] : cases) {
+    SCOPED_TRACE(script);
+    // Root reads a file without permissions.
+    if (reason == ": Permission denied" && geteuid() == 0) continue;
+    ASSERT_TRUE(Start({"/english", "/inpfile=" + script}));
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be read!\n\n'" + script + "'" + reason);
+    EXPECT_EQ(Shared->scriptRunning, 0);
+    EXPECT_EQ(ScriptExitCode(), 1);
+    auto* inp1 = reinterpret_cast<QWidget*>(Shared->inputsDialog)->findChild<QLineEdit*>("1015");
+    EXPECT_FALSE(inp1->isReadOnly());
+    Stop();
+    boxes_.clear();
+  }
   ASSERT_TRUE(Start({"/outfile=" + Path("no/such/dir/out.rec")}));
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("out.rec"), std::string::npos);
+}
+
+// The recording never replaces the open project or the input script (the
+// same file by another path or a link too) nor a read-only file, also for
+// root: a box, the run's exit code 1, the file as it was. OUTFILE in the
+// script follows the same rule.
+TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileIsRefused) {
+  const QByteArray bytes = DefaultProjectBytes();
+  const std::string project = Path("p.sdg");
+  std::ofstream(project, std::ios::binary).write(bytes.constData(), bytes.size());
+  const std::string script = "WAIT 2\n";
+  Write(Path("in.txt"), script);
+  ASSERT_EQ(symlink(project.c_str(), Path("link.sdg").c_str()), 0);
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0700), 0);
+  Write(Path("readonly.rec"), "kept");
+  ASSERT_EQ(chmod(Path("readonly.rec").c_str(), 0444), 0);
+  const std::string projectText = "would overwrite the open project file; nothing is recorded.";
+  const std::string scriptText = "would overwrite the input script; nothing is recorded.";
+  const struct Case {
+    std::string target;
+    std::string told;  // "" = allowed
+  } cases[] = {
+      {project, projectText},
+      {Path("link.sdg"), projectText},
+      {Path("sub/../p.sdg"), projectText},
+      {Path("in.txt"), scriptText},
+      {Path("readonly.rec"), "is read-only; nothing is recorded."},
+      {Path("new.rec"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    ASSERT_TRUE(Start({"/english", project, "/inpfile=" + Path("in.txt"), "/outfile=" + c.target}));
+    Steps(3);
+    const bool told = !boxes_.empty() && boxes_[0].find(c.told) != std::string::npos;
+    if (c.told.empty()) {
+      EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+      EXPECT_EQ(ScriptExitCode(), 0);
+    } else {
+      EXPECT_TRUE(told) << testing::PrintToString(boxes_);
+      EXPECT_EQ(ScriptExitCode(), 1);
+    }
+    Stop();
+    boxes_.clear();
+  }
+  EXPECT_EQ(Slurp(project), bytes.toStdString());
+  EXPECT_EQ(Slurp(Path("in.txt")), script);
+  EXPECT_EQ(Slurp(Path("readonly.rec")), "kept");
+
+  // The project the auto-load is about to open counts as the open one.
+  WriteIni("Settings", "AutoLoad", "1");
+  WriteIni("Settings", "LastFileName", project.c_str());
+  WriteIni("Recent File List", "File1", project.c_str());
+  ASSERT_TRUE(Start({"/english", "/outfile=" + project}));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(projectText), std::string::npos) << boxes_[0];
+  Spin(50);
+  EXPECT_EQ(Shell.projectFileName, project) << "the auto-load opened it";
+  Stop();
+  boxes_.clear();
+  WriteIni("Settings", "AutoLoad", "0");
+  EXPECT_EQ(Slurp(project), bytes.toStdString());
+
+  // OUTFILE in the script: the open project is refused, the old recording
+  // ends as OUTFILE ends it.
+  Write(Path("in.txt"), "OUTFILE " + project + "\nWAIT 2\n");
+  ASSERT_TRUE(Start({"/english", project, "/inpfile=" + Path("in.txt"), "/outfile=" + Path("first.rec")}));
+  Steps(3);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(projectText), std::string::npos) << boxes_[0];
+  EXPECT_EQ(Slurp(project), bytes.toStdString());
 }
 
 TEST_F(ScriptTest, InputsAndPlantValuesAreTakenAtOnceAndRecorded) {

@@ -236,4 +236,16 @@ TEST_F(Vl500ProcessTest, ALinkThatCannotOpenEndsWithOne) {
   EXPECT_NE(vl.Expect("vl500:"), "<none>");
 }
 
+// Started where no display is named, vl500 says so and ends with 1, as
+// emu63 does, instead of Qt's abort.
+TEST_F(Vl500ProcessTest, WithoutADisplayItSaysSoAndFails) {
+  plattest::PeerOptions options;
+  options.env = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}};
+  options.mergeStderr = true;
+  plattest::Peer vl(VL500_PROGRAM, {"VL500:9"}, options);
+  ASSERT_TRUE(vl.started());
+  EXPECT_NE(vl.Expect("vl500:").find("no display to show the simulator on"), std::string::npos);
+  EXPECT_EQ(vl.Wait(), 1);
+}
+
 }  // namespace

@@ -45,7 +45,13 @@ TEST(LanguageSelectDialog, TheEnvironmentAnswersLikeTheMessageBox) {
   setenv("EMU63_MSGBOX_ANSWER", "cancel", 1);
   EXPECT_EQ(LanguageSelectDialog(0, nullptr, &language, 7), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "msgbox: Language / Sprache / Langue: Français\nmsgbox: Language / Sprache / Langue: Français\n");
+            "msgbox: Language / Sprache / Langue: Français -> OK\n"
+            "msgbox: Language / Sprache / Langue: Français -> Cancel\n");
+  // The words in any case, as the message box takes them.
+  setenv("EMU63_MSGBOX_ANSWER", "Ok", 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LanguageSelectDialog(0, nullptr, &language, 7), 1);
+  testing::internal::GetCapturedStderr();
   unsetenv("EMU63_MSGBOX_ANSWER");
 }
 

@@ -43,9 +43,37 @@ TEST(MessageBox, HooksAnswerWithoutABox) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(nullptr, "Delete?", "Schemes", MB_YESNOCANCEL), IDYES);
   EXPECT_EQ(MessageBox(nullptr, "Done", "Schemes", MB_OK), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "msgbox: Schemes: Delete?\nmsgbox: Schemes: Done\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "msgbox: Schemes: Delete? -> Yes\nmsgbox: Schemes: Done -> OK\n");
   setenv("EMU63_MSGBOX_ANSWER", "cancel", 1);
   EXPECT_EQ(MessageBox(nullptr, "x", "t", MB_YESNO), IDNO);
+  unsetenv("EMU63_MSGBOX_ANSWER");
+}
+
+// The documented words in any case; every other word cancels (a "nein" or a
+// "N" must never say Yes to a save), and stderr is told so.
+TEST(MessageBox, TheEnvironmentTakesTheFourWordsInAnyCaseAndCancelsTheRest) {
+  const struct {
+    const char* word;
+    int answer;  // to a Yes/No/Cancel box
+    bool refused;
+  } cases[] = {{"yes", IDYES, false},       {"YES", IDYES, false},   {"No", IDNO, false},    {"nO", IDNO, false},
+               {"Cancel", IDCANCEL, false}, {"OK", IDYES, false},    {"N", IDCANCEL, true},  {"nein", IDCANCEL, true},
+               {"y", IDCANCEL, true},       {" no", IDCANCEL, true}, {"noo", IDCANCEL, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    setenv("EMU63_MSGBOX_ANSWER", c.word, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(nullptr, "Save?", "Plant", MB_YESNOCANCEL), c.answer);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("is none of yes, no, cancel, ok") != std::string::npos, c.refused) << said;
+    const char* name = c.answer == IDYES ? "Yes" : c.answer == IDNO ? "No" : "Cancel";
+    EXPECT_NE(said.find(std::string("msgbox: Plant: Save? -> ") + name + "\n"), std::string::npos) << said;
+    EXPECT_TRUE(DialogsUnattended());
+  }
+  unsetenv("EMU63_MSGBOX_ANSWER");
+  EXPECT_EQ(EnvironmentAnswer(), 0);
+  setenv("EMU63_MSGBOX_ANSWER", "", 1);
+  EXPECT_EQ(EnvironmentAnswer(), 0);
   unsetenv("EMU63_MSGBOX_ANSWER");
 }
 
@@ -99,7 +127,7 @@ TEST(MessageBox, ModalDialogsAreCancelledWhenNoPersonAnswers) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(open.exec(), QDialog::Rejected);
   EXPECT_EQ(MessageBox(nullptr, "Save?", "Plant", MB_YESNOCANCEL), IDCANCEL);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog: Zoom: cancelled\nmsgbox: Plant: Save?\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "dialog: Zoom: cancelled\nmsgbox: Plant: Save? -> Cancel\n");
   CancelEveryDialog(false);
   EXPECT_FALSE(DialogsUnattended());
 }
