@@ -19,6 +19,8 @@
 //   send-loop MSG N EXPECT    N sends; "loop <answers equal to EXPECT>"
 //   regmsg NAME               "msgnum <n>"
 //   broadcast MSG W           SendMessage(HWND_BROADCAST); "broadcast done"
+//   timed-broadcast send|post MSG W   SendMessage or PostMessage to
+//                             HWND_BROADCAST; "took <ms> error <code> <text>"
 //   serve-until-closed        serves until its windows are gone (60 s at most)
 //   print TEXT                echoes TEXT
 //   show-command              "show <StartupShowCommand()>"
@@ -266,6 +268,20 @@ int main(int argc, char** argv) {
       SendMessage(HWND_BROADCAST, static_cast<UINT>(Num(argv[i + 1])), static_cast<WPARAM>(Num(argv[i + 2])), 0);
       i += 2;
       Out("broadcast done");
+    } else if (cmd == "timed-broadcast") {
+      need(3);
+      const bool post = std::strcmp(argv[i + 1], "post") == 0;
+      const UINT msg = static_cast<UINT>(Num(argv[i + 2]));
+      const WPARAM w = static_cast<WPARAM>(Num(argv[i + 3]));
+      i += 3;
+      SetLastError(ERROR_SUCCESS);
+      const std::uint64_t start = TickMilliseconds();
+      if (post)
+        PostMessage(HWND_BROADCAST, msg, w, 0);
+      else
+        SendMessage(HWND_BROADCAST, msg, w, 0);
+      Out("took " + std::to_string(TickMilliseconds() - start) + " error " + std::to_string(GetLastError()) + " " +
+          GetLastErrorText());
     } else if (cmd == "serve-until-closed") {
       std::uint64_t end = TickMilliseconds() + 60000;
       while (!g_own.empty() && TickMilliseconds() < end) PumpMessages(100);
