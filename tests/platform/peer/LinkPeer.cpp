@@ -26,6 +26,8 @@
 //   show-command              "show <StartupShowCommand()>"
 //   title-show                the last window's title becomes "show <n>"
 //   event-set NAME            opens the event without draining and sets it
+//   event-churn NAME N        opens and closes the event N times; "churned <n>"
+//                             with the number of opens that succeeded
 //   shm-write NAME TEXT       writes TEXT into 1024 bytes of shared memory
 //   reg-write PATH PREFIX N   N string values PREFIX<i> = "v<i>", one write each
 //   ini-write FILE SECTION PREFIX N   N profile keys PREFIX<i> = "v<i>"
@@ -297,6 +299,16 @@ int main(int argc, char** argv) {
       need(1);
       HANDLE e = CreateEvent(argv[++i], false);
       Out("event-set " + std::to_string(e && SetEvent(e)));
+    } else if (cmd == "event-churn") {
+      need(2);
+      long opened = 0;
+      for (long k = 0, n = Num(argv[i + 2]); k < n; ++k)
+        if (HANDLE e = CreateEvent(argv[i + 1], false)) {
+          ++opened;
+          CloseHandle(e);
+        }
+      i += 2;
+      Out("churned " + std::to_string(opened));
     } else if (cmd == "shm-write") {
       need(2);
       HANDLE m = CreateFileMapping(argv[i + 1], 1024, false);
