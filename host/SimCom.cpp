@@ -142,6 +142,13 @@ int OpenSimCom(int comNumber, int deviceAddress, const char* mailboxName) {
     g_link.namedWindow[REQUEST] = CreateSimComWindow(g_link.mailboxName.c_str());
     g_link.namedWindow[RESPONSE] = CreateSimComWindow((g_link.mailboxName + ".Response").c_str());
   }
+  // Clients find none of the missing windows: say so once, with the reason
+  // (the link directory refused, its handle counter held by another process).
+  const bool missing = g_link.comWindow[REQUEST] == 0 || g_link.comWindow[RESPONSE] == 0 ||
+                       g_link.addressWindow[REQUEST] == 0 || g_link.addressWindow[RESPONSE] == 0 ||
+                       (!g_link.mailboxName.empty() && (g_link.namedWindow[REQUEST] == 0 || g_link.namedWindow[RESPONSE] == 0));
+  if (missing)
+    std::fprintf(stderr, "emu63: serial-link mailbox windows cannot be opened: %s\n", plat::GetLastErrorText());
   OpenEventMailbox(g_link.com, "Com", comNumber);
   OpenEventMailbox(g_link.address, "Adr", deviceAddress);
   return 1;

@@ -149,7 +149,9 @@ int CreateSimulationWindow() {
     g_inStep = false;
     if (!Shared->externalMode && g_timers) g_timers->step.start();
     // Peers learn of this instance only now, when it answers at once.
-    if (g_sim != 0) OpenInstanceLink(g_sim, StorePeerRecord);
+    if (g_sim != 0 && !OpenInstanceLink(g_sim, StorePeerRecord))
+      std::fprintf(stderr, "emu63: the instance link is off, other instances do not see this one: %s\n",
+                   plat::GetLastErrorText());
   }
   return 1;
 }

@@ -29,6 +29,8 @@ struct Object {
   sem_t* sem = SEM_FAILED;
   int lockFd = -1;  // serialises the test-and-set of SetEvent between processes
   int useFd = -1;   // held shared while the handle is open
+  std::string lockPath;
+  std::string usePath;
   void* view = nullptr;
   std::size_t size = 0;
 };
@@ -81,24 +83,41 @@ bool ForeignPath(const std::string& path, const char* what) {
   return lstat(path.c_str(), &st) == 0 && Foreign(st, path, what);
 }
 
-// Opens the use lock and holds it shared. -1 (reason set) when it cannot.
-int HoldUse(const std::string& dir, const std::string& pname) {
-  const std::string path = UsePath(dir, pname);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    Fail(ERROR_ACCESS_DENIED, "cannot open '" + path + "': " + std::strerror(errno));
-    return -1;
-  }
-  if (!detail::LockWithin(fd, LOCK_SH, detail::PeerWaitMs())) {
-    close(fd);
-    Fail(ERROR_TIMEOUT, "'" + path + "' stayed locked by another process");
-    return -1;
-  }
-  return fd;
+bool SameFile(int fd, const std::string& path) {
+  struct stat held {}, named {};
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }
 
-// Lets go of an object; the last handle of all processes removes its name,
-// as the model's objects vanish with their last handle.
+// Opens the use lock and holds it shared. -1 (reason set) when it cannot.
+// The last handle removes the file under its exclusive lock (Release); a
+// lock that was granted on a file removed meanwhile holds nothing, so the
+// file is opened again until the lock is held on the one the name gives:
+// all holders of a name always hold the same file.
+int HoldUse(const std::string& path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      Fail(ERROR_ACCESS_DENIED, "cannot open '" + path + "': " + std::strerror(errno));
+      return -1;
+    }
+    if (!detail::LockWithin(fd, LOCK_SH, detail::PeerWaitMs())) {
+      close(fd);
+      Fail(ERROR_TIMEOUT, "'" + path + "' stayed locked by another process");
+      return -1;
+    }
+    if (SameFile(fd, path)) return fd;
+    close(fd);
+  }
+  Fail(ERROR_TIMEOUT, "'" + path + "' keeps being removed by other processes");
+  return -1;
+}
+
+// Lets go of an object; the last handle of all processes removes its name
+// and its files in the link directory, as the model's objects vanish with
+// their last handle. The exclusive lock on the use file proves that no
+// other handle exists; the files go before it is let go, so a process that
+// opens the name meanwhile waits and then starts on new files (HoldUse).
 void Release(Object& o) {
   if (o.isEvent) {
     sem_close(o.sem);
@@ -107,11 +126,13 @@ void Release(Object& o) {
     munmap(o.view, o.size);
   }
   if (o.useFd >= 0) {
-    if (flock(o.useFd, LOCK_EX | LOCK_NB) == 0) {
+    if (flock(o.useFd, LOCK_EX | LOCK_NB) == 0 && SameFile(o.useFd, o.usePath)) {
       if (o.isEvent)
         sem_unlink(o.posixName.c_str());
       else
         shm_unlink(o.posixName.c_str());
+      if (!o.lockPath.empty()) unlink(o.lockPath.c_str());
+      unlink(o.usePath.c_str());
     }
     close(o.useFd);
   }
@@ -150,7 +171,8 @@ HANDLE CreateEvent(const char* name, bool drainStale) {
   if (!detail::EnsurePrivateDirectory(dir)) return 0;
   const std::string path = SystemPath(pname, true);
   if (ForeignPath(path, "event")) return 0;
-  int useFd = HoldUse(dir, pname);
+  const std::string usePath = UsePath(dir, pname);
+  int useFd = HoldUse(usePath);
   if (useFd < 0) return 0;
   mode_t old = umask(077);
   sem_t* sem = sem_open(pname.c_str(), O_CREAT, 0600, 0);
@@ -183,6 +205,8 @@ HANDLE CreateEvent(const char* name, bool drainStale) {
   o.sem = sem;
   o.lockFd = lockFd;
   o.useFd = useFd;
+  o.lockPath = lockPath;
+  o.usePath = usePath;
   return Store(std::move(o));
 }
 
@@ -238,7 +262,8 @@ HANDLE CreateFileMapping(const char* name, std::size_t size, bool zero) {
   if (!detail::EnsurePrivateDirectory(dir)) return 0;
   const std::string path = SystemPath(pname, false);
   if (ForeignPath(path, "shared memory")) return 0;
-  int useFd = HoldUse(dir, pname);
+  const std::string usePath = UsePath(dir, pname);
+  int useFd = HoldUse(usePath);
   if (useFd < 0) return 0;
   int fd = shm_open(pname.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -270,6 +295,7 @@ HANDLE CreateFileMapping(const char* name, std::size_t size, bool zero) {
   o.view = view;
   o.size = size;
   o.useFd = useFd;
+  o.usePath = usePath;
   return Store(std::move(o));
 }
 

@@ -21,7 +21,8 @@
 // open in some process. Every handle holds a shared lock on a use file in
 // the link directory ("u<name>.use"); the handle that closes last (at
 // CloseHandle, or at a normal exit, which closes every handle) removes the
-// name. A process that was killed leaves its objects behind; the next
+// name and its files in the link directory (the use file, and an event's
+// lock file "e<name>.lock"). A process that was killed leaves its objects behind; the next
 // program opens them as they are, so the opener decides what stale state to
 // drop (drain a left signal, zero the memory), and the last one of that run
 // removes them.

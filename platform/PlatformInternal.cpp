@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <tuple>
 
 #include "platform/Clock.h"
 
@@ -302,13 +304,43 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name) {
   return found.empty() ? exact : dir + "/" + found;
 }
 
+namespace {
+
+// A lock file by identity: device, inode and change time (so that a new file
+// that happens to get the inode of a removed one is not taken for it).
+using LockIdentity = std::tuple<dev_t, ino_t, time_t, long>;
+
+bool IdentityOf(int fd, LockIdentity* id) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  *id = {st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  return true;
+}
+
+// Locks that stayed held for a whole wait. A later wait for one of them
+// tries once and does not wait again until the lock was taken: a lock that
+// another process keeps (stopped while it holds it) costs a run of waits,
+// such as a start-up's, one time-out and not one each.
+std::set<LockIdentity> g_heldLocks;
+
+}  // namespace
+
 bool LockWithin(int fd, int operation, UINT timeoutMs) {
-  const std::uint64_t deadline = TickMilliseconds() + timeoutMs;
+  LockIdentity id{};
+  const bool known = IdentityOf(fd, &id);
+  const bool heldBefore = known && g_heldLocks.count(id) != 0;
+  const std::uint64_t deadline = TickMilliseconds() + (heldBefore ? 0 : timeoutMs);
   useconds_t pause = 500;
   for (;;) {
-    if (flock(fd, operation | LOCK_NB) == 0) return true;
+    if (flock(fd, operation | LOCK_NB) == 0) {
+      if (heldBefore) g_heldLocks.erase(id);
+      return true;
+    }
     if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (TickMilliseconds() >= deadline) return false;
+    if (TickMilliseconds() >= deadline) {
+      if (known) g_heldLocks.insert(id);
+      return false;
+    }
     usleep(pause);
     pause = std::min<useconds_t>(pause * 2, 20000);
   }

@@ -47,7 +47,9 @@ std::string FindFileNoCase(const std::string& dir, const std::string& name);
 
 // Takes a flock (LOCK_EX or LOCK_SH) on `fd`, waiting at most timeoutMs for
 // another process to let go of it (a stopped peer must not freeze this one).
-// False when the time ran out (or the lock failed).
+// False when the time ran out (or the lock failed). A lock whose wait ran out
+// once is only tried, without waiting, until it is taken again: one held
+// lock costs a process one time-out, not one per call.
 bool LockWithin(int fd, int operation, UINT timeoutMs);
 // How long a wait on another process may take: the window link's default
 // send time-out (SetDefaultSendTimeout).

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -129,7 +130,7 @@ Link* GetLink() {
 bool EnsureServing(Link* l) {
   if (l->serial != 0) return true;
   std::uint64_t serial = NextSerial(*l);
-  if (serial == 0) return Fail(ERROR_ACCESS_DENIED, "cannot use the handle counter in '" + l->dir + "'");
+  if (serial == 0) return false;
   // The lock is taken under a hidden name and then renamed into place, so no
   // other process ever sees the entry unlocked while this one lives.
   std::string tmp = l->dir + "/.p" + std::to_string(serial) + ".lock";
@@ -244,6 +245,7 @@ void Queue(Link* l, const std::shared_ptr<Conn>& c, const Frame& f) {
   }
   c->out.append(reinterpret_cast<const char*>(h), kHeader);
   c->out += f.payload;
+  c->used = true;
   Flush(l, c);
 }
 
@@ -532,34 +534,122 @@ void WaitOnConnection(Link* l, const std::shared_ptr<Conn>& c, UINT timeoutMs) {
   TakeFrames(l, c);
 }
 
-std::shared_ptr<Conn> Connect(Link* l, std::uint64_t serial, std::uint64_t deadline) {
+// The outcome of one attempt to connect to another process.
+enum class Attempt {
+  kConnected,
+  kBusy,  // its accept queue is full: the owner is busy, stopped or hung
+  kGone,  // no such process (or refused; the reason is set)
+};
+
+// One attempt to connect to the process `serial`, without waiting; a kept
+// connection is used as it is.
+Attempt TryConnect(Link* l, std::uint64_t serial, std::shared_ptr<Conn>* conn) {
   auto it = l->outgoing.find(serial);
-  if (it != l->outgoing.end() && it->second->fd >= 0) return it->second;
+  if (it != l->outgoing.end() && it->second->fd >= 0) {
+    *conn = it->second;
+    return Attempt::kConnected;
+  }
   std::string path = SockPath(*l, serial);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return nullptr;
+  if (path.size() >= sizeof addr.sun_path) {
+    Fail(ERROR_INVALID_WINDOW_HANDLE, "socket path '" + path + "' is too long");
+    return Attempt::kGone;
+  }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   for (;;) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      Fail(ERROR_NOT_ENOUGH_MEMORY, std::string("cannot create a socket: ") + std::strerror(errno));
+      return Attempt::kGone;
+    }
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
       if (!PeerIsSameUser(fd)) {
         close(fd);
         Fail(ERROR_ACCESS_DENIED, "socket '" + path + "' belongs to another user");
-        return nullptr;
+        return Attempt::kGone;
       }
-      return AddConn(l, fd, true, serial);
+      *conn = AddConn(l, fd, true, serial);
+      return Attempt::kConnected;
     }
-    int err = errno;
+    const int err = errno;
     close(fd);
-    // A full backlog: the owner is busy; keep serving and try again.
-    if ((err == EAGAIN || err == EINTR) && TickMilliseconds() < deadline) {
-      ServiceOnce(l, 1);
-      continue;
-    }
-    return nullptr;
+    if (err == EINTR) continue;
+    if (err == EAGAIN) return Attempt::kBusy;
+    Fail(ERROR_INVALID_WINDOW_HANDLE, "process " + std::to_string(serial) + " ended");
+    return Attempt::kGone;
   }
+}
+
+using Reached = std::function<void(std::uint64_t owner, const std::shared_ptr<Conn>& conn)>;
+
+// The first pass of reaching several processes: one attempt each, no
+// waiting. `reached` is called for every process connected; the ones whose
+// accept queue is full are returned, to be tried again (RetryBusyOwners).
+// A process marked stalled (below) is not returned: it has had its time-out.
+std::vector<std::uint64_t> FirstConnects(Link* l, const std::vector<std::uint64_t>& owners, const Reached& reached) {
+  std::vector<std::uint64_t> busy;
+  for (std::uint64_t owner : owners) {
+    std::shared_ptr<Conn> c;
+    switch (TryConnect(l, owner, &c)) {
+      case Attempt::kConnected:
+        l->stalled.erase(owner);
+        reached(owner, c);
+        break;
+      case Attempt::kBusy:
+        if (l->stalled.count(owner))
+          Fail(ERROR_TIMEOUT, "process " + std::to_string(owner) +
+                                  " has not taken connections for a whole time-out (stopped or hung)");
+        else
+          busy.push_back(owner);
+        break;
+      case Attempt::kGone: l->stalled.erase(owner); break;
+    }
+  }
+  return busy;
+}
+
+// Tries the busy processes again, all under the one deadline, serving this
+// process's windows meanwhile. A process whose queue stayed full until the
+// deadline is marked stalled: later connects to it try once and wait no
+// more until it takes a connection again, so a stopped process costs one
+// time-out, not one per window, broadcast or start-up step (as the model
+// gives up at once on a window it found hung).
+void RetryBusyOwners(Link* l, std::vector<std::uint64_t> busy, std::uint64_t deadline, const Reached& reached) {
+  while (!busy.empty()) {
+    if (TickMilliseconds() >= deadline) {
+      for (std::uint64_t owner : busy) {
+        l->stalled.insert(owner);
+        Fail(ERROR_TIMEOUT, "process " + std::to_string(owner) +
+                                " did not take a connection within the time-out (stopped or hung)");
+      }
+      return;
+    }
+    ServiceOnce(l, 1);
+    std::erase_if(busy, [&](std::uint64_t owner) {
+      std::shared_ptr<Conn> c;
+      const Attempt a = TryConnect(l, owner, &c);
+      if (a == Attempt::kConnected) reached(owner, c);
+      return a != Attempt::kBusy;
+    });
+  }
+}
+
+// Connects to one process under `deadline`. Null with the reason set
+// (ERROR_TIMEOUT when it is there but takes no connection).
+std::shared_ptr<Conn> Connect(Link* l, std::uint64_t serial, std::uint64_t deadline) {
+  std::shared_ptr<Conn> conn;
+  const Reached keep = [&](std::uint64_t, const std::shared_ptr<Conn>& c) { conn = c; };
+  RetryBusyOwners(l, FirstConnects(l, {serial}, keep), deadline, keep);
+  return conn;
+}
+
+// The reason a process could not be reached, said of one of its windows.
+int FailUnreached(HWND h) {
+  const DWORD code = GetLastError();
+  if (code == ERROR_INVALID_WINDOW_HANDLE)
+    return Fail(code, "window " + std::to_string(h) + " is gone (owner ended)");
+  return Fail(code, "window " + std::to_string(h) + ": " + GetLastErrorText());
 }
 
 std::uint64_t OwnerOf(Link* l, HWND h) {
@@ -580,6 +670,32 @@ struct Pending {
   Frame reply;
 };
 
+// Queues f on c, a connection to the process `owner`. A kept connection that
+// turns out to have gone stale (the peer closed it meanwhile) gets one fresh
+// try. Returns the connection the frame went on (null or broken when none).
+std::shared_ptr<Conn> QueueTo(Link* l, std::uint64_t owner, std::shared_ptr<Conn> c, const Frame& f,
+                              std::uint64_t deadline) {
+  const bool kept = c->used;
+  Queue(l, c, f);
+  if (c->broken && kept) {
+    c = Connect(l, owner, deadline);
+    if (c) Queue(l, c, f);
+  }
+  return c;
+}
+
+// Sends the request frame f on c, a connection to its target's owner,
+// without waiting for the reply.
+void StartOn(Link* l, std::uint64_t owner, const std::shared_ptr<Conn>& c, Frame f, std::uint64_t deadline,
+             Pending* p) {
+  p->target = static_cast<HWND>(f.target);
+  f.seq = l->nextSeq++;
+  if (f.seq == 0) f.seq = l->nextSeq++;
+  l->awaiting.push_back(f.seq);
+  p->seq = f.seq;
+  p->conn = QueueTo(l, owner, c, f, deadline);
+}
+
 // Sends a request frame to the owner of f.target without waiting for the
 // reply. False (with the reason) when the owner cannot be reached.
 bool StartRequest(Link* l, Frame f, std::uint64_t deadline, Pending* p) {
@@ -588,20 +704,9 @@ bool StartRequest(Link* l, Frame f, std::uint64_t deadline, Pending* p) {
   std::uint64_t owner = OwnerOf(l, h);
   if (owner == 0 || owner == l->serial)
     return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " does not exist");
-  bool cached = l->outgoing.count(owner) != 0;
   std::shared_ptr<Conn> c = Connect(l, owner, deadline);
-  if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(h) + " is gone (owner ended)");
-  f.seq = l->nextSeq++;
-  if (f.seq == 0) f.seq = l->nextSeq++;
-  l->awaiting.push_back(f.seq);
-  p->seq = f.seq;
-  Queue(l, c, f);
-  if (c->broken && cached) {
-    // The kept connection had gone stale; one fresh try.
-    c = Connect(l, owner, deadline);
-    if (c) Queue(l, c, f);
-  }
-  p->conn = c;
+  if (!c) return FailUnreached(h);
+  StartOn(l, owner, c, std::move(f), deadline, p);
   return true;
 }
 
@@ -664,25 +769,84 @@ bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply) {
               "window " + std::to_string(h) + " did not answer within " + std::to_string(timeoutMs) + " ms");
 }
 
-// Sends one message to every window of the user. The requests to other
-// processes all go out first and are awaited together, so a process that
-// does not answer (stopped, hung) costs the broadcast one time-out, not one
-// per window of it; this process's windows are called meanwhile.
+// The windows a broadcast goes to: this process's own, and those of every
+// other process grouped by their owner (owners and windows in handle order).
+struct BroadcastTargets {
+  std::vector<HWND> local;
+  std::vector<std::uint64_t> owners;
+  std::map<std::uint64_t, std::vector<HWND>> windows;
+};
+
+BroadcastTargets TargetsOf(Link* l) {
+  BroadcastTargets t;
+  for (const WindowEntry& e : ScanWindows(*l)) {
+    if (e.owner == l->serial) {
+      t.local.push_back(e.handle);
+      continue;
+    }
+    std::vector<HWND>& list = t.windows[e.owner];
+    if (list.empty()) t.owners.push_back(e.owner);
+    list.push_back(e.handle);
+  }
+  return t;
+}
+
+// Sends one message to every window of the user. Every other process is
+// connected to once and its windows' requests go out together; a process
+// that cannot take the connection at once is tried again while this
+// process's windows are called and the replies awaited, all under one
+// deadline. So processes that do not answer (stopped, hung, with a full
+// accept queue) cost the broadcast one time-out together, however many
+// windows they have, and one that failed is not tried again for each of its
+// windows.
 void Broadcast(Link* l, const Frame& request, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs) {
-  const std::vector<WindowEntry> windows = ScanWindows(*l);
+  const BroadcastTargets t = TargetsOf(l);
   const std::uint64_t deadline = TickMilliseconds() + timeoutMs;
   std::vector<Pending> pending;
-  for (const WindowEntry& e : windows) {
-    if (e.owner == l->serial) continue;
-    Frame f = request;
-    f.target = e.handle;
-    Pending p;
-    if (StartRequest(l, std::move(f), deadline, &p)) pending.push_back(std::move(p));
-  }
-  for (const WindowEntry& e : windows)
-    if (e.owner == l->serial)
-      if (std::shared_ptr<Window> w = LocalWindow(l, e.handle)) CallProc(w, msg, wParam, lParam);
+  const Reached send = [&](std::uint64_t owner, const std::shared_ptr<Conn>& c) {
+    for (HWND h : t.windows.at(owner)) {
+      Frame f = request;
+      f.target = h;
+      pending.emplace_back();
+      StartOn(l, owner, c, std::move(f), deadline, &pending.back());
+    }
+  };
+  std::vector<std::uint64_t> busy = FirstConnects(l, t.owners, send);
+  for (HWND h : t.local)
+    if (std::shared_ptr<Window> w = LocalWindow(l, h)) CallProc(w, msg, wParam, lParam);
+  RetryBusyOwners(l, std::move(busy), deadline, send);
   AwaitReplies(l, pending, deadline, timeoutMs);
+}
+
+// Queues a posted message for a window of this process. False (reason set)
+// when the queue is full.
+bool PostLocal(Link* l, const Frame& f) {
+  if (l->posts.size() >= kMaxQueuedMessages) return Fail(ERROR_NOT_ENOUGH_MEMORY, "message queue full");
+  l->posts.push_back(f);
+  Signal(l);
+  return true;
+}
+
+// Posts to every window of the user: each other process is connected to
+// once, all under one deadline (as Broadcast does), so processes that take
+// no connection cost the post one time-out together.
+void PostBroadcast(Link* l, const Frame& post) {
+  const BroadcastTargets t = TargetsOf(l);
+  const std::uint64_t deadline = TickMilliseconds() + l->defaultTimeout;
+  for (HWND h : t.local) {
+    Frame f = post;
+    f.target = h;
+    if (LocalWindow(l, h)) PostLocal(l, f);
+  }
+  const Reached queue = [&](std::uint64_t owner, const std::shared_ptr<Conn>& c) {
+    std::shared_ptr<Conn> on = c;
+    for (HWND h : t.windows.at(owner)) {
+      Frame f = post;
+      f.target = h;
+      if (on) on = QueueTo(l, owner, on, f, deadline);
+    }
+  };
+  RetryBusyOwners(l, FirstConnects(l, t.owners, queue), deadline, queue);
 }
 
 // The request frame of a send (without its target), with the data the
@@ -729,7 +893,7 @@ HWND RegisterWindow(const char* className, const char* title, WindowProc proc) {
     return static_cast<HWND>(Fail(ERROR_INVALID_PARAMETER, "window class name missing or too long"));
   if (!EnsureServing(l)) return 0;
   std::uint64_t h = NextSerial(*l);
-  if (h == 0) return static_cast<HWND>(Fail(ERROR_ACCESS_DENIED, "cannot use the handle counter in '" + l->dir + "'"));
+  if (h == 0) return 0;
   auto w = std::make_shared<Window>();
   w->handle = static_cast<HWND>(h);
   w->cls = className;
@@ -888,29 +1052,25 @@ BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     return Fail(ERROR_MESSAGE_SYNC_ONLY, "a message that carries data must be sent, not posted");
   Link* l = GetLink();
   if (!l) return 0;
-  if (window == HWND_BROADCAST) {
-    for (const WindowEntry& e : ScanWindows(*l)) PostMessage(e.handle, msg, wParam, lParam);
-    return 1;
-  }
   Frame f;
   f.kind = kPost;
   f.msg = msg;
   f.target = window;
   f.wParam = wParam;
   f.lParam = static_cast<std::uint64_t>(lParam);
-  if (LocalWindow(l, window)) {
-    if (l->posts.size() >= kMaxQueuedMessages) return Fail(ERROR_NOT_ENOUGH_MEMORY, "message queue full");
-    l->posts.push_back(f);
-    Signal(l);
+  if (window == HWND_BROADCAST) {
+    PostBroadcast(l, f);
     return 1;
   }
+  if (LocalWindow(l, window)) return PostLocal(l, f) ? 1 : 0;
   std::uint64_t owner = window ? OwnerOf(l, window) : 0;
   if (owner == 0 || owner == l->serial)
     return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " does not exist");
-  std::shared_ptr<Conn> c = Connect(l, owner, TickMilliseconds() + l->defaultTimeout);
-  if (!c) return Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is gone (owner ended)");
-  Queue(l, c, f);
-  return c->broken ? Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is gone") : 1;
+  const std::uint64_t deadline = TickMilliseconds() + l->defaultTimeout;
+  std::shared_ptr<Conn> c = Connect(l, owner, deadline);
+  if (!c) return FailUnreached(window);
+  c = QueueTo(l, owner, c, f, deadline);
+  return !c || c->broken ? Fail(ERROR_INVALID_WINDOW_HANDLE, "window " + std::to_string(window) + " is gone") : 1;
 }
 
 BOOL SetWindowText(HWND window, const char* text) {

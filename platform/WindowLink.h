@@ -149,8 +149,14 @@ int GetClassName(HWND window, char* buffer, int size);
 // window answers 0 at once; a time-out answers 0; GetLastError tells which.
 // HWND_BROADCAST sends to every window of the user, this process's included,
 // and returns 1: the sends to other processes all go out at once and are
-// awaited together, so a process that does not answer (stopped, hung) costs
-// the broadcast one time-out, however many windows it has.
+// awaited together, under one deadline with the connecting, so processes
+// that do not answer (stopped, hung, with a full accept queue) cost the
+// broadcast one time-out together, however many windows they have.
+//
+// A process whose accept queue stays full for a whole time-out (stopped or
+// hung with connections piling up) is marked stalled: further sends and
+// posts to it, single or broadcast, try to connect once and fail at once
+// with ERROR_TIMEOUT instead of waiting again, until it takes a connection.
 LRESULT SendMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // As SendMessage with an explicit time-out in milliseconds; TRUE when the
 // window answered, its result in *result (when not null).
@@ -159,7 +165,11 @@ BOOL SendMessageTimeout(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UIN
 // The default time-out of sends; it also bounds every other wait on another
 // process (the link's locks, SetEvent, the locks of named objects).
 void SetDefaultSendTimeout(UINT timeoutMs);
-// Queues the message and returns; a dead window drops it silently (FALSE).
+// Queues the message and returns; a dead window drops it silently (FALSE,
+// ERROR_INVALID_WINDOW_HANDLE), one whose owner takes no connection within
+// the default time-out too (FALSE, ERROR_TIMEOUT). HWND_BROADCAST posts to
+// every window of the user and returns 1; it connects to each other process
+// once, all under one deadline, so it costs at most one time-out.
 BOOL PostMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Window texts across processes (WM_SETTEXT / WM_GETTEXT underneath).

@@ -25,10 +25,10 @@ std::string WindowPath(const Link& l, HWND h) { return l.dir + "/w" + std::to_st
 std::uint64_t NextSerial(const Link& l) {
   std::string path = l.dir + "/serial";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return 0;
+  if (fd < 0) return detail::Fail(ERROR_ACCESS_DENIED, "cannot open the handle counter '" + path + "'");
   if (!detail::LockWithin(fd, LOCK_EX, l.defaultTimeout)) {
     close(fd);
-    return 0;
+    return detail::Fail(ERROR_TIMEOUT, "the handle counter '" + path + "' stayed locked by another process");
   }
   unsigned char buf[8] = {};
   // A new counter starts at the microseconds since boot, so that even a
@@ -46,7 +46,7 @@ std::uint64_t NextSerial(const Link& l) {
   le::Store<std::uint64_t>(buf, 0, value);
   bool ok = pwrite(fd, buf, 8, 0) == 8;
   close(fd);
-  return ok ? value : 0;
+  return ok ? value : detail::Fail(ERROR_ACCESS_DENIED, "cannot write the handle counter '" + path + "'");
 }
 
 bool ParseWindowFile(const std::string& data, WindowEntry* e) {

@@ -58,6 +58,7 @@ struct Conn {
   bool blocking = false;
   UINT receiveTimeoutMs = 0;
   bool peerDone = false;  // the peer sends no more: closed once its replies are out
+  bool used = false;      // a frame was queued on it (a kept connection may have gone stale)
 };
 
 struct Window {
@@ -85,6 +86,9 @@ struct Link {
   std::map<std::uint64_t, std::shared_ptr<Conn>> conns;     // by id
   std::map<std::uint64_t, std::shared_ptr<Conn>> outgoing;  // by peer serial
   std::map<HWND, std::uint64_t> ownerCache;
+  // Processes whose accept queue stayed full for a whole time-out (stopped
+  // or hung): connects to them try once and do not wait, until one succeeds.
+  std::set<std::uint64_t> stalled;
   std::uint64_t nextConnId = 16;
   std::uint32_t nextSeq = 1;
   // Sequence numbers of the sends waiting for a reply (nested sends stack
@@ -107,7 +111,8 @@ struct Link {
 std::string LockPath(const Link& l, std::uint64_t serial);
 std::string SockPath(const Link& l, std::uint64_t serial);
 std::string WindowPath(const Link& l, HWND h);
-// The next process serial from the directory's counter file; 0 on failure.
+// The next process serial from the directory's counter file; 0 on failure
+// (reason set: ERROR_TIMEOUT when another process holds the counter locked).
 std::uint64_t NextSerial(const Link& l);
 
 struct WindowEntry {

@@ -2,10 +2,16 @@
 // records; in this process with windows of its own, and across processes
 // with the instance stand-in.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -15,6 +21,7 @@
 #include "LinkTestSupport.h"
 #include "host/HostMessages.h"
 #include "host/InstanceLink.h"
+#include "platform/FileText.h"
 #include "platform/WindowLink.h"
 #include "runtime/can/CrossComm.h"
 
@@ -256,6 +263,90 @@ TEST_F(StandIns, AKilledPeerIsSkippedAtOnceAStoppedOneCostsOneTimeOutAndRejoins)
   EXPECT_EQ(Ask(a, kArrived), 1);
   Ask(a, HM_RUN_CYCLE);
   EXPECT_EQ(Ask(b, kArrived), 3);
+}
+
+// Fills the accept queue of the process that owns `window` (stopped, so it
+// takes nothing): the connections are made until the queue refuses more.
+// Returns them, to be closed by the caller.
+std::vector<int> FillAcceptQueue(const std::string& linkDir, HWND window) {
+  std::vector<int> fds;
+  std::string entry;
+  if (!plat::ReadWholeFile(linkDir + "/w" + std::to_string(window), &entry, 4096)) return fds;
+  const std::size_t nl = entry.find('\n', 5);  // "E63W\n<owner>\n..."
+  if (nl == std::string::npos) return fds;
+  const std::string sock = linkDir + "/p" + entry.substr(5, nl - 5) + ".sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, sock.c_str(), std::min(sock.size() + 1, sizeof addr.sun_path - 1));
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      const bool full = errno == EAGAIN;
+      close(fd);
+      if (!full) fds.clear();
+      break;
+    }
+    fds.push_back(fd);
+  }
+  return fds;
+}
+
+// A stopped process whose accept queue is full takes no connection at all.
+// However many windows it has, every operation that reaches all windows
+// costs at most one time-out (under two is the bound: a time-out per window
+// or per broadcast would be far more) and still reaches the other windows;
+// a send broadcast says the stopped owner did not answer in time, not that
+// it ended. Each operation runs in a process of its own, so that none
+// profits from what an earlier one learnt.
+TEST_F(StandIns, AStoppedPeerWithAFullQueueCostsEachBroadcastOneTimeOutAtMost) {
+  constexpr plat::UINT kTimeoutMs = 400;
+  const std::string timeout = std::to_string(kTimeoutMs);
+  std::vector<std::string> args;
+  for (int i = 0; i < 7; ++i) args.insert(args.end(), {"register", "Class::Tq63Window" + std::to_string(i), ""});
+  args.push_back("serve-until-closed");
+  plattest::Peer stopped(args);
+  const std::string first = stopped.Expect("hwnd");
+  ASSERT_NE(first, "<none>");
+  for (int i = 1; i < 7; ++i) ASSERT_NE(stopped.Expect("hwnd"), "<none>");
+  plattest::Peer other({"register", "Class::Other", "", "serve-until-closed"});
+  const std::string otherWindow = other.Expect("hwnd");
+  ASSERT_EQ(kill(stopped.pid(), SIGSTOP), 0);
+  const std::vector<int> queue = FillAcceptQueue(linkDir_, std::stoull(first));
+  ASSERT_FALSE(queue.empty()) << "the accept queue could not be filled";
+  const std::string newMessage = std::to_string(plat::RegisterWindowMessage(WMR_EMU63_NEW));
+
+  struct Case {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    const char* result;       // the line that tells how long it took
+    std::string otherGot;     // what the other window then received
+    bool saysTimeOut;         // the error left is the stopped owner's time-out
+  };
+  const Case cases[] = {
+      {"post broadcast", plattest::PeerPath(), {"send-timeout", timeout, "timed-broadcast", "post", "4321", "1"},
+       "took", otherWindow + " 4321 1 0", true},
+      {"send broadcast", plattest::PeerPath(), {"send-timeout", timeout, "timed-broadcast", "send", "4321", "2"},
+       "took", otherWindow + " 4321 2 0", true},
+      {"instance start", INSTANCE_STANDIN, {"link-timeout", timeout, "announce-only", "1"}, "announced",
+       otherWindow + " " + newMessage + " 0 0", false},
+  };
+  for (const Case& c : cases) {
+    plattest::Peer run(c.program, c.args);
+    const std::string line = run.Expect(c.result);
+    ASSERT_NE(line, "<none>") << c.what;
+    const unsigned long took = std::stoul(line);
+    EXPECT_LT(took, 2 * kTimeoutMs) << c.what << " took " << took << " ms";
+    if (c.saysTimeOut) {
+      EXPECT_NE(line.find(" error 1460 "), std::string::npos) << c.what << ": " << line;
+      EXPECT_EQ(line.find("owner ended"), std::string::npos) << c.what << ": " << line;
+    }
+    EXPECT_EQ(other.Expect("got"), c.otherGot) << c.what;
+    EXPECT_EQ(run.Wait(), 0) << c.what;
+    std::printf("%s with a stopped 7-window peer, full queue (time-out %u ms): %lu ms\n", c.what, kTimeoutMs, took);
+  }
+  for (int fd : queue) close(fd);
+  kill(stopped.pid(), SIGCONT);
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
-// The program as a whole: start-up failure, the instance announcement and
-// the default project's bytes.
+// The program as a whole: start-up failure, the instance announcement, a
+// held link lock at start-up and the default project's bytes.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +14,8 @@
 
 #include "ShellFixture.h"
 #include "host/SimWindow.h"
+#include "platform/Clock.h"
+#include "platform/WindowLink.h"
 
 namespace {
 
@@ -30,6 +38,49 @@ TEST_F(Program, PeersLearnOfTheInstanceWhenItAnswers) {
   // The announcement comes after the first restart: the other instance's
   // answer reaches a running simulation window.
   EXPECT_EQ(other.Expect("peer"), std::to_string(SimWindowHandle()));
+}
+
+// Another process holding one of the link's files locked (stopped while it
+// holds it) costs the start one time-out at most, not one per window or
+// message that start-up registers, and the part of the link that could not
+// open is named. The bound is the start without the lock plus one and a
+// half time-outs: one wait per window would be seven.
+TEST_F(Program, AHeldLinkLockCostsTheStartOneTimeOutAndIsNamed) {
+  constexpr plat::UINT kTimeoutMs = 2000;
+  struct Case {
+    const char* file;  // held locked during the start; null: none
+    const char* said;  // what stderr must name
+  };
+  const Case cases[] = {{nullptr, ""},
+                        {"serial", "other programs cannot reach this instance"},
+                        {"messages", "the instance link is off"}};
+  std::uint64_t plain = 0;
+  for (const Case& c : cases) {
+    plat::CloseLink();  // a fresh link: nothing registered or cached yet
+    plat::SetDefaultSendTimeout(kTimeoutMs);
+    int lock = -1;
+    if (c.file != nullptr) {
+      lock = open((linkDir_ + "/" + c.file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(lock, 0);
+      ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    }
+    testing::internal::CaptureStderr();
+    const std::uint64_t start = plat::TickMilliseconds();
+    const bool started = Start();
+    const std::uint64_t took = plat::TickMilliseconds() - start;
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started) << said;
+    Stop();
+    if (lock >= 0) close(lock);
+    if (c.file == nullptr) {
+      plain = took;
+      continue;
+    }
+    EXPECT_LT(took, plain + kTimeoutMs * 3 / 2) << c.file << ": " << took << " ms, " << plain << " without the lock";
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.file << ": " << said;
+    std::printf("start with '%s' held (time-out %u ms): %llu ms, %llu ms without\n", c.file, kTimeoutMs,
+                static_cast<unsigned long long>(took), static_cast<unsigned long long>(plain));
+  }
 }
 
 TEST(DefaultProjectTool, TwoRunsWriteTheSameBytes) {

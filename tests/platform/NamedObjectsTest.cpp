@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LinkTestSupport.h"
 #include "platform/NamedObjects.h"
@@ -31,6 +33,18 @@ class NamedObjectsTest : public plattest::PlatformTest {
   static bool Exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
+  }
+  // The files the objects keep in the link directory: use files, event locks.
+  std::vector<std::string> ObjectFiles() const {
+    std::vector<std::string> out;
+    if (DIR* d = opendir(linkDir_.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.ends_with(".use") || (n[0] == 'e' && n.ends_with(".lock"))) out.push_back(n);
+      }
+      closedir(d);
+    }
+    return out;
   }
   // The event's lock file in the link directory, which SetEvent takes.
   std::string EventLockPath(const std::string& name) const {
@@ -119,10 +133,12 @@ TEST_F(NamedObjectsTest, NamesAreTheUsersAndGoWithTheirLastHandle) {
   EXPECT_TRUE(Exists(event));
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
   EXPECT_STREQ(static_cast<const char*>(MapViewOfFile(m)), "0430:;");
+  EXPECT_EQ(ObjectFiles().size(), 3u) << "two use files and the event's lock";
   CloseHandle(e);
   CloseHandle(m);
   EXPECT_FALSE(Exists(event)) << "the last handle removes the name";
   EXPECT_FALSE(Exists(memory));
+  EXPECT_EQ(ObjectFiles(), std::vector<std::string>{}) << "and its files";
 
   // A killed holder leaves them behind; the next owner opens them as they
   // are and is the last to go.
@@ -143,6 +159,32 @@ TEST_F(NamedObjectsTest, NamesAreTheUsersAndGoWithTheirLastHandle) {
   CloseHandle(m);
   EXPECT_FALSE(Exists(event));
   EXPECT_FALSE(Exists(memory));
+  EXPECT_EQ(ObjectFiles(), std::vector<std::string>{});
+}
+
+// The last handle removes the files while others open the same name: every
+// holder must hold the file the name gives, or a closing process would take
+// itself for the last and remove the object under a live holder. Another
+// process opens and closes the event without pause while this one opens it,
+// checks that it is there and that a set reaches it, and closes it.
+TEST_F(NamedObjectsTest, ARemovedNameNeverLeavesTwoHoldersApart) {
+  Peer churn({"event-churn", "Event::SimComRequest.Com10", "4000"});
+  const std::string event = SystemPath("Event::SimComRequest.Com10", true);
+  for (int i = 0; i < 300; ++i) {
+    HANDLE e = CreateEvent("Event::SimComRequest.Com10", true);
+    ASSERT_NE(e, 0u) << GetLastErrorText();
+    usleep(200);
+    ASSERT_TRUE(Exists(event)) << "removed under a live handle, round " << i;
+    HANDLE other = CreateEvent("Event::SimComRequest.Com10", false);
+    ASSERT_TRUE(SetEvent(other));
+    ASSERT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0) << "round " << i;
+    CloseHandle(other);
+    CloseHandle(e);
+  }
+  EXPECT_EQ(churn.Expect("churned"), "4000");
+  EXPECT_EQ(churn.Wait(), 0);
+  EXPECT_FALSE(Exists(event));
+  EXPECT_EQ(ObjectFiles(), std::vector<std::string>{});
 }
 
 // An object under this user's name that another user made (or opened to

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -370,23 +371,38 @@ TEST_F(WindowLinkTest, AStoppedPeerCostsABroadcastOneTimeOut) {
   EXPECT_EQ(running.Wait(), 0);
 }
 
-// The list of registered messages is locked only for a moment; a process
-// stopped while it holds the lock costs one time-out, not the whole hold.
-TEST_F(WindowLinkTest, AHeldMessageListCostsOneTimeOut) {
+// The link's files are locked only for a moment; a process stopped while it
+// holds one costs a run of calls one time-out together, not one each (a
+// start-up registers several windows and messages) nor the whole hold; once
+// the lock is free the calls work again.
+TEST_F(WindowLinkTest, AHeldLinkLockCostsARunOfCallsOneTimeOut) {
   constexpr UINT kTimeoutMs = 300;
   SetDefaultSendTimeout(kTimeoutMs);
   ASSERT_NE(RegisterWindowMessage("WMR_FIRST"), 0u);  // the list exists
-  const int lock = open((linkDir_ + "/messages").c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(flock(lock, LOCK_EX), 0);
-  const std::uint64_t start = TickMilliseconds();
-  EXPECT_EQ(RegisterWindowMessage("WMR_SECOND"), 0u);
-  const std::uint64_t took = TickMilliseconds() - start;
-  EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
-  EXPECT_GE(took, kTimeoutMs / 2) << "it waited";
-  EXPECT_LT(took, 2 * kTimeoutMs);
-  close(lock);
-  EXPECT_EQ(RegisterWindowMessage("WMR_SECOND"), RegisterWindowMessage("WMR_FIRST") + 1);
+  struct Case {
+    const char* file;
+    std::function<bool(int)> call;  // the i-th call of the run; true when it worked
+  };
+  const Case cases[] = {
+      {"serial", [](int i) { return RegisterWindow(("Class::W" + std::to_string(i)).c_str(), "", nullptr) != 0; }},
+      {"messages", [](int i) { return RegisterWindowMessage(("WMR_N" + std::to_string(i)).c_str()) != 0; }},
+  };
+  for (const Case& c : cases) {
+    const int lock = open((linkDir_ + "/" + c.file).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const std::uint64_t start = TickMilliseconds();
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_FALSE(c.call(i)) << c.file << " call " << i;
+      EXPECT_EQ(GetLastError(), ERROR_TIMEOUT) << c.file << ": " << GetLastErrorText();
+    }
+    const std::uint64_t took = TickMilliseconds() - start;
+    EXPECT_GE(took, kTimeoutMs / 2) << c.file << ": it waited";
+    EXPECT_LT(took, 2 * kTimeoutMs) << c.file << ": seven calls took " << took << " ms";
+    close(lock);
+    EXPECT_TRUE(c.call(7)) << c.file << ": " << GetLastErrorText();
+  }
+  EXPECT_EQ(RegisterWindowMessage("WMR_N7"), RegisterWindowMessage("WMR_FIRST") + 1);
 }
 
 TEST_F(WindowLinkTest, MailboxTextIsTakenExactlyOnce) {

@@ -3,10 +3,15 @@
 // the link. Each HM_RUN_CYCLE sends one record that holds the cycle number
 // and the own window; arriving records are counted per sender.
 //
-//   instance_standin [send-timeout MS]
+//   instance_standin [send-timeout MS] [link-timeout MS] [announce-only 1]
 //
-// Prints "hwnd <h>" once the link is open, then serves until its window is
-// closed (120 s at most). Its window answers, besides the link's messages:
+// send-timeout is the instance link's time-out of record sends, link-timeout
+// the window link's default time-out. Prints "hwnd <h>" once the link is
+// open, then serves until its window is closed (120 s at most). With
+// announce-only it ends instead once it has answered its own announcement,
+// the last step of an instance's start-up on the link, and prints
+// "announced <ms>", the milliseconds since it began. Its window answers,
+// besides the link's messages:
 //
 //   message  wParam  result
 //   2029     0       0: one cycle (HM_RUN_CYCLE)
@@ -48,8 +53,14 @@ void Keep(const void* data, std::size_t size) {
   g_lastCycle[sender] = cycle;
 }
 
+plat::UINT g_newMessage = 0;
+bool g_announced = false;
+
 plat::LRESULT Proc(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
-  if (plat::LRESULT result = 0; InstanceLinkMessage(msg, wParam, lParam, &result)) return result;
+  if (plat::LRESULT result = 0; InstanceLinkMessage(msg, wParam, lParam, &result)) {
+    if (msg == g_newMessage) g_announced = true;
+    return result;
+  }
   switch (msg) {
     case HM_RUN_CYCLE: {
       unsigned char record[PEER_RECORD_SIZE] = {};
@@ -71,9 +82,15 @@ plat::LRESULT Proc(plat::HWND window, plat::UINT msg, plat::WPARAM wParam, plat:
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; i += 2)
-    if (std::strcmp(argv[i], "send-timeout") == 0)
-      SetPeerSendTimeout(static_cast<plat::UINT>(std::strtoul(argv[i + 1], nullptr, 10)));
+  const std::uint64_t start = plat::TickMilliseconds();
+  bool announceOnly = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const auto value = static_cast<plat::UINT>(std::strtoul(argv[i + 1], nullptr, 10));
+    if (std::strcmp(argv[i], "send-timeout") == 0) SetPeerSendTimeout(value);
+    if (std::strcmp(argv[i], "link-timeout") == 0) plat::SetDefaultSendTimeout(value);
+    if (std::strcmp(argv[i], "announce-only") == 0) announceOnly = value != 0;
+  }
+  g_newMessage = plat::RegisterWindowMessage(WMR_EMU63_NEW);
   g_window = plat::RegisterWindow(SIM_WINDOW_CLASS, "", Proc);
   if (g_window == 0 || !OpenInstanceLink(g_window, Keep)) {
     std::fprintf(stderr, "instance_standin: %s\n", plat::GetLastErrorText());
@@ -82,7 +99,9 @@ int main(int argc, char** argv) {
   std::printf("hwnd %llu\n", static_cast<unsigned long long>(g_window));
   std::fflush(stdout);
   const std::uint64_t end = plat::TickMilliseconds() + 120000;
-  while (g_window != 0 && plat::TickMilliseconds() < end) plat::PumpMessages(100);
+  while (g_window != 0 && plat::TickMilliseconds() < end && !(announceOnly && g_announced)) plat::PumpMessages(100);
+  if (announceOnly)
+    std::printf("announced %llu\n", static_cast<unsigned long long>(plat::TickMilliseconds() - start));
   CloseInstanceLink();
   plat::CloseLink();
   return 0;

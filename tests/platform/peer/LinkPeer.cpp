@@ -19,11 +19,15 @@
 //   send-loop MSG N EXPECT    N sends; "loop <answers equal to EXPECT>"
 //   regmsg NAME               "msgnum <n>"
 //   broadcast MSG W           SendMessage(HWND_BROADCAST); "broadcast done"
+//   timed-broadcast send|post MSG W   SendMessage or PostMessage to
+//                             HWND_BROADCAST; "took <ms> error <code> <text>"
 //   serve-until-closed        serves until its windows are gone (60 s at most)
 //   print TEXT                echoes TEXT
 //   show-command              "show <StartupShowCommand()>"
 //   title-show                the last window's title becomes "show <n>"
 //   event-set NAME            opens the event without draining and sets it
+//   event-churn NAME N        opens and closes the event N times; "churned <n>"
+//                             with the number of opens that succeeded
 //   shm-write NAME TEXT       writes TEXT into 1024 bytes of shared memory
 //   reg-write PATH PREFIX N   N string values PREFIX<i> = "v<i>", one write each
 //   ini-write FILE SECTION PREFIX N   N profile keys PREFIX<i> = "v<i>"
@@ -266,6 +270,20 @@ int main(int argc, char** argv) {
       SendMessage(HWND_BROADCAST, static_cast<UINT>(Num(argv[i + 1])), static_cast<WPARAM>(Num(argv[i + 2])), 0);
       i += 2;
       Out("broadcast done");
+    } else if (cmd == "timed-broadcast") {
+      need(3);
+      const bool post = std::strcmp(argv[i + 1], "post") == 0;
+      const UINT msg = static_cast<UINT>(Num(argv[i + 2]));
+      const WPARAM w = static_cast<WPARAM>(Num(argv[i + 3]));
+      i += 3;
+      SetLastError(ERROR_SUCCESS);
+      const std::uint64_t start = TickMilliseconds();
+      if (post)
+        PostMessage(HWND_BROADCAST, msg, w, 0);
+      else
+        SendMessage(HWND_BROADCAST, msg, w, 0);
+      Out("took " + std::to_string(TickMilliseconds() - start) + " error " + std::to_string(GetLastError()) + " " +
+          GetLastErrorText());
     } else if (cmd == "serve-until-closed") {
       std::uint64_t end = TickMilliseconds() + 60000;
       while (!g_own.empty() && TickMilliseconds() < end) PumpMessages(100);
@@ -281,6 +299,16 @@ int main(int argc, char** argv) {
       need(1);
       HANDLE e = CreateEvent(argv[++i], false);
       Out("event-set " + std::to_string(e && SetEvent(e)));
+    } else if (cmd == "event-churn") {
+      need(2);
+      long opened = 0;
+      for (long k = 0, n = Num(argv[i + 2]); k < n; ++k)
+        if (HANDLE e = CreateEvent(argv[i + 1], false)) {
+          ++opened;
+          CloseHandle(e);
+        }
+      i += 2;
+      Out("churned " + std::to_string(opened));
     } else if (cmd == "shm-write") {
       need(2);
       HANDLE m = CreateFileMapping(argv[i + 1], 1024, false);
