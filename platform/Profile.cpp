@@ -141,6 +141,9 @@ KeptIni& Load(const std::string& path) {
 
 std::string Serialise(const IniFile& f) {
   std::string out;
+  std::size_t size = 0;
+  for (const Line& l : f.lines) size += l.text.size() + 2;
+  out.reserve(size);
   for (const Line& l : f.lines) {
     out += l.text;
     // The reader takes one '\r' before a '\n' as part of the line end, so a
@@ -172,6 +175,24 @@ void BuildIndex(IniFile* f) {
       f->entries.try_emplace(EntryKey(section, key), i);
     }
   }
+}
+
+// A line was inserted before `at`: every indexed line from there on moves
+// down by one (cheaper than indexing a large file again).
+void LineInserted(IniFile* f, std::size_t at) {
+  for (auto* index : {&f->sections, &f->entries})
+    for (auto& [name, line] : *index)
+      if (line >= at) ++line;
+}
+
+// Indexes the entry at `line` of the section headed at `header`, the
+// first of its name, as BuildIndex would.
+void IndexEntry(IniFile* f, std::size_t header, std::size_t line) {
+  std::string name, key;
+  if (!SectionName(f->lines[header].text, &name)) return;
+  name = detail::FoldCase(name);
+  if (f->sections.try_emplace(name, header).first->second != header) return;  // a later one of the name
+  if (Entry(f->lines[line].text, &key, nullptr)) f->entries.try_emplace(EntryKey(name, key), line);
 }
 
 // Index of the first line of the section (its header), or -1.
@@ -297,10 +318,14 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   // by one holding only this change.
   if (f.unreadable) return Fail(ERROR_ACCESS_DENIED, "cannot read profile '" + path + "': it is kept as it is");
   long header = FindSection(f, section);
+  // Lines that go make the kept index be built again; a new line only
+  // moves the lines behind it.
+  bool reindex = false;
   if (!key) {
     if (header < 0) return 1;
     std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
     f.lines.erase(f.lines.begin() + header, f.lines.begin() + static_cast<long>(end));
+    reindex = true;
   } else {
     long found = -1;
     std::size_t lastEntry = 0;
@@ -317,6 +342,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!value) {
       if (found < 0) return 1;
       f.lines.erase(f.lines.begin() + found);
+      reindex = true;
     } else {
       std::string entryText;
       if (found >= 0) {
@@ -326,9 +352,12 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         f.lines[static_cast<std::size_t>(found)].text = entryText;
       } else if (header >= 0) {
         f.lines.insert(f.lines.begin() + static_cast<long>(lastEntry) + 1, Line{std::string(key) + "=" + value});
+        LineInserted(&f, lastEntry + 1);
+        IndexEntry(&f, static_cast<std::size_t>(header), lastEntry + 1);
       } else {
         f.lines.push_back({"[" + std::string(section) + "]"});
         f.lines.push_back({std::string(key) + "=" + value});
+        IndexEntry(&f, f.lines.size() - 2, f.lines.size() - 1);
       }
     }
   }
@@ -341,7 +370,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     kept.kept.Forget();
     return 0;
   }
-  BuildIndex(&f);
+  if (reindex) BuildIndex(&f);
   kept.kept.Written(path, text);
   return 1;
 }

@@ -255,9 +255,18 @@ TEST_F(ProfileTest, AFileIsReadOnceAndEveryChangeIsSeen) {
     if (watches) {
       EXPECT_EQ(detail::KeptFile::ReadCount() - reads, 1);
     }
+    // Writes that add lines in the middle, at the end and in a new section.
     EXPECT_TRUE(WritePrivateProfileString("Mode", "Written", "1", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("big", "Inserted", "2", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("New", "Key", "3", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("Big", "k7", "seven", "emu63.ini"));
     const long afterWrite = detail::KeptFile::ReadCount();
     EXPECT_EQ(Read("Mode", "Written", ""), "1");
+    EXPECT_EQ(Read("Big", "INSERTED", ""), "2");
+    EXPECT_EQ(Read("new", "key", ""), "3");
+    EXPECT_EQ(Read("Big", "k7", ""), "seven");
+    EXPECT_EQ(Read("Big", "k499", ""), "v499");
+    EXPECT_EQ(Read("Mode", "Mode", ""), "aaaa");
     if (watches) {
       EXPECT_EQ(detail::KeptFile::ReadCount(), afterWrite);
     }
