@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +15,13 @@ using namespace plat;
 using plattest::Peer;
 
 namespace {
+
+// The processor time this thread has used.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class RegistryStoreTest : public plattest::PlatformTest {
  protected:
@@ -424,7 +431,8 @@ TEST_F(RegistryStoreTest, ManySiblingsAreFoundWithoutCaseThroughDeletes) {
 // spread: 20,000 sibling keys with a value each, every one opened by name
 // and read, cost about eight times 2,500 (the bound leaves room for a busy
 // machine; a walk that scans the siblings costs about 60 times). Both sizes
-// are timed in this one run, the best of three each, so only their ratio
+// are timed in this one run, the best of three each, in the processor time
+// of this thread (other processes do not add to it), so only their ratio
 // counts.
 TEST_F(RegistryStoreTest, ReadingGrowsLinearlyWithTheNumberOfSiblings) {
   std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
@@ -432,7 +440,7 @@ TEST_F(RegistryStoreTest, ReadingGrowsLinearlyWithTheNumberOfSiblings) {
     std::string text = "EMU63REG 1\nK :\n";
     for (int i = 0; i < n; ++i) text += "K :Scheme" + std::to_string(i) + "\nS :Value :" + std::to_string(i) + "\n";
     WriteFile(RootFile(), text);
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     HKEY root = 0;
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &root), 0);
     int read = 0;
@@ -446,9 +454,9 @@ TEST_F(RegistryStoreTest, ReadingGrowsLinearlyWithTheNumberOfSiblings) {
       RegCloseKey(k);
     }
     RegCloseKey(root);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = CpuSeconds() - start;
     EXPECT_EQ(read, n);
-    return took.count();
+    return took;
   };
   double small = 1e9, large = 1e9;
   for (int round = 0; round < 3; ++round) {
