@@ -10,8 +10,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/KeptFile.h"
@@ -84,8 +84,10 @@ class NamedList {
     index_.clear();
   }
   std::vector<T> TakeAll() {
+    std::vector<T> all = std::move(items_);
+    items_.clear();
     index_.clear();
-    return std::move(items_);
+    return all;
   }
 
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
