@@ -187,8 +187,7 @@ TEST(FileFuzz, EngineeringImage) {
 }
 
 TEST(FileFuzz, RegistryFile) {
-  // Deep keys (every call reads the file again, so a chain of n keys costs
-  // n * n here: the unit tests take the deepest), a key one level too deep
+  // Deep keys (the unit tests take the deepest), a key one level too deep
   // and other files that are refused whole.
   std::vector<File> once = {Chain(100), Chain(510), Chain(30000), "", "EMU63REG 2\nK :\n", "K :\nS :x :y\n"};
   // Found: a raw zero byte in a text was read, then saved as a line that
