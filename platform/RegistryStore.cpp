@@ -121,8 +121,25 @@ struct Key {
 
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 
-std::map<HKEY, Path> g_keys;
+// A handle's path, and the key found there while the kept trees stay as
+// they were, so that calls on a handle and opening a key below it do not
+// walk down from the root again (a chain of n keys cost n * n walks). Every
+// change of a tree, and every tree parsed or let go, moves
+// g_treeGeneration on, which makes every kept key stale.
+struct Handle {
+  Path path;
+  Key* key = nullptr;
+  std::uint64_t generation = 0;
+};
+std::map<HKEY, Handle> g_keys;
 HKEY g_nextKey = 0x1000;
+std::uint64_t g_treeGeneration = 1;
+
+// The key a handle found, while it is not stale; null otherwise.
+Key* KeptKey(HKEY key) {
+  auto it = g_keys.find(key);
+  return it != g_keys.end() && it->second.generation == g_treeGeneration ? it->second.key : nullptr;
+}
 
 bool SplitPath(const char* text, Path* out) {
   if (!text || !*text) return true;
@@ -145,7 +162,7 @@ const Path* KeyPathOf(HKEY key) {
   static const Path kTop;
   if (key == HKEY_CURRENT_USER) return &kTop;
   auto it = g_keys.find(key);
-  return it == g_keys.end() ? nullptr : &it->second;
+  return it == g_keys.end() ? nullptr : &it->second.path;
 }
 
 bool KeyPath(HKEY key, Path* path) {
@@ -216,9 +233,10 @@ Key* Child(Key* k, std::string_view name) {
   return i == k->subkeys.npos ? nullptr : k->subkeys[i].get();
 }
 
-Key* Walk(Key* root, const Path& p, bool create) {
+// The key of `p` below `root`, whose path is the first `from` parts of it.
+Key* Walk(Key* root, const Path& p, bool create, std::size_t from = 3) {
   Key* k = root;
-  for (std::size_t i = 3; i < p.size(); ++i) {
+  for (std::size_t i = from; i < p.size(); ++i) {
     Key* c = Child(k, p[i]);
     if (!c) {
       if (!create) return nullptr;
@@ -365,6 +383,7 @@ ParsedRoot& Current(const std::string& file) {
   if (!slot) slot = std::make_unique<ParsedRoot>();
   ParsedRoot& e = *slot;
   if (e.file.Unchanged(file)) return e;
+  ++g_treeGeneration;
   e.root.values.clear();
   e.root.ClearSubkeys();
   switch (e.file.Read(file, kMaxFile, &g_readBuffer)) {
@@ -402,6 +421,7 @@ Batch g_batch;
 CachedRoot& BatchRoot(const std::string& file) {
   auto it = g_batch.roots.find(file);
   if (it == g_batch.roots.end()) {
+    ++g_treeGeneration;
     it = g_batch.roots.try_emplace(file).first;
     it->second.state = Load(file, &it->second.root);
   }
@@ -446,6 +466,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
     // Every change checks before it touches anything, so a refused one
     // leaves the batch's copy as it was.
     bool changed = !exists;
+    ++g_treeGeneration;
     LONG r = change(&c.root, &changed);
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
     if (changed) {
@@ -465,6 +486,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   bool changed = !exists;
   // The change goes to the kept root itself; when it cannot be written,
   // the root is read from the file again at its next use.
+  ++g_treeGeneration;
   LONG r = change(&e.root, &changed);
   if (r != static_cast<LONG>(ERROR_SUCCESS) || !changed) return r;
   std::string text;
@@ -476,9 +498,9 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   return r;
 }
 
-HKEY NewHandle(const Path& p) {
+HKEY NewHandle(const Path& p, Key* key = nullptr) {
   HKEY h = g_nextKey++;
-  g_keys[h] = p;
+  g_keys[h] = {p, key, g_treeGeneration};
   return h;
 }
 
@@ -516,8 +538,14 @@ LONG ReadKey(HKEY key, Key** k) {
   RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
-  *k = Walk(base, p, false);
-  return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
+  *k = KeptKey(key);
+  if (!*k) {
+    *k = Walk(base, p, false);
+    if (!*k) return static_cast<LONG>(ERROR_KEY_DELETED);
+    g_keys[key].key = *k;
+    g_keys[key].generation = g_treeGeneration;
+  }
+  return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 }  // namespace
@@ -544,15 +572,21 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   Path p;
   if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  const std::size_t parentDepth = p.size();
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  Key* found = nullptr;
   if (p.size() >= 3) {
     const std::string file = RootFile(p);
     Key* base = nullptr;
     RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
-    if (state != RootFileState::kRead || !Walk(base, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    // From the parent's key when it is kept, else from the root.
+    Key* from = parentDepth >= 3 ? KeptKey(parent) : nullptr;
+    found = from ? Walk(from, p, false, parentDepth) : Walk(base, p, false);
+    if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
-  *result = NewHandle(p);
+  *result = NewHandle(p, found);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -648,6 +682,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   if (p.size() == 3 && whole && g_batch.depth > 0) {
     CachedRoot& c = BatchRoot(RootFile(p));
     if (c.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    ++g_treeGeneration;
     c.root.values.clear();
     c.root.ClearSubkeys();
     c.state = RootFileState::kMissing;
@@ -709,6 +744,7 @@ LONG RegEndBatch() {
       r = static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
   }
+  ++g_treeGeneration;
   g_batch.roots.clear();
   g_batch.lock.reset();
   return r;

@@ -427,6 +427,34 @@ TEST_F(RegistryStoreTest, ManySiblingsAreFoundWithoutCaseThroughDeletes) {
   RegCloseKey(k);
 }
 
+// A handle keeps the key it found only while nothing changed: a key deleted
+// under it reads as deleted, one made again under its name reads anew, also
+// when a batch made it.
+TEST_F(RegistryStoreTest, AHandleFollowsItsKeyThroughDeletesAndBatches) {
+  HKEY a = Create("Software\\Norvik GmbH\\EMU63\\A");
+  HKEY b = Create("Software\\Norvik GmbH\\EMU63\\A\\B");
+  SetText(b, "v", "1");
+  HKEY below = 0;
+  ASSERT_EQ(RegOpenKeyEx(a, "b", &below), 0);
+  EXPECT_EQ(Text(below, "V"), "1");
+  EXPECT_EQ(RegDeleteTree(a, "B"), 0);
+  EXPECT_EQ(Text(b, "v"), "<none>");
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(below, "v", nullptr, nullptr, &size), static_cast<LONG>(ERROR_KEY_DELETED));
+  {
+    RegBatch batch;
+    HKEY again = Create("Software\\Norvik GmbH\\EMU63\\A\\B");
+    SetText(again, "v", "2");
+    EXPECT_EQ(Text(below, "v"), "2");
+    RegCloseKey(again);
+  }
+  EXPECT_EQ(Text(b, "v"), "2");
+  EXPECT_EQ(Text(below, "v"), "2");
+  HKEY deeper = 0;
+  EXPECT_EQ(RegOpenKeyEx(below, "C", &deeper), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  for (HKEY k : {a, b, below}) RegCloseKey(k);
+}
+
 // Reading a profile costs in proportion to its size however its keys are
 // spread: 20,000 sibling keys with a value each, every one opened by name
 // and read, cost about eight times 2,500 (the bound leaves room for a busy
