@@ -44,7 +44,8 @@ struct KeptFileWatches {
   // again at their next use. A full queue marks all of them.
   void Drain() {
     if (fd < 0) return;
-    alignas(inotify_event) char buf[4096];
+    // Kept off the stack: this runs before every use of a kept file.
+    alignas(inotify_event) static char buf[4096];
     for (;;) {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
