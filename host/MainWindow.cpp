@@ -49,8 +49,8 @@ QWidget* Dialog(WindowHandle h) { return reinterpret_cast<QWidget*>(h); }
 
 const char* Ini() { return Shell.iniFile.c_str(); }
 
-void WriteFlag(const char* key, int value) {
-  plat::WritePrivateProfileString("Settings", key, value ? "1" : "0", Ini());
+bool WriteFlag(const char* key, int value) {
+  return plat::WritePrivateProfileString("Settings", key, value ? "1" : "0", Ini()) != 0;
 }
 
 // The background tile (picture 115) under the panel and the dialogs.
@@ -219,11 +219,19 @@ void ZoomCommand() {
 }
 
 void WriteSettingsOnDestroy() {
-  SaveWindowPlacement(g_main, "Settings", "WindowPos", Shell.iniFile);
-  WriteFlag("AutoLoad", Shell.autoLoad);
-  plat::WritePrivateProfileString("Settings", "LastFileName", Shell.projectFileName.c_str(), Ini());
-  plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
-  IniWriteInt("Settings", "Topmost", Shell.topmost, Ini());
+  // Nobody is left to show a box to: a setting that cannot be written (a
+  // full disk, a file past the reader's bound, which stays as it is) is
+  // named on stderr.
+  std::string failure;
+  const auto check = [&failure](bool written) {
+    if (!written && failure.empty()) failure = plat::GetLastErrorText();
+  };
+  check(SaveWindowPlacement(g_main, "Settings", "WindowPos", Shell.iniFile));
+  check(WriteFlag("AutoLoad", Shell.autoLoad));
+  check(plat::WritePrivateProfileString("Settings", "LastFileName", Shell.projectFileName.c_str(), Ini()) != 0);
+  check(plat::WritePrivateProfileString("Settings", "Valid", "1", Ini()) != 0);
+  check(IniWriteInt("Settings", "Topmost", Shell.topmost, Ini()));
+  if (!failure.empty()) std::fprintf(stderr, "emu63: the settings could not be saved: %s\n", failure.c_str());
 }
 
 void DestroyMainWindow() {

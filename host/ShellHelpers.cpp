@@ -147,18 +147,33 @@ void SplitPath(std::string* directory, std::string* name, const std::string& pat
   *name = path.substr(slash + 1);
 }
 
+namespace {
+
+// Whether a path reads back the same from the settings file: the reader
+// trims blanks and tabs around a value and a line holds no line break, so
+// a path with a control byte or a blank at either end cannot be kept there.
+bool KeepsInSettings(const std::string& path) {
+  for (unsigned char c : path)
+    if (c < 0x20 || c == 0x7F) return false;
+  return path.empty() || (path.front() != ' ' && path.back() != ' ');
+}
+
+}  // namespace
+
 void LoadRecentFiles(const std::string& iniFile) {
   g_recentIni = iniFile;
   char buf[4096];
   for (int i = 0; i < kRecentCount; ++i) {
     const std::string key = "File" + std::to_string(i + 1);
     plat::GetPrivateProfileString(kRecentSection, key.c_str(), "", buf, sizeof buf, iniFile.c_str());
-    g_recent[i] = buf;
+    // An entry that would change when written back (a hand-edited file) is
+    // no entry.
+    g_recent[i] = KeepsInSettings(buf) ? buf : "";
   }
 }
 
 void UpdateRecentFiles(const std::string* path) {
-  if (path != nullptr && !path->empty()) {
+  if (path != nullptr && !path->empty() && KeepsInSettings(*path)) {
     auto it = std::find(g_recent.begin(), g_recent.end(), *path);
     if (it == g_recent.end()) it = g_recent.end() - 1;
     std::rotate(g_recent.begin(), it, it + 1);
@@ -198,8 +213,8 @@ std::string RecentMenuText(int n) {
 
 void SetRecentMenuHook(std::function<void()> rebuild) { g_recentMenu = std::move(rebuild); }
 
-void IniWriteInt(const char* section, const char* key, int value, const char* iniFile) {
-  plat::WritePrivateProfileString(section, key, std::to_string(value).c_str(), iniFile);
+bool IniWriteInt(const char* section, const char* key, int value, const char* iniFile) {
+  return plat::WritePrivateProfileString(section, key, std::to_string(value).c_str(), iniFile) != 0;
 }
 
 std::FILE* OemFopen(const char* fileName, const char* mode) { return std::fopen(fileName, mode); }
@@ -258,13 +273,13 @@ void SetTextIfChanged(QWidget* dialog, const char* control, const char* text) {
     SetIfChanged(label, text);
 }
 
-void SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile) {
-  if (window == nullptr) return;
+bool SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile) {
+  if (window == nullptr) return true;
   plat::WINDOWPLACEMENT wp = plat::GetWindowPlacement(window);
   // The minimised and maximised positions are the system's to choose.
   wp.ptMinPosition = {-1, -1};
   wp.ptMaxPosition = {-1, -1};
-  plat::WritePrivateProfileString(section, key, plat::FormatPlacementText(wp).c_str(), iniFile.c_str());
+  return plat::WritePrivateProfileString(section, key, plat::FormatPlacementText(wp).c_str(), iniFile.c_str()) != 0;
 }
 
 void RestoreWindowPlacement(QWidget* window, int showCommand, const char* section, const char* key,

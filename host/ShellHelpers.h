@@ -33,7 +33,9 @@ long TakeOption(char* line, const char* option, std::string* value);
 // gets none added), and the name after it (the whole path without '/').
 void SplitPath(std::string* directory, std::string* name, const std::string& path);
 
-// The recent-file list: four entries, most recent first.
+// The recent-file list: four entries, most recent first. A path the
+// settings file cannot keep as it is (a control byte, a blank at either
+// end) is never an entry: not read, not added.
 void LoadRecentFiles(const std::string& iniFile);
 // With a path: to the front of the list; then written to the ini file and
 // the menu rebuilt (the hook set by the main window).
@@ -46,7 +48,8 @@ const std::vector<std::string>& RecentFiles();
 std::string RecentMenuText(int n);
 void SetRecentMenuHook(std::function<void()> rebuild);
 
-void IniWriteInt(const char* section, const char* key, int value, const char* iniFile);
+// False when the file could not be written (GetLastErrorText says why).
+bool IniWriteInt(const char* section, const char* key, int value, const char* iniFile);
 std::FILE* OemFopen(const char* fileName, const char* mode);
 
 // The file dialogs: filter in the form "Description|pattern|...|"; the
@@ -79,6 +82,7 @@ void SetTextIfChanged(QWidget* control, const char* text);
 // top right bottom). Restore applies a text of ten numbers and shows the
 // window with its show command (the given one unless that is SW_SHOW or
 // SW_SHOWNORMAL); any other text shows it with the given one.
-void SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile);
+// Save is false when the file could not be written (GetLastErrorText says why).
+bool SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile);
 void RestoreWindowPlacement(QWidget* window, int showCommand, const char* section, const char* key,
                             const std::string& iniFile);

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cctype>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/KeptFile.h"
 #include "platform/PlatformInternal.h"
 
 namespace plat {
@@ -26,6 +29,11 @@ struct IniFile {
   std::vector<Line> lines;
   bool crlf = true;
   bool unreadable = false;  // there, but larger than the reader takes or not readable
+  // The first header of each section and the first entry of each key in
+  // it, by folded names (section, '\n', key), so that a lookup costs the
+  // same in a file of any size.
+  std::unordered_map<std::string, std::size_t> sections;
+  std::unordered_map<std::string, std::size_t> entries;
 };
 
 std::string Trim(std::string_view s) {
@@ -52,7 +60,13 @@ bool Entry(const std::string& line, std::string* key, std::string* value) {
   std::size_t eq = t.find('=');
   if (eq == std::string::npos) return false;
   *key = Trim(std::string_view(t).substr(0, eq));
-  if (value) *value = Trim(std::string_view(t).substr(eq + 1));
+  if (value) {
+    // A zero byte ends the value, before the blanks are trimmed: callers get
+    // it as a C text, and a value written back from that text must read the
+    // same.
+    std::string_view v = std::string_view(t).substr(eq + 1);
+    *value = Trim(v.substr(0, v.find('\0')));
+  }
   return true;
 }
 
@@ -71,29 +85,65 @@ std::string ResolvePath(const char* fileName, bool forWrite) {
   return detail::FindFileNoCase(dir, name);
 }
 
-IniFile Load(const std::string& path) {
-  IniFile f;
-  std::string data;
-  if (!detail::ReadWholeFile(path, &data, kMaxIniSize)) {
-    struct stat st {};
-    f.unreadable = lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-    return f;
-  }
-  f.crlf = data.find("\r\n") != std::string::npos || data.find('\n') == std::string::npos;
+void BuildIndex(IniFile* f);
+
+void Parse(const std::string& data, IniFile* f) {
+  f->lines.clear();
+  f->crlf = data.find("\r\n") != std::string::npos || data.find('\n') == std::string::npos;
   std::size_t pos = 0;
   while (pos < data.size()) {
     std::size_t nl = data.find('\n', pos);
     std::string text = data.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    f.lines.push_back({text});
+    f->lines.push_back({std::move(text)});
     if (nl == std::string::npos) break;
     pos = nl + 1;
   }
-  return f;
+  BuildIndex(f);
+}
+
+// A file kept parsed while it is unchanged: reading a profile key by key
+// reads and parses the file once, not once a key.
+struct KeptIni {
+  std::string path;
+  IniFile file;
+  detail::KeptFile kept;
+};
+// The files read last, the most recent first; a few, as a program reads
+// only a few profiles and a kept file holds a watch.
+std::vector<std::unique_ptr<KeptIni>> g_kept;
+constexpr std::size_t kKeptFiles = 8;
+
+// The file at `path` as it is now, parsed again only when it changed. The
+// result is the kept copy: a writer that changes it and cannot write it
+// calls Forget.
+KeptIni& Load(const std::string& path) {
+  auto it = std::find_if(g_kept.begin(), g_kept.end(), [&](const auto& k) { return k->path == path; });
+  if (it == g_kept.end()) {
+    if (g_kept.size() >= kKeptFiles) g_kept.pop_back();
+    g_kept.insert(g_kept.begin(), std::make_unique<KeptIni>());
+    g_kept.front()->path = path;
+  } else {
+    std::rotate(g_kept.begin(), it, it + 1);
+  }
+  KeptIni& k = *g_kept.front();
+  if (k.kept.Unchanged(path)) return k;
+  IniFile& f = k.file;
+  f = IniFile();
+  std::string data;
+  switch (k.kept.Read(path, kMaxIniSize, &data)) {
+    case detail::KeptFile::ReadResult::kRead: Parse(data, &f); break;
+    case detail::KeptFile::ReadResult::kMissing: break;
+    case detail::KeptFile::ReadResult::kUnreadable: f.unreadable = true; break;
+  }
+  return k;
 }
 
 std::string Serialise(const IniFile& f) {
   std::string out;
+  std::size_t size = 0;
+  for (const Line& l : f.lines) size += l.text.size() + 2;
+  out.reserve(size);
   for (const Line& l : f.lines) {
     out += l.text;
     // The reader takes one '\r' before a '\n' as part of the line end, so a
@@ -105,12 +155,50 @@ std::string Serialise(const IniFile& f) {
   return out;
 }
 
+std::string EntryKey(std::string_view section, std::string_view key) {
+  std::string k = detail::FoldCase(section);
+  k.push_back('\n');
+  k += detail::FoldCase(key);
+  return k;
+}
+
+void BuildIndex(IniFile* f) {
+  f->sections.clear();
+  f->entries.clear();
+  std::string section, name, key;
+  bool first = false;  // the current section is the first of its name
+  for (std::size_t i = 0; i < f->lines.size(); ++i) {
+    if (SectionName(f->lines[i].text, &name)) {
+      section = detail::FoldCase(name);
+      first = f->sections.try_emplace(section, i).second;
+    } else if (first && Entry(f->lines[i].text, &key, nullptr)) {
+      f->entries.try_emplace(EntryKey(section, key), i);
+    }
+  }
+}
+
+// A line was inserted before `at`: every indexed line from there on moves
+// down by one (cheaper than indexing a large file again).
+void LineInserted(IniFile* f, std::size_t at) {
+  for (auto* index : {&f->sections, &f->entries})
+    for (auto& [name, line] : *index)
+      if (line >= at) ++line;
+}
+
+// Indexes the entry at `line` of the section headed at `header`, the
+// first of its name, as BuildIndex would.
+void IndexEntry(IniFile* f, std::size_t header, std::size_t line) {
+  std::string name, key;
+  if (!SectionName(f->lines[header].text, &name)) return;
+  name = detail::FoldCase(name);
+  if (f->sections.try_emplace(name, header).first->second != header) return;  // a later one of the name
+  if (Entry(f->lines[line].text, &key, nullptr)) f->entries.try_emplace(EntryKey(name, key), line);
+}
+
 // Index of the first line of the section (its header), or -1.
 long FindSection(const IniFile& f, std::string_view section) {
-  std::string name;
-  for (std::size_t i = 0; i < f.lines.size(); ++i)
-    if (SectionName(f.lines[i].text, &name) && detail::EqualNoCase(name, section)) return static_cast<long>(i);
-  return -1;
+  auto it = f.sections.find(detail::FoldCase(section));
+  return it == f.sections.end() ? -1 : static_cast<long>(it->second);
 }
 
 // One past the last line of the section that starts at `header`.
@@ -160,16 +248,10 @@ DWORD CopyList(const std::vector<std::string>& items, char* out, DWORD size) {
 }
 
 bool Lookup(const IniFile& f, const char* section, const char* key, std::string* value) {
-  long header = FindSection(f, section);
-  if (header < 0) return false;
-  std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
-  std::string k, v;
-  for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i)
-    if (Entry(f.lines[i].text, &k, &v) && detail::EqualNoCase(k, key)) {
-      *value = v;
-      return true;
-    }
-  return false;
+  auto it = f.entries.find(EntryKey(section, key));
+  if (it == f.entries.end()) return false;
+  std::string k;
+  return Entry(f.lines[it->second].text, &k, value);
 }
 
 }  // namespace
@@ -177,7 +259,7 @@ bool Lookup(const IniFile& f, const char* section, const char* key, std::string*
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
                               const char* fileName) {
   if (!fileName || !*fileName) return CopyOut(defaultValue ? Trim(defaultValue) : std::string(), out, size);
-  IniFile f = Load(ResolvePath(fileName, false));
+  const IniFile& f = Load(ResolvePath(fileName, false)).file;
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -203,7 +285,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
   if (!section || !key || !fileName) return defaultValue;
-  IniFile f = Load(ResolvePath(fileName, false));
+  const IniFile& f = Load(ResolvePath(fileName, false)).file;
   std::string value;
   if (!Lookup(f, section, key, &value)) return defaultValue;
   std::size_t i = 0;
@@ -227,15 +309,23 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   std::string path = ResolvePath(fileName, true);
   std::size_t slash = path.rfind('/');
   detail::DirLock lock(path.substr(0, slash == 0 ? 1 : slash));
-  IniFile f = Load(path);  // read again under the lock: another writer may have been first
+  // Read again under the lock (another writer may have been first); the
+  // change goes to the kept copy, which is read again at its next use when
+  // the change cannot be written.
+  KeptIni& kept = Load(path);
+  IniFile& f = kept.file;
   // A file that is there but cannot be read is kept as it is, never replaced
   // by one holding only this change.
   if (f.unreadable) return Fail(ERROR_ACCESS_DENIED, "cannot read profile '" + path + "': it is kept as it is");
   long header = FindSection(f, section);
+  // Lines that go make the kept index be built again; a new line only
+  // moves the lines behind it.
+  bool reindex = false;
   if (!key) {
     if (header < 0) return 1;
     std::size_t end = SectionEnd(f, static_cast<std::size_t>(header));
     f.lines.erase(f.lines.begin() + header, f.lines.begin() + static_cast<long>(end));
+    reindex = true;
   } else {
     long found = -1;
     std::size_t lastEntry = 0;
@@ -252,6 +342,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (!value) {
       if (found < 0) return 1;
       f.lines.erase(f.lines.begin() + found);
+      reindex = true;
     } else {
       std::string entryText;
       if (found >= 0) {
@@ -261,16 +352,27 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         f.lines[static_cast<std::size_t>(found)].text = entryText;
       } else if (header >= 0) {
         f.lines.insert(f.lines.begin() + static_cast<long>(lastEntry) + 1, Line{std::string(key) + "=" + value});
+        LineInserted(&f, lastEntry + 1);
+        IndexEntry(&f, static_cast<std::size_t>(header), lastEntry + 1);
       } else {
         f.lines.push_back({"[" + std::string(section) + "]"});
         f.lines.push_back({std::string(key) + "=" + value});
+        IndexEntry(&f, f.lines.size() - 2, f.lines.size() - 1);
       }
     }
   }
   const std::string text = Serialise(f);
-  if (text.size() > kMaxIniSize)
+  if (text.size() > kMaxIniSize) {
+    kept.kept.Forget();
     return Fail(ERROR_NOT_ENOUGH_MEMORY, "profile '" + path + "' would be larger than 16 MiB");
-  return detail::WriteFileAtomic(path, text, true) ? 1 : 0;
+  }
+  if (!detail::WriteFileAtomic(path, text, true)) {
+    kept.kept.Forget();
+    return 0;
+  }
+  if (reindex) BuildIndex(&f);
+  kept.kept.Written(path, text);
+  return 1;
 }
 
 int GetProfileInt(const char* section, const char* key, int defaultValue) {

@@ -14,11 +14,13 @@
 //   [Section]       starts a section; name compared without case
 //   key=value       an entry; key compared without case, blanks around key
 //                   and value ignored, the value taken as written (no quotes
-//                   or escapes are interpreted)
+//                   or escapes are interpreted) up to a zero byte, if any
 //   ;comment        kept as it is, like every other line the layer does not
 //                   understand
 //
-// The first of several equal sections or keys counts. A write keeps the
+// The first of several equal sections or keys counts. A file is parsed once
+// and kept while it is unchanged (a look at its stamp and an inotify watch
+// tell, platform/KeptFile.h), so reading many keys costs one read of it. A write keeps the
 // spelling of an existing section or key, puts a new key behind the last
 // entry of its section and a new section at the end, and replaces the file
 // atomically (temporary file and rename, under a lock of the directory), so

@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/KeptFile.h"
 #include "platform/PlatformInternal.h"
 
 namespace plat {
@@ -33,10 +34,74 @@ struct Value {
   std::string data;  // REG_SZ: the text without its zero; REG_DWORD: 4 bytes
 };
 
+struct Key;
+const std::string& NameOf(const Value& v) { return v.name; }
+const std::string& NameOf(const std::unique_ptr<Key>& k);
+
+// A key's values or subkeys in creation order, found by name without case.
+// A few are scanned; past kScan the folded names are indexed, so that
+// finding one among n siblings costs the same for any n and reading a file
+// grows with its size, not with the square of its siblings. Names are unique
+// in a list: each is added only after a Find that missed.
+template <typename T>
+class NamedList {
+ public:
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+  auto rbegin() const { return items_.rbegin(); }
+  auto rend() const { return items_.rend(); }
+
+  // Position of the item named `name`, or npos.
+  std::size_t Find(std::string_view name) {
+    if (items_.size() <= kScan) {
+      for (std::size_t i = 0; i < items_.size(); ++i)
+        if (detail::EqualNoCase(NameOf(items_[i]), name)) return i;
+      return npos;
+    }
+    if (index_.empty())
+      for (std::size_t i = 0; i < items_.size(); ++i) index_.try_emplace(detail::FoldCase(NameOf(items_[i])), i);
+    auto it = index_.find(detail::FoldCase(name));
+    return it == index_.end() ? npos : it->second;
+  }
+  T& Add(T item) {
+    items_.push_back(std::move(item));
+    if (!index_.empty()) index_.try_emplace(detail::FoldCase(NameOf(items_.back())), items_.size() - 1);
+    return items_.back();
+  }
+  // Later items move up: the index is built again at the next Find.
+  void Erase(std::size_t i) {
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+    index_.clear();
+  }
+  void clear() {
+    items_.clear();
+    index_.clear();
+  }
+  std::vector<T> TakeAll() {
+    std::vector<T> all = std::move(items_);
+    items_.clear();
+    index_.clear();
+    return all;
+  }
+
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+ private:
+  static constexpr std::size_t kScan = 8;
+  std::vector<T> items_;
+  std::unordered_map<std::string, std::size_t> index_;  // folded name -> position, once past kScan
+};
+
 struct Key {
   std::string name;
-  std::vector<Value> values;
-  std::vector<std::unique_ptr<Key>> subkeys;
+  NamedList<Value> values;
+  NamedList<std::unique_ptr<Key>> subkeys;
 
   Key() = default;
   Key(const Key&) = delete;
@@ -44,19 +109,37 @@ struct Key {
   // Takes the subtree apart without recursing once per level.
   ~Key() { ClearSubkeys(); }
   void ClearSubkeys() {
-    std::vector<std::unique_ptr<Key>> pending = std::move(subkeys);
+    std::vector<std::unique_ptr<Key>> pending = subkeys.TakeAll();
     subkeys.clear();
     while (!pending.empty()) {
       std::unique_ptr<Key> k = std::move(pending.back());
       pending.pop_back();
-      for (auto& c : k->subkeys) pending.push_back(std::move(c));
-      k->subkeys.clear();
+      for (auto& c : k->subkeys.TakeAll()) pending.push_back(std::move(c));
     }
   }
 };
 
-std::map<HKEY, Path> g_keys;
+const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
+
+// A handle's path, and the key found there while the kept trees stay as
+// they were, so that calls on a handle and opening a key below it do not
+// walk down from the root again (a chain of n keys cost n * n walks). Every
+// change of a tree, and every tree parsed or let go, moves
+// g_treeGeneration on, which makes every kept key stale.
+struct Handle {
+  Path path;
+  Key* key = nullptr;
+  std::uint64_t generation = 0;
+};
+std::map<HKEY, Handle> g_keys;
 HKEY g_nextKey = 0x1000;
+std::uint64_t g_treeGeneration = 1;
+
+// The key a handle found, while it is not stale; null otherwise.
+Key* KeptKey(HKEY key) {
+  auto it = g_keys.find(key);
+  return it != g_keys.end() && it->second.generation == g_treeGeneration ? it->second.key : nullptr;
+}
 
 bool SplitPath(const char* text, Path* out) {
   if (!text || !*text) return true;
@@ -79,7 +162,7 @@ const Path* KeyPathOf(HKEY key) {
   static const Path kTop;
   if (key == HKEY_CURRENT_USER) return &kTop;
   auto it = g_keys.find(key);
-  return it == g_keys.end() ? nullptr : &it->second;
+  return it == g_keys.end() ? nullptr : &it->second.path;
 }
 
 bool KeyPath(HKEY key, Path* path) {
@@ -146,20 +229,20 @@ std::string RootFile(const Path& p) {
 bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
 
 Key* Child(Key* k, std::string_view name) {
-  for (auto& c : k->subkeys)
-    if (detail::EqualNoCase(c->name, name)) return c.get();
-  return nullptr;
+  const std::size_t i = k->subkeys.Find(name);
+  return i == k->subkeys.npos ? nullptr : k->subkeys[i].get();
 }
 
-Key* Walk(Key* root, const Path& p, bool create) {
+// The key of `p` below `root`, whose path is the first `from` parts of it.
+Key* Walk(Key* root, const Path& p, bool create, std::size_t from = 3) {
   Key* k = root;
-  for (std::size_t i = 3; i < p.size(); ++i) {
+  for (std::size_t i = from; i < p.size(); ++i) {
     Key* c = Child(k, p[i]);
     if (!c) {
       if (!create) return nullptr;
-      k->subkeys.push_back(std::make_unique<Key>());
-      c = k->subkeys.back().get();
-      c->name = p[i];
+      auto added = std::make_unique<Key>();
+      added->name = p[i];
+      c = k->subkeys.Add(std::move(added)).get();
     }
     k = c;
   }
@@ -167,9 +250,8 @@ Key* Walk(Key* root, const Path& p, bool create) {
 }
 
 Value* FindValue(Key* k, std::string_view name) {
-  for (Value& v : k->values)
-    if (detail::EqualNoCase(v.name, name)) return &v;
-  return nullptr;
+  const std::size_t i = k->values.Find(name);
+  return i == k->values.npos ? nullptr : &k->values[i];
 }
 
 std::vector<std::string_view> Fields(std::string_view line) {
@@ -235,14 +317,14 @@ RootFileState Parse(const std::string& data, Key* root) {
       }
       current = Walk(root, p, true);
     } else if (current && f.size() == 3 && f[0] == "S" && Decode(f[1], &a) && Decode(f[2], &b)) {
-      if (!FindValue(current, a)) current->values.push_back({std::move(a), REG_SZ, std::move(b)});
+      if (!FindValue(current, a)) current->values.Add({std::move(a), REG_SZ, std::move(b)});
     } else if (current && f.size() == 3 && f[0] == "D" && Decode(f[1], &a)) {
       const std::string number(f[2]);
       char* end = nullptr;
       unsigned long long v = std::strtoull(number.c_str(), &end, 10);
       if (*end != '\0' || number.empty() || v > 0xFFFFFFFFull || FindValue(current, a)) continue;
       DWORD d = static_cast<DWORD>(v);
-      current->values.push_back({a, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4)});
+      current->values.Add({a, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4)});
     }
   }
   return RootFileState::kRead;
@@ -283,126 +365,43 @@ bool SaveText(const Key& root, std::string* out) {
 
 // ---- roots kept parsed ---------------------------------------------------
 //
-// A root is parsed once and kept until its file changes, which shows in the
-// file's stamp: device, inode, size, and modification and change time to
-// the nanosecond. Timestamps are only as fine as the clock the file system
-// takes them from, though, so a file rewritten with the same size within
-// one tick of that clock can keep its stamp. A root whose file changed less
-// than kSettleNs before it was read therefore keeps the text it was parsed
-// from and compares it at every use, until the file is old enough for its
-// stamp to vouch for it (a later change then gets a later change time).
-constexpr long long kSettleNs = 2'000'000'000;
-
-struct FileStamp {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  off_t size = 0;
-  long long mtimeNs = 0;
-  long long ctimeNs = 0;
-  bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
-          st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
-}
-
-bool Settled(const FileStamp& stamp) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const long long nowNs = now.tv_sec * 1'000'000'000LL + now.tv_nsec;
-  return nowNs - std::max(stamp.mtimeNs, stamp.ctimeNs) >= kSettleNs;
-}
+// A root is parsed once and kept until its file changes (KeptFile tells,
+// without reading the file again).
 
 struct ParsedRoot {
   Key root;
   RootFileState state = RootFileState::kMissing;
-  bool known = false;  // root and state were parsed from the file `stamp` names
-  FileStamp stamp;
-  bool settled = false;
-  std::string text;  // the file as parsed, while it is not settled
+  detail::KeptFile file;  // what root and state were parsed from
 };
 std::map<std::string, std::unique_ptr<ParsedRoot>> g_parsed;
 long g_parseCount = 0;
-
-// Reads a root file with the stamp of what was read. kRead, or why not.
-RootFileState ReadStamped(const std::string& file, std::string* data, FileStamp* stamp) {
-  data->clear();
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0) {
-    return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
-  }
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxFile;
-  if (ok) {
-    *stamp = StampOf(st);
-    data->reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      data->append(buf, static_cast<std::size_t>(n));
-      if (data->size() > kMaxFile) {
-        ok = false;
-        break;
-      }
-    }
-  }
-  close(fd);
-  return ok ? RootFileState::kRead : RootFileState::kUnreadable;
-}
+std::string g_readBuffer;  // the text of the last root read, its room kept for the next
 
 // The root of `file` as it is now: parsed again only when the file changed.
 ParsedRoot& Current(const std::string& file) {
   std::unique_ptr<ParsedRoot>& slot = g_parsed[file];
   if (!slot) slot = std::make_unique<ParsedRoot>();
   ParsedRoot& e = *slot;
-  struct stat st {};
-  if (e.known && e.settled && stat(file.c_str(), &st) == 0 && StampOf(st) == e.stamp) return e;
-  std::string data;
-  FileStamp stamp;
-  const RootFileState read = ReadStamped(file, &data, &stamp);
-  if (read != RootFileState::kRead) {
-    e.root.values.clear();
-    e.root.ClearSubkeys();
-    e.state = read;
-    e.known = false;
-    e.text.clear();
-    return e;
+  if (e.file.Unchanged(file)) return e;
+  ++g_treeGeneration;
+  e.root.values.clear();
+  e.root.ClearSubkeys();
+  switch (e.file.Read(file, kMaxFile, &g_readBuffer)) {
+    case detail::KeptFile::ReadResult::kRead:
+      ++g_parseCount;
+      e.state = Parse(g_readBuffer, &e.root);
+      break;
+    case detail::KeptFile::ReadResult::kMissing: e.state = RootFileState::kMissing; break;
+    case detail::KeptFile::ReadResult::kUnreadable: e.state = RootFileState::kUnreadable; break;
   }
-  if (!e.known || e.settled || !(stamp == e.stamp) || data != e.text) {
-    ++g_parseCount;
-    e.root.values.clear();
-    e.root.ClearSubkeys();
-    e.state = Parse(data, &e.root);
-    e.stamp = stamp;
-    e.known = true;
-  }
-  e.settled = Settled(stamp);
-  if (e.settled)
-    std::string().swap(e.text);
-  else
-    e.text = std::move(data);
   return e;
 }
 
 // After this process replaced `file` with `text` (under the directory lock,
 // so the file is still that text): the kept root is the file's now.
-void Replaced(ParsedRoot& e, const std::string& file, std::string text) {
-  struct stat st {};
-  if (stat(file.c_str(), &st) != 0) {
-    e.known = false;
-    return;
-  }
+void Replaced(ParsedRoot& e, const std::string& file, const std::string& text) {
   e.state = RootFileState::kRead;
-  e.stamp = StampOf(st);
-  e.known = true;
-  e.settled = false;
-  e.text = std::move(text);
+  e.file.Written(file, text);
 }
 
 // A batch keeps every root it touched in memory under one directory lock;
@@ -422,6 +421,7 @@ Batch g_batch;
 CachedRoot& BatchRoot(const std::string& file) {
   auto it = g_batch.roots.find(file);
   if (it == g_batch.roots.end()) {
+    ++g_treeGeneration;
     it = g_batch.roots.try_emplace(file).first;
     it->second.state = Load(file, &it->second.root);
   }
@@ -466,6 +466,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
     // Every change checks before it touches anything, so a refused one
     // leaves the batch's copy as it was.
     bool changed = !exists;
+    ++g_treeGeneration;
     LONG r = change(&c.root, &changed);
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
     if (changed) {
@@ -485,20 +486,21 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   bool changed = !exists;
   // The change goes to the kept root itself; when it cannot be written,
   // the root is read from the file again at its next use.
+  ++g_treeGeneration;
   LONG r = change(&e.root, &changed);
   if (r != static_cast<LONG>(ERROR_SUCCESS) || !changed) return r;
   std::string text;
   r = SaveRoot(file, e.root, &text);
   if (r == static_cast<LONG>(ERROR_SUCCESS))
-    Replaced(e, file, std::move(text));
+    Replaced(e, file, text);
   else
-    e.known = false;
+    e.file.Forget();
   return r;
 }
 
-HKEY NewHandle(const Path& p) {
+HKEY NewHandle(const Path& p, Key* key = nullptr) {
   HKEY h = g_nextKey++;
-  g_keys[h] = p;
+  g_keys[h] = {p, key, g_treeGeneration};
   return h;
 }
 
@@ -536,8 +538,14 @@ LONG ReadKey(HKEY key, Key** k) {
   RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
-  *k = Walk(base, p, false);
-  return *k ? static_cast<LONG>(ERROR_SUCCESS) : static_cast<LONG>(ERROR_KEY_DELETED);
+  *k = KeptKey(key);
+  if (!*k) {
+    *k = Walk(base, p, false);
+    if (!*k) return static_cast<LONG>(ERROR_KEY_DELETED);
+    g_keys[key].key = *k;
+    g_keys[key].generation = g_treeGeneration;
+  }
+  return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 }  // namespace
@@ -564,15 +572,21 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   Path p;
   if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  const std::size_t parentDepth = p.size();
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  Key* found = nullptr;
   if (p.size() >= 3) {
     const std::string file = RootFile(p);
     Key* base = nullptr;
     RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
-    if (state != RootFileState::kRead || !Walk(base, p, false)) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    // From the parent's key when it is kept, else from the root.
+    Key* from = parentDepth >= 3 ? KeptKey(parent) : nullptr;
+    found = from ? Walk(from, p, false, parentDepth) : Walk(base, p, false);
+    if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
-  *result = NewHandle(p);
+  *result = NewHandle(p, found);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -603,7 +617,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const void* data, DWO
     if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
     Value* v = FindValue(k, n);
     if (!v) {
-      k->values.push_back({n, type, bytes});
+      k->values.Add({n, type, bytes});
     } else {
       v->type = type;  // the first spelling of the name stays
       v->data = bytes;
@@ -630,10 +644,9 @@ LONG RegDeleteValue(HKEY key, const char* name) {
     Key* k = Walk(root, p, false);
     if (!k) return static_cast<LONG>(ERROR_KEY_DELETED);
     std::string n = name ? name : "";
-    auto it = std::find_if(k->values.begin(), k->values.end(),
-                           [&](const Value& v) { return detail::EqualNoCase(v.name, n); });
-    if (it == k->values.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-    k->values.erase(it);
+    const std::size_t i = k->values.Find(n);
+    if (i == k->values.npos) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    k->values.Erase(i);
     *changed = true;
     return static_cast<LONG>(ERROR_SUCCESS);
   });
@@ -669,6 +682,7 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   if (p.size() == 3 && whole && g_batch.depth > 0) {
     CachedRoot& c = BatchRoot(RootFile(p));
     if (c.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    ++g_treeGeneration;
     c.root.values.clear();
     c.root.ClearSubkeys();
     c.state = RootFileState::kMissing;
@@ -692,10 +706,9 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
       Path parentPath(p.begin(), p.end() - 1);
       Key* parent = Walk(root, parentPath, false);
       if (!parent) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-      auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
-                             [&](const std::unique_ptr<Key>& c) { return detail::EqualNoCase(c->name, p.back()); });
-      if (it == parent->subkeys.end()) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-      parent->subkeys.erase(it);
+      const std::size_t i = parent->subkeys.Find(p.back());
+      if (i == parent->subkeys.npos) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+      parent->subkeys.Erase(i);
     }
     *changed = true;
     return static_cast<LONG>(ERROR_SUCCESS);
@@ -731,6 +744,7 @@ LONG RegEndBatch() {
       r = static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
   }
+  ++g_treeGeneration;
   g_batch.roots.clear();
   g_batch.lock.reset();
   return r;

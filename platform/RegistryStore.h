@@ -28,10 +28,11 @@
 // Several processes may write one root at once: every change locks the
 // directory, takes the file as it is then, changes it and replaces it
 // atomically, so no update is lost. Reads take the file as it is. A root is
-// parsed once and kept in memory until its file changes (its inode, size or
-// modification and change times; a file changed within the last two seconds
-// is also compared with the text it was parsed from), so every call costs a
-// look at the file's stamp and a walk down the kept tree.
+// parsed once and kept in memory until its file changes (its stamp and an
+// inotify watch tell, platform/KeptFile.h), so every call costs a look at
+// the file's stamp and a walk down the kept tree. Names are indexed without
+// case, so a walk costs the same among many siblings as among few, and
+// reading a file grows with its size.
 //
 // A line that does not parse costs that entry only. A root file that is
 // there but cannot be read as a whole (larger than 64 MiB, without the first

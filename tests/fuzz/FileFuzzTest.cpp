@@ -4,15 +4,20 @@
 // stay here as regression cases.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QImage>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "FileFuzzTargets.h"
 #include "FuzzDriver.h"
+#include "FuzzFiles.h"
 #include "frontpanel/PanelBitmaps.h"
 #include "platform/BitmapContainer.h"
 #include "platform/PackedDib.h"
@@ -182,8 +187,7 @@ TEST(FileFuzz, EngineeringImage) {
 }
 
 TEST(FileFuzz, RegistryFile) {
-  // Deep keys (every call reads the file again, so a chain of n keys costs
-  // n * n here: the unit tests take the deepest), a key one level too deep
+  // Deep keys (the unit tests take the deepest), a key one level too deep
   // and other files that are refused whole.
   std::vector<File> once = {Chain(100), Chain(510), Chain(30000), "", "EMU63REG 2\nK :\n", "K :\nS :x :y\n"};
   // Found: a raw zero byte in a text was read, then saved as a line that
@@ -229,5 +233,28 @@ std::vector<std::string> TrendDefinitionTokens() {
 TEST(FileFuzz, TrendDefinition) { Drive(FuzzTrendDefinition, TrendDefinitionSeeds(), {}, TrendDefinitionTokens(), 14); }
 
 TEST(FileFuzz, PanelFile) { Drive(FuzzPanelFile, PanelSeeds(), GeneratedPanelFiles(), PanelTokens(), 13); }
+
+// A run that crashes leaves its work directory behind; the next run of the
+// entry removes it, and keeps those of processes that still run.
+TEST(FuzzFiles, WorkDirectoriesOfEndedRunsAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  const auto make = [&](pid_t pid) {
+    std::string pattern = base + "/emu63-cleanfuzz-" + std::to_string(pid) + "-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    std::ofstream(pattern + "/emu63.INI") << "[Settings]\n";
+    return pattern;
+  };
+  const std::string crashed = make(ended);
+  const std::string running = make(getppid());
+  const std::string mine = fuzzfiles::MakeWorkDirectory("emu63-cleanfuzz", {"/config"});
+  EXPECT_FALSE(std::filesystem::exists(crashed));
+  EXPECT_TRUE(std::filesystem::exists(running));
+  EXPECT_TRUE(std::filesystem::is_directory(mine + "/config"));
+  std::filesystem::remove_all(running);
+}
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "plantplugin/PlantSchemes.h"
 #include "plantplugin/PlantTexts.h"
 #include "toolkit/AppProfile.h"
+#include "toolkit/ArcStore.h"
 #include "toolkit/StringX.h"
 
 namespace {
@@ -79,8 +80,24 @@ std::unique_ptr<CPlantChannel> Loaded(int language, const char* scheme, int* loa
   return ch;
 }
 
+// Saved and loaded again into a fresh channel, both lists: through a store
+// in memory, as the way through the profile's file is the registry entry's
+// to fuzz (a profile round trip per input cost most of the entry's time).
+std::unique_ptr<CPlantChannel> SavedAndLoaded(CPlantChannel& ch, int language, std::string* why) {
+  std::unique_ptr<CPlantChannel> again = NewChannel(language);
+  for (int list : {LIST_MODEL, LIST_DISTURB}) {
+    toolkit::CArcStore store;
+    if (!store.OpenSection("Values") || ch.SaveChannelParams(store, list) != 1 || !store.SelectSection("Values")) {
+      *why = "a loaded scheme cannot be saved";
+      return again;
+    }
+    again->LoadChannelParams(store, list);
+  }
+  return again;
+}
+
 // The checks shared by both entries: the scheme loads into values that are
-// finite and that its own checks keep; saved under another name, it loads
+// finite and that its own checks keep; saved and loaded again, it loads
 // back equal; the model runs with it.
 std::string CheckScheme(int language, const char* scheme) {
   int loaded = 0;
@@ -95,11 +112,8 @@ std::string CheckScheme(int language, const char* scheme) {
       return "a scheme that is not there changed the channel";
     return {};
   }
-  if (ch->SaveChannelProfile("Fuzz copy", 0, LIST_MODEL) != 1 ||
-      ch->SaveChannelProfile("Fuzz copy", 0, LIST_DISTURB) != 1)
-    return "a loaded scheme cannot be saved";
-  std::unique_ptr<CPlantChannel> again = Loaded(language, "Fuzz copy", &loaded);
-  if (loaded != 2) return "a saved scheme does not load";
+  std::unique_ptr<CPlantChannel> again = SavedAndLoaded(*ch, language, &why);
+  if (!why.empty()) return why;
   if (Values(*again, LIST_MODEL, &why) != model || Values(*again, LIST_DISTURB, &why) != disturb)
     return "a saved scheme loads other values";
   ch->ApplyChannel(LIST_MODEL);
@@ -111,9 +125,8 @@ std::string CheckScheme(int language, const char* scheme) {
 // Every key line of the registry file names a key on the way to, or below,
 // the channel 1 sections of the schemes written.
 std::string KeysInsideChannels(const std::string& file) {
-  static const char* const kAllowed[] = {
-      "Settings\\Kalvex\\Fuzz\\Channel.01", "Settings\\KalvexDisturb\\Fuzz\\Channel.01",
-      "Settings\\Kalvex\\Fuzz copy\\Channel.01", "Settings\\KalvexDisturb\\Fuzz copy\\Channel.01"};
+  static const char* const kAllowed[] = {"Settings\\Kalvex\\Fuzz\\Channel.01",
+                                         "Settings\\KalvexDisturb\\Fuzz\\Channel.01"};
   std::size_t at = 0;
   while ((at = file.find("\nK :", at)) != std::string::npos) {
     at += 4;

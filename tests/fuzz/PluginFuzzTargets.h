@@ -8,9 +8,10 @@
 //   FuzzPlantScheme   the plug-in's registry    the last scheme and the
 //                     file (its schemes)        scheme "Fuzz" load into
 //                                               finite values, or leave the
-//                                               defaults; saved under another
-//                                               name they load back equal;
-//                                               the model runs with them
+//                                               defaults; saved and loaded
+//                                               again (in memory) they load
+//                                               back equal; the model runs
+//                                               with them
 //   FuzzPlantTexts    "PlantE.txt"              a refused file says why; an
 //                                               accepted one reads back equal
 //                                               when written again, and a

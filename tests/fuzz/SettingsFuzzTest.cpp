@@ -41,7 +41,10 @@ TEST(SettingsFuzz, SettingsFile) {
       "[Settings]\nValid=0\nZoom=20\nLanguage=7\n[Recent File List]\nFile1=x\n[Device]\nModB=70000\n",
       "[settings]\nvalid = 1\nwindowpos = 2,3,0,0,0,0,-500,-500,100000,100000\n[recent file list]\nfile4= spaced \n",
   };
-  const std::vector<File> once = {"", "[Settings]\nValid=1\nWindowPos=1,2,3\n", "[Device]\nSilSwitch=-1\n"};
+  // Found: a recent file that read as "/\t" (a zero byte behind the tab)
+  // was written back and read as "/".
+  const std::vector<File> once = {"", "[Settings]\nValid=1\nWindowPos=1,2,3\n", "[Device]\nSilSwitch=-1\n",
+                                  File("[Recent File List]\n[Recent File List]\nFile1=/\t\0", 47)};
   Drive(FuzzHostSettings, seeds, once,
         {"\n", "\r\n", "[", "]", "=", "Valid=1", "Zoom=", "WindowPos=", "File1=", "[Device]", "[Settings]", ",", "-",
          "4294967295"},

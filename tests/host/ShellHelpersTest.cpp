@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "ShellFixture.h"
@@ -69,6 +71,58 @@ TEST_F(RecentList, SecondToTopFullDropsLastEmptyIsAPlaceholder) {
   UpdateRecentFiles(nullptr);
   EXPECT_EQ(ReadIni("Recent File List", "File1"), "<none>");
   EXPECT_EQ(RecentMenuText(1), "");
+}
+
+// What the list holds reads back the same after it is written: an entry of
+// the file that would change (a hand-edited file) is none, and a path the
+// file cannot keep as it is does not enter the list.
+TEST_F(RecentList, EntriesReadBackTheSameOrAreNone) {
+  const struct {
+    const char* what;
+    std::string line;
+    const char* entry;
+  } cases[] = {
+      {"a zero byte ends the value before its blanks go", std::string("File1=/\t\0x", 10), "/"},
+      {"blanks around the value are none of it", "File1=  /p/a.sdg \t", "/p/a.sdg"},
+      {"a tab inside", "File1=/p/a\tb.sdg", ""},
+      {"a control byte", "File1=/p/\x01.sdg", ""},
+      {"a carriage return inside", "File1=/p/a\rb.sdg", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(configDir_ + "/emu63.INI", std::ios::binary | std::ios::trunc)
+        << "[Recent File List]\n[Recent File List]\n" << c.line << "\n";
+    // The start's check drops the first of the two sections.
+    WriteIni("Recent File List", nullptr, nullptr);
+    LoadRecentFiles("emu63.INI");
+    EXPECT_EQ(RecentFiles()[0], c.entry);
+    UpdateRecentFiles(nullptr);
+    LoadRecentFiles("emu63.INI");
+    EXPECT_EQ(RecentFiles()[0], c.entry);
+  }
+  for (const std::string path : {"/p/a.sdg ", " /p/a.sdg", "/p/a\tb.sdg"}) {
+    UpdateRecentFiles(&path);
+    EXPECT_NE(RecentFiles()[0], path);
+  }
+}
+
+// Settings written as the main window goes that cannot be written (here the
+// file is past the reader's 16 MiB and is never replaced) are named on
+// stderr; the file stays as it was.
+class SettingsAtTheEnd : public ShellTest {};
+
+TEST_F(SettingsAtTheEnd, ThatCannotBeWrittenAreNamed) {
+  WriteIni("Settings", "Valid", "1");
+  ASSERT_TRUE(Start());
+  const std::string file = configDir_ + "/emu63.INI";
+  const std::string large = "[Settings]\r\nValid=1\r\n;" + std::string(16u << 20, 'x') + "\r\n";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << large;
+  testing::internal::CaptureStderr();
+  Stop();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("emu63: the settings could not be saved: "), std::string::npos) << said;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == large);
 }
 
 class WindowPlacement : public ShellTest {};

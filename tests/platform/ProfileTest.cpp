@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
+#include "platform/KeptFile.h"
 #include "platform/Profile.h"
 
 using namespace plat;
@@ -230,6 +231,78 @@ TEST_F(ProfileTest, SeveralProcessesWritingOneFileLoseNothing) {
   EXPECT_EQ(Read("Trend1", "ScaleLeft", ""), "2");
   EXPECT_EQ(Get("emu63.ini").rfind("; kept\r\n", 0), 0u);
   EXPECT_EQ(Files(), std::vector<std::string>{"emu63.ini"});
+}
+
+// A file is read once and kept while it stays the same: every key of a
+// file read one by one costs one read of it, and a write of this process
+// costs none. A change by another process, one in place with the same size
+// at once (the file's times may not move within a tick of their clock) and
+// a file that goes are all seen. With the kernel's watch, and with the
+// stamp-and-text rule that stands in where no watch can be had (which reads
+// a young file again to compare it).
+TEST_F(ProfileTest, AFileIsReadOnceAndEveryChangeIsSeen) {
+  for (const bool watches : {true, false}) {
+    SCOPED_TRACE(watches ? "watched" : "not watched");
+    detail::KeptFile::UseWatches(watches);
+    std::string text = "[Big]\r\n";
+    for (int i = 0; i < 500; ++i) text += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\r\n";
+    Put("emu63.ini", text + "[Mode]\r\nMode=aaaa\r\n");
+    const long reads = detail::KeptFile::ReadCount();
+    for (int i = 0; i < 500; ++i) {
+      const std::string key = "K" + std::to_string(i);
+      ASSERT_EQ(Read("big", key.c_str(), ""), "v" + std::to_string(i));
+    }
+    if (watches) {
+      EXPECT_EQ(detail::KeptFile::ReadCount() - reads, 1);
+    }
+    // Writes that add lines in the middle, at the end and in a new section.
+    EXPECT_TRUE(WritePrivateProfileString("Mode", "Written", "1", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("big", "Inserted", "2", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("New", "Key", "3", "emu63.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("Big", "k7", "seven", "emu63.ini"));
+    const long afterWrite = detail::KeptFile::ReadCount();
+    EXPECT_EQ(Read("Mode", "Written", ""), "1");
+    EXPECT_EQ(Read("Big", "INSERTED", ""), "2");
+    EXPECT_EQ(Read("new", "key", ""), "3");
+    EXPECT_EQ(Read("Big", "k7", ""), "seven");
+    EXPECT_EQ(Read("Big", "k499", ""), "v499");
+    EXPECT_EQ(Read("Mode", "Mode", ""), "aaaa");
+    if (watches) {
+      EXPECT_EQ(detail::KeptFile::ReadCount(), afterWrite);
+    }
+
+    std::string now = Get("emu63.ini");
+    const std::size_t at = now.find("aaaa");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* value : {"bbbb", "cccc"}) {
+      now.replace(at, 4, value);
+      std::fstream inPlace(configDir_ + "/emu63.ini", std::ios::binary | std::ios::in | std::ios::out);
+      inPlace.write(now.data(), static_cast<std::streamsize>(now.size()));
+      inPlace.close();
+      EXPECT_EQ(Read("Mode", "Mode", ""), value);
+    }
+    plattest::Peer writer({"ini-write", "EMU63.ini", "Mode", "p", "2"});
+    EXPECT_EQ(writer.Expect("ini-written"), "2");
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(Read("Mode", "p1", ""), "v1");
+    EXPECT_EQ(GetPrivateProfileInt("Mode", "Written", 0, "emu63.ini"), 1);
+    std::remove((configDir_ + "/emu63.ini").c_str());
+    EXPECT_EQ(Read("Mode", "Mode", "gone"), "gone");
+  }
+  detail::KeptFile::UseWatches(true);
+}
+
+// A zero byte ends a value (callers get it as a C text), before the blanks
+// around it are trimmed: what a caller writes back from the text reads the
+// same.
+TEST_F(ProfileTest, AZeroByteEndsAValue) {
+  Put("emu63.ini", std::string("[S]\nK=/\t\0x\nL= a \0 b\nM=\0\n", 24));
+  EXPECT_EQ(Read("S", "K", "dflt"), "/");
+  EXPECT_EQ(Read("S", "L", "dflt"), "a");
+  EXPECT_EQ(Read("S", "M", "dflt"), "");
+  const std::string k = Read("S", "K", "dflt");
+  EXPECT_TRUE(WritePrivateProfileString("S", "K", k.c_str(), "emu63.ini"));
+  EXPECT_EQ(Read("S", "K", "dflt"), k);
 }
 
 TEST_F(ProfileTest, SystemProfileAndDirectory) {

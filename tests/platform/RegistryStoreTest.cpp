@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -6,12 +8,20 @@
 
 #include "LinkTestSupport.h"
 #include "platform/FileText.h"
+#include "platform/KeptFile.h"
 #include "platform/RegistryStore.h"
 
 using namespace plat;
 using plattest::Peer;
 
 namespace {
+
+// The processor time this thread has used.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 class RegistryStoreTest : public plattest::PlatformTest {
  protected:
@@ -309,14 +319,15 @@ TEST_F(RegistryStoreTest, AWriteBeyondTheReadersBoundIsRefused) {
 }
 
 // A profile is parsed once and kept while its file stays the same: walking
-// every level of a 509-level profile (a kilobyte of text) parses it once,
-// where each call read it afresh before.
+// every level of a 509-level profile (a kilobyte of text) reads and parses
+// it once, also right after the file was written.
 TEST_F(RegistryStoreTest, AProfileIsParsedOnceWhileItsFileStaysTheSame) {
   std::string path;
   for (int level = 0; level < 509; ++level) path += level ? "\\a" : "a";
   std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
   WriteFile(RootFile(), "EMU63REG 1\nK :" + path + "\nS :deep :bottom\n");
   const long before = RegistryParseCount();
+  const long reads = detail::KeptFile::ReadCount();
   HKEY k = 0;
   ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &k), 0);
   int levels = 0;
@@ -335,34 +346,152 @@ TEST_F(RegistryStoreTest, AProfileIsParsedOnceWhileItsFileStaysTheSame) {
   EXPECT_EQ(Text(k, "DEEP"), "bottom");
   RegCloseKey(k);
   EXPECT_EQ(RegistryParseCount() - before, 1);
+  // Nor was it read again, although it was written just now.
+  EXPECT_EQ(detail::KeptFile::ReadCount() - reads, 1);
 }
 
 // A kept profile never hides a change: one made by another process, one
 // written in place with the same size at once (the file's times may not
-// move within a tick of their clock), one by this process.
+// move within a tick of their clock), one by this process. With the
+// kernel's watch, and with the stamp-and-text rule that stands in where no
+// watch can be had.
 TEST_F(RegistryStoreTest, AKeptProfileSeesEveryChangeOfItsFile) {
-  HKEY k = Create("Software\\Norvik GmbH\\EMU63\\Settings");
-  SetText(k, "Mode", "aaaa");
-  EXPECT_EQ(Text(k, "Mode"), "aaaa");
-  std::string text = ReadFile(RootFile());
-  const std::size_t at = text.find("aaaa");
-  ASSERT_NE(at, std::string::npos);
-  for (const char* value : {"bbbb", "cccc"}) {
-    text.replace(at, 4, value);
-    std::fstream inPlace(RootFile(), std::ios::binary | std::ios::in | std::ios::out);
-    inPlace.write(text.data(), static_cast<std::streamsize>(text.size()));
-    inPlace.close();
-    EXPECT_EQ(Text(k, "Mode"), value);
+  for (const bool watches : {true, false}) {
+    SCOPED_TRACE(watches ? "watched" : "not watched");
+    detail::KeptFile::UseWatches(watches);
+    std::filesystem::remove(RootFile());
+    HKEY k = Create("Software\\Norvik GmbH\\EMU63\\Settings");
+    SetText(k, "Mode", "aaaa");
+    EXPECT_EQ(Text(k, "Mode"), "aaaa");
+    std::string text = ReadFile(RootFile());
+    const std::size_t at = text.find("aaaa");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* value : {"bbbb", "cccc"}) {
+      text.replace(at, 4, value);
+      std::fstream inPlace(RootFile(), std::ios::binary | std::ios::in | std::ios::out);
+      inPlace.write(text.data(), static_cast<std::streamsize>(text.size()));
+      inPlace.close();
+      EXPECT_EQ(Text(k, "Mode"), value);
+    }
+    Peer writer({"reg-write", "Software\\Norvik GmbH\\EMU63\\Settings", "Peer", "2"});
+    EXPECT_EQ(writer.Expect("reg-written"), "2");
+    EXPECT_EQ(writer.Wait(), 0);
+    EXPECT_EQ(Text(k, "Peer1"), "v1");
+    EXPECT_EQ(ValueNames(k), (std::vector<std::string>{"Mode", "Peer0", "Peer1"}));
+    SetText(k, "Mode", "dddd");
+    EXPECT_EQ(Text(k, "Mode"), "dddd");
+    EXPECT_NE(ReadFile(RootFile()).find("dddd"), std::string::npos);
+    // Gone, the file takes its keys with it.
+    std::filesystem::remove(RootFile());
+    EXPECT_EQ(Text(k, "Mode"), "<none>");
+    RegCloseKey(k);
   }
-  Peer writer({"reg-write", "Software\\Norvik GmbH\\EMU63\\Settings", "Peer", "2"});
-  EXPECT_EQ(writer.Expect("reg-written"), "2");
-  EXPECT_EQ(writer.Wait(), 0);
-  EXPECT_EQ(Text(k, "Peer1"), "v1");
-  EXPECT_EQ(ValueNames(k), (std::vector<std::string>{"Mode", "Peer0", "Peer1"}));
-  SetText(k, "Mode", "dddd");
-  EXPECT_EQ(Text(k, "Mode"), "dddd");
-  EXPECT_NE(ReadFile(RootFile()).find("dddd"), std::string::npos);
+  detail::KeptFile::UseWatches(true);
+}
+
+// Among many siblings (found through an index rather than one by one)
+// names are still found without case, keep their first spelling, and stay
+// found or gone as deletes move the others.
+TEST_F(RegistryStoreTest, ManySiblingsAreFoundWithoutCaseThroughDeletes) {
+  HKEY k = Create("Software\\Norvik GmbH\\EMU63\\Many");
+  {
+    RegBatch batch;
+    for (int i = 0; i < 40; ++i) {
+      const std::string name = "Größe" + std::to_string(i);
+      SetText(k, name.c_str(), "v" + std::to_string(i));
+      HKEY child = 0;
+      ASSERT_EQ(RegCreateKeyEx(k, name.c_str(), &child), 0);
+      RegCloseKey(child);
+    }
+  }
+  for (int i = 0; i < 40; i += 3) {
+    const std::string name = "grösse" + std::to_string(i);  // not the same name: ß has no fold
+    EXPECT_EQ(RegDeleteValue(k, name.c_str()), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+    const std::string folded = "GRÖßE" + std::to_string(i);
+    EXPECT_EQ(RegDeleteValue(k, folded.c_str()), 0);
+    EXPECT_EQ(RegDeleteTree(k, folded.c_str()), 0);
+  }
+  SetText(k, "GRÖßE1", "again");
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "gRÖßE" + std::to_string(i);
+    HKEY child = 0;
+    const bool kept = i % 3 != 0;
+    EXPECT_EQ(Text(k, name.c_str()), !kept ? "<none>" : i == 1 ? "again" : "v" + std::to_string(i)) << name;
+    EXPECT_EQ(RegOpenKeyEx(k, name.c_str(), &child), kept ? 0 : static_cast<LONG>(ERROR_FILE_NOT_FOUND)) << name;
+    RegCloseKey(child);
+  }
+  const std::vector<std::string> names = ValueNames(k);
+  ASSERT_EQ(names.size(), 26u);
+  EXPECT_EQ(names[0], "Größe1");
+  EXPECT_EQ(SubKeys(k), names);
   RegCloseKey(k);
+}
+
+// A handle keeps the key it found only while nothing changed: a key deleted
+// under it reads as deleted, one made again under its name reads anew, also
+// when a batch made it.
+TEST_F(RegistryStoreTest, AHandleFollowsItsKeyThroughDeletesAndBatches) {
+  HKEY a = Create("Software\\Norvik GmbH\\EMU63\\A");
+  HKEY b = Create("Software\\Norvik GmbH\\EMU63\\A\\B");
+  SetText(b, "v", "1");
+  HKEY below = 0;
+  ASSERT_EQ(RegOpenKeyEx(a, "b", &below), 0);
+  EXPECT_EQ(Text(below, "V"), "1");
+  EXPECT_EQ(RegDeleteTree(a, "B"), 0);
+  EXPECT_EQ(Text(b, "v"), "<none>");
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueEx(below, "v", nullptr, nullptr, &size), static_cast<LONG>(ERROR_KEY_DELETED));
+  {
+    RegBatch batch;
+    HKEY again = Create("Software\\Norvik GmbH\\EMU63\\A\\B");
+    SetText(again, "v", "2");
+    EXPECT_EQ(Text(below, "v"), "2");
+    RegCloseKey(again);
+  }
+  EXPECT_EQ(Text(b, "v"), "2");
+  EXPECT_EQ(Text(below, "v"), "2");
+  HKEY deeper = 0;
+  EXPECT_EQ(RegOpenKeyEx(below, "C", &deeper), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  for (HKEY k : {a, b, below}) RegCloseKey(k);
+}
+
+// Reading a profile costs in proportion to its size however its keys are
+// spread: 20,000 sibling keys with a value each, every one opened by name
+// and read, cost about eight times 2,500 (the bound leaves room for a busy
+// machine; a walk that scans the siblings costs about 60 times). Both sizes
+// are timed in this one run, the best of three each, in the processor time
+// of this thread (other processes do not add to it), so only their ratio
+// counts.
+TEST_F(RegistryStoreTest, ReadingGrowsLinearlyWithTheNumberOfSiblings) {
+  std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
+  const auto readAll = [&](int n) {
+    std::string text = "EMU63REG 1\nK :\n";
+    for (int i = 0; i < n; ++i) text += "K :Scheme" + std::to_string(i) + "\nS :Value :" + std::to_string(i) + "\n";
+    WriteFile(RootFile(), text);
+    const double start = CpuSeconds();
+    HKEY root = 0;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63", &root), 0);
+    int read = 0;
+    for (DWORD i = 0;; ++i) {
+      char name[256];
+      DWORD size = sizeof name;
+      if (RegEnumKeyEx(root, i, name, &size) != 0) break;
+      HKEY k = 0;
+      if (RegOpenKeyEx(root, name, &k) != 0) break;
+      read += Text(k, "VALUE") == std::to_string(i);
+      RegCloseKey(k);
+    }
+    RegCloseKey(root);
+    const double took = CpuSeconds() - start;
+    EXPECT_EQ(read, n);
+    return took;
+  };
+  double small = 1e9, large = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    small = std::min(small, readAll(2500));
+    large = std::min(large, readAll(20000));
+  }
+  EXPECT_LT(large / small, 16.0) << "2,500 keys: " << small << " s, 20,000 keys: " << large << " s";
 }
 
 TEST_F(RegistryStoreTest, TenProcessesWritingOneRootLoseNothing) {
