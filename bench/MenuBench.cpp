@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runtime/device/DeviceRunStates.h"
+#include "runtime/display/DisplayCycle.h"
 #include "runtime/display/Menus.h"
 #include "support/DeviceHarness.h"
 #include "support/MenuHarness.h"

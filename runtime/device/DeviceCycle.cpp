@@ -11,7 +11,7 @@
 #include "runtime/engine/CellSpace.h"
 #include "runtime/engine/DeviceIdentity.h"
 #include "runtime/engine/DeviceState.h"
-#include "runtime/display/Menus.h"
+#include "runtime/display/DisplayCycle.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayTypes.h"
 #include "runtime/display/Lcd.h"

@@ -9,7 +9,7 @@
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/device/SystemBlock.h"
-#include "runtime/display/Menus.h"
+#include "runtime/display/DisplayCycle.h"
 #include "runtime/display/Lcd.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/io/AnalogInputs.h"

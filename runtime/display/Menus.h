@@ -138,9 +138,7 @@ void OpenDeviceDataItems();
 void OpenVparaItems();
 
 // ---------------------------------------------------------------------------
-// Menu actions and the display cycle.
-void DisplayCycle();
-void InitDisplay();
+// Menu actions.
 void OpenBlockList();
 void OpenMiscellaneous();
 void OpenBlockParamList();

@@ -9,6 +9,7 @@
 #include "runtime/engine/HostServices.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/engine/DeviceStatus.h"
+#include "runtime/system/SystemCodes.h"
 
 DEVICE_STATE(std::uint8_t, PasswordState);
 DEVICE_STATE(std::uint8_t, FailedEntryCounter);
@@ -146,26 +147,26 @@ std::uint8_t AccessCodePara(ParamRequest* request, std::uint16_t* out) {
   const bool locked = PasswordState == PASSWORD_LOCKED;
   *out = 0;
   switch (request->code) {
-    case -536: AnswerWord(request, out, NvImage[NV_ACCESS_LEVEL]); return PARAM_OK;
-    case -537: AnswerWord(request, out, NvImage[NV_PERMITTED_FAILS]); return PARAM_OK;
-    case -538: AnswerWord(request, out, PasswordState); return PARAM_OK;
+    case -SYS_ACCESS_LEVEL: AnswerWord(request, out, NvImage[NV_ACCESS_LEVEL]); return PARAM_OK;
+    case -SYS_PERMITTED_FAILS: AnswerWord(request, out, NvImage[NV_PERMITTED_FAILS]); return PARAM_OK;
+    case -SYS_PASSWORD_LOCK: AnswerWord(request, out, PasswordState); return PARAM_OK;
     default: break;
   }
   const std::int16_t value = le::LoadI16(request->data, 0);
   switch (request->code) {
-    case 536:
-    case 537: {
+    case SYS_ACCESS_LEVEL:
+    case SYS_PERMITTED_FAILS: {
       if (locked) return PARAM_REFUSED;
-      const std::int16_t max = request->code == 536 ? 3 : 99;
+      const std::int16_t max = request->code == SYS_ACCESS_LEVEL ? 3 : 99;
       if (value < 0 || value > max) return PARAM_LIMITS;
-      const std::uint32_t offset = request->code == 536 ? NV_ACCESS_LEVEL : NV_PERMITTED_FAILS;
+      const std::uint32_t offset = request->code == SYS_ACCESS_LEVEL ? NV_ACCESS_LEVEL : NV_PERMITTED_FAILS;
       if (NvImage[offset] != value) {
         NvImage[offset] = static_cast<unsigned char>(value);
         SystemChangeMask |= SYSTEM_STORE_ACCESS;
       }
       return PARAM_OK;
     }
-    case 538:
+    case SYS_PASSWORD_LOCK:
       if (value != 2) return PARAM_LIMITS;
       if (PasswordState == PASSWORD_NONE) return PARAM_REFUSED;
       if (PasswordState == PASSWORD_UNLOCKED) {
@@ -173,8 +174,8 @@ std::uint8_t AccessCodePara(ParamRequest* request, std::uint16_t* out) {
         SystemChangeMask |= SYSTEM_STORE_ACCESS;
       }
       return PARAM_OK;
-    case 4080:
-    case 4081: {
+    case SYS_SET_PASSWORD:
+    case SYS_ENTER_PASSWORD: {
       if (std::uint8_t shape = CheckRequestShape(request, 9, 0)) return shape;
       if (le::LoadI16(request->data, MultiWordOffset(0)) != 0) {
         *out = 1;
@@ -182,7 +183,7 @@ std::uint8_t AccessCodePara(ParamRequest* request, std::uint16_t* out) {
       }
       unsigned char text[PASSWORD_TEXT_BYTES + 1];
       TakePasswordText(request, text);
-      if (request->code == 4080) {
+      if (request->code == SYS_SET_PASSWORD) {
         if (locked) return PARAM_REFUSED;
         SetPassword(text);
         SystemChangeMask |= SYSTEM_STORE_PASSWORD;

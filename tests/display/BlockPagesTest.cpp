@@ -11,6 +11,7 @@
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/BarPosition.h"
 #include "runtime/display/DisplayLayouts.h"
+#include "runtime/display/DisplayCycle.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
