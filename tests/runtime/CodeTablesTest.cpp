@@ -5,9 +5,9 @@
 
 #include <set>
 
-#include "runtime/device/AccessLevels.h"
-#include "runtime/device/DeviceTexts.h"
-#include "runtime/device/PasswordDigest.h"
+#include "runtime/system/AccessLevels.h"
+#include "runtime/system/DeviceTexts.h"
+#include "runtime/system/PasswordDigest.h"
 #include "runtime/system/SystemCodes.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/engine/BlockTypes.h"
