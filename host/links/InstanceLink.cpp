@@ -1,8 +1,8 @@
-#include "host/InstanceLink.h"
+#include "host/links/InstanceLink.h"
 
 #include <cstring>
 
-#include "host/HostMessages.h"
+#include "host/shell/HostMessages.h"
 
 plat::HWND PeerTable[PEER_SLOTS] = {};
 

@@ -1,4 +1,4 @@
-#include "host/RemoteIoControl.h"
+#include "host/links/RemoteIoControl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "host/SimCom.h"
+#include "host/links/SimCom.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "host/SimComCodec.h"
+#include "host/links/SimComCodec.h"
 #include "platform/NamedObjects.h"
 #include "runtime/system/CharacterSet.h"
 

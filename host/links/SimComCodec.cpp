@@ -1,4 +1,4 @@
-#include "host/SimComCodec.h"
+#include "host/links/SimComCodec.h"
 
 #include <cctype>
 #include <cstring>

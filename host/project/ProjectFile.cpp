@@ -1,4 +1,4 @@
-#include "host/ProjectFile.h"
+#include "host/project/ProjectFile.h"
 
 #include <sys/stat.h>
 
@@ -9,15 +9,15 @@
 #include <cstring>
 #include <vector>
 
-#include "host/HostMessages.h"
-#include "host/HostTexts.h"
-#include "host/InputFiles.h"
-#include "host/MainWindow.h"
-#include "host/ProjectFormat.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/StartShell.h"
-#include "host/Trends.h"
+#include "host/shell/HostMessages.h"
+#include "host/shell/HostTexts.h"
+#include "host/scripts/InputFiles.h"
+#include "host/shell/MainWindow.h"
+#include "host/project/ProjectFormat.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/StartShell.h"
+#include "host/shell/Trends.h"
 #include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"

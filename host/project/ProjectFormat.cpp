@@ -1,4 +1,4 @@
-#include "host/ProjectFormat.h"
+#include "host/project/ProjectFormat.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/ProjectFile.h"
+#include "host/project/ProjectFile.h"
 
 struct ProjectFileParts {
   const unsigned char* deviceImage;  // PROJECT_DEVICE_IMAGE_BYTES

@@ -1,8 +1,8 @@
-#include "host/TrendChannelDefaults.h"
+#include "host/project/TrendChannelDefaults.h"
 
 #include <cstdio>
 
-#include "host/TrendDefinition.h"
+#include "host/project/TrendDefinition.h"
 #include "platform/trend/TrendStore.h"
 
 namespace {

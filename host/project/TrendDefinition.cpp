@@ -1,4 +1,4 @@
-#include "host/TrendDefinition.h"
+#include "host/project/TrendDefinition.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "host/InputFiles.h"
+#include "host/scripts/InputFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/HostTexts.h"
+#include "host/shell/HostTexts.h"
 
 namespace {
 

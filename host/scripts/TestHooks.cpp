@@ -1,4 +1,4 @@
-#include "host/TestHooks.h"
+#include "host/scripts/TestHooks.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/MainWindow.h"
+#include "host/shell/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "host/TestScripts.h"
+#include "host/scripts/TestScripts.h"
 
 #include <QTimer>
 #include <QCoreApplication>
@@ -9,16 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "host/FrontPanelHost.h"
-#include "host/HostTexts.h"
-#include "host/InputFiles.h"
-#include "host/MainWindow.h"
-#include "host/SimComCodec.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/scripts/InputFiles.h"
+#include "host/shell/MainWindow.h"
+#include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/TestHooks.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/scripts/TestHooks.h"
+#include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/DeviceDialog.h"
+#include "host/shell/DeviceDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/HostTexts.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/ValueDialogs.h"
 #include "runtime/engine/DeviceIdentity.h"
 
 namespace {

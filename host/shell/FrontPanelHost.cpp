@@ -1,11 +1,11 @@
-#include "host/FrontPanelHost.h"
+#include "host/shell/FrontPanelHost.h"
 
 #include <QApplication>
 #include <QWidget>
 #include <cstdint>
 #include <cstring>
 
-#include "host/ShellState.h"
+#include "host/shell/ShellState.h"
 
 PanelCalls Panel;
 

@@ -1,4 +1,4 @@
-#include "host/HostTexts.h"
+#include "host/shell/HostTexts.h"
 
 #include "runtime/engine/SharedState.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/HostTexts.h"
-#include "host/MainWindow.h"
-#include "host/TrendHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/TrendHost.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/system/CharacterSet.h"
 #include "runtime/device/L1ReadValues.h"

@@ -1,4 +1,4 @@
-#include "host/MainWindow.h"
+#include "host/shell/MainWindow.h"
 
 #include <unistd.h>
 
@@ -22,17 +22,17 @@
 #include <cstring>
 #include <map>
 
-#include "host/FrontPanelHost.h"
-#include "host/HostTexts.h"
-#include "host/PlantPlugin.h"
-#include "host/ProjectFile.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/SimCom.h"
-#include "host/StartShell.h"
-#include "host/TestScripts.h"
-#include "host/Trends.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/links/SimCom.h"
+#include "host/shell/StartShell.h"
+#include "host/scripts/TestScripts.h"
+#include "host/shell/Trends.h"
+#include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/widgets/LanguageSelectDialog.h"

@@ -11,8 +11,8 @@
 #include <QRect>
 #include <string>
 
-#include "host/HostMessages.h"
-#include "host/MenuCommands.h"
+#include "host/shell/HostMessages.h"
+#include "host/shell/MenuCommands.h"
 
 class QMenu;
 

@@ -1,6 +1,6 @@
-#include "host/PlantPlugin.h"
+#include "host/shell/PlantPlugin.h"
 
-#include "host/TestHooks.h"
+#include "host/scripts/TestHooks.h"
 
 #include "platform/Process.h"
 

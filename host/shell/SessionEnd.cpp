@@ -1,10 +1,10 @@
-#include "host/SessionEnd.h"
+#include "host/shell/SessionEnd.h"
 
 #include <QApplication>
 #include <QSessionManager>
 
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
 #include "platform/widgets/MessageBox.h"
 
 int QueryEndSession(bool interactionAllowed) {

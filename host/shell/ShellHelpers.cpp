@@ -1,4 +1,4 @@
-#include "host/ShellHelpers.h"
+#include "host/shell/ShellHelpers.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
@@ -12,8 +12,8 @@
 #include <ctime>
 #include <map>
 
-#include "host/MenuCommands.h"
-#include "host/ShellState.h"
+#include "host/shell/MenuCommands.h"
+#include "host/shell/ShellState.h"
 #include "platform/Profile.h"
 #include "platform/widgets/WidgetPlacement.h"
 

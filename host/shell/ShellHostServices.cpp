@@ -1,15 +1,15 @@
-#include "host/ShellHostServices.h"
+#include "host/shell/ShellHostServices.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
 #include <cstdio>
 
-#include "host/InstanceLink.h"
-#include "host/PlantPlugin.h"
-#include "host/RemoteIoControl.h"
-#include "host/TestHooks.h"
-#include "host/Trends.h"
+#include "host/links/InstanceLink.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/links/RemoteIoControl.h"
+#include "host/scripts/TestHooks.h"
+#include "host/shell/Trends.h"
 #include "platform/Clock.h"
 #include "runtime/engine/HostServices.h"
 

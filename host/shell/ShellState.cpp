@@ -1,11 +1,11 @@
-#include "host/ShellState.h"
+#include "host/shell/ShellState.h"
 
 #include <cstring>
 
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "host/HostMessages.h"
+#include "host/shell/HostMessages.h"
 
 namespace {
 SharedState g_shared;

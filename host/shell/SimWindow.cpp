@@ -1,4 +1,4 @@
-#include "host/SimWindow.h"
+#include "host/shell/SimWindow.h"
 
 #include <unistd.h>
 
@@ -11,13 +11,13 @@
 #include <vector>
 #include <string>
 
-#include "host/InstanceLink.h"
-#include "host/PlantPlugin.h"
-#include "host/ShellHostServices.h"
-#include "host/SessionEnd.h"
-#include "host/ShellState.h"
-#include "host/StartShell.h"
-#include "host/TestHooks.h"
+#include "host/links/InstanceLink.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/shell/ShellHostServices.h"
+#include "host/shell/SessionEnd.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/StartShell.h"
+#include "host/scripts/TestHooks.h"
 #include "platform/Clock.h"
 #include "platform/ModulePath.h"
 #include "platform/Process.h"

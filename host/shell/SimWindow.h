@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/HostMessages.h"
+#include "host/shell/HostMessages.h"
 #include "platform/WindowLink.h"
 
 extern int StopFlag;

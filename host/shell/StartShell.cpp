@@ -1,4 +1,4 @@
-#include "host/StartShell.h"
+#include "host/shell/StartShell.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,19 +13,19 @@
 #include <QThread>
 #include <cstring>
 
-#include "host/FrontPanelHost.h"
-#include "host/MainWindow.h"
-#include "host/ProjectFile.h"
-#include "host/HostTexts.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/SimCom.h"
-#include "host/SimWindow.h"
-#include "host/TestHooks.h"
-#include "host/TestScripts.h"
-#include "host/TrendDefinition.h"
-#include "host/Trends.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/MainWindow.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/links/SimCom.h"
+#include "host/shell/SimWindow.h"
+#include "host/scripts/TestHooks.h"
+#include "host/scripts/TestScripts.h"
+#include "host/project/TrendDefinition.h"
+#include "host/shell/Trends.h"
+#include "host/shell/ValueDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileText.h"
 #include "platform/Profile.h"

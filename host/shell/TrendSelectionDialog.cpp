@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "host/HostTexts.h"
-#include "host/ShellHelpers.h"
-#include "host/TrendHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/TrendHost.h"
 #include "runtime/system/CharacterSet.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "host/Trends.h"
+#include "host/shell/Trends.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/HostTexts.h"
-#include "host/ShellState.h"
-#include "host/TrendHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/TrendHost.h"
 #include "platform/Profile.h"
 
 TrendHostState Trends;

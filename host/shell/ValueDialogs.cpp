@@ -1,4 +1,4 @@
-#include "host/ValueDialogs.h"
+#include "host/shell/ValueDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -15,15 +15,15 @@
 #include <limits>
 #include <map>
 
-#include "host/DeviceDialog.h"
-#include "host/HostTexts.h"
-#include "host/MenuCommands.h"
-#include "host/PlantPlugin.h"
-#include "host/ProjectFile.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/SimCom.h"
-#include "host/StartShell.h"
+#include "host/shell/DeviceDialog.h"
+#include "host/shell/HostTexts.h"
+#include "host/shell/MenuCommands.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/links/SimCom.h"
+#include "host/shell/StartShell.h"
 #include "interfaces/IsoNumber.h"
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"

@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <string>
 
-#include "host/HostMessages.h"
+#include "host/shell/HostMessages.h"
 
 class QWidget;
 class SimComMonitor;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/StartShell.h"
+#include "host/shell/StartShell.h"
 #include "support/DeviceHarness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ShellFixture.h"
-#include "host/SimWindow.h"
+#include "host/shell/SimWindow.h"
 
 namespace {
 
