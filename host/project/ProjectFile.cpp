@@ -12,11 +12,10 @@
 #include "host/shell/HostMessages.h"
 #include "host/shell/HostTexts.h"
 #include "host/scripts/InputFiles.h"
-#include "host/shell/MainWindow.h"
 #include "host/project/ProjectFormat.h"
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
-#include "host/shell/StartShell.h"
+#include "host/shell/HostResources.h"
 #include "host/shell/Trends.h"
 #include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"
@@ -173,11 +172,13 @@ int SaveProject(const std::string& path) {
   return 1;
 }
 
+constinit Hook<void (*)()> ProjectOpenedHook;
+
 int OpenProject(QWidget* owner, const std::string& path) {
   std::string reason;
   if (LoadProject(&path, &reason)) {
     Shell.projectFileName = path;
-    UpdateTitle();
+    ProjectOpenedHook();
     Shared->newEngineering = 1;
     UpdateRecentFiles(&path);
     SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);

@@ -31,33 +31,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/project/ProjectFormat.h"
+#include "runtime/engine/Hook.h"
+
 class QWidget;
-
-constexpr std::size_t PROJECT_DEVICE_IMAGE_BYTES = 32768;
-constexpr std::size_t PROJECT_SHORT_BYTES = 32780;
-constexpr std::size_t PROJECT_MEDIUM_BYTES = 34816;
-constexpr std::size_t PROJECT_FILE_BYTES = 36300;
-
-constexpr std::size_t PROJECT_PLANT_KP = 32768;
-constexpr std::size_t PROJECT_PLANT_TU = 32772;
-constexpr std::size_t PROJECT_PLANT_TG = 32776;
-constexpr std::size_t PROJECT_SETTINGS = 32780;
-constexpr std::size_t PROJECT_TREND_BLOCK = 34816;
-constexpr std::size_t PROJECT_VERSION = 17;
-constexpr std::size_t PROJECT_VERSION_BYTES = 6;
-
-constexpr std::size_t SETTINGS_SIL_SWITCH = 0;
-constexpr std::size_t SETTINGS_RESERVED = 2;
-constexpr std::size_t SETTINGS_TAG = 6;
-constexpr std::size_t SETTINGS_TREND_CONFIG = 10;
-constexpr std::size_t SETTINGS_BLOCK_BYTES = 2036;
-constexpr std::size_t TREND_BLOCK_BYTES = 1484;
-inline constexpr char SETTINGS_TAG_TEXT[4] = {'S', 'b', 's', 'u'};
-
-static_assert(PROJECT_SETTINGS + SETTINGS_BLOCK_BYTES == PROJECT_MEDIUM_BYTES);
-static_assert(PROJECT_TREND_BLOCK + TREND_BLOCK_BYTES == PROJECT_FILE_BYTES);
-static_assert(PROJECT_PLANT_TG + 4 == PROJECT_SHORT_BYTES);
-static_assert(SETTINGS_TREND_CONFIG + 1420 + 606 == SETTINGS_BLOCK_BYTES);
 
 // Loads the file (nullptr: the default project) into the project image and
 // the shared state. 1 when loaded; 0 with *reason (when given) saying why in
@@ -73,6 +50,9 @@ int CheckProjectHeader(const unsigned char* file, std::size_t length);
 // plant dialog); a failure is reported with a box that gives the reason. 1
 // when loaded.
 int OpenProject(QWidget* owner, const std::string& path);
+// What an opened project changes in the windows above the project file (the
+// main window registers its title update).
+extern Hook<void (*)()> ProjectOpenedHook;
 // The trend definition file beside a project: ".dat" in place of the
 // extension of the file name (a '.' in a directory name is no extension).
 std::string TrendDefinitionPath(const std::string& projectPath);

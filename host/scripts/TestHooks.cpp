@@ -14,9 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/shell/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/widgets/MessageBox.h"
+
+constinit Hook<void (*)()> SignalEndHook;
 
 namespace {
 TestHooks g_hooks;
@@ -78,7 +79,7 @@ void EndOnSignal() {
     QTimer::singleShot(10, QCoreApplication::instance(), EndOnSignal);
     return;
   }
-  EndMainWindow();
+  SignalEndHook();
 }
 
 void OnSignal(int) {

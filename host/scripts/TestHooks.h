@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "runtime/engine/HostServices.h"
+#include "runtime/engine/Hook.h"
 
 struct TestHooks {
   bool fakeClock = false;
@@ -41,6 +42,10 @@ bool ParseFakeClock(const char* text, std::int64_t* epochSeconds);
 void CountDeviceCycle();
 // The local time: the fake clock when set, else the system's.
 HostDateTime HostLocalNow();
+
+// How a signal ends the program once no dialog's loop runs: the main window
+// registers its end (EndMainWindow), as the hooks sit below the windows.
+extern Hook<void (*)()> SignalEndHook;
 
 // SIGTERM and SIGINT end the program as EndMainWindow does: no save prompt
 // (unsaved project changes are not written), every open dialog cancelled,

@@ -29,7 +29,8 @@
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/StartShell.h"
+#include "host/shell/HostResources.h"
+#include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/Trends.h"
 #include "host/shell/ValueDialogs.h"
@@ -946,6 +947,11 @@ int CloseMainWindow() {
   EndMainWindow();
   return 1;
 }
+
+// The project file and the test hooks stand below the main window: it enters
+// the title update and its end where they reach up.
+const HookRegistrar ProjectOpenedTitle(ProjectOpenedHook, &UpdateTitle);
+const HookRegistrar SignalEnd(SignalEndHook, &EndMainWindow);
 
 void EndMainWindow() {
   if (g_main == nullptr || Shared == nullptr) return;

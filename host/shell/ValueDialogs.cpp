@@ -23,7 +23,7 @@
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/StartShell.h"
+#include "host/shell/HostResources.h"
 #include "interfaces/IsoNumber.h"
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"

@@ -20,6 +20,7 @@
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
 #include "host/shell/SimWindow.h"
+#include "host/shell/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/shell/ValueDialogs.h"
 #include "host/project/ProjectFile.h"
