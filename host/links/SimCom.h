@@ -3,7 +3,7 @@
 // per simulation step goes to the device's protocol handler through
 // SharedState's telegram fields; the device's answer goes back through the
 // mailbox the request came from. Telegrams cross every mailbox as telegram
-// texts (host/SimComCodec.h). No Qt here: the communication dialog's two
+// texts (host/links/SimComCodec.h). No Qt here: the communication dialog's two
 // edits are text sinks (SimComMonitor) that show each request and answer.
 //
 // Mailboxes, opened with COM number c (10), bus address a and the mailbox
