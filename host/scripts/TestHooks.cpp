@@ -17,7 +17,9 @@
 #include "platform/Clock.h"
 #include "platform/widgets/MessageBox.h"
 
-constinit Hook<void (*)()> SignalEndHook;
+constinit Hook<void (*)()> EndProgramHook;
+constinit Hook<int (*)()> CloseProgramHook;
+constinit Hook<QWidget* (*)()> BoxOwnerHook;
 
 namespace {
 TestHooks g_hooks;
@@ -79,7 +81,7 @@ void EndOnSignal() {
     QTimer::singleShot(10, QCoreApplication::instance(), EndOnSignal);
     return;
   }
-  SignalEndHook();
+  EndProgramHook();
 }
 
 void OnSignal(int) {

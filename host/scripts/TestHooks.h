@@ -23,6 +23,8 @@
 #include "runtime/engine/HostServices.h"
 #include "runtime/engine/Hook.h"
 
+class QWidget;
+
 struct TestHooks {
   bool fakeClock = false;
   std::int64_t fakeEpochSeconds = 0;  // the instant, as seconds of a UTC calendar
@@ -43,9 +45,13 @@ void CountDeviceCycle();
 // The local time: the fake clock when set, else the system's.
 HostDateTime HostLocalNow();
 
-// How a signal ends the program once no dialog's loop runs: the main window
-// registers its end (EndMainWindow), as the hooks sit below the windows.
-extern Hook<void (*)()> SignalEndHook;
+// The main window stands above the hooks and the script player and
+// registers how they reach it: its end without a prompt (EndMainWindow, for
+// a signal once no dialog's loop runs and for the script's end), its close
+// as the user's (CloseMainWindow) and itself as the owner of their boxes.
+extern Hook<void (*)()> EndProgramHook;
+extern Hook<int (*)()> CloseProgramHook;
+extern Hook<QWidget* (*)()> BoxOwnerHook;
 
 // SIGTERM and SIGINT end the program as EndMainWindow does: no save prompt
 // (unsaved project changes are not written), every open dialog cancelled,

@@ -12,7 +12,7 @@
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/HostTexts.h"
 #include "host/scripts/InputFiles.h"
-#include "host/shell/MainWindow.h"
+#include "host/shell/MenuCommands.h"
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
 #include "host/shell/ShellHelpers.h"
@@ -79,7 +79,7 @@ std::FILE* OpenFile(const std::string& name, const char* mode, std::string* reas
   return file;
 }
 
-QWidget* Owner() { return MainWindow(); }
+QWidget* Owner() { return BoxOwnerHook(); }
 
 // The box of a file that failed, with the reason when there is one.
 void FileBox(const Tri& text, const std::string& name, const std::string& reason = std::string()) {
@@ -729,11 +729,11 @@ void RefreshPanelOutputs() {
     P.hadScript = false;
     HoldSteps();
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
-      if (CloseMainWindow() || EndingOnSignal()) return;
+      if (CloseProgramHook() || EndingOnSignal()) return;
       // Steps are held: a run that stayed would wait for ever.
       std::fprintf(stderr, "emu63: the close at the script's end was cancelled; the program ends without saving\n");
       MarkRunFailure();
-      EndMainWindow();
+      EndProgramHook();
     });
   }
 }

@@ -948,10 +948,13 @@ int CloseMainWindow() {
   return 1;
 }
 
-// The project file and the test hooks stand below the main window: it enters
-// the title update and its end where they reach up.
+// The project file, the test hooks and the script player stand below the
+// main window: it enters the title update, its end, its close and itself as
+// the owner of their boxes where they reach up.
 const HookRegistrar ProjectOpenedTitle(ProjectOpenedHook, &UpdateTitle);
-const HookRegistrar SignalEnd(SignalEndHook, &EndMainWindow);
+const HookRegistrar EndProgram(EndProgramHook, &EndMainWindow);
+const HookRegistrar CloseProgram(CloseProgramHook, &CloseMainWindow);
+const HookRegistrar BoxOwner(BoxOwnerHook, +[]() -> QWidget* { return MainWindow(); });
 
 void EndMainWindow() {
   if (g_main == nullptr || Shared == nullptr) return;
