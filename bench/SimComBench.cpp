@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/SimCom.h"
-#include "host/SimComCodec.h"
+#include "host/links/SimCom.h"
+#include "host/links/SimComCodec.h"
 #include "platform/NamedObjects.h"
 #include "platform/WindowLink.h"
 

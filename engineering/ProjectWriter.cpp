@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/ProjectFormat.h"
-#include "host/TrendChannelDefaults.h"
+#include "host/project/ProjectFormat.h"
+#include "host/project/TrendChannelDefaults.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/HostServices.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "LinkTestSupport.h"
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/engine/SharedState.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/ShellState.h"
-#include "host/TrendDefinition.h"
-#include "host/Trends.h"
+#include "host/shell/ShellState.h"
+#include "host/project/TrendDefinition.h"
+#include "host/shell/Trends.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "LinkTestSupport.h"
-#include "host/RemoteIoControl.h"
+#include "host/links/RemoteIoControl.h"
 #include "runtime/io/RemoteIoRecords.h"
 
 namespace {

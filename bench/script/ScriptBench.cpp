@@ -11,10 +11,10 @@
 #include <fstream>
 #include <string>
 
-#include "host/ShellState.h"
-#include "host/TestHooks.h"
-#include "host/TestScripts.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/ShellState.h"
+#include "host/scripts/TestHooks.h"
+#include "host/scripts/TestScripts.h"
+#include "host/shell/ValueDialogs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "frontpanel/FrontPanelWnd.h"
 #include "frontpanel/PanelBitmaps.h"
-#include "host/TrendDefinition.h"
+#include "host/project/TrendDefinition.h"
 #include "platform/BitmapContainer.h"
 #include "platform/PackedDib.h"
 #include "platform/PlatformInternal.h"

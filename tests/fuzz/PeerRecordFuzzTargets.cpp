@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/HostMessages.h"
-#include "host/InstanceLink.h"
+#include "host/shell/HostMessages.h"
+#include "host/links/InstanceLink.h"
 #include "platform/WindowLink.h"
 #include "runtime/can/CrossComm.h"
 

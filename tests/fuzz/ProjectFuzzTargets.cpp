@@ -12,10 +12,10 @@
 #include <iterator>
 #include <vector>
 
-#include "host/ProjectFile.h"
-#include "host/ShellState.h"
-#include "host/Trends.h"
-#include "host/ValueDialogs.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/Trends.h"
+#include "host/shell/ValueDialogs.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
 

@@ -8,7 +8,7 @@
 
 #include "FuzzDriver.h"
 #include "ProjectFuzzTargets.h"
-#include "host/ProjectFile.h"
+#include "host/project/ProjectFile.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/ShellState.h"
-#include "host/TestScripts.h"
+#include "host/shell/ShellState.h"
+#include "host/scripts/TestScripts.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/engine/DeviceState.h"
 #include "support/TelegramDevice.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/MainWindow.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/StartShell.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/StartShell.h"
 #include "platform/Placement.h"
 #include "platform/FileText.h"
 #include "platform/Profile.h"

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/StartShell.h"
+#include "host/shell/HostResources.h"
+#include "host/shell/StartShell.h"
 #include "support/DeviceHarness.h"
 
 namespace {

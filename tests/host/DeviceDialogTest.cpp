@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "LinkTestSupport.h"
-#include "host/DeviceDialog.h"
-#include "host/ShellState.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/DeviceDialog.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/ValueDialogs.h"
 #include "platform/Profile.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ShellFixture.h"
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
 #include "platform/WindowLink.h"
 #include "runtime/device/DeviceCycle.h"
 

@@ -5,10 +5,10 @@
 #include <QKeySequence>
 
 #include "ShellFixture.h"
-#include "host/FrontPanelHost.h"
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
 
 namespace {
 

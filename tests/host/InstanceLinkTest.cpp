@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/HostMessages.h"
-#include "host/InstanceLink.h"
+#include "host/shell/HostMessages.h"
+#include "host/links/InstanceLink.h"
 #include "platform/FileText.h"
 #include "platform/WindowLink.h"
 #include "runtime/can/CrossComm.h"

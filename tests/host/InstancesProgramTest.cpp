@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/HostMessages.h"
-#include "host/InstanceLink.h"
-#include "host/ProjectFile.h"
+#include "host/shell/HostMessages.h"
+#include "host/links/InstanceLink.h"
+#include "host/project/ProjectFile.h"
 #include "interfaces/LeBytes.h"
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"

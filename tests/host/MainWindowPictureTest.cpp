@@ -12,10 +12,10 @@
 #include <cstdlib>
 
 #include "ShellFixture.h"
-#include "host/MainWindow.h"
-#include "host/ProjectFile.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
+#include "host/shell/MainWindow.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
 #include "platform/widgets/LanguageSelectDialog.h"
 #include "platform/widgets/MessageBox.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/PlantPlugin.h"
+#include "host/shell/PlantPlugin.h"
 #include "platform/Process.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "ShellFixture.h"
-#include "host/SimWindow.h"
+#include "host/shell/SimWindow.h"
 #include "platform/Clock.h"
 #include "platform/WindowLink.h"
 

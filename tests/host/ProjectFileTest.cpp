@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/ProjectFile.h"
-#include "host/ShellState.h"
-#include "host/StartShell.h"
-#include "host/TrendChannelDefaults.h"
-#include "host/Trends.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/HostResources.h"
+#include "host/shell/StartShell.h"
+#include "host/project/TrendChannelDefaults.h"
+#include "host/shell/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/RemoteIoControl.h"
+#include "host/links/RemoteIoControl.h"
 #include "interfaces/Vl500Protocol.h"
 #include "platform/Clock.h"
 #include "platform/WindowLink.h"

@@ -4,12 +4,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "host/FrontPanelHost.h"
-#include "host/MainWindow.h"
-#include "host/PlantPlugin.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/LanguageSelectDialog.h"
 #include "platform/widgets/MessageBox.h"

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "ShellFixture.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
 
 namespace {
 

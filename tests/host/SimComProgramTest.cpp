@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/ProjectFormat.h"
+#include "host/project/ProjectFormat.h"
 #include "interfaces/LeBytes.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/SimCom.h"
-#include "host/SimComCodec.h"
+#include "host/links/SimCom.h"
+#include "host/links/SimComCodec.h"
 #include "platform/NamedObjects.h"
 #include "platform/WindowLink.h"
 #include "support/TelegramClient.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/HostMessages.h"
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
-#include "host/SimWindow.h"
-#include "host/TestHooks.h"
+#include "host/shell/HostMessages.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/SimWindow.h"
+#include "host/scripts/TestHooks.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 

@@ -10,10 +10,11 @@
 #include <fstream>
 
 #include "ShellFixture.h"
-#include "host/MainWindow.h"
-#include "host/ShellState.h"
-#include "host/StartShell.h"
-#include "host/TestHooks.h"
+#include "host/shell/MainWindow.h"
+#include "host/shell/ShellState.h"
+#include "host/shell/HostResources.h"
+#include "host/shell/StartShell.h"
+#include "host/scripts/TestHooks.h"
 #include "runtime/device/SystemBlock.h"
 
 namespace {

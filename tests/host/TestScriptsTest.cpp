@@ -14,14 +14,15 @@
 #include <sstream>
 
 #include "ShellFixture.h"
-#include "host/FrontPanelHost.h"
-#include "host/ShellState.h"
-#include "host/SimCom.h"
-#include "host/SimWindow.h"
-#include "host/StartShell.h"
-#include "host/TestHooks.h"
-#include "host/TestScripts.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/ShellState.h"
+#include "host/links/SimCom.h"
+#include "host/shell/SimWindow.h"
+#include "host/shell/HostResources.h"
+#include "host/shell/StartShell.h"
+#include "host/scripts/TestHooks.h"
+#include "host/scripts/TestScripts.h"
+#include "host/shell/ValueDialogs.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/TrendDefinition.h"
+#include "host/project/TrendDefinition.h"
 
 namespace {
 

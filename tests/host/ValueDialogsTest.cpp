@@ -15,15 +15,15 @@
 
 #include "LinkTestSupport.h"
 #include "ShellFixture.h"
-#include "host/HostMessages.h"
-#include "host/PlantPlugin.h"
-#include "host/ProjectFile.h"
-#include "host/ShellHelpers.h"
-#include "host/ShellState.h"
-#include "host/SimCom.h"
-#include "host/TestHooks.h"
-#include "host/TestScripts.h"
-#include "host/ValueDialogs.h"
+#include "host/shell/HostMessages.h"
+#include "host/shell/PlantPlugin.h"
+#include "host/project/ProjectFile.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/links/SimCom.h"
+#include "host/scripts/TestHooks.h"
+#include "host/scripts/TestScripts.h"
+#include "host/shell/ValueDialogs.h"
 
 namespace {
 

@@ -1,12 +1,17 @@
-# Checks the include lines of runtime/ against its layers.
+# Checks the include lines of runtime/ (or of host/) against its layers.
 #
-#   cmake -DROOT=<tree root> -P tests/layers/LayerCheck.cmake
+#   cmake -DROOT=<tree root> [-DPART=runtime|host] -P tests/layers/LayerCheck.cmake
 #
-# The sub-folders of runtime/ stack in the order of RUNTIME_LAYERS, lowest
+# The sub-folders of runtime/ stack in the order of runtime_LAYERS, lowest
 # first: a file may include its own sub-folder and any sub-folder below it,
 # never one above (a sub-folder's own sub-folders, such as display/pages,
 # belong to it). Where a lower file must reach a higher one, the higher one
 # registers a hook or a row (engine/Hook.h, BlockTypeRegistrar).
+#
+# The sub-folders of host/ (links, project, scripts, shell) are named but not
+# stacked: the shell and the script player still call each other, and the
+# project file's open and save work on the shell's state. Every host file
+# must lie in one of them, and the circle rule below holds there too.
 #
 # Besides, no include circle may join more than two units (a unit is a
 # header with its source: runtime/engine/BlockTypes.h and .cpp are one).
@@ -16,14 +21,30 @@
 # every circle.
 cmake_minimum_required(VERSION 3.25)
 
-set(RUNTIME_LAYERS engine system protocols can io display device)
-list(JOIN RUNTIME_LAYERS " < " order_text)
+set(runtime_LAYERS engine system protocols can io display device)
+set(runtime_ORDERED TRUE)
+set(host_LAYERS links project scripts shell)
+set(host_ORDERED FALSE)
+
+if(NOT DEFINED PART)
+  set(PART runtime)
+endif()
+if(NOT DEFINED ${PART}_LAYERS)
+  message(FATAL_ERROR "LayerCheck: no layer order for ${PART}/")
+endif()
+set(RUNTIME_LAYERS ${${PART}_LAYERS})
+set(ordered ${${PART}_ORDERED})
+if(ordered)
+  list(JOIN RUNTIME_LAYERS " < " order_text)
+else()
+  list(JOIN RUNTIME_LAYERS ", " order_text)
+endif()
 
 if(NOT DEFINED ROOT)
   message(FATAL_ERROR "LayerCheck: pass -DROOT=<tree root>")
 endif()
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(runtime "${ROOT}/runtime")
+set(runtime "${ROOT}/${PART}")
 if(NOT IS_DIRECTORY "${runtime}")
   message(FATAL_ERROR "LayerCheck: ${runtime} is no folder")
 endif()
@@ -35,12 +56,12 @@ set(problems "")
 set(units "")
 set(arrows "")
 
-# The runtime file an include line names, or "" for anything else (system and
+# The file of the checked part an include line names, or "" for anything else (system and
 # generated headers, other folders).
 function(resolve_include from name out)
   get_filename_component(dir "${from}" DIRECTORY)
-  foreach(candidate "${name}" "runtime/${name}" "${dir}/${name}")
-    if(candidate MATCHES "^runtime/" AND EXISTS "${ROOT}/${candidate}")
+  foreach(candidate "${name}" "${PART}/${name}" "${dir}/${name}")
+    if(candidate MATCHES "^${PART}/" AND EXISTS "${ROOT}/${candidate}")
       set(${out} "${candidate}" PARENT_SCOPE)
       return()
     endif()
@@ -49,7 +70,7 @@ function(resolve_include from name out)
 endfunction()
 
 function(layer_of path out)
-  string(REGEX REPLACE "^runtime/([^/]+)/.*" "\\1" layer "${path}")
+  string(REGEX REPLACE "^${PART}/([^/]+)/.*" "\\1" layer "${path}")
   if(layer STREQUAL path)
     set(layer "")
   endif()
@@ -65,7 +86,7 @@ foreach(file IN LISTS files)
   layer_of("${file}" from_layer)
   list(FIND RUNTIME_LAYERS "${from_layer}" from_rank)
   if(from_rank LESS 0)
-    list(APPEND problems "${file}: runtime/${from_layer} is not in the layer order (${order_text})")
+    list(APPEND problems "${file}: ${PART}/${from_layer} is not among the sub-folders (${order_text})")
     continue()
   endif()
   unit_of("${file}" from_unit)
@@ -82,7 +103,7 @@ foreach(file IN LISTS files)
     list(FIND RUNTIME_LAYERS "${to_layer}" to_rank)
     if(NOT from_layer STREQUAL to_layer)
       list(APPEND arrows "${from_layer} -> ${to_layer}")
-      if(to_rank LESS 0 OR to_rank GREATER from_rank)
+      if(ordered AND (to_rank LESS 0 OR to_rank GREATER from_rank))
         list(APPEND problems "${file} includes ${target}: ${from_layer} may not include ${to_layer}, which stands above it in the layer order (${order_text})")
       endif()
     endif()
@@ -99,7 +120,11 @@ list(REMOVE_DUPLICATES units)
 set(arrow_kinds ${arrows})
 list(REMOVE_DUPLICATES arrow_kinds)
 list(SORT arrow_kinds)
-message(STATUS "Layer order, lowest first: ${order_text}")
+if(ordered)
+  message(STATUS "Layer order of ${PART}/, lowest first: ${order_text}")
+else()
+  message(STATUS "Sub-folders of ${PART}/, in no order: ${order_text}")
+endif()
 foreach(kind IN LISTS arrow_kinds)
   set(count 0)
   foreach(a IN LISTS arrows)
@@ -165,4 +190,8 @@ if(problems)
   message(FATAL_ERROR "Layer check failed (${count}):\n  ${text}")
 endif()
 list(LENGTH units unit_count)
-message(STATUS "Layer check passed: ${unit_count} units, every include down the order, no include circle over 2 units")
+if(ordered)
+  message(STATUS "Layer check passed: ${unit_count} units, every include down the order, no include circle over 2 units")
+else()
+  message(STATUS "Layer check passed: ${unit_count} units, no include circle over 2 units")
+endif()

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/SimCom.h"
-#include "host/SimComCodec.h"
+#include "host/links/SimCom.h"
+#include "host/links/SimComCodec.h"
 #include "platform/Clock.h"
 
 namespace {

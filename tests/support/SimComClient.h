@@ -10,7 +10,7 @@
 //                  "Event::SimComRequest.Com%02u" set    then "Share::SimComResponse.Com%02u"
 //   AddressEvent   the same with "Adr" and the address
 //
-// Telegrams cross as telegram texts (host/SimComCodec.h, the simulator's own
+// Telegrams cross as telegram texts (host/links/SimComCodec.h, the simulator's own
 // coding). Before a request the client drops a stale answer (a response text
 // or a set response event left from an earlier exchange), so it never takes
 // an older answer for the new one.

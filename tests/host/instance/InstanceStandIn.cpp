@@ -25,8 +25,8 @@
 #include <map>
 #include <string>
 
-#include "host/HostMessages.h"
-#include "host/InstanceLink.h"
+#include "host/shell/HostMessages.h"
+#include "host/links/InstanceLink.h"
 #include "platform/Clock.h"
 #include "platform/WindowLink.h"
 

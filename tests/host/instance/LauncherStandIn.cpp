@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/RemoteIoControl.h"
+#include "host/links/RemoteIoControl.h"
 #include "platform/Clock.h"
 #include "platform/WindowLink.h"
 #include "runtime/engine/DeviceState.h"

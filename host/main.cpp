@@ -1,4 +1,0 @@
-// emu63: the TQ63 simulator.
-#include "host/SimWindow.h"
-
-int main(int argc, char** argv) { return WinMain(argc, argv); }

@@ -1,0 +1,833 @@
+#include "host/scripts/TestScripts.h"
+
+#include <QTimer>
+#include <QCoreApplication>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/shell/FrontPanelHost.h"
+#include "host/shell/HostTexts.h"
+#include "host/scripts/InputFiles.h"
+#include "host/shell/MenuCommands.h"
+#include "host/links/SimComCodec.h"
+#include "platform/widgets/MessageBox.h"
+#include "host/shell/ShellHelpers.h"
+#include "host/shell/ShellState.h"
+#include "host/scripts/TestHooks.h"
+#include "host/shell/ValueDialogs.h"
+#include "platform/Process.h"
+
+namespace {
+
+constexpr int kMaxWaiting = 7;  // include files below the current one
+// Include files opened in one step at most; the next one waits for the next
+// step. Without it a few lines that include themselves run k^7 file passes
+// in one step and the program hangs.
+constexpr int kMaxOpensPerStep = 100;
+constexpr int kLineBytes = 255;
+constexpr int kDisplayLines = 40;
+constexpr int kCopyChars = 35;
+constexpr std::uint16_t KEY_DIGIT[4] = {0x1000, 0x0100, 0x0010, 0x0001};
+
+struct Player {
+  std::FILE* current = nullptr;
+  std::vector<std::FILE*> waiting;
+  long waitCounter = 0;
+  long loopPosition = 0;
+  long idleThreshold = 0, idleCounter = 0;
+  std::FILE* suspended = nullptr;
+  long suspendedPosition = 0;
+  bool stopArmed = true;
+  int lastApp = 0;
+  std::vector<int> children;
+  bool lastStepEndedByJump = false;
+  bool placedRequest = false;
+  bool ended = false;  // the input script is over (or never opened)
+  bool hadScript = false;
+  int opensThisStep = 0;
+  std::string pendingInclude;  // an include line read, its file not yet opened
+};
+
+struct Recorder {
+  std::FILE* file = nullptr;
+  std::string name;
+  bool stepMark = false;
+  bool wrote = false;
+  std::uint32_t lastWaitCycle = 1;
+  bool fullRefresh = true;
+  int lastPage = 0;
+  std::string pauseLine;  // a PAUSE line, copied at the end of its step
+  char lines[kDisplayLines][kCopyChars + 1] = {};
+  unsigned char attributes[kDisplayLines][kCopyChars] = {};
+};
+
+Player P;
+Recorder R;
+ScriptWorld World;
+
+// Script files are read only when they are regular files, opened without
+// blocking (a FIFO or a folder is refused with the reason).
+std::FILE* OpenFile(const std::string& name, const char* mode, std::string* reason = nullptr) {
+  if (World.open != nullptr) return World.open(name.c_str(), mode);
+  if (mode[0] == 'r') return OpenInputFile(name, reason);
+  std::FILE* file = std::fopen(name.c_str(), mode);
+  if (file == nullptr && reason != nullptr) *reason = "'" + name + "': " + std::strerror(errno);
+  return file;
+}
+
+QWidget* Owner() { return BoxOwnerHook(); }
+
+// The box of a file that failed, with the reason when there is one.
+void FileBox(const Tri& text, const std::string& name, const std::string& reason = std::string()) {
+  const std::string message = std::string(Lang(text)) + (reason.empty() ? "\n" + name : "\n\n" + reason);
+  plat::MessageBox(Owner(), message, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  MarkRunFailure();
+}
+
+void CloseRecordingFile() {
+  if (R.file != nullptr) std::fclose(R.file);
+  R.file = nullptr;
+}
+
+// Every line goes through here; a write error closes the recording with a box.
+void Emit(const std::string& text) {
+  if (R.file == nullptr) return;
+  if (std::fwrite(text.data(), 1, text.size(), R.file) != text.size()) {
+    CloseRecordingFile();
+    FileBox(TXT_WRITE_FAILED, R.name);
+    return;
+  }
+  R.wrote = true;
+}
+
+void Line(const std::string& text) {
+  if (R.file == nullptr) return;
+  WriteWaitLine();
+  Emit(text + "\n");
+}
+
+void FlushRecording() {
+  if (R.file == nullptr || !R.wrote) return;
+  R.wrote = false;
+  if (std::fflush(R.file) != 0 || std::ferror(R.file)) {
+    CloseRecordingFile();
+    FileBox(TXT_WRITE_FAILED, R.name);
+  }
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  return buf;
+}
+
+// The files a recording must never replace: the open project (or the one
+// the auto-load is about to open) and the input script.
+std::vector<ProtectedFile> KeptFromRecording() {
+  std::vector<ProtectedFile> kept = {{Shell.projectFileName, RECORDING_OVER_PROJECT},
+                                     {Shell.inputScript, RECORDING_OVER_SCRIPT}};
+  if (Shell.projectFileName.empty() && Shell.autoLoad)
+    kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
+  return kept;
+}
+
+bool OpenRecording(const std::string& name) {
+  R.name = name;
+  std::string reason;
+  if (!RecordingTargetAllowed(name, KeptFromRecording(), &reason)) {
+    FileBox(TXT_WRITE_FAILED, name, reason);
+    return false;
+  }
+  R.file = OpenFile(name, "w", &reason);
+  if (R.file == nullptr) {
+    FileBox(TXT_WRITE_FAILED, name, reason);
+    return false;
+  }
+  return true;
+}
+
+std::uint16_t KeyValue(std::uint16_t bits) {
+  std::uint16_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    if (bits & (1u << i)) v |= KEY_DIGIT[i];
+  return v;
+}
+
+// Compared with the bits as they stand: a KEY line of this same step (the
+// script's last) was already recorded.
+void KeyPoll() {
+  if (PollPanelKeys()) Line(Format("key %04X", KeyValue(Shared->keyBits)));
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+bool SameWord(const char* word, std::size_t length, const char* keyword) {
+  return std::strlen(keyword) == length && strncasecmp(word, keyword, length) == 0;
+}
+
+// A count of WAIT, PAUSE and ONIDLE: 0..2147483646, anything else 0.
+long ReadCount(const char* text) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || v < 0 || v > 2147483646LL) return 0;
+  return static_cast<long>(v);
+}
+
+void CloseInputFiles() {
+  if (P.current != nullptr) std::fclose(P.current);
+  for (std::FILE* f : P.waiting) std::fclose(f);
+  if (P.suspended != nullptr && P.suspended != P.current) std::fclose(P.suspended);
+  P.current = nullptr;
+  P.suspended = nullptr;
+  P.waiting.clear();
+  P.pendingInclude.clear();
+}
+
+// One physical line of at most 255 bytes (the rest of a longer line is
+// dropped); false at the end of the file.
+bool ReadPhysicalLine(std::FILE* f, char line[256]) {
+  int c = std::fgetc(f);
+  if (c == EOF) return false;
+  int n = 0;
+  bool ended = false;  // a NUL ends the line's content
+  while (c != EOF && c != '\n') {
+    if (c == 0) ended = true;
+    if (!ended && n < kLineBytes) line[n++] = static_cast<char>(c);
+    c = std::fgetc(f);
+  }
+  if (n > 0 && line[n - 1] == '\r') --n;
+  line[n] = 0;
+  return true;
+}
+
+void SplitWords(const std::string& text, std::vector<std::string>* words) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    if (i >= text.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < text.size() && (quoted || !IsBlank(text[i]))) {
+      if (text[i] == '"')
+        quoted = !quoted;
+      else
+        word += text[i];
+      ++i;
+    }
+    words->push_back(word);
+  }
+}
+
+std::string FindInPath(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t colon = dirs.find(':', start);
+    const std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty()) {
+      const std::string candidate = dir + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return program;
+}
+
+void AppStart(const char* command) {
+  std::vector<std::string> words;
+  SplitWords(command, &words);
+  int pid = 0;
+  if (!words.empty()) {
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    pid = World.start != nullptr ? World.start(words[0], args)
+                                 : plat::CreateProcess(FindInPath(words[0]), args, plat::SW_SHOWNORMAL);
+  }
+  if (pid == 0) {
+    P.stopArmed = false;
+    return;
+  }
+  P.lastApp = pid;
+  P.children.push_back(pid);
+}
+
+void AppStop() {
+  if (P.stopArmed && P.lastApp != 0) kill(P.lastApp, SIGTERM);
+  P.stopArmed = true;
+}
+
+void ReapChildren() {
+  for (std::size_t i = 0; i < P.children.size();) {
+    int code = 0;
+    if (plat::WaitForProcess(P.children[i], 0, &code))
+      P.children.erase(P.children.begin() + static_cast<long>(i));
+    else
+      ++i;
+  }
+}
+
+// The quoted part of a line: from the first '"' to the next (or the end).
+bool QuotedPart(const char* p, std::string* text) {
+  const char* open = std::strchr(p, '"');
+  if (open == nullptr) return false;
+  const char* close = std::strchr(open + 1, '"');
+  *text += close != nullptr ? std::string(open + 1, close) : std::string(open + 1);
+  return true;
+}
+
+bool EndsWithBackslash(const char* line) {
+  const std::size_t n = std::strlen(line);
+  return n > 0 && line[n - 1] == '\\';
+}
+
+void ScriptOver() {
+  Beep();
+  SetScriptControl(0);
+  P.ended = true;
+}
+
+void InputComm(const char* rest, const char* line) {
+  std::string text;
+  QuotedPart(rest, &text);
+  char next[256];
+  bool continued = EndsWithBackslash(line);
+  while (continued) {
+    const int read = ReadScriptLine(next);
+    if (read == 0) {
+      ScriptOver();
+      return;
+    }
+    if (read < 0) break;  // the step's includes are spent: the text ends here
+    // Past the request buffer's size the text is refused anyway: it grows no further.
+    std::string part;
+    if (!IsBlank(next[0]) || !QuotedPart(next, &part)) break;
+    if (text.size() <= 500) text += part.substr(0, 501 - text.size());
+    continued = EndsWithBackslash(next);
+  }
+  if (PlaceScriptRequest(text)) ShowRequestText(text);
+}
+
+void InputCommand(const char* args, const char* line) {
+  const char* sub = SkipBlanks(args);
+  std::size_t n = 0;
+  while (sub[n] != 0 && !IsBlank(sub[n])) ++n;
+  const char* value = SkipBlanks(sub + n);
+  if (n >= 3 && strncasecmp(sub, "INP", 3) == 0) {
+    const int k = std::atoi(std::string(sub + 3, n - 3).c_str());
+    if (k >= 1 && k <= 6) SetInputFieldText(k - 1, std::string(value).substr(0, 79));
+  } else if (n >= 2 && strncasecmp(sub, "DI", 2) == 0) {
+    const int k = std::atoi(std::string(sub + 2, n - 2).c_str());
+    if (k >= 1 && k <= 12) SetDigitalInputBox(k - 1, value[0] == '1');
+  } else if (SameWord(sub, n, "COMM")) {
+    InputComm(value, line);
+  } else if (SameWord(sub, n, "KP") && *value != 0) {
+    SetPlantFieldText(0, value);
+  } else if (SameWord(sub, n, "TU") && *value != 0) {
+    SetPlantFieldText(1, value);
+  } else if (SameWord(sub, n, "TG") && *value != 0) {
+    SetPlantFieldText(2, value);
+  }
+}
+
+void KeyCommand(const char* args) {
+  const char* p = SkipBlanks(args);
+  char* end = nullptr;
+  const unsigned long v = std::strtoul(p, &end, 16);
+  if (end == p || end - p > 4) return;
+  SharedState& s = *Shared;
+  std::uint16_t bits = 0;
+  for (int i = 0; i < 4; ++i)
+    if (v & (0xFu * KEY_DIGIT[i])) bits |= static_cast<std::uint16_t>(1u << i);
+  const bool changed = bits != s.keyBits;
+  s.keyBits = bits;
+  if (changed) Line(Format("key %04X", KeyValue(bits)));
+}
+
+// Reads and runs lines until one ends the step; false when the script ended.
+void RunScriptLines() {
+  SharedState& s = *Shared;
+  int jumps = P.lastStepEndedByJump ? 1 : 0;
+  P.lastStepEndedByJump = false;
+  char line[256];
+  for (;;) {
+    const int read = ReadScriptLine(line);
+    if (read < 0) return;  // the step's includes are spent: on in the next step
+    if (read == 0) {
+      ScriptOver();
+      KeyPoll();
+      return;
+    }
+    const char* word = SkipBlanks(line);
+    std::size_t n = 0;
+    while (word[n] != 0 && !IsBlank(word[n])) ++n;
+    if (n == 0) continue;
+    if (word[0] == ';' || word[0] == '!') {
+      Line(line);
+      continue;
+    }
+    const char* args = SkipBlanks(word + n);
+    if (SameWord(word, n, "WAIT")) {
+      P.waitCounter = ReadCount(args);
+      if (P.waitCounter != 0) {
+        --P.waitCounter;
+        return;
+      }
+    } else if (SameWord(word, n, "PAUSE")) {
+      const long count = ReadCount(args);
+      s.pauseCounter = static_cast<std::uint32_t>(count);
+      if (count != 0) {
+        --s.pauseCounter;
+        // Written as the step's last line: a replay then reads the step's
+        // recorded inputs before the pause ends its step.
+        R.pauseLine = line;
+        return;
+      }
+    } else if (SameWord(word, n, "TURBO")) {
+      Line(line);
+      if (std::strstr(s.commandLine, " turbo ") != nullptr) s.turbo = !s.turbo;
+    } else if (SameWord(word, n, "LOOP")) {
+      Line(line);
+      P.loopPosition = std::ftell(P.current);
+    } else if (SameWord(word, n, "ENDLOOP")) {
+      Line(line);
+      std::fseek(P.current, P.loopPosition, SEEK_SET);
+      // A loop without a wait runs one pass a step, never for ever.
+      if (++jumps >= 2) {
+        P.lastStepEndedByJump = true;
+        return;
+      }
+    } else if (SameWord(word, n, "APPSTART")) {
+      Line(line);
+      AppStart(args);
+    } else if (SameWord(word, n, "APPSTOP")) {
+      Line(line);
+      AppStop();
+    } else if (SameWord(word, n, "KEY")) {
+      KeyCommand(args);
+    } else if (SameWord(word, n, "ONIDLE")) {
+      const long count = ReadCount(args);
+      if (count != 0) {
+        P.idleThreshold = count;
+        P.idleCounter = 0;
+        P.suspended = P.current;
+        P.suspendedPosition = std::ftell(P.current);
+        P.current = nullptr;
+        return;
+      }
+    } else if (SameWord(word, n, "OUTFILE")) {
+      if (R.file != nullptr) {
+        Line(line);
+        FlushRecording();
+        CloseRecordingFile();
+      }
+      if (*args != 0) OpenRecording(args);
+    } else if (SameWord(word, n, "INPUT")) {
+      InputCommand(args, line);
+      if (P.ended) return;
+    } else if (SameWord(word, n, "EEPROM")) {
+      const char* sub = args;
+      std::size_t m = 0;
+      while (sub[m] != 0 && !IsBlank(sub[m])) ++m;
+      if (SameWord(sub, m, "WRITE")) {
+        Line(line);
+        if (EepromWrite(sub + m, s.eepromWords)) {
+          s.restartRequest = 1;
+          s.newEngineering = 1;
+        }
+      } else if (SameWord(sub, m, "DUMP") && R.file != nullptr) {
+        Line(line);
+        s.saveRequest = 1;
+        SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
+      }
+    }
+  }
+}
+
+// ---- recorder -------------------------------------------------------------
+
+void RecordInputs() {
+  const SharedState& s = *Shared;
+  const SharedState& p = *PrevState;
+  if (std::strcmp(s.kpText, p.kpText) != 0) Line(Format("input kp %s", s.kpText));
+  if (std::strcmp(s.tuText, p.tuText) != 0) Line(Format("input tu %s", s.tuText));
+  if (std::strcmp(s.tgText, p.tgText) != 0) Line(Format("input tg %s", s.tgText));
+  for (int i = 0; i < 6; ++i)
+    if (std::strncmp(s.inputText[i], p.inputText[i], 80) != 0) Line(Format("input inp%d %.79s", i + 1, s.inputText[i]));
+  for (int i = 0; i < 12; ++i)
+    if (s.digitalInput[i] != p.digitalInput[i]) Line(Format("input di%d %d", i + 1, s.digitalInput[i] != 0));
+}
+
+void RecordDisplay() {
+  SharedState& s = *Shared;
+  if (s.displayPage != 0 && s.displayPage != R.lastPage) {
+    for (int i = 0; i < kDisplayLines; ++i) {
+      std::memset(R.lines[i], ' ', kCopyChars);
+      R.lines[i][0] = '~';
+      R.lines[i][kCopyChars] = 0;
+      std::memset(R.attributes[i], 0, kCopyChars);
+    }
+    R.lastPage = s.displayPage;
+    s.displayPage = 0;
+    Line(Format("page %d", R.lastPage));
+  }
+  if (s.displayLines == nullptr) return;
+  for (int i = 0; i < kDisplayLines && s.displayLines[i] != nullptr; ++i) {
+    const unsigned char* text = s.displayLines[i];
+    const unsigned char* attrs = s.displayAttributes != nullptr ? s.displayAttributes[i] : nullptr;
+    std::size_t n = 0;
+    while (n < kCopyChars && text[n] != 0) ++n;
+    // A new page writes its non-empty lines; an empty one just takes its copy.
+    if (n == 0 && R.lines[i][0] == '~') {
+      R.lines[i][0] = 0;
+      continue;
+    }
+    bool changed = std::strlen(R.lines[i]) != n || std::memcmp(R.lines[i], text, n) != 0;
+    for (std::size_t k = 0; k < n && !changed && attrs != nullptr; ++k) changed = R.attributes[i][k] != attrs[k];
+    if (!changed) continue;
+    std::memcpy(R.lines[i], text, n);
+    R.lines[i][n] = 0;
+    std::string marks;
+    for (std::size_t k = 0; k < n; ++k) {
+      const unsigned char a = attrs != nullptr ? attrs[k] : 0;
+      R.attributes[i][k] = a;
+      marks += a == 5 ? '#' : a == 8 ? '%' : a == 13 ? '@' : ' ';
+    }
+    Line(Format("print %2d \"", i) + std::string(reinterpret_cast<const char*>(text), n) + "\"");
+    Line("         \"" + marks + "\"");
+  }
+}
+
+void RecordOutputs() {
+  SharedState& s = *Shared;
+  const SharedState& p = *PrevState;
+  const bool all = R.fullRefresh;
+  auto value = [&](int number, float now, float before) {
+    if (all || now != before) Line(Format("output out%d  %s", number, FormatFloat(now, 4).c_str()));
+  };
+  auto onOff = [&](const char* name, int number, std::uint16_t now, std::uint16_t before) {
+    if (all || now != before) Line(Format("output %s%d%s %d", name, number, name[0] == 'o' ? "d" : "", now != 0));
+  };
+  if (s.optRelais == 4)
+    onOff("out", 1, s.outputDigital[0], p.outputDigital[0]);
+  else
+    value(1, s.analogOutput[0], p.analogOutput[0]);
+  if (s.optRelais == 3 || s.optRelais == 4)
+    onOff("out", 2, s.outputDigital[1], p.outputDigital[1]);
+  else
+    value(2, s.analogOutput[1], p.analogOutput[1]);
+  if (s.optModC != 0) value(3, s.analogOutput[2], p.analogOutput[2]);
+  onOff("out", 4, s.outputDigital[3], p.outputDigital[3]);
+  onOff("out", 5, s.outputDigital[4], p.outputDigital[4]);
+  if (s.optModB != 0)
+    for (int k = 0; k < 4; ++k) onOff("do", k + 1, s.digitalOutput[k], p.digitalOutput[k]);
+  if (s.optModC != 0)
+    for (int k = 4; k < 6; ++k) onOff("do", k + 1, s.digitalOutput[k], p.digitalOutput[k]);
+  if (all || std::strcmp(s.sim1Text, p.sim1Text) != 0) Line(Format("output sim1 %s", s.sim1Text));
+  if (s.plantSecondInput && (all || std::strcmp(s.sim6Text, p.sim6Text) != 0))
+    Line(Format("output sim6 %s", s.sim6Text));
+}
+
+void FormatSimTexts() {
+  SharedState& s = *Shared;
+  std::snprintf(s.sim1Text, sizeof s.sim1Text, "%s", FormatFloat(s.simInput[0], 4).c_str());
+  if (s.plantSecondInput)
+    std::snprintf(s.sim6Text, sizeof s.sim6Text, "%s", FormatFloat(s.simInput[5], 4).c_str());
+  else
+    s.sim6Text[0] = 0;
+}
+
+}  // namespace
+
+// ---- public ---------------------------------------------------------------
+
+void SetScriptWorld(const ScriptWorld& world) { World = world; }
+
+void SetScriptControl(int on) {
+  SetUserFieldsReadOnly(on != 0);
+  if (Shared != nullptr) Shared->scriptRunning = on != 0 ? 1 : 0;
+}
+
+void WriteWaitLine() {
+  if (R.file == nullptr || !R.stepMark || Shared == nullptr) return;
+  const std::uint32_t cycle = Shared->cycleCounter;
+  const std::uint32_t seconds = cycle / 10;
+  char time[32];
+  std::snprintf(time, sizeof time, "%02u:%02u:%02u", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+  R.stepMark = false;
+  Emit(Format("wait %ld (%s.%ld)\n", static_cast<long>(cycle - R.lastWaitCycle), time, static_cast<long>(cycle % 10)));
+  R.lastWaitCycle = cycle;
+}
+
+int ReadScriptLine(char line[256]) {
+  for (;;) {
+    if (P.current == nullptr) return 0;
+    if (!P.pendingInclude.empty()) {
+      if (P.opensThisStep >= kMaxOpensPerStep) return -1;
+      ++P.opensThisStep;
+      std::FILE* included = OpenFile(P.pendingInclude, "r");
+      P.pendingInclude.clear();
+      if (included != nullptr) {
+        P.waiting.push_back(P.current);
+        P.current = included;
+      }
+      continue;
+    }
+    if (!ReadPhysicalLine(P.current, line)) {
+      std::fclose(P.current);
+      P.current = nullptr;
+      if (!P.waiting.empty()) {
+        P.current = P.waiting.back();
+        P.waiting.pop_back();
+        continue;
+      }
+      P.idleThreshold = P.idleCounter = 0;
+      P.suspendedPosition = 0;
+      return 0;
+    }
+    std::vector<std::string> words;
+    const char* p = SkipBlanks(line);
+    std::size_t n = 0;
+    while (p[n] != 0 && !IsBlank(p[n])) ++n;
+    if (!SameWord(p, n, "infile")) return 1;
+    const char* name = SkipBlanks(p + n);
+    std::size_t m = 0;
+    while (name[m] != 0 && !IsBlank(name[m])) ++m;
+    if (m == 0 || static_cast<int>(P.waiting.size()) >= kMaxWaiting) {
+      // Ends the current file at once.
+      std::fseek(P.current, 0, SEEK_END);
+      continue;
+    }
+    P.pendingInclude.assign(name, m);
+  }
+}
+
+void OpenTestScripts() {
+  SetPanelLedListener(RecordLedLine);
+  P = Player{};
+  CloseRecordingFile();
+  R = Recorder{};
+  const SharedState& s = *Shared;
+  if (!Shell.inputScript.empty()) {
+    P.hadScript = true;
+    std::string reason;
+    P.current = OpenFile(Shell.inputScript, "r", &reason);
+    if (P.current != nullptr) {
+      SetScriptControl(1);
+    } else {
+      SetScriptControl(0);
+      P.ended = true;
+      FileBox(TXT_READ_FAILED, Shell.inputScript, reason);
+    }
+  } else {
+    SetScriptControl(0);
+  }
+  if (!Shell.outputScript.empty() && OpenRecording(Shell.outputScript) && P.current == nullptr && !P.hadScript) {
+    const HostDateTime t = HostLocalNow();
+    char date[64];
+    std::snprintf(date, sizeof date, "%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
+    Emit(";;;\n");
+    Emit(Format(";;; Dateiname   : %s\n", Shell.outputScript.c_str()));
+    Emit(Format(";;; Aufzeichnung: %s\n", date));
+    Emit(Format(";;; EEPROM-Datei: %s\n", s.projectPath));
+    Emit(";;;\n");
+    FlushRecording();
+  }
+}
+
+void CloseTestScripts() {
+  if (R.file != nullptr && Shared != nullptr) {
+    R.stepMark = true;
+    // The last wait line counts at least one step.
+    if (Shared->cycleCounter <= R.lastWaitCycle) Shared->cycleCounter = R.lastWaitCycle + 1;
+    WriteWaitLine();
+    if (P.current == nullptr) Emit("eeprom dump\n");
+    Emit("outfile\n");
+    FlushRecording();
+  }
+  CloseRecordingFile();
+  CloseInputFiles();
+  P.waiting.clear();
+}
+
+void StepTestScript() {
+  R.stepMark = true;
+  P.placedRequest = false;
+  P.opensThisStep = 0;
+  PlayTestScript();
+}
+
+void PlayTestScript() {
+  if (Shared == nullptr || PrevState == nullptr) return;
+  ReapChildren();
+  if (P.idleThreshold != 0) {
+    if (P.idleCounter < P.idleThreshold) {
+      ++P.idleCounter;
+      SetScriptControl(0);
+    } else if (P.idleCounter == P.idleThreshold) {
+      ++P.idleCounter;
+      SetScriptControl(1);
+      P.current = P.suspended;
+      P.suspended = nullptr;
+      if (P.current != nullptr) std::fseek(P.current, P.suspendedPosition, SEEK_SET);
+    }
+  }
+  if (P.current == nullptr) {
+    KeyPoll();
+    return;
+  }
+  if (P.waitCounter != 0) {
+    --P.waitCounter;
+    return;
+  }
+  RunScriptLines();
+}
+
+void RefreshPanelOutputs() {
+  if (Shared == nullptr || PrevState == nullptr) return;
+  SharedState& s = *Shared;
+  if (s.viewIo) RecordInputs();
+  if (s.telegramPending) {
+    const std::string lines = TelegramLines(true, s.requestTelegram, s.requestLength);
+    if (R.file != nullptr) {
+      WriteWaitLine();
+      Emit(lines);
+    }
+  }
+  RecordDisplay();
+  RefreshPanelStep(R.fullRefresh ? 1 : 0);
+  if (s.viewIo) {
+    FormatSimTexts();
+    RecordOutputs();
+  }
+  if (s.answerReady && R.file != nullptr) {
+    WriteWaitLine();
+    Emit(TelegramLines(false, s.answerTelegram, s.answerLength));
+  }
+  if (!R.pauseLine.empty()) {
+    Line(R.pauseLine);
+    R.pauseLine.clear();
+    // The replayed pause ends its step: the next wait counts from the step after.
+    R.lastWaitCycle = s.cycleCounter + 1;
+  }
+  R.fullRefresh = false;
+  FlushRecording();
+  if (P.ended && P.hadScript && Hooks().quitAtScriptEnd) {
+    P.hadScript = false;
+    HoldSteps();
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+      if (CloseProgramHook() || EndingOnSignal()) return;
+      // Steps are held: a run that stayed would wait for ever.
+      std::fprintf(stderr, "emu63: the close at the script's end was cancelled; the program ends without saving\n");
+      MarkRunFailure();
+      EndProgramHook();
+    });
+  }
+}
+
+void RecordLedLine(int led, int state) { Line(Format("led%d %d", led + 1, state != 0)); }
+
+bool FullRefreshStep() { return R.fullRefresh; }
+
+bool ScriptPlacedRequest() { return P.placedRequest; }
+
+std::string TelegramLines(bool request, const std::uint8_t* bytes, std::uint16_t lengthWord) {
+  const std::size_t count = std::min<std::size_t>(lengthWord & 0x7FFF, 500);
+  std::string out = request ? "input comm  \"" : "output comm \"";
+  int column = 13;
+  const std::string continuation = "\"\\\n            \"";
+  if (lengthWord & 0x8000) {
+    out += "# ";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0 && i % 16 == 0)
+        out += continuation + "  ";
+      else if (i > 0)
+        out += i % 8 == 0 ? "  " : " ";
+      out += Format("%02X", bytes[i]);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t b = bytes[i];
+      ++column;
+      if (b == 2 || b == 4 || b == 5) continue;
+      if (b == 3) break;
+      if (column + 1 >= 75) {
+        out += continuation;
+        column = 13;
+      }
+      if (b == 6 || b == 21) {
+        out += b == 6 ? "(ACK)" : "(NAK)";
+        column += 4;
+      } else {
+        out += static_cast<char>(b);
+      }
+    }
+  }
+  return out + "\"\n";
+}
+
+bool EepromWrite(const char* arguments, std::uint8_t* words) {
+  const char* p = SkipBlanks(arguments);
+  if (*p != '[') return false;
+  char* end = nullptr;
+  const unsigned long start = std::strtoul(p + 1, &end, 16);
+  if (end == p + 1 || *end != ']' || start >= 2048) return false;
+  unsigned long address = start;
+  p = end + 1;
+  for (;;) {
+    p = SkipBlanks(p);
+    if (*p == 0) break;
+    const unsigned long v = std::strtoul(p, &end, 16);
+    const bool word = end != p && end - p <= 4 && (*end == 0 || IsBlank(*end));
+    // Only whole words inside the area; any other token ends the list.
+    if (!word || address + 1 > 2047) break;
+    words[address] = static_cast<std::uint8_t>(v & 0xFF);
+    words[address + 1] = static_cast<std::uint8_t>(v >> 8);
+    address += 2;
+    p = end;
+  }
+  return true;
+}
+
+bool PlaceScriptRequest(const std::string& text) {
+  SharedState& s = *Shared;
+  // Longer texts do not fit the request field with their zero: refused whole.
+  if (text.size() > SIMCOM_FRAME_LIMIT) return false;
+  bool raw = false;
+  for (unsigned char c : text) raw = raw || c < 32;
+  std::uint8_t frame[sizeof s.requestTelegram];
+  std::uint16_t length = 0;
+  if (raw) {
+    std::memcpy(frame, text.data(), text.size());
+    length = static_cast<std::uint16_t>(text.size());
+  } else if (!FrameAddressedTelegram(frame, SIMCOM_FRAME_LIMIT, &length, text)) {
+    return false;
+  }
+  std::memset(s.requestTelegram, 0, sizeof s.requestTelegram);
+  std::memcpy(s.requestTelegram, frame, length & 0x7FFF);
+  s.requestLength = length;
+  s.telegramPending = 1;
+  P.placedRequest = true;
+  return true;
+}
+
+bool IsScriptKeyword(const std::string& word) {
+  static constexpr const char* kKeywords[] = {"WAIT",   "PAUSE",  "TURBO",   "LOOP",  "ENDLOOP", "APPSTART",
+                                              "APPSTOP", "KEY",   "ONIDLE",  "OUTFILE", "INPUT", "EEPROM", "infile"};
+  for (const char* keyword : kKeywords)
+    if (SameWord(word.c_str(), word.size(), keyword)) return true;
+  return false;
+}
