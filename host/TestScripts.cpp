@@ -44,6 +44,7 @@ struct Player {
   std::vector<int> children;
   bool lastStepEndedByJump = false;
   bool placedRequest = false;
+  bool keysToPanel = false;  // this step's keys are the panel's
   bool ended = false;  // the input script is over (or never opened)
   bool hadScript = false;
   int opensThisStep = 0;
@@ -137,11 +138,10 @@ std::uint16_t KeyValue(std::uint16_t bits) {
   return v;
 }
 
-// Compared with the bits as they stand: a KEY line of this same step (the
-// script's last) was already recorded.
-void KeyPoll() {
-  if (PollPanelKeys()) Line(Format("key %04X", KeyValue(Shared->keyBits)));
-}
+// The step's keys are the panel's: the step polls them after the player
+// (compared with the bits as they stand, so a KEY line of this same step,
+// the script's last, is not written twice).
+void LeaveKeysToPanel() { P.keysToPanel = true; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 const char* SkipBlanks(const char* p) {
@@ -343,7 +343,7 @@ void RunScriptLines() {
     if (read < 0) return;  // the step's includes are spent: on in the next step
     if (read == 0) {
       ScriptOver();
-      KeyPoll();
+      LeaveKeysToPanel();
       return;
     }
     const char* word = SkipBlanks(line);
@@ -516,15 +516,6 @@ void RecordOutputs() {
     Line(Format("output sim6 %s", s.sim6Text));
 }
 
-void FormatSimTexts() {
-  SharedState& s = *Shared;
-  std::snprintf(s.sim1Text, sizeof s.sim1Text, "%s", FormatFloat(s.simInput[0], 4).c_str());
-  if (s.plantSecondInput)
-    std::snprintf(s.sim6Text, sizeof s.sim6Text, "%s", FormatFloat(s.simInput[5], 4).c_str());
-  else
-    s.sim6Text[0] = 0;
-}
-
 }  // namespace
 
 // ---- public ---------------------------------------------------------------
@@ -591,7 +582,10 @@ int ReadScriptLine(char line[256]) {
 }
 
 void OpenTestScripts() {
-  SetPanelLedListener(RecordLedLine);
+  PanelListener listener;
+  listener.keys = RecordKeyLine;
+  listener.led = RecordLedLine;
+  SetPanelListener(listener);
   P = Player{};
   CloseRecordingFile();
   R = Recorder{};
@@ -641,6 +635,7 @@ void CloseTestScripts() {
 void StepTestScript() {
   R.stepMark = true;
   P.placedRequest = false;
+  P.keysToPanel = false;
   P.opensThisStep = 0;
   PlayTestScript();
 }
@@ -661,7 +656,7 @@ void PlayTestScript() {
     }
   }
   if (P.current == nullptr) {
-    KeyPoll();
+    LeaveKeysToPanel();
     return;
   }
   if (P.waitCounter != 0) {
@@ -671,7 +666,7 @@ void PlayTestScript() {
   RunScriptLines();
 }
 
-void RefreshPanelOutputs() {
+void RecordStepInputs() {
   if (Shared == nullptr || PrevState == nullptr) return;
   SharedState& s = *Shared;
   if (s.viewIo) RecordInputs();
@@ -683,11 +678,12 @@ void RefreshPanelOutputs() {
     }
   }
   RecordDisplay();
-  RefreshPanelStep(R.fullRefresh ? 1 : 0);
-  if (s.viewIo) {
-    FormatSimTexts();
-    RecordOutputs();
-  }
+}
+
+void RecordStepOutputs() {
+  if (Shared == nullptr || PrevState == nullptr) return;
+  SharedState& s = *Shared;
+  if (s.viewIo) RecordOutputs();
   if (s.answerReady && R.file != nullptr) {
     WriteWaitLine();
     Emit(TelegramLines(false, s.answerTelegram, s.answerLength));
@@ -714,6 +710,10 @@ void RefreshPanelOutputs() {
 }
 
 void RecordLedLine(int led, int state) { Line(Format("led%d %d", led + 1, state != 0)); }
+
+void RecordKeyLine(std::uint16_t keyBits) { Line(Format("key %04X", KeyValue(keyBits))); }
+
+bool KeysLeftToPanel() { return P.keysToPanel; }
 
 bool FullRefreshStep() { return R.fullRefresh; }
 

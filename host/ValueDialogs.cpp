@@ -216,6 +216,19 @@ QWidget* BuildInputs(QWidget* parent) {
   return d;
 }
 
+}  // namespace
+
+void FormatSimTexts() {
+  SharedState& s = *Shared;
+  std::snprintf(s.sim1Text, sizeof s.sim1Text, "%s", FormatFloat(s.simInput[0], 4).c_str());
+  if (s.plantSecondInput)
+    std::snprintf(s.sim6Text, sizeof s.sim6Text, "%s", FormatFloat(s.simInput[5], 4).c_str());
+  else
+    s.sim6Text[0] = 0;
+}
+
+namespace {
+
 void RefreshInputs() {
   SharedState& s = *Shared;
   QWidget* d = g_inputs;

@@ -13,6 +13,7 @@
 
 #include "host/ShellState.h"
 #include "host/TestHooks.h"
+#include "host/HostStep.h"
 #include "host/TestScripts.h"
 #include "host/ValueDialogs.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ShellState.h"
+#include "host/HostStep.h"
 #include "host/TestScripts.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/engine/DeviceState.h"
