@@ -61,6 +61,7 @@ struct Recorder {
   int lastPage = 0;
   std::string pauseLine;  // a PAUSE line, copied at the end of its step
   char lines[kDisplayLines][kCopyChars + 1] = {};
+  std::size_t lengths[kDisplayLines] = {};  // of the line copies
   unsigned char attributes[kDisplayLines][kCopyChars] = {};
 };
 
@@ -453,6 +454,7 @@ void RecordDisplay() {
       std::memset(R.lines[i], ' ', kCopyChars);
       R.lines[i][0] = '~';
       R.lines[i][kCopyChars] = 0;
+      R.lengths[i] = kCopyChars;
       std::memset(R.attributes[i], 0, kCopyChars);
     }
     R.lastPage = s.displayPage;
@@ -463,18 +465,19 @@ void RecordDisplay() {
   for (int i = 0; i < kDisplayLines && s.displayLines[i] != nullptr; ++i) {
     const unsigned char* text = s.displayLines[i];
     const unsigned char* attrs = s.displayAttributes != nullptr ? s.displayAttributes[i] : nullptr;
-    std::size_t n = 0;
-    while (n < kCopyChars && text[n] != 0) ++n;
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(text), kCopyChars);
     // A new page writes its non-empty lines; an empty one just takes its copy.
     if (n == 0 && R.lines[i][0] == '~') {
       R.lines[i][0] = 0;
+      R.lengths[i] = 0;
       continue;
     }
-    bool changed = std::strlen(R.lines[i]) != n || std::memcmp(R.lines[i], text, n) != 0;
-    for (std::size_t k = 0; k < n && !changed && attrs != nullptr; ++k) changed = R.attributes[i][k] != attrs[k];
+    const bool changed = R.lengths[i] != n || std::memcmp(R.lines[i], text, n) != 0 ||
+                         (attrs != nullptr && std::memcmp(R.attributes[i], attrs, n) != 0);
     if (!changed) continue;
     std::memcpy(R.lines[i], text, n);
     R.lines[i][n] = 0;
+    R.lengths[i] = n;
     std::string marks;
     for (std::size_t k = 0; k < n; ++k) {
       const unsigned char a = attrs != nullptr ? attrs[k] : 0;
