@@ -74,16 +74,23 @@ QRect CLcdWnd::TargetRect() const {
 }
 
 int CLcdWnd::Draw(const void* image) {
+  bool whole = image == nullptr;
   if (image != nullptr && !dots_.isNull()) {
     const auto* src = static_cast<const std::uint8_t*>(image);
     const int rowBytes = width_ / 8;
-    for (int y = 0; y < height_; ++y)
-      std::memcpy(dots_.scanLine(y), src + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    rowChanged_.assign(static_cast<std::size_t>(height_), 0);
+    for (int y = 0; y < height_; ++y) {
+      const std::uint8_t* row = src + static_cast<std::size_t>(y) * rowBytes;
+      if (std::memcmp(dots_.constScanLine(y), row, rowBytes) == 0) continue;
+      std::memcpy(dots_.scanLine(y), row, rowBytes);
+      rowChanged_[static_cast<std::size_t>(y)] = 1;
+    }
   }
   if (offscreen_.isNull() || dots_.isNull()) return 1;
   if (coloursChanged_) {
     coloursChanged_ = false;
     offscreen_.fill(ColorRefToQColor(margin_));
+    whole = true;
   }
   const QRect t = TargetRect().intersected(offscreen_.rect());
   if (!t.isEmpty()) {
@@ -95,9 +102,17 @@ int CLcdWnd::Draw(const void* image) {
         columnDot_[x] = static_cast<int>(static_cast<long long>(x) * width_ / full.width());
     }
     const QRgb bg = ColorRefToQColor(background_).rgb(), px = ColorRefToQColor(pixel_).rgb();
+    const Rendered now{true, full, offscreen_.size(), bg, px, width_, height_};
+    whole = whole || !rendered_.valid || rendered_.target != now.target || rendered_.size != now.size ||
+            rendered_.background != bg || rendered_.pixel != px || rendered_.width != width_ ||
+            rendered_.height != height_ || rowChanged_.size() != static_cast<std::size_t>(height_);
     int lastDy = -1;
     for (int y = t.top(); y <= t.bottom(); ++y) {
       const int dy = static_cast<int>(static_cast<long long>(y - full.top()) * height_ / full.height());
+      if (!whole && rowChanged_[static_cast<std::size_t>(dy)] == 0) {
+        lastDy = dy;
+        continue;
+      }
       QRgb* out = reinterpret_cast<QRgb*>(offscreen_.scanLine(y));
       if (dy == lastDy) {  // the same dot row again: copy the row above
         std::memcpy(out + t.left(), reinterpret_cast<const QRgb*>(offscreen_.constScanLine(y - 1)) + t.left(),
@@ -111,7 +126,13 @@ int CLcdWnd::Draw(const void* image) {
         out[x] = (dotRow[dx >> 3] & (0x80 >> (dx & 7))) ? px : bg;
       }
     }
+    rendered_ = now;
+  } else {
+    rendered_.valid = false;
   }
+  // The rows rendered are now current: a later call without an image (a
+  // resize, new colours) renders everything anyway.
+  std::fill(rowChanged_.begin(), rowChanged_.end(), 0);
   update();
   return 1;
 }

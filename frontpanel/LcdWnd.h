@@ -27,7 +27,9 @@ class CLcdWnd : public QWidget {
   // stretch. Always 1.
   int Create(const QRect& rect, int marginX, int marginY, QWidget* parent);
   // Copies width x height / 8 bytes of image (when given) into the dot
-  // bitmap, renders the off-screen image and schedules a repaint. 1.
+  // bitmap, renders the off-screen image and schedules a repaint. 1. Only
+  // the dot rows the image changed are rendered again while the target,
+  // the colours and the off-screen image stay as they were last rendered.
   int Draw(const void* image);
   // Colours as 0x00BBGGRR; a change redraws.
   void SetColors(std::uint32_t margin, std::uint32_t background, std::uint32_t pixel);
@@ -59,4 +61,13 @@ class CLcdWnd : public QWidget {
   std::uint32_t margin_ = 0xFFFFFF, background_ = 0xFFFFFF, pixel_ = 0x000000;
   std::vector<int> columnDot_;  // dot column of every target column
   int columnFor_ = 0;           // display width columnDot_ was made for
+  std::vector<std::uint8_t> rowChanged_;  // dot rows the last image changed
+  // What the off-screen image was last rendered for; valid_ false: nothing.
+  struct Rendered {
+    bool valid = false;
+    QRect target;
+    QSize size;
+    QRgb background = 0, pixel = 0;
+    int width = 0, height = 0;
+  } rendered_;
 };

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/shell/ShellState.h"
+#include "host/shell/HostStep.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/ValueDialogs.h"

@@ -46,6 +46,7 @@ struct Player {
   std::vector<int> children;
   bool lastStepEndedByJump = false;
   bool placedRequest = false;
+  bool keysToPanel = false;  // this step's keys are the panel's
   bool ended = false;  // the input script is over (or never opened)
   bool hadScript = false;
   int opensThisStep = 0;
@@ -62,6 +63,7 @@ struct Recorder {
   int lastPage = 0;
   std::string pauseLine;  // a PAUSE line, copied at the end of its step
   char lines[kDisplayLines][kCopyChars + 1] = {};
+  std::size_t lengths[kDisplayLines] = {};  // of the line copies
   unsigned char attributes[kDisplayLines][kCopyChars] = {};
 };
 
@@ -161,11 +163,10 @@ std::uint16_t KeyValue(std::uint16_t bits) {
   return v;
 }
 
-// Compared with the bits as they stand: a KEY line of this same step (the
-// script's last) was already recorded.
-void KeyPoll() {
-  if (PollPanelKeys()) Line(Format("key %04X", KeyValue(Shared->keyBits)));
-}
+// The step's keys are the panel's: the step polls them after the player
+// (compared with the bits as they stand, so a KEY line of this same step,
+// the script's last, is not written twice).
+void LeaveKeysToPanel() { P.keysToPanel = true; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 const char* SkipBlanks(const char* p) {
@@ -367,7 +368,7 @@ void RunScriptLines() {
     if (read < 0) return;  // the step's includes are spent: on in the next step
     if (read == 0) {
       ScriptOver();
-      KeyPoll();
+      LeaveKeysToPanel();
       return;
     }
     const char* word = SkipBlanks(line);
@@ -477,6 +478,7 @@ void RecordDisplay() {
       std::memset(R.lines[i], ' ', kCopyChars);
       R.lines[i][0] = '~';
       R.lines[i][kCopyChars] = 0;
+      R.lengths[i] = kCopyChars;
       std::memset(R.attributes[i], 0, kCopyChars);
     }
     R.lastPage = s.displayPage;
@@ -487,18 +489,19 @@ void RecordDisplay() {
   for (int i = 0; i < kDisplayLines && s.displayLines[i] != nullptr; ++i) {
     const unsigned char* text = s.displayLines[i];
     const unsigned char* attrs = s.displayAttributes != nullptr ? s.displayAttributes[i] : nullptr;
-    std::size_t n = 0;
-    while (n < kCopyChars && text[n] != 0) ++n;
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(text), kCopyChars);
     // A new page writes its non-empty lines; an empty one just takes its copy.
     if (n == 0 && R.lines[i][0] == '~') {
       R.lines[i][0] = 0;
+      R.lengths[i] = 0;
       continue;
     }
-    bool changed = std::strlen(R.lines[i]) != n || std::memcmp(R.lines[i], text, n) != 0;
-    for (std::size_t k = 0; k < n && !changed && attrs != nullptr; ++k) changed = R.attributes[i][k] != attrs[k];
+    const bool changed = R.lengths[i] != n || std::memcmp(R.lines[i], text, n) != 0 ||
+                         (attrs != nullptr && std::memcmp(R.attributes[i], attrs, n) != 0);
     if (!changed) continue;
     std::memcpy(R.lines[i], text, n);
     R.lines[i][n] = 0;
+    R.lengths[i] = n;
     std::string marks;
     for (std::size_t k = 0; k < n; ++k) {
       const unsigned char a = attrs != nullptr ? attrs[k] : 0;
@@ -538,15 +541,6 @@ void RecordOutputs() {
   if (all || std::strcmp(s.sim1Text, p.sim1Text) != 0) Line(Format("output sim1 %s", s.sim1Text));
   if (s.plantSecondInput && (all || std::strcmp(s.sim6Text, p.sim6Text) != 0))
     Line(Format("output sim6 %s", s.sim6Text));
-}
-
-void FormatSimTexts() {
-  SharedState& s = *Shared;
-  std::snprintf(s.sim1Text, sizeof s.sim1Text, "%s", FormatFloat(s.simInput[0], 4).c_str());
-  if (s.plantSecondInput)
-    std::snprintf(s.sim6Text, sizeof s.sim6Text, "%s", FormatFloat(s.simInput[5], 4).c_str());
-  else
-    s.sim6Text[0] = 0;
 }
 
 }  // namespace
@@ -615,7 +609,10 @@ int ReadScriptLine(char line[256]) {
 }
 
 void OpenTestScripts() {
-  SetPanelLedListener(RecordLedLine);
+  PanelListener listener;
+  listener.keys = RecordKeyLine;
+  listener.led = RecordLedLine;
+  SetPanelListener(listener);
   P = Player{};
   CloseRecordingFile();
   R = Recorder{};
@@ -666,6 +663,7 @@ void CloseTestScripts() {
 void StepTestScript() {
   R.stepMark = true;
   P.placedRequest = false;
+  P.keysToPanel = false;
   P.opensThisStep = 0;
   PlayTestScript();
 }
@@ -686,7 +684,7 @@ void PlayTestScript() {
     }
   }
   if (P.current == nullptr) {
-    KeyPoll();
+    LeaveKeysToPanel();
     return;
   }
   if (P.waitCounter != 0) {
@@ -696,7 +694,7 @@ void PlayTestScript() {
   RunScriptLines();
 }
 
-void RefreshPanelOutputs() {
+void RecordStepInputs() {
   if (Shared == nullptr || PrevState == nullptr) return;
   SharedState& s = *Shared;
   if (s.viewIo) RecordInputs();
@@ -708,11 +706,12 @@ void RefreshPanelOutputs() {
     }
   }
   RecordDisplay();
-  RefreshPanelStep(R.fullRefresh ? 1 : 0);
-  if (s.viewIo) {
-    FormatSimTexts();
-    RecordOutputs();
-  }
+}
+
+void RecordStepOutputs() {
+  if (Shared == nullptr || PrevState == nullptr) return;
+  SharedState& s = *Shared;
+  if (s.viewIo) RecordOutputs();
   if (s.answerReady && R.file != nullptr) {
     WriteWaitLine();
     Emit(TelegramLines(false, s.answerTelegram, s.answerLength));
@@ -739,6 +738,10 @@ void RefreshPanelOutputs() {
 }
 
 void RecordLedLine(int led, int state) { Line(Format("led%d %d", led + 1, state != 0)); }
+
+void RecordKeyLine(std::uint16_t keyBits) { Line(Format("key %04X", KeyValue(keyBits))); }
+
+bool KeysLeftToPanel() { return P.keysToPanel; }
 
 bool FullRefreshStep() { return R.fullRefresh; }
 

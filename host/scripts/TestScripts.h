@@ -54,10 +54,19 @@ void OpenTestScripts();
 void CloseTestScripts();
 // Sets the step mark and runs PlayTestScript.
 void StepTestScript();
-// One step of the player, or the key poll when no input script runs.
+// One step of the player. A playing script holds the keys (KEY lines);
+// otherwise the step's keys are the panel's (KeysLeftToPanel).
 void PlayTestScript();
-// The end-of-step refresh of the panel outputs with the recorder's lines.
-void RefreshPanelOutputs();
+// True when the player's step left the keys to the panel's poll: no input
+// script runs, it is suspended, or it ended in this step.
+bool KeysLeftToPanel();
+// The recorder's watch of a step's end, around the panel's output refresh:
+// before it the changed inputs, the request telegram and the display lines;
+// after it the outputs, the answer telegram, a PAUSE line, and the end of
+// the step (the full-refresh step over, the file flushed, the close at the
+// script's end).
+void RecordStepInputs();
+void RecordStepOutputs();
 // The user's input fields read-only (on) or writable; scriptRunning = on.
 void SetScriptControl(int on);
 void WriteWaitLine();
@@ -66,9 +75,10 @@ void WriteWaitLine();
 // files (the include waits for the next step).
 int ReadScriptLine(char line[256]);
 
-// The recorder's LED line, written by the panel's LED pass for each LED it
-// sends.
+// The recorder's LED and key lines: it listens to the panel service, which
+// tells it each LED it sends and each change of the keys it polls.
 void RecordLedLine(int led, int state);
+void RecordKeyLine(std::uint16_t keyBits);
 // True on the step that writes every output line (the first one).
 bool FullRefreshStep();
 // True when the player placed a request in this step: the serial link's

@@ -14,7 +14,8 @@ struct PanelCallsInit {
   PanelCallsInit() { RestorePanelCalls(); }
 } g_panelCallsInit;
 
-void (*g_ledListener)(int led, int state) = nullptr;
+PanelListener g_listener;
+bool g_resendLeds = false;
 
 // The image the panel holds: a step sends it again only when it changed.
 struct LcdSent {
@@ -32,7 +33,9 @@ void NoteLcdSent() {
 }
 }  // namespace
 
-void SetPanelLedListener(void (*listener)(int led, int state)) { g_ledListener = listener; }
+void SetPanelListener(const PanelListener& listener) { g_listener = listener; }
+
+void ResendPanelLeds() { g_resendLeds = true; }
 
 void ResendLcdImage() { g_sent.valid = false; }
 
@@ -80,7 +83,7 @@ void UpdatePanelLed(int forceAll) {
   for (int i = 0; i < 4; ++i)
     if (forceAll || Shared->ledState[i] != PrevState->ledState[i]) {
       Panel.setLed(i, Shared->ledState[i] != 0 ? 1 : 0);
-      if (g_ledListener != nullptr) g_ledListener(i, Shared->ledState[i]);
+      if (g_listener.led != nullptr) g_listener.led(i, Shared->ledState[i]);
     }
 }
 
@@ -90,7 +93,8 @@ void RefreshPanelStep(int forceLeds) {
   // The panel receives the whole image when any of it changed; the flags
   // are only reset.
   std::memset(Shared->lcdRowChanged, 0, sizeof Shared->lcdRowChanged);
-  UpdatePanelLed(forceLeds);
+  UpdatePanelLed(forceLeds != 0 || g_resendLeds ? 1 : 0);
+  g_resendLeds = false;
 }
 
 bool PollPanelKeys() {
@@ -100,5 +104,7 @@ bool PollPanelKeys() {
   if (s.frontPanelWindow != 0)
     for (int i = 0; i < 4; ++i)
       if (Panel.getKey(i)) s.keyBits |= static_cast<std::uint16_t>(1u << i);
-  return s.keyBits != before;
+  if (s.keyBits == before) return false;
+  if (g_listener.keys != nullptr) g_listener.keys(s.keyBits);
+  return true;
 }

@@ -23,6 +23,7 @@
 #include <map>
 
 #include "host/shell/FrontPanelHost.h"
+#include "host/shell/HostStep.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
@@ -755,9 +756,14 @@ LRESULT MainWindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case HM_GET_STATE: return state;
     case HM_CYCLE_BEGIN: {
       Shell.stepStarted = 1;
-      if (s.cycleCounter == 0) SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+      if (s.cycleCounter == 0) {
+        SendHostMessage(HostTarget::Plant, HM_RELOAD_PLANT, 0, 0);
+        // The first step sends every LED, lit or not (and the recorder
+        // writes each one).
+        ResendPanelLeds();
+      }
       if (++s.cycleCounter == 100) plat::WritePrivateProfileString("Settings", "Valid", "1", Ini());
-      StepTestScript();
+      TakeStepKeys();
       // A request the script placed goes first; the mailboxes wait a step.
       if (ScriptPlacedRequest())
         TakeNoSimComRequest();

@@ -15,6 +15,7 @@
 #include "host/shell/MenuCommands.h"
 #include "host/shell/ShellState.h"
 #include "platform/Profile.h"
+#include "runtime/display/NumberFormat.h"
 #include "platform/widgets/WidgetPlacement.h"
 
 namespace {
@@ -76,6 +77,24 @@ int RunFileDialog(bool save, QWidget* owner, const std::string& title, std::stri
 std::string FormatFloat(double value, int digits) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // The values of every step are floats of moderate size: the device's
+  // formatter gives printf's text for them without printf's cost. The
+  // places before the point are those %.20f prints: the sign and the integer
+  // part's digits, as the value is (a float below 10^7 never rounds up into
+  // another digit at 20 decimals).
+  const double magnitude = std::fabs(value);
+  if (magnitude < 1e7 && static_cast<double>(static_cast<float>(value)) == value) {
+    int before = std::signbit(value) ? 2 : 1;
+    for (double power = 10.0; magnitude >= power; power *= 10.0) ++before;
+    const int decimals = std::clamp(digits - before, 0, 20);
+    if (decimals <= 3) {
+      char fixed[16];
+      FixedText(fixed, static_cast<float>(value), decimals, 0);
+      std::string text = fixed;
+      if (decimals == 0) text += '.';
+      return text;
+    }
+  }
   // %.20f of the largest double: 309 digits, a sign, a point and 20 decimals.
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.20f", value);

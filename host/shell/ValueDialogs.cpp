@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 
 #include "host/shell/DeviceDialog.h"
 #include "host/shell/HostTexts.h"
@@ -86,20 +85,32 @@ QString Id(int id) { return QString::number(id); }
 QString Q(const char* text) { return QString::fromUtf8(text != nullptr ? text : ""); }
 
 // The dialogs' controls by number, looked up by name once: the refresh of
-// every step finds them here.
-std::map<std::pair<const QWidget*, int>, QPointer<QWidget>>& Resolved() {
-  static auto* m = new std::map<std::pair<const QWidget*, int>, QPointer<QWidget>>;
-  return *m;
+// every step finds them here, one slot per number and control class, with no
+// search and no allocation. A slot holds its dialog and a guarded pointer,
+// so a control that is gone, or a dialog built anew, is looked up again.
+constexpr int kFirstControl = 1000, kControlSlots = 130;
+
+template <typename T>
+struct ResolvedControl {
+  const QWidget* dialog = nullptr;
+  QPointer<T> control;
+};
+
+template <typename T>
+ResolvedControl<T>* ResolvedSlots() {
+  static ResolvedControl<T> resolved[kControlSlots];
+  return resolved;
 }
 
 template <typename T>
 T* Child(QWidget* dialog, int id) {
   if (dialog == nullptr) return nullptr;
-  QPointer<QWidget>& known = Resolved()[{dialog, id}];
-  if (known != nullptr)
-    if (auto* t = qobject_cast<T*>(known.data()); t != nullptr && known->objectName() == Id(id)) return t;
+  if (id < kFirstControl || id >= kFirstControl + kControlSlots) return dialog->findChild<T*>(Id(id));
+  ResolvedControl<T>& slot = ResolvedSlots<T>()[id - kFirstControl];
+  if (slot.dialog == dialog && slot.control != nullptr) return slot.control.data();
   T* found = dialog->findChild<T*>(Id(id));
-  if (found != nullptr) known = found;
+  slot.dialog = dialog;
+  slot.control = found;
   return found;
 }
 
@@ -157,16 +168,53 @@ bool Checked(QWidget* dialog, int id) {
   auto* box = Child<QCheckBox>(dialog, id);
   return box != nullptr && box->isChecked();
 }
-std::string FieldText(QWidget* dialog, int id, std::size_t maxBytes) {
-  auto* edit = Child<QLineEdit>(dialog, id);
-  if (edit == nullptr) return std::string();
-  std::string text = edit->text().toStdString();
+std::string FieldTextOf(const QString& typed, std::size_t maxBytes) {
+  std::string text = typed.toStdString();
   if (text.size() > maxBytes) {
     std::size_t n = maxBytes;
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;  // whole characters only
     text.resize(n);
   }
   return text;
+}
+std::string FieldText(QWidget* dialog, int id, std::size_t maxBytes) {
+  auto* edit = Child<QLineEdit>(dialog, id);
+  return edit != nullptr ? FieldTextOf(edit->text(), maxBytes) : std::string();
+}
+
+// A field the refresh reads every step, as the bytes and the value of its
+// text: converted and read again only after the edit said its text changed
+// (typed, pasted or set).
+struct ReadField {
+  QPointer<QLineEdit> edit;
+  std::string text;  // at most the field's bytes, whole characters
+  float value = 0.0f;
+  bool read = false;
+};
+// The field's text and value; with skipHash a '#' before the value is a
+// flag, not part of it.
+const ReadField& ReadFieldText(ReadField& field, QLineEdit* edit, std::size_t maxBytes, bool skipHash) {
+  if (edit == nullptr) {
+    field.edit = nullptr;
+    field.text.clear();
+    field.value = ReadValueText("");
+    field.read = false;
+    return field;
+  }
+  if (field.edit != edit) {
+    field.edit = edit;
+    ReadField* watched = &field;
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [watched, edit] {
+      if (watched->edit == edit) watched->read = false;
+    });
+    field.read = false;
+  }
+  if (field.read) return field;
+  field.text = FieldTextOf(edit->text(), maxBytes);
+  const bool hash = skipHash && !field.text.empty() && field.text[0] == '#';
+  field.value = ReadValueText(field.text.c_str() + (hash ? 1 : 0));
+  field.read = true;
+  return field;
 }
 void CopyText(char* field, std::size_t size, const std::string& text) {
   std::memset(field, 0, size);
@@ -216,11 +264,56 @@ QWidget* BuildInputs(QWidget* parent) {
   return d;
 }
 
+}  // namespace
+
+void FormatSimTexts() {
+  SharedState& s = *Shared;
+  std::snprintf(s.sim1Text, sizeof s.sim1Text, "%s", FormatFloat(s.simInput[0], 4).c_str());
+  if (s.plantSecondInput)
+    std::snprintf(s.sim6Text, sizeof s.sim6Text, "%s", FormatFloat(s.simInput[5], 4).c_str());
+  else
+    s.sim6Text[0] = 0;
+}
+
+namespace {
+
+// The inputs dialog's controls its refresh reads every step, resolved once
+// for each dialog.
+struct InputsControls {
+  QPointer<QWidget> dialog;
+  QPointer<QWidget> edit2, label2;  // INP2 is never shown
+  QPointer<QCheckBox> di[12];
+  QPointer<QLineEdit> inp[6];
+};
+const InputsControls& ResolvedInputs(QWidget* d) {
+  static InputsControls c;
+  if (c.dialog == d) return c;
+  c.dialog = d;
+  c.edit2 = Child<QWidget>(d, kInpEdit + 1);
+  c.label2 = Child<QWidget>(d, kInpLabel + 1);
+  for (int k = 0; k < 12; ++k) c.di[k] = Child<QCheckBox>(d, kDiFirst + k);
+  for (int k = 0; k < 6; ++k) c.inp[k] = Child<QLineEdit>(d, kInpEdit + k);
+  return c;
+}
+
+void ParseInputEdit(int index, QLineEdit* edit) {
+  SharedState& s = *Shared;
+  static ReadField fields[6];
+  const ReadField& field = ReadFieldText(fields[index], edit, 79, true);
+  const std::string& text = field.text;
+  CopyText(s.inputText[index], sizeof s.inputText[index], text);
+  s.inputGiven[index] = text.empty() ? 0 : 1;
+  s.inputFail[index] = !text.empty() && text[0] == 'F' ? 1 : 0;
+  s.inputHash[index] = !text.empty() && text[0] == '#' ? 1 : 0;
+  s.inputValue[index] = field.value;
+}
+
 void RefreshInputs() {
   SharedState& s = *Shared;
   QWidget* d = g_inputs;
-  SetVisible(d, kInpEdit + 1, false);
-  SetVisible(d, kInpLabel + 1, false);
+  const InputsControls& c = ResolvedInputs(d);
+  for (QWidget* hidden : {c.edit2.data(), c.label2.data()})
+    if (hidden != nullptr) hidden->setVisible(false);
   if (s.optTqx != g_in.tqx) {
     g_in.tqx = s.optTqx;
     for (int k = 0; k < 2; ++k) SetVisible(d, kDiFirst + k, s.optTqx != 4);
@@ -244,9 +337,9 @@ void RefreshInputs() {
       SetVisible(d, kInpLabel + k, ioCard);
     }
   }
-  for (int k = 0; k < 12; ++k) s.digitalInput[k] = Checked(d, kDiFirst + k) ? 1 : 0;
+  for (int k = 0; k < 12; ++k) s.digitalInput[k] = c.di[k] != nullptr && c.di[k]->isChecked() ? 1 : 0;
   if (static_cast<long>(s.cycleCounter) - g_in.lastEdit >= 10 || s.scriptRunning)
-    for (int i = 0; i < 6; ++i) ParseInputField(i, kInpEdit + i);
+    for (int i = 0; i < 6; ++i) ParseInputEdit(i, c.inp[i]);
   if (s.plantSecondInput != g_in.secondInput) {
     g_in.secondInput = s.plantSecondInput;
     SetVisible(d, 1056, s.plantSecondInput != 0);
@@ -387,11 +480,12 @@ void RefreshPlant() {
   const Field fields[] = {{kKpEdit, &SharedState::plantKp, &SharedState::kpText},
                           {kTuEdit, &SharedState::plantTu, &SharedState::tuText},
                           {kTgEdit, &SharedState::plantTg, &SharedState::tgText}};
+  static ReadField read[3];
   for (int k = 0; k < 3; ++k) {
     const Field& f = fields[k];
-    const std::string typed = FieldText(g_plant, f.edit, 79);
-    float v = ReadValueText(typed.c_str());
-    CopyText(s.*f.text, sizeof(s.*f.text), typed);
+    const ReadField& field = ReadFieldText(read[k], Child<QLineEdit>(g_plant, f.edit), 79, false);
+    float v = field.value;
+    CopyText(s.*f.text, sizeof(s.*f.text), field.text);
     // Changed only against the value in use, as it is or as the field shows
     // it: the value of the previous step is zero before the first step, and
     // a project's value may carry more digits than the field shows.
@@ -480,13 +574,7 @@ float ReadValueText(const char* text) {
 
 void ParseInputField(int index, int control) {
   if (Shared == nullptr || index < 0 || index > 5) return;
-  SharedState& s = *Shared;
-  const std::string text = FieldText(g_inputs, control, 79);
-  CopyText(s.inputText[index], sizeof s.inputText[index], text);
-  s.inputGiven[index] = text.empty() ? 0 : 1;
-  s.inputFail[index] = !text.empty() && text[0] == 'F' ? 1 : 0;
-  s.inputHash[index] = !text.empty() && text[0] == '#' ? 1 : 0;
-  s.inputValue[index] = ReadValueText(text.c_str() + (s.inputHash[index] ? 1 : 0));
+  ParseInputEdit(index, Child<QLineEdit>(g_inputs, control));
 }
 
 LRESULT InputsDialogProc(UINT msg, WPARAM, LPARAM) {
@@ -543,7 +631,6 @@ void CreateValueDialogs(QWidget* parent) {
 }
 
 void DestroyValueDialogs() {
-  Resolved().clear();
   for (QPointer<QWidget>* d : {&g_inputs, &g_outputs, &g_plant, &g_comm}) {
     delete d->data();
     *d = nullptr;

@@ -48,6 +48,10 @@ const std::string& HelpFileName();
 int DeviceDialogTemplate();
 void ShowInfoDialog(QWidget* owner);
 
+// SharedState.sim1Text (and sim6Text with the plant's second input, else
+// empty) from the simulated inputs, four digits, for the inputs dialog and
+// the recorder; every step while the inputs dialog is in view.
+void FormatSimTexts();
 // Takes INP field `index` (0..5) with control `control` into SharedState.
 void ParseInputField(int index, int control);
 // Reads a value text as the dialogs do: decimal comma allowed, the number at

@@ -36,13 +36,11 @@ void FitLeft(char* text, int w) {
 
 void CopyOut(unsigned char* out, const char* text) { std::memcpy(out, text, std::strlen(text) + 1); }
 
-// The text printf gives for "%6.*f" (align > 0), "%-6.*f" (align < 0) or
-// "%.*f" (align 0) of a float below 10^7 in magnitude with 0..3 decimals,
-// without printf's cost. A float times 10^3 needs at most 34 significant
-// bits, so the scaled value is exact in a double, and rounding it to the
-// nearest integer, ties to even, is the rounding printf makes of the exact
-// decimal value. The sign shows as printf shows it: also on a negative value
-// that rounds to zero, and on -0.
+}  // namespace
+
+// A float times 10^3 needs at most 34 significant bits, so the scaled value
+// is exact in a double, and rounding it to the nearest integer, ties to even,
+// is the rounding printf makes of the exact decimal value.
 void FixedText(char* text, float value, int decimals, int align) {
   static constexpr double kScale[4] = {1.0, 10.0, 100.0, 1000.0};
   const double scaled = std::nearbyint(std::fabs(static_cast<double>(value) * kScale[decimals]));
@@ -67,8 +65,6 @@ void FixedText(char* text, float value, int decimals, int align) {
     for (int k = 0; k < pad; ++k) *p++ = ' ';
   *p = 0;
 }
-
-}  // namespace
 
 void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, std::int16_t align,
                         std::int16_t width) {

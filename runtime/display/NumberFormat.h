@@ -18,6 +18,12 @@
 
 void FormatDeviceNumber(unsigned char* out, float value, std::int16_t decimals, std::int16_t align, std::int16_t width);
 
+// The text printf gives for "%6.*f" (align > 0), "%-6.*f" (align < 0) or
+// "%.*f" (align 0) of a float below 10^7 in magnitude with 0..3 decimals,
+// without printf's cost; the sign as printf shows it, also on a negative
+// value that rounds to zero and on -0. text holds at least 16 bytes.
+void FixedText(char* text, float value, int decimals, int align);
+
 // Seconds as minutes:seconds, "%5lu:%02lu" (" --:--" for NO_VALUE),
 // right-aligned to width when shorter. Buffer: max(width, 9) + 1 bytes.
 void FormatMinSec(unsigned char* out, float seconds, std::int16_t width);

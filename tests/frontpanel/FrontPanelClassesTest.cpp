@@ -79,6 +79,51 @@ TEST(LcdWnd, RendersDotsBackgroundAndMargins) {
   EXPECT_EQ(lcd.DotBitmap().size(), QSize(160, 80));
 }
 
+// Images drawn one after another (single rows changed, all of them, none,
+// between new colours and a new size) leave the off-screen image as a new
+// window that draws only the last image shows it.
+TEST(LcdWnd, EachImageRendersAsAFreshWindowWould) {
+  QWidget parent;
+  auto make = [&parent](CLcdWnd& lcd, int w, int h, std::uint32_t pixel) {
+    lcd.SetDisplaySize(160, 80);
+    lcd.SetStretch(0);
+    lcd.SetColors(0x0000FF, 0x00FF00, pixel);
+    lcd.Create(QRect(0, 0, w, h), 10, 10, &parent);
+  };
+  CLcdWnd lcd;
+  make(lcd, 340, 180, 0xFF0000);
+  std::uint8_t image[1600] = {};
+  std::uint32_t seed = 7;
+  struct Step {
+    const char* what;
+    int rows;  // rows changed at random; -1 all
+    int w, h;
+    std::uint32_t pixel;
+  } steps[] = {{"first image", -1, 340, 180, 0xFF0000}, {"one row", 1, 340, 180, 0xFF0000},
+               {"no row", 0, 340, 180, 0xFF0000},       {"three rows", 3, 340, 180, 0xFF0000},
+               {"new colour", 2, 340, 180, 0x123456},   {"new size", 1, 500, 260, 0x123456},
+               {"one row again", 1, 500, 260, 0x123456}};
+  for (const Step& step : steps) {
+    for (int k = 0; k < (step.rows < 0 ? 80 : step.rows); ++k) {
+      seed = seed * 1103515245u + 12345u;
+      const int row = step.rows < 0 ? k : static_cast<int>(seed >> 16) % 80;
+      for (int b = 0; b < 20; ++b) image[row * 20 + b] = static_cast<std::uint8_t>(seed >> (b % 24));
+    }
+    if (lcd.size() != QSize(step.w, step.h)) {
+      make(lcd, step.w, step.h, step.pixel);
+      lcd.Draw(image);  // the cleared dots of the new window take the image
+    }
+    lcd.SetColors(0x0000FF, 0x00FF00, step.pixel);
+    lcd.Draw(image);
+    CLcdWnd fresh;
+    make(fresh, step.w, step.h, step.pixel);
+    fresh.Draw(image);
+    EXPECT_TRUE(lcd.Offscreen() == fresh.Offscreen()) << step.what;
+    fresh.setParent(nullptr);
+  }
+  lcd.setParent(nullptr);
+}
+
 TEST(LedWnd, FourPicturesWithFrameAndStateSquare) {
   QWidget parent;
   CLedWnd led;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/shell/ShellState.h"
+#include "host/shell/HostStep.h"
 #include "host/scripts/TestScripts.h"
 #include "platform/widgets/MessageBox.h"
 #include "runtime/engine/DeviceState.h"

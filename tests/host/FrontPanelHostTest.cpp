@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
@@ -59,6 +62,54 @@ TEST_F(PanelHosting, ImageEveryStepColourAndLeds) {
   Spy.leds.clear();
   UpdatePanelLed(1);
   EXPECT_EQ(Spy.leds.size(), 4u) << "a new recording sends all four";
+}
+
+// The step polls the panel's keys itself unless a playing script holds
+// them, sends every LED on its first step and changed ones after, and tells
+// its listener each key change and each LED it sent.
+TEST_F(PanelHosting, TheStepServesThePanelAndTellsItsListener) {
+  static std::vector<std::uint16_t> keys;
+  static std::vector<std::pair<int, int>> leds;
+  static int down = 0;
+  struct Case {
+    const char* what;
+    const char* script;  // nullptr: none
+    std::vector<int> downPerStep;
+    std::vector<std::uint16_t> keysTold;
+  } cases[] = {
+      {"the panel's keys", nullptr, {0, 4, 4, 0, 9}, {4, 0, 9}},
+      {"held by a playing script", "KEY 1000\nWAIT 3\n", {4, 4, 4}, {}},
+      {"the panel's again after the script", "KEY 0001\n", {0, 2, 2}, {0, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"/english", "/external"};
+    if (c.script != nullptr) {
+      std::FILE* f = std::fopen(Path("keys.scr").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(c.script, f);
+      std::fclose(f);
+      args.push_back("/inpfile=" + Path("keys.scr"));
+    }
+    ASSERT_TRUE(Start(args)) << c.what;
+    MainWindow()->show();
+    Spin(50);
+    ASSERT_NE(Shared->frontPanelWindow, 0u) << c.what;
+    PanelListener listener;
+    listener.keys = [](std::uint16_t bits) { keys.push_back(bits); };
+    listener.led = [](int led, int state) { leds.emplace_back(led, state); };
+    SetPanelListener(listener);
+    Panel.getKey = [](int i) { return (down >> i) & 1; };
+    keys.clear();
+    leds.clear();
+    for (std::size_t i = 0; i < c.downPerStep.size(); ++i) {
+      down = c.downPerStep[i];
+      SimulationStep(1);
+      EXPECT_EQ(leds.size(), i == 0 ? 4u : 0u) << c.what << ": all four on the first step, then the changed ones";
+      leds.clear();
+    }
+    EXPECT_EQ(keys, c.keysTold) << c.what;
+    Stop();
+  }
 }
 
 TEST_F(PanelHosting, ScreenshotCommandsAndTheirKeys) {

@@ -1,11 +1,15 @@
 // Number texts, options and the recent-file list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 #include "ShellFixture.h"
 #include "host/shell/ShellHelpers.h"
@@ -31,6 +35,45 @@ TEST(FormatFloat, SignificantPlacesAndBoundedForEveryValue) {
   EXPECT_EQ(huge.size(), 302u);
   EXPECT_EQ(huge.back(), '.');
   EXPECT_EQ(FormatFloat(-1.7976931348623157e308, 4).size(), 311u);
+}
+
+// The text as printf makes it: the places %.20f prints before the point
+// decide the decimals of "%.*f".
+std::string PrintfFloat(double value, int digits) {
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "%.20f", value);
+  const char* point = std::strchr(buf, '.');
+  const int decimals = std::clamp(digits - static_cast<int>(point - buf), 0, 20);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string text = buf;
+  if (text.find('.') == std::string::npos) text += '.';
+  return text;
+}
+
+// Floats of every size a step formats, and the edges of each width: the
+// text is printf's to the last digit, sign and rounding of ties included.
+TEST(FormatFloat, EveryFloatAsPrintfPrintsIt) {
+  std::vector<float> values = {0.0f,     -0.0f,     0.0005f,   -0.0005f,  0.0015f,   0.0025f,  9.9995f,
+                               -9.9995f, 99.995f,   999.95f,   9999.5f,   10000.5f,  1e7f,     -1e7f,
+                               9999999.f, 0.00049f, -0.00049f, 1.0f,      -1.0f,     123.456f, 1e-30f};
+  for (float power = 1e-3f; power < 1e8f; power *= 10.0f)
+    for (float f : {power, std::nextafter(power, 0.0f), std::nextafter(power, 1e9f)}) {
+      values.push_back(f);
+      values.push_back(-f);
+    }
+  std::uint32_t bits = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    // Exponents from 2^-20 to 2^26, both signs, every mantissa.
+    const std::uint32_t pattern = (bits & 0x807FFFFFu) | ((107u + (bits >> 23 & 0x3Fu) % 47u) << 23);
+    float f;
+    std::memcpy(&f, &pattern, sizeof f);
+    values.push_back(f);
+  }
+  for (float f : values)
+    for (int digits : {1, 4, 6})
+      ASSERT_EQ(FormatFloat(f, digits), PrintfFloat(f, digits)) << f << " digits " << digits;
+  EXPECT_EQ(FormatFloat(0.1, 4), PrintfFloat(0.1, 4)) << "a double that is no float";
 }
 
 TEST(FormatDateTime, ADurationFromZero) {

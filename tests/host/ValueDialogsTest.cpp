@@ -114,6 +114,43 @@ TEST_F(DialogTest, AnInputTakesEffectTenStepsAfterTheLastEditAndAtOnceUnderAScri
   EXPECT_FLOAT_EQ(Shared->inputValue[2], 8.0f);
 }
 
+// The step reads a field again after every kind of change to its text, also
+// in dialogs made anew (whose controls may sit where the old ones were).
+TEST_F(DialogTest, EveryChangeOfAFieldsTextReachesTheNextStep) {
+  SetScriptControl(1);
+  struct Case {
+    const char* what;
+    void (*change)(QLineEdit* inp1, QLineEdit* kp);
+    float inp1, kp;
+  };
+  // The plant field shows a changed value with its decimals: "3" becomes
+  // "3.000".
+  const Case cases[] = {
+      {"set", [](QLineEdit* i, QLineEdit* k) { i->setText("12"), k->setText("3"); }, 12.0f, 3.0f},
+      {"inserted at the end",
+       [](QLineEdit* i, QLineEdit* k) { i->end(false), i->insert("5"), k->end(false), k->insert("5"); }, 125.0f,
+       3.0005f},
+      {"one deleted", [](QLineEdit* i, QLineEdit*) { i->backspace(); }, 12.0f, 3.0005f},
+      {"cleared", [](QLineEdit* i, QLineEdit*) { i->clear(); }, 0.0f, 3.0005f},
+      {"unchanged", [](QLineEdit*, QLineEdit*) {}, 0.0f, 3.0005f},
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      c.change(C<QLineEdit>(Inputs(), 1015), C<QLineEdit>(Plant(), 1060));
+      Step();
+      EXPECT_FLOAT_EQ(Shared->inputValue[0], c.inp1) << c.what << " pass " << pass;
+      EXPECT_EQ(Shared->inputGiven[0], c.inp1 != 0.0f ? 1 : 0) << c.what << " pass " << pass;
+      EXPECT_FLOAT_EQ(Shared->plantKp, c.kp) << c.what << " pass " << pass;
+    }
+    DestroyValueDialogs();
+    CreateValueDialogs(nullptr);
+    SetScriptControl(1);
+    C<QLineEdit>(Plant(), 1060)->setText("1");
+    Step();
+    EXPECT_FLOAT_EQ(Shared->plantKp, 1.0f) << "the new plant dialog is read";
+  }
+}
+
 TEST_F(DialogTest, OptionsChooseWhatTheDialogsShow) {
   Step();
   EXPECT_TRUE(Hidden(Inputs(), 1016)) << "INP2 is never shown";
