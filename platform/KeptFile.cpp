@@ -25,12 +25,26 @@ struct KeptFileWatches {
   long reads = 0;
   std::multimap<int, KeptFile*> owners;
 
-  // Never destroyed: kept files of other globals let go of their watches
-  // at exit.
-  static KeptFileWatches& Get() {
-    static KeptFileWatches* const w = new KeptFileWatches;
-    return *w;
+  // Destroyed with the program, or with the plug-in that holds this code
+  // when it is unloaded (a watch list left behind would then be memory no
+  // one can reach). Kept files that outlive it read their file again at
+  // their next use and go on without a watch.
+  ~KeptFileWatches() {
+    for (auto& [wd, owner] : owners) {
+      owner->known_ = false;
+      owner->watch_ = -1;
+    }
+    if (fd >= 0) close(fd);
+    gone = true;
   }
+
+  // Null once the watches are gone.
+  static KeptFileWatches* Live() {
+    if (gone) return nullptr;
+    static KeptFileWatches w;
+    return &w;
+  }
+  static inline bool gone = false;
 
   bool Open() {
     if (fd < 0 && !failed) {
@@ -72,8 +86,13 @@ struct KeptFileWatches {
 
 KeptFile::~KeptFile() { Unwatch(); }
 
-void KeptFile::UseWatches(bool on) { KeptFileWatches::Get().off = !on; }
-long KeptFile::ReadCount() { return KeptFileWatches::Get().reads; }
+void KeptFile::UseWatches(bool on) {
+  if (KeptFileWatches* w = KeptFileWatches::Live()) w->off = !on;
+}
+long KeptFile::ReadCount() {
+  const KeptFileWatches* w = KeptFileWatches::Live();
+  return w != nullptr ? w->reads : 0;
+}
 
 KeptFile::Stamp KeptFile::StampOf(const struct stat& st) {
   return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
@@ -81,8 +100,9 @@ KeptFile::Stamp KeptFile::StampOf(const struct stat& st) {
 }
 
 bool KeptFile::Watch(int fd) {
-  KeptFileWatches& w = KeptFileWatches::Get();
-  if (w.off || !w.Open()) return false;
+  KeptFileWatches* live = KeptFileWatches::Live();
+  if (live == nullptr || live->off || !live->Open()) return false;
+  KeptFileWatches& w = *live;
   // Through the descriptor's link in /proc the watch lands on the inode this
   // process has open, whatever the path names by now.
   char link[64];
@@ -96,7 +116,12 @@ bool KeptFile::Watch(int fd) {
 
 void KeptFile::Unwatch() {
   if (watch_ < 0) return;
-  KeptFileWatches& w = KeptFileWatches::Get();
+  KeptFileWatches* live = KeptFileWatches::Live();
+  if (live == nullptr) {
+    watch_ = -1;
+    return;
+  }
+  KeptFileWatches& w = *live;
   auto [first, last] = w.owners.equal_range(watch_);
   bool shared = false;
   for (auto it = first; it != last;) {
@@ -149,7 +174,7 @@ KeptFile::ReadResult KeptFile::Read(const std::string& path, std::size_t limit, 
   if (ok) Watch(fd);
   if (ok) ok = fstat(fd, &st) == 0 && static_cast<std::size_t>(st.st_size) <= limit;
   if (ok) {
-    ++KeptFileWatches::Get().reads;
+    if (KeptFileWatches* w = KeptFileWatches::Live()) ++w->reads;
     // Read straight into the text, grown only when the file grew meanwhile.
     data->resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
@@ -196,7 +221,7 @@ void KeptFile::Written(const std::string& path, std::string_view text) {
 }
 
 bool KeptFile::Unchanged(const std::string& path) {
-  KeptFileWatches::Get().Drain();
+  if (KeptFileWatches* w = KeptFileWatches::Live()) w->Drain();
   if (!known_) return false;
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !(StampOf(st) == stamp_)) return false;
@@ -206,7 +231,7 @@ bool KeptFile::Unchanged(const std::string& path) {
   if (fd < 0) return false;
   bool same = fstat(fd, &st) == 0 && StampOf(st) == stamp_;
   if (same) {
-    ++KeptFileWatches::Get().reads;
+    if (KeptFileWatches* w = KeptFileWatches::Live()) ++w->reads;
     std::string now(text_.size() + 1, '\0');
     std::size_t done = 0;
     for (;;) {
