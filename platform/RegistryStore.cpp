@@ -141,18 +141,26 @@ Key* KeptKey(HKEY key) {
   return it != g_keys.end() && it->second.generation == g_treeGeneration ? it->second.key : nullptr;
 }
 
+// How many parts SplitPath may add for `text`, at most.
+std::size_t PartCount(const char* text) {
+  if (!text || !*text) return 0;
+  const std::string_view s = text;
+  return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\\')) + 1;
+}
+
 bool SplitPath(const char* text, Path* out) {
   if (!text || !*text) return true;
-  std::string s = text;
+  const std::string_view s = text;
+  out->reserve(out->size() + PartCount(text));
   std::size_t pos = 0;
   for (;;) {
-    std::size_t bs = s.find('\\', pos);
-    std::string part = s.substr(pos, bs == std::string::npos ? std::string::npos : bs - pos);
-    if (bs == std::string::npos && part.empty()) return true;  // a trailing '\' is allowed
+    const std::size_t bs = s.find('\\', pos);
+    const std::string_view part = s.substr(pos, bs == std::string_view::npos ? std::string_view::npos : bs - pos);
+    if (bs == std::string_view::npos && part.empty()) return true;  // a trailing '\' is allowed
     if (part.empty() || part.size() > kMaxName) return false;
-    out->push_back(part);
+    out->emplace_back(part);
     if (out->size() > kMaxDepth) return false;
-    if (bs == std::string::npos) return true;
+    if (bs == std::string_view::npos) return true;
     pos = bs + 1;
   }
 }
@@ -165,10 +173,13 @@ const Path* KeyPathOf(HKEY key) {
   return it == g_keys.end() ? nullptr : &it->second.path;
 }
 
-bool KeyPath(HKEY key, Path* path) {
+// The path a handle names, with room for the parts of `subKey`: a handle's
+// path is copied and extended for every key opened below it.
+bool KeyPath(HKEY key, Path* path, const char* subKey = nullptr) {
   const Path* p = KeyPathOf(key);
   if (!p) return false;
-  *path = *p;
+  path->reserve(p->size() + PartCount(subKey));
+  path->assign(p->begin(), p->end());
   return true;
 }
 
@@ -210,8 +221,9 @@ bool Decode(std::string_view field, std::string* out) {
   return true;
 }
 
-std::string RootFile(const Path& p) {
-  std::string name = detail::FoldCase(p[1] + "\\" + p[2]);
+// The file name of a root's two names, folded and encoded.
+std::string RootFileName(const std::string& first, const std::string& second) {
+  std::string name = detail::FoldCase(first + "\\" + second);
   std::string out;
   for (unsigned char c : name) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
@@ -223,7 +235,23 @@ std::string RootFile(const Path& p) {
       out += buf;
     }
   }
-  return detail::RegistryDirectory() + "/" + out + ".reg";
+  return out + ".reg";
+}
+
+std::string RootFile(const Path& p) {
+  // Every call on a key names its root's file: the name of the last root is
+  // kept with the names it was made from.
+  static std::string lastFirst, lastSecond, lastName;
+  if (lastName.empty() || p[1] != lastFirst || p[2] != lastSecond) {
+    lastName = RootFileName(p[1], p[2]);
+    lastFirst = p[1];
+    lastSecond = p[2];
+  }
+  const std::string dir = detail::RegistryDirectory();
+  std::string file;
+  file.reserve(dir.size() + 1 + lastName.size());
+  file.append(dir).append("/").append(lastName);
+  return file;
 }
 
 bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
@@ -498,9 +526,9 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   return r;
 }
 
-HKEY NewHandle(const Path& p, Key* key = nullptr) {
+HKEY NewHandle(Path p, Key* key = nullptr) {
   HKEY h = g_nextKey++;
-  g_keys[h] = {p, key, g_treeGeneration};
+  g_keys[h] = {std::move(p), key, g_treeGeneration};
   return h;
 }
 
@@ -553,7 +581,7 @@ LONG ReadKey(HKEY key, Key** k) {
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   Path p;
-  if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() >= 3) {
     LONG r = Modify(p, true, [&](Key* root, bool* changed) {
@@ -564,14 +592,14 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     });
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   }
-  *result = NewHandle(p);
+  *result = NewHandle(std::move(p));
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   Path p;
-  if (!result || !KeyPath(parent, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   const std::size_t parentDepth = p.size();
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   Key* found = nullptr;
@@ -586,7 +614,7 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     found = from ? Walk(from, p, false, parentDepth) : Walk(base, p, false);
     if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
-  *result = NewHandle(p, found);
+  *result = NewHandle(std::move(p), found);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 

@@ -242,6 +242,15 @@ std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
     if (why.empty() && before != after) why = "keys or values changed when the file was saved";
   }
   RegCloseKey(root);
+  // With the file gone the root reads as missing, and the store lets go of
+  // the tree it kept: what an input built is freed within it, so that a
+  // leak checker counting one input's allocations finds them even (else it
+  // runs every input that grew the tree a second time).
+  std::remove(file.c_str());
+  HKEY gone = 0;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kRoot, &gone) != static_cast<LONG>(ERROR_FILE_NOT_FOUND) && why.empty())
+    why = "a removed file still reads";
+  if (gone != 0) RegCloseKey(gone);
   return why;
 }
 

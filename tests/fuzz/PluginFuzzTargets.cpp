@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,12 @@ std::string FuzzPlantScheme(const std::uint8_t* data, std::size_t size) {
   // The list's last scheme, as KvxCreate reads it.
   std::string e = CheckScheme(1, nullptr);
   if (e.empty()) e = CheckScheme(1, "Fuzz");
+  // With the file gone the profile reads as empty, and the registry store
+  // lets go of the tree it kept: what an input built is freed within it, so
+  // that a leak checker counting one input's allocations finds them even
+  // (else it runs every input that grew the tree a second time).
+  std::remove(file.c_str());
+  if (toolkit::GetProfileString("Fuzz", "Gone", "gone") != "gone" && e.empty()) e = "a removed profile still reads";
   return e;
 }
 

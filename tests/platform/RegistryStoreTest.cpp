@@ -109,6 +109,37 @@ TEST_F(RegistryStoreTest, NamesKeepTheirCaseAndMayHoldAnyCharacterButBackslash) 
   RegCloseKey(parent);
 }
 
+// Calls on keys of several roots in turn each reach their own root's file;
+// spellings that differ in case only name the same root.
+TEST_F(RegistryStoreTest, CallsOnSeveralRootsInTurnReachEachRootsFile) {
+  struct Case {
+    const char* key;
+    const char* file;  // in the registry directory
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Software\\Norvik GmbH\\EMU63\\A", "norvik%20gmbh%5Cemu63.reg", "first"},
+      {"Software\\Norvik GmbH\\VL500\\A", "norvik%20gmbh%5Cvl500.reg", "second"},
+      {"Software\\Other\\EMU63\\A", "other%5Cemu63.reg", "third"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      HKEY k = Create(c.key);
+      if (round == 0) SetText(k, "v", c.text);
+      EXPECT_EQ(Text(k, "v"), c.text) << c.key;
+      RegCloseKey(k);
+      EXPECT_NE(ReadFile(xdgConfig_ + "/emu63/registry/" + c.file).find(c.text), std::string::npos) << c.file;
+    }
+  }
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\norvik gmbh\\vl500\\a", &k), 0);
+  EXPECT_EQ(Text(k, "v"), "second");
+  RegCloseKey(k);
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63\\A", &k), 0);
+  EXPECT_EQ(Text(k, "v"), "first");
+  RegCloseKey(k);
+}
+
 TEST_F(RegistryStoreTest, EnumerationFollowsCreationAndDeleteTreeRemovesEverything) {
   HKEY schemes = Create("Software\\Norvik GmbH\\EMU63\\Schemes");
   for (const char* name : {"Zeta", "alpha", "Mid"}) {
