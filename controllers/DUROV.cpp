@@ -249,4 +249,5 @@ const BlockPageRegistrar PageRow({DUROV_TYPE, 1, ContrEntryTable, &ControllerPag
 const BlockPageRegistrar SecondaryPageRow({DUROV_TYPE + SECONDARY_PAGE_TYPE, 7, DurovSecondaryTable,
                                            &ControllerSecondaryBuild, &DurovSecondaryDraw, nullptr, nullptr, nullptr,
                                            PAGE_PLAIN});
+const ControllerLayoutRegistrar LayoutRow(DurovLayout);
 }  // namespace

@@ -129,8 +129,4 @@ std::uint8_t Command(Gen& g, std::int16_t code, ParamRequest* req) {
   }
 }
 
-const ProgramKind* KindOfType(int type) {
-  return type == APROG_TYPE ? &AprogKind : (type == DPROG_TYPE ? &DprogKind : nullptr);
-}
-
 }  // namespace prog_gen

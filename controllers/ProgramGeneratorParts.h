@@ -295,6 +295,5 @@ void PageFill(Gen& g);
 std::uint8_t ListBlocks(Gen& g, float program);
 std::uint8_t Read(Gen& g, std::int16_t code, ParamRequest* req, std::uint16_t* out);
 std::uint8_t Command(Gen& g, std::int16_t code, ParamRequest* req);
-const ProgramKind* KindOfType(int type);
 
 }  // namespace prog_gen
