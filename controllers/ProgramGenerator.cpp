@@ -178,7 +178,8 @@ std::uint8_t ProgramGeneratorPara(const ProgramKind& k, ParamRequest* request, s
   std::uint8_t result;
   if (code <= 0)
     result = Read(g, code, request, out);
-  else if (code == 300 || code == 304 || code == 305 || (code >= 500 && code <= 504))
+  else if (code == PROG_OPERATOR_PROGRAM || code == PROG_PRESET || code == PROG_MANUAL_VALUE ||
+           (code >= PROG_RUN && code <= PROG_MANUAL))
     result = Command(g, code, request);
   else
     result = PARAM_UNDEFINED_CODE;
