@@ -184,4 +184,5 @@ const BlockTypeRegistrar Registrar(APROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 const BlockPageRegistrar PageRow({APROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PROGRAM});
+const ProgramKindRegistrar KindRow(AprogKind);
 }  // namespace

@@ -83,4 +83,5 @@ const BlockPageRegistrar PageRow({CONTR_TYPE, 1, ContrEntryTable, &ControllerPag
 const BlockPageRegistrar SecondaryPageRow({CONTR_TYPE + SECONDARY_PAGE_TYPE, 7, ContrSecondaryTable,
                                            &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr,
                                            PAGE_PLAIN});
+const ControllerLayoutRegistrar LayoutRow(ContrLayout);
 }  // namespace

@@ -98,4 +98,5 @@ const BlockPageRegistrar PageRow({CONTR_PLUS_TYPE, 1, ContrPlusEntryTable, &Cont
 const BlockPageRegistrar SecondaryPageRow({CONTR_PLUS_TYPE + SECONDARY_PAGE_TYPE, 7, ContrPlusSecondaryTable,
                                            &ControllerSecondaryBuild, &ContrSecondaryDraw, nullptr, nullptr, nullptr,
                                            PAGE_PLAIN});
+const ControllerLayoutRegistrar LayoutRow(ContrPlusLayout);
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "interfaces/FloatToInt.h"
@@ -14,11 +16,24 @@
 #include "controllers/ControllerBlockView.h"
 #include "controllers/ControllerLink.h"
 
+namespace {
+
+// Empty before any registrar runs, whatever the order of the files'
+// initialisers.
+constinit const ControllerTypeLayout* Layouts[BLOCK_TYPE_COUNT] = {};
+
+}  // namespace
+
+ControllerLayoutRegistrar::ControllerLayoutRegistrar(const ControllerTypeLayout& layout) {
+  if (layout.type < 0 || layout.type >= BLOCK_TYPE_COUNT || Layouts[layout.type] != nullptr) {
+    std::fprintf(stderr, "EMU63: controller layout of type %d registered twice or out of range\n", layout.type);
+    std::abort();
+  }
+  Layouts[layout.type] = &layout;
+}
+
 const ControllerTypeLayout* ControllerLayoutOf(int type) {
-  if (type == CONTR_TYPE) return &ContrLayout;
-  if (type == CONTR_PLUS_TYPE) return &ContrPlusLayout;
-  if (type == DUROV_TYPE) return &DurovLayout;
-  return nullptr;
+  return type >= 0 && type < BLOCK_TYPE_COUNT ? Layouts[type] : nullptr;
 }
 
 std::uint8_t ContrCoreTypeOf(std::int16_t cfunc) {

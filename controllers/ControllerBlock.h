@@ -218,10 +218,23 @@ struct ControllerTypeLayout {
   std::int16_t (*tuneStepDown)(std::int16_t block, std::int16_t value);
   std::int16_t (*tuneStepUp)(std::int16_t block, std::int16_t value);
 };
+// The layouts of the type files (tests read their element numbers).
 extern const ControllerTypeLayout ContrLayout;
 extern const ControllerTypeLayout ContrPlusLayout;
 extern const ControllerTypeLayout DurovLayout;
-// The layout of a controller block type, or nullptr.
+
+// Each controller type file enters its layout with a ControllerLayoutRegistrar
+// at start-up, beside its BlockTypeRegistrar; the shared controller code
+// reaches a type's layout only through ControllerLayoutOf, never by the type
+// file's name:
+//
+//   const ControllerLayoutRegistrar LayoutRow(ContrLayout);
+//
+// A second layout for one type number stops the program at start-up.
+struct ControllerLayoutRegistrar {
+  explicit ControllerLayoutRegistrar(const ControllerTypeLayout& layout);
+};
+// The layout registered for a block type, or nullptr.
 const ControllerTypeLayout* ControllerLayoutOf(int type);
 
 constexpr std::uint8_t CTL_FLOAT_CONFIG_COUNT = 3;

@@ -3,19 +3,6 @@
 
 #include <cmath>
 
-float ClampValue(float v, float low, float high) {
-  if (!(v >= low)) return low;
-  if (v > high) return high;
-  return v;
-}
-
-std::uint8_t ControllerSetIndex(const ControllerConfig* c, unsigned index) {
-  unsigned count = c->paramSetCount;
-  if (count < 1) count = 1;
-  if (count > CONTROLLER_MAX_PARAM_SETS) count = CONTROLLER_MAX_PARAM_SETS;
-  return static_cast<std::uint8_t>(index < count ? index : count - 1);
-}
-
 void ControllerCoreInit(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                         ControllerState* st, ControllerRetained* ret) {
   // A zero span would make every percent value and output NaN; the scale is

@@ -37,6 +37,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "controllers/ClampValue.h"
+
 // ---------------------------------------------------------------------------
 // Core type codes and configuration fields.
 
@@ -390,9 +392,6 @@ void ControllerTypeSetup(ControllerInputs* in, ControllerOutputs* out, Controlle
                          ControllerState* st);
 void ControllerProcessValue(ControllerInputs* in, ControllerOutputs* out, ControllerParams* par, ControllerConfig* cfg,
                             ControllerState* st);
-
-// low when v is not >= low (NaN included); high when v > high; else v.
-float ClampValue(float v, float low, float high);
 
 // Whether the device starts warm (outputs keep their last values). The
 // controller blocks' glue to the runtime answers it.

@@ -24,6 +24,13 @@
 #include "controllers/ControllerCore.h"
 #include "interfaces/FloatToInt.h"
 
+std::uint8_t ControllerSetIndex(const ControllerConfig* c, unsigned index) {
+  unsigned count = c->paramSetCount;
+  if (count < 1) count = 1;
+  if (count > CONTROLLER_MAX_PARAM_SETS) count = CONTROLLER_MAX_PARAM_SETS;
+  return static_cast<std::uint8_t>(index < count ? index : count - 1);
+}
+
 namespace {
 
 enum TuneStateCode : std::uint8_t {

@@ -186,4 +186,5 @@ const BlockTypeRegistrar Registrar(DPROG_TYPE, RowFromTemplate(Template, {.calc 
                                                                           .role = TYPE_ROLE_PROGRAM_GENERATOR}));
 const BlockPageRegistrar PageRow({DPROG_TYPE, 2, ProgramEntryTable, &ProgramPageBuild, &ProgramPageDraw, nullptr,
                                   nullptr, nullptr, PAGE_PROGRAM});
+const ProgramKindRegistrar KindRow(DprogKind);
 }  // namespace

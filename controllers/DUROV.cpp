@@ -56,8 +56,47 @@ constexpr std::uint16_t XDP_WORD = 248;
 static_assert(ControllerXdpWord(8, 10, 10, 19, 31, 4, 3, 9) == XDP_WORD);
 
 constexpr std::int16_t DUROV_KC_CFUNC = 1;
-constexpr int DUROV_FP_YMIN = 15;
-constexpr int DUROV_FP_YMAX = 16;
+
+// Float parameters by number (from 1); the set's ten values follow from
+// DFP_SET1 on, in DurovSetValue order.
+enum DurovFloatParam : int {
+  DFP_W0 = 1,
+  DFP_W100,
+  DFP_W2,
+  DFP_GRW_PLUS,
+  DFP_GRW_MINUS,
+  DFP_GRW2,
+  DFP_N0,
+  DFP_A,
+  DFP_TPAUSE,
+  DFP_TPULS,
+  DFP_TM,
+  DFP_THRON,
+  DFP_THROFF,
+  DFP_Y2,
+  DFP_YMIN,
+  DFP_YMAX,
+  DFP_Y0,
+  DFP_DYOPT,
+  DFP_XLIMIT,
+  DFP_TDRIFT,
+  DFP_TNOISE,
+  DFP_SET1
+};
+static_assert(DFP_SET1 - 1 + CONTROLLER_SET_VALUES == Template.F);
+
+// CFunc, the kind of controller (DurovCoreTypeOf gives its core type).
+enum DurovFunction : std::int16_t {
+  DCF_TWO_POINT = 0,
+  DCF_CONTINUOUS = 1,
+  DCF_THREE_POINT = 2,
+  DCF_CONT_SWITCH = 3,
+  DCF_SWITCH_CONT = 4,
+  DCF_SPLIT_RANGE = 5,
+  DCF_STEPPING = 6,
+  DCF_STEPPING_YP = 7,
+  DCF_CONTINUOUS_YP = 8
+};
 
 std::int16_t StagedCFunc(std::int16_t block) {
   Ctl c;
@@ -70,15 +109,21 @@ float StagedFloat(std::int16_t block, int n) {
 
 float DurovYminMin(std::int16_t block) {
   const std::int16_t f = StagedCFunc(block);
-  if (CFuncIn(f, {0, 1, 8})) return 0.0f;
-  if (CFuncIn(f, {2, 3})) return -100.0f;
+  if (CFuncIn(f, {DCF_TWO_POINT, DCF_CONTINUOUS, DCF_CONTINUOUS_YP})) return 0.0f;
+  if (CFuncIn(f, {DCF_THREE_POINT, DCF_CONT_SWITCH})) return -100.0f;
   return -105.0f;
 }
-float DurovYminMax(std::int16_t block) { return StagedFloat(block, DUROV_FP_YMAX); }
-float DurovYmaxMin(std::int16_t block) { return StagedFloat(block, DUROV_FP_YMIN); }
-float DurovYmaxMax(std::int16_t block) { return CFuncIn(StagedCFunc(block), {0, 2, 4}) ? 100.0f : 105.0f; }
-std::int16_t DurovCFailMax(std::int16_t block) { return CFuncIn(StagedCFunc(block), {6, 7}) ? 2 : 4; }
-std::int16_t DurovCovcMax(std::int16_t block) { return CFuncIn(StagedCFunc(block), {6, 7}) ? 2 : 3; }
+float DurovYminMax(std::int16_t block) { return StagedFloat(block, DFP_YMAX); }
+float DurovYmaxMin(std::int16_t block) { return StagedFloat(block, DFP_YMIN); }
+float DurovYmaxMax(std::int16_t block) {
+  return CFuncIn(StagedCFunc(block), {DCF_TWO_POINT, DCF_THREE_POINT, DCF_SWITCH_CONT}) ? 100.0f : 105.0f;
+}
+std::int16_t DurovCFailMax(std::int16_t block) {
+  return CFuncIn(StagedCFunc(block), {DCF_STEPPING, DCF_STEPPING_YP}) ? 2 : 4;
+}
+std::int16_t DurovCovcMax(std::int16_t block) {
+  return CFuncIn(StagedCFunc(block), {DCF_STEPPING, DCF_STEPPING_YP}) ? 2 : 3;
+}
 
 constexpr FloatParamRow F(float lo, float hi, std::uint16_t kind) {
   return FloatParamRow{lo, hi, nullptr, nullptr, kind};
@@ -140,26 +185,28 @@ constexpr ParamDescriptor Descriptors{IntRows, FloatRows, ConfigIntRows, ConfigF
 constexpr int IP_PTYPE = 1, IP_DRIFT = 2, IP_CSPEED = 3;
 
 bool DurovMarkFloat(ControllerInputs& in, int i, bool writeAll) {
-  switch (i) {
-    case 0:
-    case 1:
+  // i counts from 0, the parameter numbers from 1.
+  switch (i + 1) {
+    case DFP_W0:
+    case DFP_W100:
       if (!writeAll) in.pendingRampRecalc = 1;
       return false;
-    case 3:
-    case 4:
-    case 5: in.pendingRampRecalc = 1; return false;
-    case 2: in.pendingRampRearm = 1; return false;
-    case 8:
-    case 9:
-    case 10: in.pendingReset = 1; return false;
-    case 11:
-    case 12: in.pendingHold = 1; return false;
+    case DFP_GRW_PLUS:
+    case DFP_GRW_MINUS:
+    case DFP_GRW2: in.pendingRampRecalc = 1; return false;
+    case DFP_W2: in.pendingRampRearm = 1; return false;
+    case DFP_TPAUSE:
+    case DFP_TPULS:
+    case DFP_TM: in.pendingReset = 1; return false;
+    case DFP_THRON:
+    case DFP_THROFF: in.pendingHold = 1; return false;
     default: break;
   }
-  if (i < 21 || i > 30) return false;
+  // The set's value k (DurovSetValue order).
+  const int k = i + 1 - DFP_SET1;
+  if (k < 0 || k >= CONTROLLER_SET_VALUES) return false;
   in.pendingHold = 1;
   // Kp, Tn, Tv, VD, bW_p and cW_d are what the identification writes.
-  const int k = i - 21;
   return k == DSET_KP || k == DSET_TN || k == DSET_TV || k == DSET_VD || k == DSET_BWP || k == DSET_CWD;
 }
 
@@ -177,14 +224,16 @@ void DurovRefresh(Ctl& c) {
 }  // namespace
 
 std::uint8_t DurovCoreTypeOf(std::int16_t cfunc) {
-  int t;
   switch (cfunc) {
-    case 0: t = 2; break;
-    case 1: t = 9; break;
-    case 5: t = 10; break;
-    case 8: t = 11; break;
-    default: t = cfunc + 1; break;
+    case DCF_TWO_POINT: return CORE_TWO_POINT;
+    case DCF_CONTINUOUS: return CORE_CONTINUOUS;
+    case DCF_SPLIT_RANGE: return CORE_SPLIT_RANGE;
+    case DCF_CONTINUOUS_YP: return CORE_CONTINUOUS_YP;
+    default: break;
   }
+  // The others stand one below their core type (three-point .. stepping
+  // with Yp); numbers past the core's 9 continue at its 16.
+  int t = cfunc + 1;
   if (t > 9) t += 6;
   return static_cast<std::uint8_t>(t);
 }
@@ -249,4 +298,5 @@ const BlockPageRegistrar PageRow({DUROV_TYPE, 1, ContrEntryTable, &ControllerPag
 const BlockPageRegistrar SecondaryPageRow({DUROV_TYPE + SECONDARY_PAGE_TYPE, 7, DurovSecondaryTable,
                                            &ControllerSecondaryBuild, &DurovSecondaryDraw, nullptr, nullptr, nullptr,
                                            PAGE_PLAIN});
+const ControllerLayoutRegistrar LayoutRow(DurovLayout);
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "blocks/BlockSupport.h"
-#include "controllers/ControllerCore.h"
+#include "controllers/ClampValue.h"
 #include "controllers/ProgramGeneratorParts.h"
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
@@ -14,27 +14,6 @@
 using namespace prog_gen;
 
 // ---- public -------------------------------------------------------------------------------
-
-const ProgramKind* ProgramKindOf(std::int32_t block) {
-  if (block < 1 || block > MAX_BLOCK) return nullptr;
-  const ProgramKind* k = KindOfType(BlockTypeOf(static_cast<std::int16_t>(block)));
-  if (k == nullptr) return nullptr;
-  unsigned char* w = nullptr;
-  std::uint16_t count = 0;
-  if (!GetPrivateWords(static_cast<std::int16_t>(block), &w, &count) || 2 * count < k->priv.size) return nullptr;
-  return k;
-}
-
-float ProgramClockElapsed(const std::uint16_t stamp[7], std::uint16_t turbo) {
-  std::uint16_t now[7];
-  ClockNow(now);
-  int days = static_cast<int>(now[6]) - static_cast<int>(stamp[6]);
-  if (days < 0) days += 7;
-  const float minutes = static_cast<float>((days * 24 - stamp[0] + now[0]) * 60 - stamp[1] + now[1]) +
-                        static_cast<float>(static_cast<int>(now[2]) - static_cast<int>(stamp[2])) / 60.0f;
-  const float d = minutes < 0.0f ? 0.0f : minutes;
-  return turbo == 1 ? d * 60.0f : d;
-}
 
 void ProgramGeneratorDerive(std::int16_t block) {
   const ProgramKind* k = ProgramKindOf(block);
@@ -199,7 +178,8 @@ std::uint8_t ProgramGeneratorPara(const ProgramKind& k, ParamRequest* request, s
   std::uint8_t result;
   if (code <= 0)
     result = Read(g, code, request, out);
-  else if (code == 300 || code == 304 || code == 305 || (code >= 500 && code <= 504))
+  else if (code == PROG_OPERATOR_PROGRAM || code == PROG_PRESET || code == PROG_MANUAL_VALUE ||
+           (code >= PROG_RUN && code <= PROG_MANUAL))
     result = Command(g, code, request);
   else
     result = PARAM_UNDEFINED_CODE;
@@ -305,12 +285,13 @@ bool ReadProgramWork(std::int16_t block, ProgramWorkView* view) {
 namespace {
 
 // Runs one phase of the core on the block's completed work record, as the
-// calc would between loading and storing it. For a block of another kind, or
+// calc would between loading and storing it. For a block of another type, or
 // before init, nothing runs and the result is fallback.
 template <typename R, typename F>
-R OnWork(const ProgramKind& k, std::int16_t block, R fallback, F phase) {
-  if (ProgramKindOf(block) != &k) return fallback;
-  Gen g(k, block);
+R OnWork(int type, std::int16_t block, R fallback, F phase) {
+  const ProgramKind* k = ProgramKindOf(block);
+  if (k == nullptr || k->type != type) return fallback;
+  Gen g(*k, block);
   g.LoadVars();
   if (g.v.currentRef == 0) return fallback;
   g.LoadWork(g.v.doneIndex);
@@ -328,30 +309,30 @@ std::int16_t SelectedBlock(Gen& g, int n) {
 }  // namespace
 
 float AprogSegmentDuration(std::int16_t block, int n) {
-  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegDuration(g, g.Current(), n); });
+  return OnWork(APROG_TYPE, block, 0.0f, [n](Gen& g) { return SegDuration(g, g.Current(), n); });
 }
 float AprogSegmentStartValue(std::int16_t block, int n) {
-  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegStartValue(g, g.Current(), n); });
+  return OnWork(APROG_TYPE, block, 0.0f, [n](Gen& g) { return SegStartValue(g, g.Current(), n); });
 }
 float AprogSegmentStartTime(std::int16_t block, int n) {
-  return OnWork(AprogKind, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
+  return OnWork(APROG_TYPE, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
 }
 int AprogSegmentAtTime(std::int16_t block, float t) {
-  return OnWork(AprogKind, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
+  return OnWork(APROG_TYPE, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
 }
 std::int16_t AprogSelectBlock(std::int16_t block, int n) {
-  return OnWork(AprogKind, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
+  return OnWork(APROG_TYPE, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
 }
 std::uint16_t AprogSegmentSlope(std::int16_t block, int n) {
-  return OnWork(AprogKind, block, std::uint16_t{2}, [n](Gen& g) { return SegmentSlope(g, n); });
+  return OnWork(APROG_TYPE, block, std::uint16_t{2}, [n](Gen& g) { return SegmentSlope(g, n); });
 }
 
 float DprogSegmentStartTime(std::int16_t block, int n) {
-  return OnWork(DprogKind, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
+  return OnWork(DPROG_TYPE, block, 0.0f, [n](Gen& g) { return SegmentStartTime(g, n); });
 }
 int DprogSegmentAtTime(std::int16_t block, float t) {
-  return OnWork(DprogKind, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
+  return OnWork(DPROG_TYPE, block, 0, [t](Gen& g) { return SegmentAtTime(g, t); });
 }
 std::int16_t DprogSelectBlock(std::int16_t block, int n) {
-  return OnWork(DprogKind, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
+  return OnWork(DPROG_TYPE, block, std::int16_t{0}, [n](Gen& g) { return SelectedBlock(g, n); });
 }

@@ -69,6 +69,7 @@
 #include <cstdint>
 
 #include "controllers/ProgramData.h"
+#include "controllers/ProgramKind.h"
 #include "runtime/display/pages/ProgramPageRecord.h"
 
 constexpr int SELV2_TYPE = 39;
@@ -76,50 +77,6 @@ constexpr int TEXT_TYPE = 79;
 constexpr int SELECTOR_SLOTS = 33;
 constexpr float ENDLESS_REST = 959999.0f;
 constexpr std::uint16_t MAX_SEGMENT = 65529;  // an endless program counts on from 0
-
-// Work record field offsets of one type (-1: the field is kept elsewhere).
-struct ProgramWorkLayout {
-  int value, state, timeStep, segElapsed, segDuration, segTicks, netTotal, lastSegment, clock;
-  int rampStart, rampDelta, rampDuration, rampElapsed, rampTicks;
-  int savedState, segment, segStartTime, grossTicks, grossUnits, status, dataBlock, startDelay;
-  int size;
-};
-
-// Private word offsets of one type (-1: the type has no such field).
-struct ProgramPrivateLayout {
-  int record0, currentRef, doneIndex, runCommand, resetCommand, presetValue, presetRequest, operatorProgram;
-  int searchCommand, prevFkeyState, startDelay, searchStarted, searchSlope, searchDirection, prevSearchInput;
-  int masterBlock, selectorBlocks, textBlocks, deepestRef, programBlockList, progNoFromInput, timeStep;
-  int size;
-};
-
-// What a generator type is: its data, elements and layouts.
-struct ProgramKind {
-  int type;
-  int dataTypeA, dataTypeB;  // data block types of its programs (-1 none)
-  bool analog;               // setpoint, ramps, waits, search
-  // Analog inputs (0: none).
-  std::uint8_t aiPSet, aiDBlock, aiProgNo, aiXVal, aiSlavNo;
-  // Digital inputs.
-  std::uint8_t diHide, diLock, diRun, diReset, diPreset, diSearch, diPShow, diHalt, diManfree;
-  // Analog outputs.
-  std::uint8_t aoWp, aoTNetto, aoTBrutt, aoTRest, aoSegNo, aoWEnd, aoProgNo, aoSegRes, aoBlNo;
-  // Digital outputs; doPattern is "do1" (six in a row).
-  std::uint8_t doRun, doReset, doEnd, doFkey, doPreset, doManual, doPattern;
-  // Float parameters: "Wp 0" or "D 0", "W0", "W100".
-  std::uint8_t fStart, fW0, fW100;
-  // Integer parameters.
-  std::uint8_t pWMode, pPMode, pTPrio, pDp, pRecMax, pSMode;
-  ProgramWorkLayout work;
-  ProgramPrivateLayout priv;
-  EnumStepFn prevCommand, nextCommand;
-};
-
-extern const ProgramKind AprogKind;
-extern const ProgramKind DprogKind;
-
-// The kind of a live generator block (24 or 27, number 1..450), else nullptr.
-const ProgramKind* ProgramKindOf(std::int32_t block);
 
 // Operations of the two types.
 void ProgramGeneratorInit(const ProgramKind& k, std::int16_t block);

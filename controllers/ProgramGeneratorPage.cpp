@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "blocks/BlockSupport.h"
-#include "controllers/ControllerCore.h"
+#include "controllers/ClampValue.h"
 #include "controllers/ProgramGeneratorParts.h"
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"

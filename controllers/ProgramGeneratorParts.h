@@ -21,6 +21,35 @@
 
 namespace prog_gen {
 
+// ---- parameter codes ------------------------------------------------------------------------
+
+// The generators' own codes: a write or command carries the code, a read
+// asks with its negative (0 reads the status byte). Reads 1 and 9 differ by
+// type: APROG has its halt and manual bits at 1, DPROG its six pattern
+// outputs at 1 and its halt and manual bits at 9.
+enum ProgramCode : std::int16_t {
+  PROG_STATUS = 0,              // read: run, end, reset, no data block, endless program
+  PROG_HALT_MANUAL_A = 1,       // read, APROG: halt input, manual operation
+  PROG_PATTERN = 1,             // read, DPROG: the six pattern outputs
+  PROG_PROGRAM_NO = 2,          // read: "ProgNo"
+  PROG_NET_TIME = 3,            // read: "tNetto"
+  PROG_GROSS_TIME = 4,          // read: "tBrutt"
+  PROG_SETPOINT = 5,            // read, APROG: "Wp"
+  PROG_REST_TIME = 6,           // read: "tRest"
+  PROG_SEGMENT_END = 7,         // read, APROG: "WEnd"
+  PROG_SEGMENT_NO = 8,          // read: "SegNo"
+  PROG_HALT_MANUAL_D = 9,       // read, DPROG: halt input, manual operation
+  PROG_SEGMENT_REST = 11,       // read: "SegRes"
+  PROG_OPERATOR_PROGRAM = 300,  // the program the operator chose
+  PROG_PRESET = 304,            // the preset time or segment
+  PROG_MANUAL_VALUE = 305,      // the setpoint or pattern in manual operation
+  PROG_RUN = 500,               // operator commands 500..504, 0 or 1
+  PROG_RESET = 501,
+  PROG_SEARCH = 502,     // APROG only
+  PROG_AH_TOGGLE = 503,  // the page's AH toggle
+  PROG_MANUAL = 504,     // manual operation, while "Manfree" allows it
+};
+
 // ---- native copies of the stored records --------------------------------------------
 
 struct Work {
@@ -295,6 +324,5 @@ void PageFill(Gen& g);
 std::uint8_t ListBlocks(Gen& g, float program);
 std::uint8_t Read(Gen& g, std::int16_t code, ParamRequest* req, std::uint16_t* out);
 std::uint8_t Command(Gen& g, std::int16_t code, ParamRequest* req);
-const ProgramKind* KindOfType(int type);
 
 }  // namespace prog_gen

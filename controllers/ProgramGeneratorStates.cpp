@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "blocks/BlockSupport.h"
-#include "controllers/ControllerCore.h"
 #include "controllers/ProgramGeneratorParts.h"
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "blocks/BlockSupport.h"
-#include "controllers/ControllerCore.h"
 #include "controllers/ProgramGeneratorParts.h"
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
@@ -568,3 +567,14 @@ void PowerUp(Gen& g) {
 }
 
 }  // namespace prog_gen
+
+float ProgramClockElapsed(const std::uint16_t stamp[7], std::uint16_t turbo) {
+  std::uint16_t now[7];
+  prog_gen::ClockNow(now);
+  int days = static_cast<int>(now[6]) - static_cast<int>(stamp[6]);
+  if (days < 0) days += 7;
+  const float minutes = static_cast<float>((days * 24 - stamp[0] + now[0]) * 60 - stamp[1] + now[1]) +
+                        static_cast<float>(static_cast<int>(now[2]) - static_cast<int>(stamp[2])) / 60.0f;
+  const float d = minutes < 0.0f ? 0.0f : minutes;
+  return turbo == 1 ? d * 60.0f : d;
+}
