@@ -2,7 +2,6 @@
 
 #include <QTimer>
 #include <QCoreApplication>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -71,14 +70,12 @@ Player P;
 Recorder R;
 ScriptWorld World;
 
-// Script files are read only when they are regular files, opened without
-// blocking (a FIFO or a folder is refused with the reason).
+// Script files are read and recordings written only when they are regular
+// files, opened without blocking (a FIFO or a folder is refused with the
+// reason, before anything waits on it).
 std::FILE* OpenFile(const std::string& name, const char* mode, std::string* reason = nullptr) {
   if (World.open != nullptr) return World.open(name.c_str(), mode);
-  if (mode[0] == 'r') return OpenInputFile(name, reason);
-  std::FILE* file = std::fopen(name.c_str(), mode);
-  if (file == nullptr && reason != nullptr) *reason = "'" + name + "': " + std::strerror(errno);
-  return file;
+  return mode[0] == 'r' ? OpenInputFile(name, reason) : OpenRecordingFile(name, reason);
 }
 
 QWidget* Owner() { return BoxOwnerHook(); }
@@ -132,12 +129,19 @@ std::string Format(const char* format, ...) {
 }
 
 // The files a recording must never replace: the open project (or the one
-// the auto-load is about to open) and the input script.
+// the auto-load is about to open), the input script and every script file
+// open for playing (the current one, the includes waiting below it and one
+// set aside by ONIDLE), known by their streams.
 std::vector<ProtectedFile> KeptFromRecording() {
   std::vector<ProtectedFile> kept = {{Shell.projectFileName, RECORDING_OVER_PROJECT},
                                      {Shell.inputScript, RECORDING_OVER_SCRIPT}};
   if (Shell.projectFileName.empty() && Shell.autoLoad)
     kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
+  std::vector<std::FILE*> playing = P.waiting;
+  playing.push_back(P.current);
+  playing.push_back(P.suspended);
+  for (std::FILE* file : playing)
+    if (file != nullptr) kept.push_back({std::string(), RECORDING_OVER_SCRIPT, file});
   return kept;
 }
 

@@ -139,18 +139,26 @@ void ReportUnknownArguments(const std::vector<std::string>& unknown) {
   plat::MessageBox(nullptr, text, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
-// The project is the first argument left by the options that names an
-// existing file: on this system a path may begin with '/', so an unknown
-// option is told from a path by the file alone. The rest go to *unknown.
+// The project is the first argument left by the options that does not begin
+// with '/', whether or not it names a file: a mistyped name is then told as
+// a project that could not be read. On this system a path may begin with
+// '/' too, so such an argument is taken as the project when it looks like a
+// path (a further '/' in it) or names an existing file; any other is an
+// unknown option. A script keyword that names no file is told where it
+// belongs rather than taken as the project. Arguments after the project are
+// ignored; those that name no file go to *unknown with the unknown options.
 std::string ProjectArgument(std::vector<std::string>* unknown) {
   std::string project;
   for (std::size_t i = 0; i < Shell.args.size(); ++i) {
     const std::string& argument = Shell.args[i];
     if (g_taken[i] || argument.empty() || TurboWord(argument)) continue;
-    if (!ExistingFile(argument))
-      unknown->push_back(argument);
-    else if (project.empty())
+    const bool exists = ExistingFile(argument);
+    const bool path = argument[0] != '/' ? exists || !IsScriptKeyword(argument)
+                                         : exists || argument.find('/', 1) != std::string::npos;
+    if (path && project.empty())
       project = argument;
+    else if (!exists)
+      unknown->push_back(argument);
   }
   return project;
 }

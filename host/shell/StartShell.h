@@ -24,7 +24,10 @@
 //   /inpfile=F  input test script; /outfile=F output recording
 //   /german /english /french   the language (the last of them wins)
 //
-// The first argument that is no option names the project to open.
+// The project to open: the first argument left that does not begin with '/'
+// (a script keyword that names no file excepted), or one that does and
+// looks like a path (a further '/') or names an existing file. Any other
+// argument that names no file is told in a box and ignored.
 #pragma once
 
 #include <string>
@@ -38,9 +41,8 @@ void InitIniFile();
 // The command line (Shell.args) and the settings it overrides, read as the
 // start-up reads them into SharedState and the shell: the blank-framed
 // lower-case line, the options, the view and language settings and the
-// recent files. Returns the project argument (the first argument left that
-// names an existing file), "" without one; the other arguments left go to
-// *unknown when given.
+// recent files. Returns the project argument (above), "" without one; the
+// other arguments left that name no file go to *unknown when given.
 std::string ReadCommandLine(std::vector<std::string>* unknown = nullptr);
 // Shows picture `bitmapId` for `milliseconds`, with an upward text when given.
 int ShowSplash(int bitmapId, int milliseconds, const char* text);

@@ -392,8 +392,9 @@ TEST_F(E2e, ARecordingNeverReplacesTheProjectTheScriptOrAReadOnlyFile) {
 }
 
 // A folder, a FIFO or a device as the script or the project is refused at
-// once with the read error and its reason, like a missing file: the run
-// ends with 1, nothing waits for a writer, no named object stays behind.
+// once with the read error and its reason, like a missing file (a mistyped
+// project is one, with or without a folder in its name): the run ends with
+// 1, nothing waits for a writer, no named object stays behind.
 TEST_F(E2e, AScriptOrProjectThatIsNoRegularFileIsRefusedAtOnce) {
   Write(Path("s.scr"), "TURBO\nWAIT 5\n");
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
@@ -407,6 +408,8 @@ TEST_F(E2e, AScriptOrProjectThatIsNoRegularFileIsRefusedAtOnce) {
       {{DEFAULT_PROJECT, "turbo", "/inpfile=/dev/zero"}, "is not a regular file"},
       {{Path("fifo"), "turbo", "/inpfile=" + Path("s.scr")}, "is not a regular file"},
       {{Path("folder"), "turbo", "/inpfile=" + Path("s.scr")}, "is a folder, not a file."},
+      {{"missing.sdg", "turbo", "/inpfile=" + Path("s.scr")}, "'missing.sdg': No such file or directory"},
+      {{"turbo", Path("no/such.sdg"), "/inpfile=" + Path("s.scr")}, "no/such.sdg': No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -416,6 +419,41 @@ TEST_F(E2e, AScriptOrProjectThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_TRUE(Holds(output, c.told)) << testing::PrintToString(output);
     EXPECT_EQ(NamedObjectsLeft(prefix_), 0);
   }
+}
+
+// A recording into a FIFO (named by /outfile= or by OUTFILE during the run)
+// or over an include script being played is refused with a box at once:
+// nothing waits for a reader, nothing is written, the run ends with 1.
+TEST_F(E2e, ARecordingIntoAFifoOrOverAPlayingIncludeIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  const std::string include = "WAIT 2\nOUTFILE " + Path("inc.scr") + "\nWAIT 2\n";
+  Write(Path("s.scr"), "TURBO\nWAIT 2\n");
+  Write(Path("o.scr"), "TURBO\nWAIT 2\nOUTFILE " + Path("fifo") + "\nWAIT 2\n");
+  Write(Path("m.scr"), "TURBO\nWAIT 2\nINFILE " + Path("inc.scr") + "\nWAIT 2\n");
+  Write(Path("inc.scr"), include);
+  const struct {
+    const char* what;
+    std::string script, recording;
+    const char* told;
+  } cases[] = {
+      {"/outfile= a FIFO", "s.scr", "fifo", "is not a regular file (a pipe, a device or a socket)."},
+      {"OUTFILE a FIFO", "o.scr", "r.rec", "is not a regular file (a pipe, a device or a socket)."},
+      {"OUTFILE the include", "m.scr", "r.rec", "would overwrite the input script; nothing is recorded."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plattest::Peer emu(EMU63_PROGRAM,
+                       {DEFAULT_PROJECT, "turbo", "/inpfile=" + Path(c.script), "/outfile=" + Path(c.recording)},
+                       Options());
+    ASSERT_TRUE(emu.started());
+    // A run that hangs in an open is ended, and the case fails.
+    const int code = emu.Wait(20000);
+    for (bool eof = false; !eof;) emu.ReadLine(&eof);
+    EXPECT_EQ(code, 1) << testing::PrintToString(emu.Lines());
+    EXPECT_TRUE(Holds(emu.Lines(), "The file could not be written!")) << testing::PrintToString(emu.Lines());
+    EXPECT_TRUE(Holds(emu.Lines(), c.told)) << testing::PrintToString(emu.Lines());
+  }
+  EXPECT_EQ(Slurp(Path("inc.scr")), include);
 }
 
 // SIGTERM or SIGINT while the start-up runs (a box that waits for a person,

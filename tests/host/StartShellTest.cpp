@@ -101,14 +101,51 @@ TEST_F(StartUp, AProjectPathWithABlankOpensAsGiven) {
   EXPECT_TRUE(boxes_.empty());
 }
 
-// A project argument that cannot be read, of whatever kind (a FIFO and a
-// folder too, refused without waiting): the read error with its reason, the
-// defaults, and the run's exit code 1.
+// The command line's parse: the project is the first argument left by the
+// options that does not begin with '/', named file or not (a script keyword
+// that names no file is told instead); one that begins with '/' is the
+// project when it looks like a path or names a file, else unknown. Later
+// arguments that name no file are unknown.
+TEST_F(StartUp, TheProjectIsTheFirstArgumentThatIsNoOptionOrLooksLikeAPath) {
+  std::ofstream(Path("p.sdg")) << "x";
+  const std::string p = Path("p.sdg");
+  const struct {
+    std::vector<std::string> args;
+    std::string project;
+    std::vector<std::string> unknown;
+  } cases[] = {
+      {{"missing.sdg", "/inpfile=s.scr"}, "missing.sdg", {}},
+      {{"/englsh", "missing.sdg", "turbo"}, "missing.sdg", {"/englsh"}},
+      {{"/no/such/p.sdg", "/outfile=r.rec"}, "/no/such/p.sdg", {}},
+      {{"/textdemo", "turbo"}, "", {"/textdemo"}},
+      {{"/tmp"}, "/tmp", {}},
+      {{p, "other.sdg", p}, p, {"other.sdg"}},
+      {{"a.sdg", "/x/b.sdg", "/bogus"}, "a.sdg", {"/x/b.sdg", "/bogus"}},
+      {{"WAIT", "/scale=120", "/OUTFILE=/c/d.rec", "b.sdg"}, "b.sdg", {"WAIT"}},
+      {{"/SCALE=120", "/Inpfile=/a/b.scr", "/german"}, "", {}},
+  };
+  AllocateSharedBlocks();
+  Shell.iniFile = "emu63.INI";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Shell.args = c.args;
+    std::vector<std::string> unknown;
+    EXPECT_EQ(ReadCommandLine(&unknown), c.project);
+    EXPECT_EQ(unknown, c.unknown);
+  }
+  FreeSharedBlocks();
+}
+
+// A project argument that cannot be read, of whatever kind (a missing file,
+// a FIFO and a folder too, refused without waiting): the read error with its
+// reason, the defaults, and the run's exit code 1.
 TEST_F(StartUp, AnUnreadableProjectShowsTheReadErrorAndLoadsTheDefaults) {
   std::ofstream(Path("bad.sdg")) << "not a project";
   ASSERT_EQ(mkfifo(Path("fifo.sdg").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
   const std::pair<std::string, std::string> cases[] = {
+      {"missing.sdg", ": No such file or directory"},
+      {Path("no/such.sdg"), ": No such file or directory"},
       {Path("bad.sdg"), " is 13 bytes long; a project file has 32780, 34816 or 36300 bytes."},
       {Path("fifo.sdg"), " is not a regular file (a pipe, a device or a socket)."},
       {Path("folder"), " is a folder, not a file."},

@@ -321,10 +321,10 @@ TEST_F(ScriptTest, AScriptThatCannotBeReadIsReportedAndLeavesTheFieldsWritable) 
   EXPECT_NE(boxes_[0].find("out.rec"), std::string::npos);
 }
 
-// The recording never replaces the open project or the input script (the
-// same file by another path or a link too) nor a read-only file, also for
-// root: a box, the run's exit code 1, the file as it was. OUTFILE in the
-// script follows the same rule.
+// The recording never replaces the open project or a script being played
+// (the same file by another path or a link too) nor a read-only file, also
+// for root, and is never anything but a regular file: a box, the run's exit
+// code 1, the file as it was. OUTFILE in the script follows the same rule.
 TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileIsRefused) {
   const QByteArray bytes = DefaultProjectBytes();
   const std::string project = Path("p.sdg");
@@ -346,6 +346,8 @@ TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileI
       {Path("sub/../p.sdg"), projectText},
       {Path("in.txt"), scriptText},
       {Path("readonly.rec"), "is read-only; nothing is recorded."},
+      {Path("sub"), "is a folder, not a file."},
+      {"/dev/null", "is not a regular file (a pipe, a device or a socket)."},
       {Path("new.rec"), ""},
   };
   for (const Case& c : cases) {
@@ -389,6 +391,19 @@ TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileI
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find(projectText), std::string::npos) << boxes_[0];
   EXPECT_EQ(Slurp(project), bytes.toStdString());
+  Stop();
+  boxes_.clear();
+
+  // OUTFILE naming an include that is being played.
+  const std::string include = "WAIT 2\nOUTFILE " + Path("inc.txt") + "\nWAIT 2\n";
+  Write(Path("inc.txt"), include);
+  Write(Path("in.txt"), "WAIT 2\ninfile " + Path("inc.txt") + "\nWAIT 2\n");
+  ASSERT_TRUE(Start({"/english", project, "/inpfile=" + Path("in.txt"), "/outfile=" + Path("first.rec")}));
+  Steps(6);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find(scriptText), std::string::npos) << boxes_[0];
+  EXPECT_EQ(ScriptExitCode(), 1);
+  EXPECT_EQ(Slurp(Path("inc.txt")), include);
 }
 
 TEST_F(ScriptTest, InputsAndPlantValuesAreTakenAtOnceAndRecorded) {
