@@ -6,6 +6,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/FrontKeys.h"
 #include "runtime/display/Lcd.h"

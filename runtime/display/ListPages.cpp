@@ -11,6 +11,7 @@
 #include "runtime/engine/NvImage.h"
 #include "runtime/can/CanManager.h"
 #include "runtime/io/OptionCard.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"

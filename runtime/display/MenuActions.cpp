@@ -1,4 +1,4 @@
-// The actions behind the menu rows and the display area of a block.
+// The actions behind the menu rows.
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/system/SystemCodes.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
@@ -16,12 +17,6 @@
 namespace {
 
 MenuTaskState& M() { return Display.menu; }
-DisplayCycleState& C() { return Display.cycle; }
-
-constexpr int INFO_BLOCK = 97;
-constexpr int INFO_TRIGGERS = 22;  // u8[12] after the display-area head
-constexpr int INFO_TEXTS = 34;     // char[12][16]
-constexpr int INFO_COUNT = 12;
 
 void SetTitleText(const char* text) {
   std::memset(Layout7Title.text, 0, sizeof(Layout7Title.text));
@@ -60,11 +55,6 @@ void BlockListTitle(std::int16_t block, std::uint16_t listText) {
 }
 
 }  // namespace
-
-unsigned char* BlockDisplayAreaOf(std::int16_t block) {
-  if (block < 0 || block > MAX_BLOCK || !BlockExists(block)) return nullptr;
-  return BlockInstanceTable[block].displayArea;
-}
 
 // ---------------------------------------------------------------------------
 // Menu actions.
@@ -180,30 +170,6 @@ void OpenFirstOperatingPage() {
   } else {
     OpenBlockPageMenu();
   }
-}
-
-void RotateInfoTitle() {
-  unsigned char* area = BlockDisplayAreaOf(INFO_BLOCK);
-  if (area == nullptr) return;
-  DisplayCycleState& c = C();
-  if (++c.rotationCounter < 50) return;
-  c.rotationCounter = 0;
-  int index = c.rotationIndex + 1;
-  while (index <= INFO_COUNT && area[INFO_TRIGGERS + index - 1] == 0) ++index;
-  if (index <= INFO_COUNT && area[0] == 0) {
-    c.rotationIndex = static_cast<std::uint16_t>(index);
-    unsigned char* title = Layout7Title.text;
-    std::memset(title, 0, DISPLAY_LINE_CHARS);
-    std::memset(title, GLYPH_MARKER, 4);
-    title[4] = ' ';
-    const unsigned char* text = area + INFO_TEXTS + 16 * (index - 1);
-    for (int i = 0; i < 16; ++i) title[5 + i] = text[i] != 0 ? text[i] : ' ';
-  } else {
-    c.rotationIndex = 0;
-    std::memcpy(Layout7Title.text, M().savedTitle, DISPLAY_LINE_CHARS);
-    Layout7Title.text[DISPLAY_LINE_CHARS - 1] = 0;
-  }
-  Layout7Title.changed = 1;
 }
 
 std::uint8_t EditRefused() {

@@ -5,11 +5,13 @@
 
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/DeviceStatus.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
+#include "runtime/display/InfoTitle.h"
 #include "runtime/display/ValueEditor.h"
 
 namespace {

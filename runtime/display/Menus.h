@@ -150,10 +150,7 @@ void OpenCalibrationPage();
 void SetOnlineOffline();
 void ResetCanNode();
 void OpenFirstOperatingPage();
-void RotateInfoTitle();
 std::uint8_t EditRefused();
-// Display area of a block, or nullptr.
-unsigned char* BlockDisplayAreaOf(std::int16_t block);
 
 // The block page manager (runtime/display/pages/BlockPages.h).
 void OpenBlockPage(std::int16_t block, unsigned char* area);

@@ -7,6 +7,7 @@
 #include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
+#include "runtime/display/InfoTitle.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/ValueEditor.h"

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
