@@ -14,6 +14,7 @@
 #include "runtime/display/NumberFormat.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/ValueEditor.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -47,6 +48,9 @@ int RecordLanguageLink(int block) {
 void InitDisplay() {
   ResetDeferredPageCall();
   InitBlockPages();
+  // The pages that keep state of their own beside the manager's.
+  TrendPageInit();
+  InitProgramEditor();
   ResetEditPacing();
   ResetFrontKeys();
   EditEnumerationText = &GetText;

@@ -13,6 +13,7 @@
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/InfoTitle.h"
 #include "runtime/display/ValueEditor.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -197,6 +198,12 @@ void OpenMainMenu(int mode) {
     BuildBlockListMenu();
   }
 }
+
+namespace {
+// The block page manager hands page requests and links back to the menu
+// through this.
+const HookRegistrar MainMenu(MainMenuHook, &OpenMainMenu);
+}  // namespace
 
 void ResetMenuState() {
   OpenMainMenu(0);

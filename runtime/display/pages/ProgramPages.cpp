@@ -338,6 +338,13 @@ const std::uint16_t* ProgramNameBlocks(const unsigned char* area, int* count) {
   return Editor.nameBlocks;
 }
 
+namespace {
+// The manager below reaches the editor and the program names through these.
+const HookRegistrar EditorPage(ProgramEditorPageHook, &ProgramEditorPage);
+const HookRegistrar EditorEditing(ProgramEditorEditingHook, &ProgramEditorEditing);
+const HookRegistrar ProgramNames(ProgramNameBlocksHook, &ProgramNameBlocks);
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The program page.
 
