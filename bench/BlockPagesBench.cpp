@@ -8,6 +8,7 @@
 
 #include "runtime/display/pages/ProgramPageRecord.h"
 #include "interfaces/LeBytes.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayCycle.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"

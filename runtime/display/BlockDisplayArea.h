@@ -54,6 +54,10 @@ using EnumStepFn = std::int16_t (*)(std::int16_t block, std::int16_t value);
 // The table the 32-bit function references of PageEnumValue index.
 FunctionTable<EnumStepFn, 128>& EnumStepFunctions();
 
+// The display area a block registered with its instance, or nullptr (no such
+// block, or a block without a page).
+unsigned char* BlockDisplayAreaOf(std::int16_t block);
+
 // A view of the common head at a byte address in device memory.
 struct BlockDisplayArea {
   unsigned char* p;

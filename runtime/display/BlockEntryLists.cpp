@@ -8,6 +8,7 @@
 #include "runtime/engine/DeviceState.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 

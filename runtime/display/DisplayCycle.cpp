@@ -6,6 +6,7 @@
 #include "runtime/engine/BlockTypes.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/engine/NvImage.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/FrontKeys.h"
 #include "runtime/display/Lcd.h"
@@ -13,6 +14,7 @@
 #include "runtime/display/NumberFormat.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/ValueEditor.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -46,6 +48,9 @@ int RecordLanguageLink(int block) {
 void InitDisplay() {
   ResetDeferredPageCall();
   InitBlockPages();
+  // The pages that keep state of their own beside the manager's.
+  TrendPageInit();
+  InitProgramEditor();
   ResetEditPacing();
   ResetFrontKeys();
   EditEnumerationText = &GetText;

@@ -1,4 +1,5 @@
-// The lines of the menu's lists and the lists built at run time.
+// The list the menu page shows: opening it, the stack of lists behind it, its
+// lines, and the entry lists of a block opened as lists.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/NumberFormat.h"
-#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -233,7 +233,50 @@ void BuildPageLines(int line) {
   WriteLine(line, out);
 }
 
-namespace {
+// ---------------------------------------------------------------------------
+// The shown list and the stack of lists behind it.
+
+void OpenMenuList(const MenuEntry* list) {
+  MenuTaskState& m = Display.menu;
+  if (list == nullptr) return;
+  m.drawStep = 0;
+  m.cursorLine = 0;
+  m.cursorHidden = m.pageKind == KIND_BLOCK_PAGE_MENU ? 1 : 0;
+  m.header = list;
+  const MenuEntry* r = list + 1;
+  for (int guard = 0; (r->kind & MENU_LAST) == 0 && guard < BLOCK_LIST_ROWS; ++guard) ++r;
+  m.last = r;
+  m.selected = list + 1;
+  const std::uint16_t kind = list->parameter;
+  if (kind == KIND_INFO || kind == KIND_PROFIBUS || kind == KIND_INTERBUS || kind == KIND_MODC ||
+      list == MenuStorage.userMenu) {
+    m.selected = m.last;
+    m.cursorLine = static_cast<std::uint8_t>(std::min<long>(m.last - list - 1, LAYOUT7_LINES - 1));
+  }
+  Display.cycle.rotationCounter = 0;
+}
+
+int MenuRowCount() {
+  return Display.menu.header == nullptr ? 0 : static_cast<int>(Display.menu.last - Display.menu.header);
+}
+
+bool MenuPush() {
+  MenuTaskState& m = Display.menu;
+  if (m.depth >= MENU_STACK_DEPTH) return false;
+  m.stack[m.depth++] = MenuStackEntry{m.selected, m.header, m.last, m.cursorLine};
+  return true;
+}
+
+bool MenuPop() {
+  MenuTaskState& m = Display.menu;
+  if (m.depth == 0) return false;
+  const MenuStackEntry& e = m.stack[--m.depth];
+  m.selected = e.selected;
+  m.header = e.header;
+  m.last = e.last;
+  m.cursorLine = e.cursorLine;
+  return true;
+}
 
 void ClearLayout7Lines() {
   for (DisplayLine& l : Layout7Lines) {
@@ -241,169 +284,6 @@ void ClearLayout7Lines() {
     std::memset(l.attribute, 0, sizeof(l.attribute));
     l.changed = 1;
   }
-}
-
-bool ListedIn(std::uint16_t kind, std::int16_t block, unsigned char** area) {
-  const BlockTypeRow* row = BlockRow(block);
-  if (row == nullptr) return false;
-  const int type = BlockTypeOf(block);
-  *area = BlockDisplayAreaOf(block);
-  if (kind != KIND_OPERATING_LIST) {
-    const unsigned char* inst = InstanceBytes(block);
-    if (inst == nullptr || le::LoadU16(inst, 0) == 0) return false;
-  }
-  switch (kind) {
-    case KIND_PARAMETER_BLOCKS: return row->F + row->P != 0;
-    case KIND_IO_BLOCKS: return true;
-    case KIND_CONFIG_BLOCKS: return row->C + row->K != 0;
-    case KIND_CALIBRATION_BLOCKS:
-      return (BlockPageFlagsOf(static_cast<std::int16_t>(type)) & PAGE_CALIBRATION) != 0 && *area != nullptr &&
-             (*area)[0] == 0;
-    case KIND_OPERATING_LIST:
-      return *area != nullptr && (BlockPageFlagsOf(static_cast<std::int16_t>(type)) & PAGE_NOT_OPERATING_LIST) == 0;
-    default: return false;
-  }
-}
-
-MenuActionFunction ActionOf(std::uint16_t kind) {
-  switch (kind) {
-    case KIND_PARAMETER_BLOCKS: return &OpenBlockParamList;
-    case KIND_IO_BLOCKS: return &OpenBlockIoList;
-    case KIND_CONFIG_BLOCKS: return &OpenBlockConfigList;
-    case KIND_CALIBRATION_BLOCKS: return &OpenCalibrationPage;
-    default: return &OpenBlockPageMenu;
-  }
-}
-
-std::uint16_t TitleOf(std::uint16_t kind) {
-  switch (kind) {
-    case KIND_OPERATING_LIST: return TXT_OPERATING_PAGES;
-    case KIND_PARAMETER_BLOCKS: return TXT_PARAMETER_TITLE;
-    case KIND_IO_BLOCKS: return TXT_IO_TITLE;
-    case KIND_CONFIG_BLOCKS: return TXT_CONFIG_TITLE;
-    case KIND_CALIBRATION_BLOCKS: return TXT_CALIBRATION;
-    default: return 0;
-  }
-}
-
-void ListBlocks(std::uint16_t kind, int from, int to, int& n, int& watched) {
-  MenuStorageState& s = MenuStorage;
-  for (int b = from; b <= to && n < BLOCK_LIST_ROWS - 1; ++b) {
-    const auto block = static_cast<std::int16_t>(b);
-    unsigned char* area = nullptr;
-    if (!ListedIn(kind, block, &area)) continue;
-    if (kind == KIND_OPERATING_LIST) {
-      s.watchAreas[watched] = area;
-      s.watchFirstBytes[watched] = area[0];
-      ++watched;
-      if (area[0] != 0) continue;
-    }
-    MenuEntry& r = s.blockList[n++];
-    r = MenuEntry{};
-    r.flags = MENU_FLAG_BLOCK;
-    r.kind = MENU_ACTION;
-    r.parameter = static_cast<std::uint16_t>(b);
-    r.action = ActionOf(kind);
-    unsigned char* text = nullptr;
-    if (GetBlockTextPtr(block, 1, &text)) r.text16 = text;
-    r.textId = ElementLabelBase[BlockTypeOf(block) & 127];
-  }
-}
-
-}  // namespace
-
-void BuildBlockListMenu() {
-  MenuTaskState& m = Display.menu;
-  MenuStorageState& s = MenuStorage;
-  const std::uint16_t kind = m.selected != nullptr ? m.selected->parameter : KIND_OPERATING_LIST;
-  ClearLayout7Lines();
-  SelectDisplayLayout(7, 0);
-  RedrawDisplayFields(0);
-  m.pageKind = kind;
-
-  MenuEntry& h = s.blockList[0];
-  h = MenuEntry{};
-  h.kind = MENU_HEADER;
-  h.parameter = kind;
-  h.check = &FalseCallback;
-  h.textId = TitleOf(kind);
-  int n = 1;
-  int watched = 0;
-  if (kind == KIND_OPERATING_LIST) {
-    ListBlocks(kind, 100, MAX_BLOCK, n, watched);
-    ListBlocks(kind, 41, 46, n, watched);
-  } else if (kind == KIND_CALIBRATION_BLOCKS) {
-    ListBlocks(kind, 61, MAX_BLOCK, n, watched);
-  } else {
-    ListBlocks(kind, 1, MAX_BLOCK, n, watched);
-  }
-  if (kind == KIND_OPERATING_LIST && UserMenuCondition()) {
-    if (n > 1) {
-      s.blockList[n - 1].kind = static_cast<std::uint8_t>(s.blockList[n - 1].kind | MENU_LAST);
-    } else {
-      MenuEntry& last = s.blockList[n++];
-      last = MenuEntry{};
-      last.kind = MENU_LAST;
-      last.textId = TXT_EMPTY;
-    }
-  } else {
-    MenuEntry& last = s.blockList[n++];
-    last = MenuEntry{};
-    last.kind = MENU_LAST;
-    last.check = &FalseCallback;
-    last.textId = TXT_END;
-  }
-  if (kind == KIND_OPERATING_LIST) {
-    s.watchAreas[watched] = nullptr;
-    s.watchIndex = 0;
-  }
-  MenuPush();
-  OpenMenuList(s.blockList);
-  // The selection goes to the row of the block worked on last.
-  if (kind == KIND_OPERATING_LIST || kind == KIND_PARAMETER_BLOCKS || kind == KIND_IO_BLOCKS ||
-      kind == KIND_CONFIG_BLOCKS) {
-    const auto current = static_cast<std::uint16_t>(Display.blockPage.currentBlock);
-    while (m.selected != m.last && !((m.selected->flags & MENU_FLAG_BLOCK) != 0 && m.selected->parameter == current)) {
-      ++m.selected;
-      if (m.cursorLine < 4) ++m.cursorLine;
-    }
-    if (!((m.selected->flags & MENU_FLAG_BLOCK) != 0 && m.selected->parameter == current)) {
-      m.selected = m.header + 1;
-      m.cursorLine = 0;
-    }
-  }
-}
-
-void BuildCanStatusList() {
-  MenuTaskState& m = Display.menu;
-  MenuEntry* l = MenuStorage.canStatusList;
-  int n = 0;
-  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_STATUS, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_STATUS_CAN};
-  for (int node = 1; node <= CAN_NODES; ++node)
-    l[n++] = MenuEntry{0, 0, static_cast<std::uint16_t>(node), nullptr, nullptr, nullptr, nullptr, nullptr, TXT_ITS_ME};
-  if (!UserMenuCondition())
-    l[n++] = MenuEntry{0, MENU_ACTION, 43, &BuildCanResetList, nullptr, nullptr, nullptr, nullptr, TXT_NODE_RESET};
-  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_END};
-  m.pageKind = KIND_CAN_STATUS;
-  MenuPush();
-  OpenMenuList(l);
-}
-
-void BuildCanResetList() {
-  MenuTaskState& m = Display.menu;
-  MenuEntry* l = MenuStorage.canResetList;
-  int n = 0;
-  l[n++] = MenuEntry{0, MENU_HEADER, KIND_CAN_RESET, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_CAN_NODE_RESET};
-  for (int node = 2; node <= CAN_NODES; ++node) {
-    const std::uint8_t index = CanNodeTable[node].deviceNameIndex;
-    if (index < 6 || index > 9) continue;
-    l[n++] = MenuEntry{0,       0,        static_cast<std::uint16_t>(node), nullptr, CanNodeResetList, nullptr, nullptr,
-                       nullptr, TXT_RESET};
-  }
-  l[n++] = MenuEntry{0, MENU_LAST, 0, nullptr, nullptr, nullptr, nullptr, nullptr, TXT_END};
-  m.pageKind = KIND_CAN_RESET;
-  MenuPush();
-  OpenMenuList(l);
 }
 
 namespace {

@@ -5,12 +5,15 @@
 
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/DeviceStatus.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DevicePages.h"
 #include "runtime/engine/NvImage.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/PageCalls.h"
+#include "runtime/display/InfoTitle.h"
 #include "runtime/display/ValueEditor.h"
+#include "runtime/display/pages/BlockPages.h"
 
 namespace {
 
@@ -196,52 +199,18 @@ void OpenMainMenu(int mode) {
   }
 }
 
+namespace {
+// The block page manager hands page requests and links back to the menu
+// through this.
+const HookRegistrar MainMenu(MainMenuHook, &OpenMainMenu);
+}  // namespace
+
 void ResetMenuState() {
   OpenMainMenu(0);
   M().userMenuMode = 0;
   Display.cycle.rotationCounter = 0;
   Display.cycle.rotationIndex = 0;
   M().returnBlock = 0;
-}
-
-void OpenMenuList(const MenuEntry* list) {
-  MenuTaskState& m = M();
-  if (list == nullptr) return;
-  m.drawStep = 0;
-  m.cursorLine = 0;
-  m.cursorHidden = m.pageKind == KIND_BLOCK_PAGE_MENU ? 1 : 0;
-  m.header = list;
-  const MenuEntry* r = list + 1;
-  for (int guard = 0; (r->kind & MENU_LAST) == 0 && guard < BLOCK_LIST_ROWS; ++guard) ++r;
-  m.last = r;
-  m.selected = list + 1;
-  const std::uint16_t kind = list->parameter;
-  if (kind == KIND_INFO || kind == KIND_PROFIBUS || kind == KIND_INTERBUS || kind == KIND_MODC ||
-      list == MenuStorage.userMenu) {
-    m.selected = m.last;
-    m.cursorLine = static_cast<std::uint8_t>(std::min<long>(m.last - list - 1, LAYOUT7_LINES - 1));
-  }
-  Display.cycle.rotationCounter = 0;
-}
-
-int MenuRowCount() { return M().header == nullptr ? 0 : static_cast<int>(M().last - M().header); }
-
-bool MenuPush() {
-  MenuTaskState& m = M();
-  if (m.depth >= MENU_STACK_DEPTH) return false;
-  m.stack[m.depth++] = MenuStackEntry{m.selected, m.header, m.last, m.cursorLine};
-  return true;
-}
-
-bool MenuPop() {
-  MenuTaskState& m = M();
-  if (m.depth == 0) return false;
-  const MenuStackEntry& e = m.stack[--m.depth];
-  m.selected = e.selected;
-  m.header = e.header;
-  m.last = e.last;
-  m.cursorLine = e.cursorLine;
-  return true;
 }
 
 void OpenBlockPageMenu() {

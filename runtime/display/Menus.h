@@ -12,6 +12,12 @@
 // Lists built at run time live in fixed storages (MenuStorage): the filtered
 // Miscellaneous list and user menu, the block list, the CAN lists and the four
 // block entry lists. Each build overwrites its storage.
+//
+// The files stand in an order, each calling only the ones before it: the
+// block entry lists (BlockEntryLists.cpp, with MenuStorage), the shown list
+// (ListPages.cpp), then the menu actions (MenuActions.cpp) and the menu page
+// (MenuPage.cpp), which call each other. The block page manager stands below
+// all of them and reaches the menu through MainMenuHook (BlockPages.h).
 #pragma once
 
 #include <cstdint>
@@ -103,7 +109,7 @@ extern const MenuEntry ModCStatusList[];
 extern const MenuEntry CanNodeResetList[];
 
 // ---------------------------------------------------------------------------
-// Menu tree and menu page.
+// Menu tree and menu page (MenuPage.cpp).
 
 // True while the user menu replaces the main menu: NvImage byte 33 bit 2 or
 // device lock flag 3.
@@ -114,21 +120,20 @@ const MenuEntry* BuildMiscellaneousList();
 // drawing to MenuPage.
 void OpenMainMenu(int mode);
 void ResetMenuState();
-void OpenMenuList(const MenuEntry* list);
-bool MenuPush();
-bool MenuPop();
 // 0 the menu stays, 1 used once after a page request is answered.
 std::uint8_t MenuPage();
 void OpenBlockPageMenu();
-// Number of rows of the shown list, header excluded.
-int MenuRowCount();
 
 // ---------------------------------------------------------------------------
-// List pages.
+// The shown list and its lines (ListPages.cpp).
+void OpenMenuList(const MenuEntry* list);
+bool MenuPush();
+bool MenuPop();
+// Number of rows of the shown list, header excluded.
+int MenuRowCount();
 void BuildPageLines(int line);
-void BuildBlockListMenu();
-void BuildCanStatusList();
-void BuildCanResetList();
+// The texts and attributes of layout 7's eight lines := 0, marked changed.
+void ClearLayout7Lines();
 // The six deferred builds of OpenBlockItemList.
 void OpenBlockParamItems();
 void OpenBlockIoItems();
@@ -138,7 +143,7 @@ void OpenDeviceDataItems();
 void OpenVparaItems();
 
 // ---------------------------------------------------------------------------
-// Menu actions.
+// Menu actions, and the block lists and CAN lists they build (MenuActions.cpp).
 void OpenBlockList();
 void OpenMiscellaneous();
 void OpenBlockParamList();
@@ -150,10 +155,10 @@ void OpenCalibrationPage();
 void SetOnlineOffline();
 void ResetCanNode();
 void OpenFirstOperatingPage();
-void RotateInfoTitle();
 std::uint8_t EditRefused();
-// Display area of a block, or nullptr.
-unsigned char* BlockDisplayAreaOf(std::int16_t block);
+void BuildBlockListMenu();
+void BuildCanStatusList();
+void BuildCanResetList();
 
 // The block page manager (runtime/display/pages/BlockPages.h).
 void OpenBlockPage(std::int16_t block, unsigned char* area);

@@ -10,6 +10,7 @@
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/AnalogInputDisplayArea.h"
 #include "runtime/display/BarPosition.h"
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/DisplayCycle.h"
 #include "runtime/display/Menus.h"

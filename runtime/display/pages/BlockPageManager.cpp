@@ -7,13 +7,18 @@
 #include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/DisplayLayouts.h"
 #include "runtime/display/EditItems.h"
-#include "runtime/display/Menus.h"
+#include "runtime/display/InfoTitle.h"
 #include "runtime/display/PageCalls.h"
 #include "runtime/display/ValueEditor.h"
 #include "runtime/display/pages/BlockPages.h"
 #include "runtime/display/pages/DisplayBlockAreas.h"
 #include "runtime/engine/BlockTypes.h"
 #include "interfaces/FloatToInt.h"
+
+constinit Hook<void (*)()> ProgramEditorPageHook;
+constinit Hook<bool (*)()> ProgramEditorEditingHook;
+constinit Hook<const std::uint16_t* (*)(const unsigned char* area, int* count)> ProgramNameBlocksHook;
+constinit Hook<void (*)(int mode)> MainMenuHook;
 
 namespace {
 
@@ -33,7 +38,7 @@ bool ProgramPage() { return PageIs(PAGE_PROGRAM); }
 bool ValuePage() { return PageIs(PAGE_VALUE); }
 
 // The menu page serves a request or a link after this.
-void BackToMenuForRequest() { OpenMainMenu(1); }
+void BackToMenuForRequest() { MainMenuHook(1); }
 
 // Is entry n hidden (not selectable)?
 bool EntryHidden(int n) {
@@ -84,7 +89,7 @@ void StartEntryEdit(int n) {
   std::uint16_t textId = e.textId;
   if (ProgramPage() && e.kind == ENTRY_RECORD_NAME) {
     int count = 0;
-    Display.editor.recordBlocks = ProgramNameBlocks(s.area, &count);
+    Display.editor.recordBlocks = ProgramNameBlocksHook(s.area, &count);
     Display.editor.recordBlockCount = static_cast<std::uint8_t>(count);
   }
   if (ValuePage() && e.line != nullptr) {
@@ -172,8 +177,6 @@ void InitBlockPages() {
   s.item.kind = EDIT_NUMBER;
   s.item.floatLimits = &s.limitRow;
   s.limitRow.decimals = EditDecimalsTable;
-  TrendPageInit();
-  InitProgramEditor();
 }
 
 void OpenBlockPage(std::int16_t block, unsigned char* area) {
@@ -333,7 +336,7 @@ std::uint8_t BlockPageHandler() {
       if (n >= 1 && n <= EntryCount()) {
         const PageEntry& e = Entry(n);
         MarkPageField(*e.field->line, ATTR_SELECTED);
-        if (e.line != nullptr) VwertFormatLine(e.line->line, s.item.value);
+        if (e.line != nullptr && e.line->format != nullptr) e.line->format(e.line->line, s.item.value);
       }
       s.editing = 0;
       s.editHold = PAGE_EDIT_HOLD;
@@ -344,7 +347,7 @@ std::uint8_t BlockPageHandler() {
   }
   // A requested page waits until the keys have rested.
   PageRequest& q = Display.pageRequest;
-  if (q.requestedBlock != 0 && k.idleCycles > PAGE_REQUEST_IDLE && !ProgramEditorEditing()) {
+  if (q.requestedBlock != 0 && k.idleCycles > PAGE_REQUEST_IDLE && !ProgramEditorEditingHook()) {
     q.flags = static_cast<std::uint16_t>(q.flags | ((q.flags & 1) != 0 ? 0x40 : 0x10));
     return 1;
   }
@@ -365,7 +368,7 @@ std::uint8_t BlockPageHandler() {
     return 0;
   }
   if (m.programEditorActive != 0 && ProgramPage()) {
-    ProgramEditorPage();
+    ProgramEditorPageHook();
     return 0;
   }
   const BlockPageRow* row = CurrentRow();
@@ -405,7 +408,7 @@ std::uint8_t BlockPageHandler() {
       }
     }
     s.selected = 0;
-    VwertPageBuild();
+    if (row != nullptr && row->build != nullptr) row->build();
     return 0;
   } else if (ValuePage() && s.selected >= 2 && s.selected <= 7 && Entry(s.selected).kind == ENTRY_LINK_LINE &&
              PageIntValue{ValueRecord(Entry(s.selected))}.Locked() == 0) {

@@ -41,6 +41,7 @@
 #include <cstdint>
 
 #include "runtime/display/DisplayTypes.h"
+#include "runtime/engine/Hook.h"
 
 // ---------------------------------------------------------------------------
 // Entry tables.
@@ -51,11 +52,13 @@ struct PageFieldRef {
   DisplayLine* line;
 };
 
-// A VWERT value line: its number (1..6) and the value field over its right
-// part.
+// A VWERT value line: its number (1..6), the value field over its right
+// part, and what writes the whole line anew from a value once an edit of it
+// has ended.
 struct PageLineRef {
   std::int16_t line;
   const PageFieldRef* valueField;
+  void (*format)(int line, const unsigned char* value);
 };
 
 constexpr std::uint8_t ENTRY_SECONDARY_LINK = 0;
@@ -138,6 +141,22 @@ EditItem* SetUpEntryEdit(const PageEntry* entry);
 void SkipHiddenEntries();
 float SavedEditMaximum(std::int16_t block);
 void ReturnFromRequestedPage();
+
+// What the manager asks of the program editor and of the menu, which stand
+// above it: ProgramPages.cpp and MenuPage.cpp fill these.
+//   ProgramEditorPageHook     runs the editor in place of the program page
+//                             while Display.menu.programEditorActive is set
+//   ProgramEditorEditingHook  true while the editor edits a line: a page
+//                             request waits
+//   ProgramNameBlocksHook     the TEXT blocks naming the programs of a program
+//                             area and their number (ProgramNameBlocks)
+//   MainMenuHook              opens the main menu (OpenMainMenu), with mode 1
+//                             when the page hands a page request or a link
+//                             over to the menu page
+extern Hook<void (*)()> ProgramEditorPageHook;
+extern Hook<bool (*)()> ProgramEditorEditingHook;
+extern Hook<const std::uint16_t* (*)(const unsigned char* area, int* count)> ProgramNameBlocksHook;
+extern Hook<void (*)(int mode)> MainMenuHook;
 
 constexpr std::int16_t PAGE_EDIT_HOLD = 15;
 constexpr std::uint16_t PAGE_CURSOR_TIMEOUT = 600;

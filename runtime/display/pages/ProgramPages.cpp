@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/display/BlockDisplayArea.h"
 #include "runtime/display/pages/ProgramPageRecord.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/display/DisplayLayouts.h"
@@ -336,6 +337,13 @@ const std::uint16_t* ProgramNameBlocks(const unsigned char* area, int* count) {
   if (count != nullptr) *count = n;
   return Editor.nameBlocks;
 }
+
+namespace {
+// The manager below reaches the editor and the program names through these.
+const HookRegistrar EditorPage(ProgramEditorPageHook, &ProgramEditorPage);
+const HookRegistrar EditorEditing(ProgramEditorEditingHook, &ProgramEditorEditing);
+const HookRegistrar ProgramNames(ProgramNameBlocksHook, &ProgramNameBlocks);
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The program page.

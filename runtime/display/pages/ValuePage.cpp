@@ -26,8 +26,9 @@ const PageFieldRef kValueFields[6] = {{kValueChars, &B().layout8[3]}, {kValueCha
 const PageFieldRef kLineFields[6] = {{kLineChars, &B().layout8[9]},  {kLineChars, &B().layout8[10]},
                                      {kLineChars, &B().layout8[11]}, {kLineChars, &B().layout8[12]},
                                      {kLineChars, &B().layout8[13]}, {kLineChars, &B().layout8[14]}};
-const PageLineRef kLines[6] = {{1, &kValueFields[0]}, {2, &kValueFields[1]}, {3, &kValueFields[2]},
-                               {4, &kValueFields[3]}, {5, &kValueFields[4]}, {6, &kValueFields[5]}};
+const PageLineRef kLines[6] = {{1, &kValueFields[0], &VwertFormatLine}, {2, &kValueFields[1], &VwertFormatLine},
+                               {3, &kValueFields[2], &VwertFormatLine}, {4, &kValueFields[3], &VwertFormatLine},
+                               {5, &kValueFields[4], &VwertFormatLine}, {6, &kValueFields[5], &VwertFormatLine}};
 
 unsigned char* Area() { return Page().area; }
 std::uint8_t LineType(int k) { return le::LoadU8(Area(), vwert_area::LineType(k)); }
