@@ -1,6 +1,7 @@
 #include "toolkit/DialogLayout.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,6 +36,72 @@ void MoveAxis(int* low, int* high, std::int32_t a, std::int32_t b) {
   }
   *low = newLow;
   *high = newHigh;
+}
+
+// What the window's frame adds to its size; nothing while the frame is not
+// known (a window not shown yet, or one without a frame).
+QSize FrameExtra(const QWidget* window) { return window->frameGeometry().size() - window->size(); }
+
+constexpr char kOuterSizeKeeper[] = "toolkit.outerSizeKeeper";
+
+// A stored window rectangle is the outer one, frame included. A window not
+// shown yet has no frame, so it gets the outer size as its own; this keeper
+// takes the frame off once the window shows with one (a window manager may
+// report it only after the window is mapped), so that every opening shows
+// the size that was stored and stores it again. Owned by the window; gone
+// once the frame is known or the window hides.
+class OuterSizeKeeper : public QObject {
+ public:
+  OuterSizeKeeper(QWidget* window, QSize outer) : QObject(window), outer_(outer) {
+    setObjectName(kOuterSizeKeeper);
+    window->installEventFilter(this);
+  }
+  void SetOuterSize(QSize outer) { outer_ = outer; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (window->isVisible() && !FrameExtra(window).isNull()) {
+          window->removeEventFilter(this);
+          window->resize(outer_ - FrameExtra(window));
+          deleteLater();
+        }
+        break;
+      case QEvent::Hide:
+        window->removeEventFilter(this);
+        deleteLater();
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  QSize outer_;
+};
+
+// Gives the top-level window the outer size `outer`, now when its frame is
+// known, else once it shows with one.
+void ResizeOuter(QWidget* window, QSize outer) {
+  auto* keeper = window->findChild<OuterSizeKeeper*>(kOuterSizeKeeper, Qt::FindDirectChildrenOnly);
+  const QSize extra = FrameExtra(window);
+  if (!extra.isNull() || !window->isWindow()) {
+    if (keeper) {
+      window->removeEventFilter(keeper);
+      keeper->deleteLater();
+    }
+    window->resize(outer - extra);
+    return;
+  }
+  window->resize(outer);
+  if (keeper)
+    keeper->SetOuterSize(outer);
+  else
+    new OuterSizeKeeper(window, outer);
 }
 
 }  // namespace
@@ -129,8 +196,10 @@ int RestoreWindowRect(QWidget* window, const char* name) {
     pos = comma + 1;
   }
   if (v[2] < 1 || v[3] < 1) return 0;
+  // A window's position is that of its frame, as stored; its size is the
+  // inner one.
   window->move(v[0], v[1]);
-  window->resize(v[2], v[3]);
+  ResizeOuter(window, QSize(v[2], v[3]));
   window->update();
   return 1;
 }

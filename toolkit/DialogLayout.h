@@ -50,6 +50,10 @@ class CDialogLayout {
 
 int WritePlacement(const char* section, const char* entry, const plat::WINDOWPLACEMENT& wp);
 int ReadPlacement(const char* section, const char* entry, plat::WINDOWPLACEMENT* wp);
+// The window rectangle is the outer one, frame included, in screen
+// coordinates: a window restored from it and saved again stores the same
+// four numbers, however often. A window not shown yet takes its frame off
+// the stored size when it shows.
 int SaveWindowRect(QWidget* window, const char* name);
 int RestoreWindowRect(QWidget* window, const char* name);
 // A QMainWindow with a QMdiArea saves its children too; null frame = the

@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -43,7 +44,8 @@
 namespace {
 
 CMainWindow* g_main = nullptr;
-int g_screenWidth = 0;
+// The size of the window's screen when last checked; empty while unknown.
+QSize g_screenSize;
 bool g_dialogSizesTaken = false;
 QSize g_inputsSize, g_outputsSize, g_plantSize, g_commSize;
 
@@ -669,14 +671,47 @@ void CMainWindow::resizeEvent(QResizeEvent* event) {
 
 void CMainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  const int width = screen() != nullptr ? screen()->geometry().width() : 0;
-  if (g_screenWidth != 0 && width != g_screenWidth && PrevState != nullptr) {
-    // A new screen: lit LEDs are sent again and the window laid out anew.
-    std::memset(PrevState->ledState, 0, sizeof PrevState->ledState);
-    RepaintFrontPanel();
-    LayoutMainWindow();
+  // The platform window exists from the first show on (and anew should Qt
+  // make another): from then on its screen is followed while it stays shown.
+  QWindow* window = windowHandle();
+  if (window != nullptr && window != followedWindow_) {
+    followedWindow_ = window;
+    connect(window, &QWindow::screenChanged, this, [this](QScreen* screen) {
+      FollowScreen(screen);
+      if (screen != nullptr) ScreenChanged(screen->geometry().size());
+    });
+    FollowScreen(window->screen());
   }
-  g_screenWidth = width;
+  if (screen() != nullptr) ScreenChanged(screen()->geometry().size());
+}
+
+void CMainWindow::FollowScreen(QScreen* screen) {
+  for (const QMetaObject::Connection& c : screenConnections_) disconnect(c);
+  screenConnections_.clear();
+  if (screen == nullptr) return;
+  screenConnections_.push_back(connect(screen, &QScreen::geometryChanged, this,
+                                       [this](const QRect& geometry) { ScreenChanged(geometry.size()); }));
+  // Some systems tell the new work area before the new size: the size is
+  // checked then as well.
+  screenConnections_.push_back(connect(screen, &QScreen::availableGeometryChanged, this,
+                                       [this, screen] { ScreenChanged(screen->geometry().size()); }));
+}
+
+void CMainWindow::ScreenChanged(QSize size) {
+  if (Shared != nullptr) {
+    // The whole image goes to the panel at the next step.
+    std::memset(Shared->lcdRowChanged, 1, sizeof Shared->lcdRowChanged);
+    ResendLcdImage();
+  }
+  if (size == g_screenSize) return;
+  const bool known = !g_screenSize.isEmpty();
+  g_screenSize = size;
+  if (!known) return;
+  // A new resolution: lit LEDs are sent again and the window laid out anew.
+  if (PrevState != nullptr) std::memset(PrevState->ledState, 0, sizeof PrevState->ledState);
+  client_->update();
+  RepaintFrontPanel();
+  LayoutMainWindow();
 }
 
 void CMainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -723,7 +758,7 @@ CMainWindow* CreateMainWindow() {
     PostHostMessage(HostTarget::Main, plat::WM_USER, CMD_RECENT_1, NO_SAVE_PROMPT);
   }
   g_main->RestoreCheckMarks();
-  g_screenWidth = g_main->screen() != nullptr ? g_main->screen()->geometry().width() : 0;
+  g_screenSize = g_main->screen() != nullptr ? g_main->screen()->geometry().size() : QSize();
   if (Shell.projectFileName.empty())
     LoadProject(nullptr);
   else
@@ -884,6 +919,12 @@ void LayoutMainWindow() {
   if (r.resize && !g_main->isMaximized()) {
     const QSize extra = g_main->size() - g_main->Client()->size();
     g_main->resize(r.windowClient + extra);
+    // Grown as wide or as high as the screen, the window goes to its left
+    // edge (its frame just outside) and just below its top, so that its
+    // title bar and left side stay within reach.
+    const QRect outer = g_main->frameGeometry();
+    if (!g_screenSize.isEmpty() && (outer.width() >= g_screenSize.width() || outer.height() >= g_screenSize.height()))
+      g_main->move(-(g_main->geometry().x() - outer.x()), 10);
   }
   panel->setGeometry(r.panel);
   if (in.viewIo) {

@@ -8,13 +8,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <string>
+#include <vector>
 
 #include "host/shell/HostMessages.h"
 #include "host/shell/MenuCommands.h"
 
 class QMenu;
+class QScreen;
+class QWindow;
 
 // Lparam of CMD_RECENT_1 that opens the most recent project without the
 // save prompt.
@@ -41,7 +45,15 @@ class CMainWindow : public QMainWindow {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
+  // The window's screen and that screen's size changes are followed; a
+  // change marks the LCD image for sending whole, and a new screen size
+  // sends lit LEDs again and lays the window out anew.
+  void FollowScreen(QScreen* screen);
+  void ScreenChanged(QSize size);
+
   QWidget* client_;
+  QPointer<QWindow> followedWindow_;
+  std::vector<QMetaObject::Connection> screenConnections_;
   QMenu* fileMenu_ = nullptr;
   std::vector<QObject*> languageShortcuts_;
 };

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 #include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <iterator>
 
 #include "ShellFixture.h"
+#include "host/shell/FrontPanelHost.h"
 #include "host/shell/HostTexts.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
@@ -365,6 +368,73 @@ TEST_F(MainWindowTest, FocusLettersBesideTheMenuMnemonics) {
       EXPECT_EQ(w->focusWidget(), Spy.panel);
       delete elsewhere;
     }
+    Stop();
+  }
+}
+
+// The screen changes while the window stays shown (emitted as Qt tells it:
+// the screen's new geometry, or another screen for the window). The LCD
+// image is sent whole again, lit LEDs again, and the window laid out anew;
+// grown by the layout as wide or as high as the screen, the window moves to
+// (-frame width, 10).
+TEST_F(MainWindowTest, AScreenChangeSendsThePanelAgainAndLaysTheWindowOut) {
+  WriteIni("Settings", "Valid", "1");
+  WriteIni("Settings", "ViewIO", "1");
+  const struct {
+    QSize screen;
+    bool moved;
+  } cases[] = {{QSize(1920, 1080), false}, {QSize(600, 900), true}, {QSize(1920, 300), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.width() << "x" << c.screen.height());
+    ASSERT_TRUE(Start({"/english"}));
+    CMainWindow* w = MainWindow();
+    w->show();
+    Spin(50);
+    ASSERT_NE(Spy.panel, nullptr);
+    for (int i = 0; i < 3; ++i) SimulationStep(1);
+    QScreen* screen = w->screen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(w->windowHandle(), nullptr);
+    const QRect panelPlace = Spy.panel->geometry();
+    const QPoint windowPlace = w->pos();
+    // LED 1 lit and LED 3 dark, both as last sent; the image as last sent.
+    const std::uint16_t leds[4] = {0, 1, 0, 0};
+    std::memcpy(Shared->ledState, leds, sizeof leds);
+    std::memcpy(PrevState->ledState, leds, sizeof leds);
+    RefreshPanelStep(0);
+    Spy.leds.clear();
+    Spy.pushes = 0;
+    Spy.panel->move(0, 0);
+
+    Q_EMIT screen->geometryChanged(QRect(QPoint(0, 0), c.screen));
+    EXPECT_EQ(std::count(std::begin(Shared->lcdRowChanged), std::end(Shared->lcdRowChanged), 1),
+              std::size(Shared->lcdRowChanged))
+        << "every LCD row marked";
+    RefreshPanelStep(0);
+    EXPECT_GE(Spy.pushes, 1) << "the image sent again";
+    EXPECT_EQ(Spy.leds, (std::vector<std::pair<int, int>>{{1, 1}})) << "the lit LED sent again";
+    EXPECT_EQ(Spy.panel->geometry(), panelPlace) << "laid out anew";
+    EXPECT_EQ(w->pos(), windowPlace) << "not grown: not moved";
+
+    // Made small, the window grows back to its layout. Its place is taken
+    // at once: the offscreen platform later pushes a window whose inside
+    // starts left of its frame width back onto the screen.
+    w->resize(200, 150);
+    EXPECT_GT(w->width(), 600);
+    const QRect outer = w->frameGeometry();
+    const int frameWidth = w->geometry().x() - outer.x();
+    ASSERT_GT(frameWidth, 0) << "the case needs a frame";
+    if (c.moved)
+      EXPECT_EQ(outer.topLeft(), QPoint(-frameWidth, 10));
+    else
+      EXPECT_EQ(w->pos(), windowPlace);
+
+    // Another screen for the window (here the real one, of another size
+    // than the one told above): followed, and its size taken.
+    const QRect grownPlace = Spy.panel->geometry();
+    Spy.panel->move(0, 0);
+    Q_EMIT w->windowHandle()->screenChanged(screen);
+    EXPECT_EQ(Spy.panel->geometry(), grownPlace) << "laid out anew";
     Stop();
   }
 }

@@ -338,6 +338,41 @@ TEST_F(PlantDialog, RunsOnTheHostsLoopWhileItsTimerStepsThePlant) {
   EXPECT_NE(pulse, pulseAtStart);
 }
 
+// Opened and cancelled again and again, either dialog shows the size it
+// had and stores the same rectangle, its outer one.
+TEST_F(PlantDialog, KeepsItsSizeAndStoredRectangleOverOpenings) {
+  CreateTypeNine();
+  const struct {
+    int mode;
+    const char* entry;
+  } cases[] = {{KVX_DIALOG_MODEL, "WindowPos.KalvexSettings"}, {KVX_DIALOG_DISTURB, "WindowPos.KalvexSettingsDisturb"}};
+  for (const auto& c : cases) {
+    std::vector<QSize> sizes;
+    std::vector<QRect> frames;
+    std::vector<std::string> stored;
+    for (int opening = 0; opening < 5; ++opening) {
+      QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CPlantSettingsDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        sizes.push_back(dlg->size());
+        frames.push_back(dlg->frameGeometry());
+        dlg->OnCancel();
+      });
+      EXPECT_EQ(KvxSettingsDialog(plant_, nullptr, c.mode), 0);
+      stored.push_back(toolkit::GetProfileString("WindowSettings", c.entry, ""));
+    }
+    ASSERT_EQ(sizes.size(), 5u) << c.entry;
+    ASSERT_NE(frames[0].size(), sizes[0]) << "the case needs a frame";
+    const QRect& f = frames[0];
+    const std::string first = QString("%1,%2,%3,%4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).toStdString();
+    for (int opening = 0; opening < 5; ++opening) {
+      EXPECT_EQ(sizes[opening], QSize(560, 440)) << c.entry << " opening " << opening;
+      EXPECT_EQ(frames[opening], frames[0]) << c.entry << " opening " << opening;
+      EXPECT_EQ(stored[opening], first) << c.entry << " opening " << opening;
+    }
+  }
+}
+
 TEST_F(PlantDialog, TheTimerRowRefreshesThePulseTime) {
   CreateTypeNine();
   SetLastScheme(LIST_DISTURB, kSchemeStandard);

@@ -191,14 +191,37 @@ TEST_F(LayoutTest, MoveControlEdgeByEdge) {
 }
 
 TEST_F(LayoutTest, WindowRectanglesAndPlacements) {
+  // Shown, a window has a frame (the offscreen platform's too): the stored
+  // rectangle is the outer one.
   QWidget w;
   w.setGeometry(40, 50, 320, 200);
+  w.show();
+  const QRect outer = w.frameGeometry();
+  ASSERT_GT(outer.width(), 320) << "the case needs a frame";
   EXPECT_EQ(SaveWindowRect(nullptr, "Plant"), 0);
   ASSERT_EQ(SaveWindowRect(&w, "Plant"), 1);
   const std::string stored = GetProfileString("WindowSettings", "WindowPos.Plant", "");
-  EXPECT_NE(stored.find(",320,200"), std::string::npos);
+  EXPECT_EQ(stored,
+            QString("%1,%2,%3,%4").arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height()).toStdString());
+  // Restored to a window shown before or only after, and stored again, any
+  // number of times: the same rectangle, the same size inside the frame.
+  for (const bool shownFirst : {true, false}) {
+    QWidget again;
+    again.setGeometry(0, 0, 100, 100);
+    if (shownFirst) again.show();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      ASSERT_EQ(RestoreWindowRect(&again, "Plant"), 1);
+      again.show();
+      EXPECT_EQ(again.frameGeometry(), outer) << shownFirst << cycle;
+      EXPECT_EQ(again.size(), QSize(320, 200)) << shownFirst << cycle;
+      ASSERT_EQ(SaveWindowRect(&again, "Plant"), 1);
+      EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Plant", ""), stored) << shownFirst << cycle;
+      again.hide();
+    }
+  }
   QWidget other;
   other.setGeometry(0, 0, 100, 100);
+  other.show();
   ASSERT_EQ(RestoreWindowRect(&other, "Plant"), 1);
   EXPECT_EQ(other.size(), QSize(320, 200));
   for (const char* bad : {"1,2,3", "1,2,0,5", "1,2,3,4,5", "a,b,c,d", ""}) {
