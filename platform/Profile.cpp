@@ -195,6 +195,19 @@ void IndexEntry(IniFile* f, std::size_t header, std::size_t line) {
   if (Entry(f->lines[line].text, &key, nullptr)) f->entries.try_emplace(EntryKey(name, key), line);
 }
 
+// Removes the lines copies[from..] (ascending indices) in one pass.
+void EraseLines(IniFile* f, const std::vector<std::size_t>& copies, std::size_t from) {
+  std::size_t next = from, out = copies[from];
+  for (std::size_t i = copies[from]; i < f->lines.size(); ++i) {
+    if (next < copies.size() && copies[next] == i) {
+      ++next;
+      continue;
+    }
+    f->lines[out++] = std::move(f->lines[i]);
+  }
+  f->lines.resize(out);
+}
+
 // Index of the first line of the section (its header), or -1.
 long FindSection(const IniFile& f, std::string_view section) {
   auto it = f.sections.find(detail::FoldCase(section));
@@ -327,7 +340,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     f.lines.erase(f.lines.begin() + header, f.lines.begin() + static_cast<long>(end));
     reindex = true;
   } else {
-    long found = -1;
+    // Every entry of the key in the section, in file order: a read takes the
+    // first, so a copy left behind a deleted one would be read in its place.
+    std::vector<std::size_t> copies;
     std::size_t lastEntry = 0;
     if (header >= 0) {
       lastEntry = static_cast<std::size_t>(header);
@@ -336,20 +351,22 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
       for (std::size_t i = static_cast<std::size_t>(header) + 1; i < end; ++i) {
         if (!Entry(f.lines[i].text, &k, nullptr)) continue;
         lastEntry = i;
-        if (found < 0 && detail::EqualNoCase(k, key)) found = static_cast<long>(i);
+        if (detail::EqualNoCase(k, key)) copies.push_back(i);
       }
     }
-    if (!value) {
-      if (found < 0) return 1;
-      f.lines.erase(f.lines.begin() + found);
+    // A delete removes every copy, a write every copy but the one it sets.
+    const std::size_t stays = value ? 1 : 0;
+    if (copies.size() > stays) {
+      EraseLines(&f, copies, stays);
       reindex = true;
+    }
+    if (!value) {
+      if (copies.empty()) return 1;
     } else {
-      std::string entryText;
-      if (found >= 0) {
+      if (!copies.empty()) {
         std::string k;
-        Entry(f.lines[static_cast<std::size_t>(found)].text, &k, nullptr);
-        entryText = k + "=" + value;  // the first spelling of the key stays
-        f.lines[static_cast<std::size_t>(found)].text = entryText;
+        Entry(f.lines[copies.front()].text, &k, nullptr);
+        f.lines[copies.front()].text = k + "=" + value;  // the first spelling of the key stays
       } else if (header >= 0) {
         f.lines.insert(f.lines.begin() + static_cast<long>(lastEntry) + 1, Line{std::string(key) + "=" + value});
         LineInserted(&f, lastEntry + 1);

@@ -18,7 +18,9 @@
 //   ;comment        kept as it is, like every other line the layer does not
 //                   understand
 //
-// The first of several equal sections or keys counts. A file is parsed once
+// The first of several equal sections or keys counts; a write or delete of
+// a key takes every other copy of it out of that section, so that no later
+// read finds a copy in its place. A file is parsed once
 // and kept while it is unchanged (a look at its stamp and an inotify watch
 // tell, platform/KeptFile.h), so reading many keys costs one read of it. A write keeps the
 // spelling of an existing section or key, puts a new key behind the last

@@ -20,7 +20,10 @@
 namespace plat {
 namespace {
 
+// As in the registry the store stands in for: a key name up to 255, a value
+// name up to 16,383 (here bytes).
 constexpr std::size_t kMaxName = 255;
+constexpr std::size_t kMaxValueName = 16383;
 constexpr std::size_t kMaxData = 1u << 20;
 constexpr std::size_t kMaxFile = 64u << 20;
 constexpr std::size_t kMaxDepth = kRegMaxKeyDepth;
@@ -628,7 +631,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD type, const void* data, DWO
   if (!KeyPath(key, &p)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   std::string n = name ? name : "";
-  if (n.size() > kMaxName || n.find('\\') != std::string::npos) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (n.size() > kMaxValueName || n.find('\\') != std::string::npos) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   std::string bytes;
   if (type == REG_DWORD) {
     if (!data || size != 4) return static_cast<LONG>(ERROR_INVALID_PARAMETER);

@@ -8,11 +8,11 @@
 // (root name lower-cased, characters outside A-Z a-z 0-9 . _ - written as
 // %XX). Key and value names are compared without case and keep the case they
 // were created with; a name may hold any character but '\' (so '/', '[',
-// ']', ':', blanks and non-ASCII letters are fine), at most 255 bytes. A key
-// lies at most 512 levels below HKEY_CURRENT_USER ("Software" is level 1);
-// a deeper path is refused. Values are strings (REG_SZ) and 32-bit numbers
-// (REG_DWORD). Subkeys and values are enumerated in the order of their
-// creation.
+// ']', ':', blanks and non-ASCII letters are fine), a key name at most 255
+// bytes, a value name at most 16,383 bytes. A key lies at most 512 levels
+// below HKEY_CURRENT_USER ("Software" is level 1); a deeper path is refused.
+// Values are strings (REG_SZ) and 32-bit numbers (REG_DWORD). Subkeys and
+// values are enumerated in the order of their creation.
 //
 // File layout (UTF-8 text, one record a line, fields separated by one blank,
 // each name or text field starting with ':' and holding bytes below 0x21,

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 
 #include "platform/RegistryStore.h"
 #include "remoteio/AboutDlg.h"
@@ -77,15 +78,28 @@ void ReadWindowPosition(const std::string& title, int* x, int* y) {
   plat::RegCloseKey(key);
 }
 
-bool WriteWindowPosition(const std::string& title, int x, int y) {
+bool WriteWindowPosition(const std::string& title, int x, int y, std::string* why) {
+  if (!TitleStorable(title)) {
+    if (why) *why = "the title holds a '\\' or a control character";
+    return false;
+  }
   plat::HKEY key = 0;
-  if (!TitleStorable(title) || plat::RegCreateKeyEx(plat::HKEY_CURRENT_USER, kProfileKey, &key) != 0) return false;
-  const std::uint32_t vx = static_cast<std::uint32_t>(x);
-  const std::uint32_t vy = static_cast<std::uint32_t>(y);
-  const bool ok = plat::RegSetValueEx(key, ValueName(title, ".x").c_str(), plat::REG_DWORD, &vx, sizeof vx) == 0 &&
-                  plat::RegSetValueEx(key, ValueName(title, ".y").c_str(), plat::REG_DWORD, &vy, sizeof vy) == 0;
-  plat::RegCloseKey(key);
-  return ok;
+  plat::LONG r = plat::RegCreateKeyEx(plat::HKEY_CURRENT_USER, kProfileKey, &key);
+  if (r == 0) {
+    const std::uint32_t vx = static_cast<std::uint32_t>(x);
+    const std::uint32_t vy = static_cast<std::uint32_t>(y);
+    r = plat::RegSetValueEx(key, ValueName(title, ".x").c_str(), plat::REG_DWORD, &vx, sizeof vx);
+    if (r == 0) r = plat::RegSetValueEx(key, ValueName(title, ".y").c_str(), plat::REG_DWORD, &vy, sizeof vy);
+    plat::RegCloseKey(key);
+  }
+  if (r != 0 && why) {
+    *why = "the settings store answered " + std::to_string(r);
+    // Only these two leave words of their own (the file and its trouble).
+    if (r == static_cast<plat::LONG>(plat::ERROR_REGISTRY_CORRUPT) ||
+        r == static_cast<plat::LONG>(plat::ERROR_NOT_ENOUGH_MEMORY))
+      *why += std::string(": ") + plat::GetLastErrorText();
+  }
+  return r == 0;
 }
 
 CMainFrame::CMainFrame(const std::string& title) : view_(new CVL500View(this)), title_(title) {
@@ -175,7 +189,9 @@ void CMainFrame::RestorePosition() {
 void CMainFrame::StorePosition() {
   if (stored_ || !everShown_) return;
   stored_ = true;
-  WriteWindowPosition(title_, pos().x(), pos().y());
+  std::string why;
+  if (!WriteWindowPosition(title_, pos().x(), pos().y(), &why))
+    std::fprintf(stderr, "vl500: the position of the window \"%s\" was not stored: %s\n", title_.c_str(), why.c_str());
 }
 
 void CMainFrame::showEvent(QShowEvent* event) {

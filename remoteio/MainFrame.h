@@ -60,7 +60,8 @@ bool TitleStorable(std::string_view title);
 bool PositionRestorable(int x, int y, int screenWidth, int screenHeight);
 // The stored position of a title; -1 for a missing or non-number value.
 void ReadWindowPosition(const std::string& title, int* x, int* y);
-bool WriteWindowPosition(const std::string& title, int x, int y);
+// False, with the reason in `why` when given, when the position is not stored.
+bool WriteWindowPosition(const std::string& title, int x, int y, std::string* why = nullptr);
 
 class CMainFrame : public QMainWindow {
  public:

@@ -501,8 +501,10 @@ int CArcStore::WriteBinary(const std::string& key, const void* data, std::uint32
   return current_->PutBinary(key, data, length);
 }
 
+// Values are held decoded (the archive reader decodes escapes as it reads),
+// so a read gives back what was put, whatever the escape mode.
 int CArcStore::ReadString(const std::string& key, std::string* text) {
-  return current_ ? current_->GetText(key, text, EscapeValues ? 1 : 0, 1) : 0;
+  return current_ ? current_->GetText(key, text, 0, 1) : 0;
 }
 
 int CArcStore::ReadLong(const std::string& key, std::int32_t* value) {
@@ -692,9 +694,7 @@ int CArcStore::LoadFromProfile(plat::HKEY /*root*/, const std::string& path) {
 
 // ---- archives -------------------------------------------------------------
 
-std::uint32_t CArcStore::ComputeCheckSum() { return CheckSumOf(false); }
-
-std::uint32_t CArcStore::CheckSumOf(bool decodeTexts) {
+std::uint32_t CArcStore::ComputeCheckSum() {
   std::uint32_t crc = CRC32_START;
   auto text = [&crc](const std::string& s) { crc = ArcCrcUpdate(crc, s.data(), static_cast<std::uint32_t>(s.size())); };
   auto le32 = [&crc](std::uint32_t v) {
@@ -715,7 +715,7 @@ std::uint32_t CArcStore::CheckSumOf(bool decodeTexts) {
       if (const auto* b = sec.BlockOf(sec.ValueAt(i)))
         crc = ArcCrcUpdate(crc, b->data(), static_cast<std::uint32_t>(b->size()));
       else
-        text(decodeTexts ? UnescapeC(sec.ValueAt(i)) : sec.ValueAt(i));
+        text(sec.ValueAt(i));
     }
   }
   return crc;
@@ -944,24 +944,26 @@ int CArcStore::ParseArchiveText(const std::string& text, bool fromClipboard) {
         std::size_t dollar = dk.find('$');
         if (dollar == std::string::npos || dollar != key.size() || dk.compare(0, dollar, key) != 0) return 0;
         if (!EscapeValues) {
-          // Edge blanks of a piece travel as "\040"; with escapes on
-          // ReadString decodes them with the rest.
+          // Edge blanks of a piece travel as "\040"; with escapes on they
+          // are decoded with the rest.
           if (dv.compare(0, 4, "\\040") == 0) dv.replace(0, 4, " ");
           if (dv.size() >= 4 && dv.compare(dv.size() - 4, 4, "\\040") == 0) dv.replace(dv.size() - 4, 4, " ");
         }
         joined += dv;
       }
-      s.WriteString(key, joined);
+      s.WriteString(key, EscapeValues ? UnescapeC(joined) : joined);
     } else {
-      s.WriteString(key, value);
+      // Decoded once here, so that the value held is the one written and a
+      // second save escapes it no more than the first.
+      s.WriteString(key, EscapeValues ? UnescapeC(value) : value);
     }
   }
   if (tooLong) return 0;
   if (!headerDone) return 0;
   s.current_ = nullptr;
   s.currentPath_.clear();
-  // With escapes the texts were summed before the writer escaped them.
-  if (s.CheckSumOn) s.CheckSumError = s.CheckSumOf(s.EscapeValues) != s.CheckSum;
+  // The writer sums the texts before it escapes them, as they are held now.
+  if (s.CheckSumOn) s.CheckSumError = s.ComputeCheckSum() != s.CheckSum;
   Clear();
   SwapContent(s);
   return 1;

@@ -35,7 +35,10 @@
 // '#', bytes below 32, edge blanks or a leading '[' or ';'; more than 499
 // pieces; binary blocks over 2097152 bytes; and, with EscapeValues off,
 // values with bytes below 32 or the text "\040". With EscapeValues on every value is
-// written with C escapes ('\' too) and ReadString decodes it once.
+// written with C escapes ('\' too) and the reader decodes it once as it
+// stores it: values are held decoded, ReadString gives them as they are, and
+// any number of saves and loads keeps them. An archive whose writer left '\'
+// itself unescaped decodes the same way (a '\' that starts no escape stays).
 #pragma once
 
 #include <cstdint>
@@ -213,7 +216,6 @@ class CArcStore {
   const CArcSection* SectionAt(std::size_t i) const { return sections_[i].get(); }
 
  private:
-  std::uint32_t CheckSumOf(bool decodeTexts);
   std::string Resolve(const std::string& path) const;
   long FindSection(const std::string& resolved) const;
   void SwapContent(CArcStore& other);

@@ -69,11 +69,8 @@ std::string FuzzArchiveText(const std::uint8_t* data, std::size_t size) {
   if (store.Current() != nullptr || !store.CurrentPath().empty()) return "a read left a current section";
   const std::string read = Content(store, &why);
   if (!why.empty()) return why;
-  // Written and read back: the same content, and the same text again. (With
-  // EscapeValues a read keeps a short value as it stands in the text, still
-  // escaped, and the writer escapes every value: such an archive does not
-  // read back the same.)
-  if (store.EscapeValues) return {};
+  // Written and read back, in either escape mode: the same content, and the
+  // same text again.
   std::string written;
   const std::string name = clipboard ? "<CLIPBOARD>" : "fuzz.arc";
   if (!store.BuildArchiveText(name, 0, &written)) return {};

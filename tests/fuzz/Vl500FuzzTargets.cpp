@@ -218,14 +218,11 @@ std::string FuzzVl500CommandLine(const std::uint8_t* data, std::size_t size) {
     return "a start title cut without need";
   if (title.size() < whole.size() && title.size() + 4 <= static_cast<std::size_t>(kMaxTitleBytes))
     return "a start title cut too short";
-  // The position a title keys goes to the profile and comes back.
-  // (The profile's value names hold at most 255 bytes: a longer title's
-  // position is not kept.)
+  // The position a title keys goes to the profile and comes back, for a
+  // title of any length a frame takes.
   if (!TitleStorable(title)) return {};
   const int x = static_cast<int>(size * 7 % 3000), y = static_cast<int>(size % 2000);
-  const bool fits = std::string("WindowPos.").size() + title.size() + 2 <= 255;
-  if (WriteWindowPosition(title, x, y) != fits) return "a storable title's position is written otherwise";
-  if (!fits) return {};
+  if (!WriteWindowPosition(title, x, y)) return "a storable title's position is not written";
   int rx = 0, ry = 0;
   ReadWindowPosition(title, &rx, &ry);
   if (rx != x || ry != y) return "a title's position reads back otherwise";

@@ -130,6 +130,7 @@ TEST_F(RecentList, EntriesReadBackTheSameOrAreNone) {
       {"a tab inside", "File1=/p/a\tb.sdg", ""},
       {"a control byte", "File1=/p/\x01.sdg", ""},
       {"a carriage return inside", "File1=/p/a\rb.sdg", ""},
+      {"a key twice, the first refused", "File1=/p/\x01.sdg\nFile1=/p/b.sdg", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

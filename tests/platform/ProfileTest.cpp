@@ -157,6 +157,12 @@ TEST_F(ProfileTest, WriteCases) {
        "[A]\r\nx=1\r\n[Recent File List]\r\nFile1=C:\\P.SDG\r\n"},
       {"key deleted", "[S]\r\na=1\r\nb=2\r\n", "S", "a", nullptr, "[S]\r\nb=2\r\n"},
       {"deleting a missing key changes nothing", "[S]\r\na=1\r\n", "S", "zz", nullptr, "[S]\r\na=1\r\n"},
+      // A read takes the first copy of a key: none may be left to stand in
+      // for it (a later section of the name is never read).
+      {"every copy of a deleted key goes", "[S]\r\nK=x\x01\r\na=1\r\nk=b.sdg\r\n[T]\r\nK=t\r\n[s]\r\nK=s\r\n", "S", "K",
+       nullptr, "[S]\r\na=1\r\n[T]\r\nK=t\r\n[s]\r\nK=s\r\n"},
+      {"a written key keeps no other copy", "[S]\r\nK=1\r\nk=2\r\nb=0\r\nK=3\r\n", "S", "k", "4",
+       "[S]\r\nK=4\r\nb=0\r\n"},
       {"section deleted, others kept", "[Settings]\r\nValid=0\r\n;c\r\n[Device]\r\nTqx=2\r\n", "settings", nullptr,
        nullptr, "[Device]\r\nTqx=2\r\n"},
       {"line feeds kept", "[S]\na=1\n", "S", "a", "3", "[S]\na=3\n"},
@@ -167,6 +173,13 @@ TEST_F(ProfileTest, WriteCases) {
     if (c.before) Put("emu63.ini", c.before);
     EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "emu63.ini")) << c.what;
     EXPECT_EQ(Get("emu63.ini"), c.after) << c.what;
+    // The writer's kept copy reads as the file does.
+    if (c.key) {
+      std::string want = c.value ? c.value : "<none>";
+      want.erase(0, want.find_first_not_of(' '));
+      want.erase(want.find_last_not_of(' ') + 1);
+      EXPECT_EQ(Read(c.section, c.key, "<none>"), want) << c.what;
+    }
     // The rewrite went through a temporary file that is gone again.
     EXPECT_EQ(Files(), std::vector<std::string>{"emu63.ini"}) << c.what;
   }

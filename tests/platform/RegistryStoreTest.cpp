@@ -26,7 +26,9 @@ double CpuSeconds() {
 class RegistryStoreTest : public plattest::PlatformTest {
  protected:
   // The file of the root "Software\Norvik GmbH\EMU63".
-  std::string RootFile() const { return xdgConfig_ + "/emu63/registry/norvik%20gmbh%5Cemu63.reg"; }
+  std::string RootFile(const char* root = "norvik%20gmbh%5Cemu63") const {
+    return xdgConfig_ + "/emu63/registry/" + root + ".reg";
+  }
   std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     std::string bytes(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
@@ -202,6 +204,30 @@ TEST_F(RegistryStoreTest, ValueQueriesFollowTheSizeRules) {
   EXPECT_EQ(RegSetValueEx(k, "bad", 99, &n, 4), static_cast<LONG>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(RegSetValueEx(k, "bad\\name", REG_DWORD, &n, 4), static_cast<LONG>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(RegSetValueEx(k, "short", REG_DWORD, &n, 2), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+  // Names as long as the registry takes them: a value name up to 16,383
+  // bytes (a window position under a title of 255 bytes needs 267), a key
+  // name up to 255.
+  struct NameCase {
+    std::size_t length;
+    bool value;
+    bool taken;
+  };
+  for (const NameCase& c : {NameCase{267, true, true}, NameCase{16383, true, true}, NameCase{16384, true, false},
+                            NameCase{255, false, true}, NameCase{256, false, false}}) {
+    SCOPED_TRACE(c.length);
+    const std::string name(c.length, c.value ? 'v' : 'k');
+    if (c.value) {
+      EXPECT_EQ(RegSetValueEx(k, name.c_str(), REG_DWORD, &n, 4) == 0, c.taken);
+      DWORD got = 0, gotSize = 4;
+      EXPECT_EQ(RegQueryValueEx(k, name.c_str(), &type, &got, &gotSize) == 0, c.taken);
+    } else {
+      HKEY sub = 0;
+      EXPECT_EQ(RegCreateKeyEx(k, name.c_str(), &sub) == 0, c.taken);
+      RegCloseKey(sub);
+    }
+    EXPECT_EQ(ReadFile(RootFile("local%20appwizard-generated%20applications%5Cvl500")).find(name) != std::string::npos,
+              c.taken);
+  }
   // A text with a line break and blanks survives the file.
   SetText(k, "multi", "line one\nline two %41");
   HKEY other = 0;

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <fstream>
 
 #include "LinkTestSupport.h"
@@ -121,10 +122,14 @@ TEST_F(FrameStoreTest, MissingOrNonNumberPositionsAreNotRestored) {
 TEST_F(FrameStoreTest, TheTitleNamesOneValueWholeOrNone) {
   // A '/' or ':' in a title is part of the value name; a '\' or a control
   // character stores and restores nothing.
-  EXPECT_TRUE(WriteWindowPosition("Rack a/b:c", 9, 9));
   int x = 0, y = 0;
-  ReadWindowPosition("Rack a/b:c", &x, &y);
-  EXPECT_EQ(x, 9);
+  // Titles up to the longest a frame takes (255 bytes) store their position.
+  for (const std::string& title :
+       {std::string("Rack a/b:c"), std::string(243, 'l'), std::string(244, 'l'), std::string(kMaxTitleBytes, 'l')}) {
+    EXPECT_TRUE(WriteWindowPosition(title, 9, 11)) << title.size();
+    ReadWindowPosition(title, &x, &y);
+    EXPECT_EQ(QPoint(x, y), QPoint(9, 11)) << title.size();
+  }
   for (const char* bad : {"a\\b", "a\tb", "a\nb"}) {
     EXPECT_FALSE(WriteWindowPosition(bad, 9, 9)) << bad;
     ReadWindowPosition(bad, &x, &y);
@@ -142,16 +147,46 @@ TEST_F(FrameStoreTest, ClosingStoresOnlyAShownWindow) {
   int x = 0, y = 0;
   ReadWindowPosition("never shown", &x, &y);
   EXPECT_EQ(x, -1);
-  CMainFrame frame("shown");
-  bool closed = false;
-  frame.closed = [&] { closed = true; };
-  Send(frame, plat::WM_SHOWWINDOW, plat::SW_SHOW, 0);
-  EXPECT_TRUE(frame.isVisible());
-  frame.move(12, 34);
-  Send(frame, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
-  ReadWindowPosition("shown", &x, &y);
-  EXPECT_EQ(QPoint(x, y), frame.pos());
+  for (const std::string& title : {std::string("shown"), std::string(kMaxTitleBytes, 'w')}) {
+    CMainFrame frame(title);
+    bool closed = false;
+    frame.closed = [&] { closed = true; };
+    Send(frame, plat::WM_SHOWWINDOW, plat::SW_SHOW, 0);
+    EXPECT_TRUE(frame.isVisible());
+    frame.move(12, 34);
+    testing::internal::CaptureStderr();
+    Send(frame, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << title.size();
+    ReadWindowPosition(title, &x, &y);
+    EXPECT_EQ(QPoint(x, y), frame.pos()) << title.size();
+  }
+}
+
+// A position that cannot be stored is named, with the reason, on standard
+// error.
+TEST_F(FrameStoreTest, APositionNotStoredIsNamedOnStandardError) {
+  // A title the store cannot key, and a store whose file cannot be read.
+  const std::string unreadable = xdgConfig_ + "/emu63/registry/local%20appwizard-generated%20applications%5Cvl500.reg";
+  for (const bool badFile : {false, true}) {
+    const std::string title = badFile ? "VL500 - #3" : "Rack a\\b";
+    if (badFile) {
+      std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
+      std::ofstream(unreadable, std::ios::binary | std::ios::trunc) << "not a store\n";
+    }
+    CMainFrame frame(title);
+    bool closed = false;
+    frame.closed = [&] { closed = true; };
+    Send(frame, plat::WM_SHOWWINDOW, plat::SW_SHOW, 0);
+    testing::internal::CaptureStderr();
+    Send(frame, plat::WM_SYSCOMMAND, plat::SC_CLOSE, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("\"" + title + "\" was not stored: "), std::string::npos) << said;
+    if (badFile) {
+      EXPECT_NE(said.find(unreadable), std::string::npos) << said;
+    }
+  }
 }
 
 TEST(FrameTest, TheAboutBoxOpensAfterTheAnswerAndCloseEndsBoth) {

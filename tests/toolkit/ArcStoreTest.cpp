@@ -206,10 +206,13 @@ TEST_F(ArcStoreTest, ArchiveRoundTripInBothEscapeModes) {
     const std::vector<std::pair<std::string, std::string>> items = {
         {"dollar", "$1"},
         {"slash", "a\\040b\\c"},
+        {"path", "C:\\temp\\new"},
         {"edges", "  both  "},
         {"hash", "#x"},
+        {"escapedHash", "\\#x"},
         {"empty", ""},
         {"long", " " + std::string(100, 'x') + " "},
+        {"longSlash", std::string(63, 'p') + "\\" + std::string(30, '\\') + " "},
         {"trail", "x "},
         {"longDollar", "$" + std::string(70, 'd')},
         {"blank64", std::string(63, 'q') + " " + std::string(64, 'r') + " "}};
@@ -223,32 +226,68 @@ TEST_F(ArcStoreTest, ArchiveRoundTripInBothEscapeModes) {
     s.WriteBinary("big", big.data(), static_cast<std::uint32_t>(big.size()));
     s.OpenSection("Values\\Sub");
     s.WriteLong("n", 1);
-    ASSERT_EQ(s.WriteArchive(File("a.arc").c_str(), 0), 1);
 
-    CArcStore r;
-    r.EscapeValues = escape;
-    r.CheckSumOn = true;
-    ASSERT_EQ(r.ReadArchive(File("a.arc").c_str()), 1);
-    EXPECT_FALSE(r.CheckSumError);
-    EXPECT_EQ(r.FileName, "a.arc");
-    ASSERT_EQ(r.SelectSection("Values"), 1);
-    for (const auto& [k, v] : items) {
-      if (!escape && v.find("\\040") != std::string::npos) continue;
+    // Each store read back is saved and read again: every cycle gives the
+    // values as they were put.
+    CArcStore read[2];
+    CArcStore* from = &s;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+      SCOPED_TRACE(cycle);
+      const std::string name = cycle == 0 ? "a.arc" : "b.arc";
+      ASSERT_EQ(from->WriteArchive(File(name.c_str()).c_str(), 0), 1);
+      CArcStore& r = read[cycle];
+      r.EscapeValues = escape;
+      r.CheckSumOn = true;
+      ASSERT_EQ(r.ReadArchive(File(name.c_str()).c_str()), 1);
+      EXPECT_FALSE(r.CheckSumError);
+      EXPECT_EQ(r.FileName, name);
+      ASSERT_EQ(r.SelectSection("Values"), 1);
+      for (const auto& [k, v] : items) {
+        if (!escape && v.find("\\040") != std::string::npos) continue;
+        std::string got;
+        EXPECT_EQ(r.ReadString(k, &got), 1) << k;
+        EXPECT_EQ(got, v) << k;
+      }
+      if (escape) {
+        std::string got;
+        r.ReadString("ctl", &got);
+        EXPECT_EQ(got, "line\r\nbreak\x7f\xc3\xa4");
+      }
+      std::uint32_t n = 0;
+      const std::uint8_t* data = nullptr;
+      ASSERT_EQ(r.GetBinaryRef("big", &data, &n), 1);
+      EXPECT_EQ(n, big.size());
+      EXPECT_EQ(std::memcmp(data, big.data(), big.size()), 0);
+      EXPECT_EQ(r.SelectSection("Values\\Sub"), 1);
+      from = &r;
+    }
+  }
+}
+
+// Escaped values in an archive whose writer left '\' itself unescaped: a
+// backslash that starts no escape stays, and a save and load keep the values.
+TEST_F(ArcStoreTest, EscapedArchiveWithPlainBackslashesKeepsItsValues) {
+  const std::string text =
+      "[VqArcHdr]\r\nFileType=t\r\nDataCrypt=0\r\n\r\n[S]\r\ndir=C:\\temp\\zip\\\r\nhash=\\043x\r\n"
+      "tab=a\\tb\\qc\r\nlong=$2\r\nlong$1=\\101" +
+      std::string(60, 'x') + "\r\nlong$2=\\040y\\\\\r\n\r\n";
+  const std::vector<std::pair<std::string, std::string>> values = {
+      {"dir", "C:\temp\\zip\\"}, {"hash", "#x"}, {"tab", "a\tb\\qc"}, {"long", "A" + std::string(60, 'x') + " y\\"}};
+  CArcStore first;
+  first.EscapeValues = true;
+  ASSERT_EQ(first.ParseArchiveText(text, false), 1);
+  std::string again;
+  ASSERT_TRUE(first.BuildArchiveText("t.arc", 0, &again));
+  CArcStore second;
+  second.EscapeValues = true;
+  ASSERT_EQ(second.ParseArchiveText(again, false), 1);
+  for (CArcStore* r : {&first, &second}) {
+    ASSERT_EQ(r->SelectSection("S"), 1);
+    for (const auto& [k, v] : values) {
       std::string got;
-      EXPECT_EQ(r.ReadString(k, &got), 1) << k;
+      EXPECT_EQ(r->ReadString(k, &got), 1) << k;
       EXPECT_EQ(got, v) << k;
     }
-    if (escape) {
-      std::string got;
-      r.ReadString("ctl", &got);
-      EXPECT_EQ(got, "line\r\nbreak\x7f\xc3\xa4");
-    }
-    std::uint32_t n = 0;
-    const std::uint8_t* data = nullptr;
-    ASSERT_EQ(r.GetBinaryRef("big", &data, &n), 1);
-    EXPECT_EQ(n, big.size());
-    EXPECT_EQ(std::memcmp(data, big.data(), big.size()), 0);
-    EXPECT_EQ(r.SelectSection("Values\\Sub"), 1);
   }
 }
 
@@ -318,11 +357,11 @@ TEST_F(ArcStoreTest, WriterHoldsEveryLineToTheReadersLimit) {
     int written;
   };
   const Case cases[] = {
-      {"section line at the limit", 65534, 1, 1, 1},   // "[" path "]"
+      {"section line at the limit", 65534, 1, 1, 1},  // "[" path "]"
       {"section line one past", 65535, 1, 1, 0},
-      {"item line at the limit", 1, 65534, 1, 1},      // key "=" value
+      {"item line at the limit", 1, 65534, 1, 1},  // key "=" value
       {"item line one past", 1, 65535, 1, 0},
-      {"piece line at the limit", 1, 65469, 65, 1},    // key "$2=" 64 characters
+      {"piece line at the limit", 1, 65469, 65, 1},  // key "$2=" 64 characters
       {"piece line one past", 1, 65470, 65, 0},
       {"section path of 70000", 70000, 1, 1, 0},
       {"key of 70000", 1, 70000, 1, 0},
