@@ -595,6 +595,10 @@ int CArcStore::ReadBinaryPart(const std::string& key, void* buffer, std::int32_t
 
 namespace {
 
+// The longest value or key name the store loads from a profile; a save
+// refuses a longer one, so that what it writes loads whole.
+constexpr std::size_t kMaxProfileName = 254;
+
 // Levels of a key path: its non-empty parts between '\'.
 std::size_t KeyLevels(const std::string& path) {
   std::size_t levels = 0;
@@ -609,14 +613,18 @@ std::size_t KeyLevels(const std::string& path) {
 }  // namespace
 
 int CArcStore::SaveToProfile(plat::HKEY /*root*/, const std::string& path) {
-  // A section the store could not hold refuses the save before anything is
-  // written: the batch would keep the levels above it, and a later load
-  // would find a tree cut short where the old one stood.
+  // A section or an item name the store could not load refuses the save
+  // before anything is written: the batch would keep the rest, and a later
+  // load would find a tree cut short where the old one stood.
   const std::size_t rootLevels = KeyLevels(ProfileSectionPath(path));
   for (std::size_t s = 0; s < sections_.size(); ++s) {
     const CArcSection& sec = *sections_[s];
     bool writes = false;
-    for (std::size_t i = 0; i < sec.ItemCount() && !writes; ++i) writes = !IsBinaryText(sec.ValueAt(i));
+    for (std::size_t i = 0; i < sec.ItemCount(); ++i) {
+      if (IsBinaryText(sec.ValueAt(i))) continue;
+      writes = true;
+      if (sec.KeyAt(i).size() > kMaxProfileName) return 0;
+    }
     if (writes && rootLevels + KeyLevels(paths_[s]) > plat::kRegMaxKeyDepth) return 0;
   }
   plat::RegBatch batch;
@@ -635,7 +643,6 @@ int CArcStore::SaveToProfile(plat::HKEY /*root*/, const std::string& path) {
 }
 
 int CArcStore::LoadKey(plat::HKEY key, std::string sectionPath, int depth, std::string* firstChild) {
-  constexpr plat::DWORD kMaxName = 254;
   // No key of the store lies deeper, so whatever was saved loads whole.
   if (static_cast<std::size_t>(depth) > plat::kRegMaxKeyDepth) return 0;
   // The top key fills the current section; subkeys open sections below it.
@@ -651,7 +658,7 @@ int CArcStore::LoadKey(plat::HKEY key, std::string sectionPath, int depth, std::
     plat::DWORD dataSize = 0;
     plat::LONG r = plat::RegEnumValue(key, i, name, &nameSize, &type, nullptr, &dataSize);
     if (r == static_cast<plat::LONG>(plat::ERROR_NO_MORE_ITEMS)) break;
-    if (r == static_cast<plat::LONG>(plat::ERROR_MORE_DATA) || nameSize > kMaxName) continue;
+    if (r == static_cast<plat::LONG>(plat::ERROR_MORE_DATA) || nameSize > kMaxProfileName) continue;
     if (r != 0) return 0;
     if (type != plat::REG_SZ || dataSize <= 1 || !target) continue;
     std::vector<char> data(dataSize);
@@ -664,7 +671,7 @@ int CArcStore::LoadKey(plat::HKEY key, std::string sectionPath, int depth, std::
     plat::DWORD nameSize = sizeof name;
     plat::LONG r = plat::RegEnumKeyEx(key, i, name, &nameSize);
     if (r == static_cast<plat::LONG>(plat::ERROR_NO_MORE_ITEMS)) break;
-    if (r == static_cast<plat::LONG>(plat::ERROR_MORE_DATA) || nameSize > kMaxName) continue;
+    if (r == static_cast<plat::LONG>(plat::ERROR_MORE_DATA) || nameSize > kMaxProfileName) continue;
     if (r != 0) return 0;
     plat::HKEY child = 0;
     if (plat::RegOpenKeyEx(key, name, &child) != 0) return 0;

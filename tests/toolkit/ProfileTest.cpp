@@ -129,6 +129,35 @@ TEST_F(ProfileTest, TreesLoadAsDeepAsTheyWereSaved) {
   }
 }
 
+TEST_F(ProfileTest, ItemNamesLoadAsLongAsTheyWereSaved) {
+  // The longest name the load takes is saved and read back; one byte more is
+  // refused before anything is written, so the tree stored before stays.
+  CArcStore before;
+  before.OpenSection("S");
+  before.WriteString("k", "old");
+  ASSERT_EQ(before.SaveToProfile(0, "Names"), 1);
+  const std::string file = RegistryFile();
+  for (const std::size_t length : {std::size_t{255}, std::size_t{300}}) {
+    CArcStore tooLong;
+    tooLong.OpenSection("S");
+    tooLong.WriteString("k", "new");
+    tooLong.WriteString(std::string(length, 'n'), "v");
+    EXPECT_EQ(tooLong.SaveToProfile(0, "Names"), 0) << length;
+    EXPECT_EQ(RegistryFile(), file) << length;
+  }
+  CArcStore longest;
+  longest.OpenSection("S");
+  longest.WriteString(std::string(254, 'n'), "v");
+  ASSERT_EQ(longest.SaveToProfile(0, "Names"), 1);
+  CArcStore r;
+  ASSERT_EQ(r.LoadFromProfile(0, "Names"), 1);
+  std::string v;
+  EXPECT_EQ(r.ReadString(std::string(254, 'n'), &v), 1);
+  EXPECT_EQ(v, "v");
+  EXPECT_EQ(r.ReadString("k", &v), 1);
+  EXPECT_EQ(v, "old");
+}
+
 TEST_F(ProfileTest, SubkeysLoadBesideEachOtherAndTheFirstStaysCurrent) {
   ASSERT_EQ(WriteProfileString("Root\\A", "a", "1"), 1);
   ASSERT_EQ(WriteProfileString("Root\\A\\Deep", "d", "2"), 1);
