@@ -1,6 +1,8 @@
-// The window link's records, shared by its parts: WindowLink.cpp (the
-// process's link, connections, frames and messages) and WindowLinkFiles.cpp
-// (the files of the link directory). Internal to the platform library.
+// The window link's records, shared by its parts: WindowLink.cpp (the calls
+// programs make: windows and messages), WindowLinkServe.cpp (the process's
+// link, its connections and frames, and what comes in), WindowLinkSend.cpp
+// (reaching other processes) and WindowLinkFiles.cpp (the files of the link
+// directory). Internal to the platform library.
 #pragma once
 
 #include <sys/types.h>
@@ -130,5 +132,43 @@ bool OwnerAlive(const Link& l, std::uint64_t serial);
 void RemoveProcessEntries(const Link& l, std::uint64_t serial, const std::vector<WindowEntry>& windows);
 // Lists the windows of live processes, cleaning up after dead ones.
 std::vector<WindowEntry> ScanWindows(Link& l);
+
+// ---- the process's link and what comes in (WindowLinkServe.cpp) --------------
+
+// The process's link, opened on first use (null, reason set, when the link
+// directory cannot be had); let go of in a forked child.
+Link* GetLink();
+// Closes the link, removing this process's window files, socket and lock.
+void Teardown();
+// Wakes the event loop that waits on the link.
+void Signal(Link* l);
+bool EnsureServing(Link* l);
+bool PeerIsSameUser(int fd);
+std::shared_ptr<Conn> AddConn(Link* l, int fd, bool outgoing, std::uint64_t peer);
+// Writes frame f onto connection c (closed when its peer stopped reading).
+void Queue(Link* l, const std::shared_ptr<Conn>& c, const Frame& f);
+// This process's window h, null when it has none such (or it is being destroyed).
+std::shared_ptr<Window> LocalWindow(Link* l, HWND h);
+LRESULT CallProc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls the window a send from another process is for and replies on c.
+void DispatchRemoteSend(Link* l, const std::shared_ptr<Conn>& c, const Frame& f);
+bool Held(Link* l, HWND h, UINT msg);
+void TakeLocalText(Link* l, const std::shared_ptr<Window>& w, std::string* text);
+int ServiceOnce(Link* l, int timeoutMs, bool* more = nullptr);
+void WaitOnConnection(Link* l, const std::shared_ptr<Conn>& c, UINT timeoutMs);
+
+// ---- reaching other processes (WindowLinkSend.cpp) ---------------------------
+
+std::shared_ptr<Conn> Connect(Link* l, std::uint64_t serial, std::uint64_t deadline);
+int FailUnreached(HWND h);
+// The process that owns window h (0 when it has no window file).
+std::uint64_t OwnerOf(Link* l, HWND h);
+std::shared_ptr<Conn> QueueTo(Link* l, std::uint64_t owner, std::shared_ptr<Conn> c, const Frame& f,
+                              std::uint64_t deadline);
+bool Transact(Link* l, Frame f, UINT timeoutMs, Frame* reply);
+void Broadcast(Link* l, const Frame& request, UINT msg, WPARAM wParam, LPARAM lParam, UINT timeoutMs);
+bool PostLocal(Link* l, const Frame& f);
+void PostBroadcast(Link* l, const Frame& post);
+bool SendFrame(UINT msg, WPARAM wParam, LPARAM lParam, Frame* f);
 
 }  // namespace plat::link

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 EMU63_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-EMU63_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev pkg-config locales)
+EMU63_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins libgtest-dev libgmock-dev libbenchmark-dev libmodbus-dev pkg-config locales python3)
 
 emu63_install_missing() {
   local missing=()

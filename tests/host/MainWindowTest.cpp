@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
@@ -316,6 +318,50 @@ TEST_F(MainWindowTest, ALanguageChangeKeepsTheCheckMarks) {
   ASSERT_NE(placeholder, nullptr);
   EXPECT_FALSE(placeholder->isEnabled()) << "an empty recent list shows its greyed placeholder";
   EXPECT_EQ(placeholder->text(), "Fichier récent");
+}
+
+// The menus one language shows, a line each: its items by command number,
+// "-" for a separator; an item or menu without a text is marked.
+std::vector<std::string> ShownMenus(CMainWindow* w) {
+  std::vector<std::string> menus;
+  for (QAction* popup : w->menuBar()->actions()) {
+    std::string line = popup->text().isEmpty() ? "(menu without a title)" : "menu";
+    if (popup->menu() != nullptr)
+      for (QAction* a : popup->menu()->actions()) {
+        line += a->isSeparator() ? " -" : " " + std::to_string(a->data().toInt());
+        if (!a->isSeparator() && a->text().isEmpty()) line += "(without a text)";
+      }
+    menus.push_back(line);
+  }
+  return menus;
+}
+
+// Every row of the command table with a menu item has a text in each of the
+// three languages: a row that lacks one would drop its item (or, for a
+// menu's title, the whole menu) in that language alone. So the three
+// languages show the same items in the same places; German has its one
+// separator more, after "&Schnittstelle".
+TEST_F(MainWindowTest, EveryMenuItemInEachLanguage) {
+  const char* options[3] = {"/german", "/english", "/french"};
+  std::vector<std::string> menus[3];
+  for (int language = 0; language < 3; ++language) {
+    ASSERT_TRUE(Start({options[language]}));
+    menus[language] = ShownMenus(MainWindow());
+    Stop();
+  }
+  ASSERT_EQ(menus[1].size(), 4u) << "File, Settings, View, Help";
+  for (const std::string& menu : menus[1]) {
+    EXPECT_EQ(menu.find("without"), std::string::npos) << menu;
+    EXPECT_NE(menu.find(' '), std::string::npos) << "an empty menu";
+  }
+  EXPECT_EQ(menus[2], menus[1]) << "French and English menus differ";
+  std::vector<std::string> german = menus[0];
+  const std::string viewComm = " " + std::to_string(CMD_VIEW_COMM);
+  ASSERT_EQ(german.size(), 4u);
+  const std::size_t at = german[2].find(viewComm + " -");
+  ASSERT_NE(at, std::string::npos) << "German's separator after the communication item: " << german[2];
+  german[2].erase(at + viewComm.size(), 2);
+  EXPECT_EQ(german, menus[1]) << "German and English menus differ beyond German's separator";
 }
 
 int g_chosenLanguage = 0;

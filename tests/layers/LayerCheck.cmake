@@ -13,6 +13,10 @@
 # project file's open and save work on the shell's state. Every host file
 # must lie in one of them, and the circle rule below holds there too.
 #
+# runtime/ includes nothing of blocks/, controllers/ or host/: it reaches them
+# only through the rows and hooks they register. (blocks/ and controllers/
+# are on the device's include path, so a bare name may be one of theirs.)
+#
 # Besides, no include circle may join more than two units (a unit is a
 # header with its source: runtime/engine/BlockTypes.h and .cpp are one).
 #
@@ -69,6 +73,21 @@ function(resolve_include from name out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# The file of a folder the checked part may not include (${PART}_OUTSIDE) an
+# include line names, or "".
+set(runtime_OUTSIDE blocks controllers host)
+function(outside_include name out)
+  foreach(folder IN LISTS ${PART}_OUTSIDE)
+    foreach(candidate "${name}" "${folder}/${name}")
+      if(candidate MATCHES "^${folder}/" AND EXISTS "${ROOT}/${candidate}")
+        set(${out} "${candidate}" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 function(layer_of path out)
   string(REGEX REPLACE "^${PART}/([^/]+)/.*" "\\1" layer "${path}")
   if(layer STREQUAL path)
@@ -97,6 +116,11 @@ foreach(file IN LISTS files)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" name "${line}")
     resolve_include("${file}" "${name}" target)
     if(target STREQUAL "")
+      outside_include("${name}" outside)
+      if(NOT outside STREQUAL "")
+        string(REGEX REPLACE "/.*" "" folder "${outside}")
+        list(APPEND problems "${file} includes ${outside}: ${PART} may not include ${folder}, which it reaches only through rows and hooks")
+      endif()
       continue()
     endif()
     layer_of("${target}" to_layer)
