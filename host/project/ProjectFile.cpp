@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/shell/HostTexts.h"
 #include "host/scripts/InputFiles.h"
 #include "host/project/ProjectFormat.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/shell/MenuCommands.h"
 
 class QMenu;

@@ -2,18 +2,11 @@
 
 #include <cstring>
 
-#include <QCoreApplication>
-#include <QTimer>
-
-#include "host/shell/HostMessages.h"
-
 namespace {
 SharedState g_shared;
 SharedState g_prev;
 unsigned char g_projectImage[PROJECT_IMAGE_BYTES];
 unsigned char g_savedProjectImage[PROJECT_IMAGE_BYTES];
-
-HostProc g_procs[static_cast<int>(HostTarget::Count)];
 }  // namespace
 
 SharedState* PrevState = nullptr;
@@ -36,17 +29,3 @@ void FreeSharedBlocks() {
 }
 
 void ResetShellValues() { Shell = ShellValues{}; }
-
-void SetHostProc(HostTarget target, HostProc proc) { g_procs[static_cast<int>(target)] = std::move(proc); }
-
-LRESULT SendHostMessage(HostTarget target, UINT msg, WPARAM wParam, LPARAM lParam) {
-  // A copy: the procedure may replace itself while it runs.
-  HostProc proc = g_procs[static_cast<int>(target)];
-  return proc ? proc(msg, wParam, lParam) : 0;
-}
-
-void PostHostMessage(HostTarget target, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (QCoreApplication::instance() == nullptr) return;
-  QTimer::singleShot(0, QCoreApplication::instance(),
-                     [target, msg, wParam, lParam] { SendHostMessage(target, msg, wParam, lParam); });
-}

@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <string>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 
 class QWidget;
 class SimComMonitor;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/ShellState.h"
 #include "host/shell/SimWindow.h"

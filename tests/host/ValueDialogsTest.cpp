@@ -15,7 +15,7 @@
 
 #include "LinkTestSupport.h"
 #include "ShellFixture.h"
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
 #include "host/shell/ShellHelpers.h"
