@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/links/HostMessages.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/scripts/InputFiles.h"
 #include "host/project/ProjectFormat.h"
 #include "host/shell/ShellHelpers.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 
 namespace {
 

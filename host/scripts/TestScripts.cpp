@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/shell/FrontPanelHost.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/scripts/InputFiles.h"
 #include "host/shell/MenuCommands.h"
 #include "host/links/SimComCodec.h"

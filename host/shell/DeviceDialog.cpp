@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
 #include "host/shell/ValueDialogs.h"

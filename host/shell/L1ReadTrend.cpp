@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/TrendHost.h"
 #include "interfaces/LeBytes.h"

@@ -25,7 +25,7 @@
 
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/HostStep.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
 #include "host/shell/ShellHelpers.h"

@@ -17,7 +17,7 @@
 #include "host/shell/MainWindow.h"
 #include "host/project/ProjectFile.h"
 #include "host/shell/HostResources.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/ShellState.h"
 #include "host/links/SimCom.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/TrendHost.h"
 #include "runtime/system/CharacterSet.h"

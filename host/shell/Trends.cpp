@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/ShellState.h"
 #include "host/shell/TrendHost.h"
 #include "platform/Profile.h"

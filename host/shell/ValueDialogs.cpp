@@ -15,7 +15,7 @@
 #include <limits>
 
 #include "host/shell/DeviceDialog.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/MenuCommands.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"

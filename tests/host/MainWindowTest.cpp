@@ -19,7 +19,7 @@
 
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/shell/ShellHelpers.h"
