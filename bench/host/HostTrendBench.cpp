@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/project/TrendDefinition.h"
 #include "host/shell/Trends.h"
 

@@ -14,7 +14,7 @@
 #include "host/scripts/InputFiles.h"
 #include "host/project/ProjectFormat.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/HostResources.h"
 #include "host/shell/Trends.h"
 #include "interfaces/IsoNumber.h"

@@ -15,7 +15,7 @@
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/scripts/TestHooks.h"
 #include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"

@@ -12,7 +12,7 @@
 
 #include "host/project/HostTexts.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/ValueDialogs.h"
 #include "runtime/engine/DeviceIdentity.h"
 

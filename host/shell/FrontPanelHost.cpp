@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 
 PanelCalls Panel;
 

@@ -11,7 +11,7 @@
 #include "host/project/ProjectFormat.h"
 #include "host/project/TrendDefinition.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/engine/NvImage.h"
 

@@ -29,7 +29,7 @@
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/HostResources.h"
 #include "host/scripts/TestHooks.h"

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "host/shell/MenuCommands.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/display/NumberFormat.h"
 #include "platform/widgets/WidgetPlacement.h"

@@ -19,7 +19,7 @@
 #include "host/shell/HostResources.h"
 #include "host/project/HostTexts.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"
 #include "host/scripts/TestHooks.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/project/HostTexts.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/TrendHost.h"
 #include "platform/Profile.h"
 

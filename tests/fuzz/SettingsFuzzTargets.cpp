@@ -11,7 +11,7 @@
 
 #include "host/shell/MainWindow.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/StartShell.h"
 #include "platform/Placement.h"
 #include "platform/FileText.h"

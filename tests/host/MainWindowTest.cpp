@@ -23,7 +23,7 @@
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "host/shell/HostResources.h"
 #include "host/shell/StartShell.h"

@@ -15,7 +15,7 @@
 
 #include "ShellFixture.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/project/TrendChannelDefaults.h"

@@ -8,7 +8,7 @@
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/LanguageSelectDialog.h"

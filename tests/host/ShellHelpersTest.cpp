@@ -13,7 +13,7 @@
 
 #include "ShellFixture.h"
 #include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "ShellFixture.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/scripts/TestHooks.h"

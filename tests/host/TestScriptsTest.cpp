@@ -15,7 +15,7 @@
 
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"
 #include "host/shell/HostResources.h"

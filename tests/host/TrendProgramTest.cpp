@@ -24,7 +24,7 @@
 #include "host/shell/ShellHelpers.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "host/project/ProjectFormat.h"
 #include "host/shell/HostResources.h"

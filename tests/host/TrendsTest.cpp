@@ -17,7 +17,7 @@
 #include "FakeTrendRecorder.h"
 #include "LinkTestSupport.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/TrendHost.h"
 #include "host/shell/Trends.h"
 #include "interfaces/LeBytes.h"

@@ -1,4 +1,4 @@
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 
 #include <cstring>
 
