@@ -11,7 +11,7 @@
 #include "host/shell/FrontPanelHost.h"
 #include "host/project/HostTexts.h"
 #include "host/scripts/InputFiles.h"
-#include "host/shell/MenuCommands.h"
+#include "host/project/MenuCommands.h"
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
 #include "host/shell/ShellHelpers.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/links/HostMessages.h"
-#include "host/shell/MenuCommands.h"
+#include "host/project/MenuCommands.h"
 
 class QMenu;
 class QScreen;

@@ -12,7 +12,7 @@
 #include <ctime>
 #include <map>
 
-#include "host/shell/MenuCommands.h"
+#include "host/project/MenuCommands.h"
 #include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/display/NumberFormat.h"

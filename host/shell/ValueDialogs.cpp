@@ -16,7 +16,7 @@
 
 #include "host/shell/DeviceDialog.h"
 #include "host/project/HostTexts.h"
-#include "host/shell/MenuCommands.h"
+#include "host/project/MenuCommands.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
 #include "host/shell/ShellHelpers.h"
