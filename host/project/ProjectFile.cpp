@@ -13,7 +13,7 @@
 #include "host/project/HostTexts.h"
 #include "host/scripts/InputFiles.h"
 #include "host/project/ProjectFormat.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/HostResources.h"
 #include "host/shell/Trends.h"

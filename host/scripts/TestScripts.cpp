@@ -14,7 +14,7 @@
 #include "host/project/MenuCommands.h"
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/scripts/TestHooks.h"
 #include "host/shell/ValueDialogs.h"

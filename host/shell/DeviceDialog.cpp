@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "host/project/HostTexts.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/ValueDialogs.h"
 #include "runtime/engine/DeviceIdentity.h"

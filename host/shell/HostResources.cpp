@@ -10,7 +10,7 @@
 
 #include "host/project/ProjectFormat.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/engine/NvImage.h"

@@ -28,7 +28,7 @@
 #include "host/project/HostTexts.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/HostResources.h"

@@ -18,7 +18,7 @@
 #include "host/project/ProjectFile.h"
 #include "host/shell/HostResources.h"
 #include "host/project/HostTexts.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"

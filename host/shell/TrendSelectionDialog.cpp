@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "host/project/HostTexts.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/shell/TrendHost.h"
 #include "runtime/system/CharacterSet.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/StartShell.h"
 #include "platform/Placement.h"

@@ -22,7 +22,7 @@
 #include "host/project/HostTexts.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "host/shell/HostResources.h"

@@ -7,7 +7,7 @@
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "platform/Profile.h"

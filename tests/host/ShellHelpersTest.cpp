@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "ShellFixture.h"
 #include "engineering/ProjectWriter.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 #include "host/shell/MainWindow.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ShellState.h"

@@ -1,4 +1,4 @@
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 
 #include <QAbstractButton>
 #include <QFileDialog>
