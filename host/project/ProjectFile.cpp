@@ -15,7 +15,7 @@
 #include "host/project/ProjectFormat.h"
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/Trends.h"
 #include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"

@@ -31,7 +31,7 @@
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/Trends.h"

@@ -16,7 +16,7 @@
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/MainWindow.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/project/HostTexts.h"
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"

@@ -22,7 +22,7 @@
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "interfaces/IsoNumber.h"
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"

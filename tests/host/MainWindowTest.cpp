@@ -25,7 +25,7 @@
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/shell/ValueDialogs.h"
 #include "host/project/ProjectFile.h"

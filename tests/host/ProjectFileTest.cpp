@@ -16,7 +16,7 @@
 #include "ShellFixture.h"
 #include "host/project/ProjectFile.h"
 #include "host/project/ShellState.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/project/TrendChannelDefaults.h"
 #include "host/shell/Trends.h"

@@ -18,7 +18,7 @@
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"

@@ -27,7 +27,7 @@
 #include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "host/project/ProjectFormat.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "platform/widgets/LanguageSelectDialog.h"
 #include "host/shell/TrendHost.h"

@@ -1,4 +1,4 @@
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 
 #include <QFile>
 #include <QGuiApplication>
