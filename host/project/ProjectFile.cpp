@@ -11,7 +11,7 @@
 
 #include "host/links/HostMessages.h"
 #include "host/project/HostTexts.h"
-#include "host/scripts/InputFiles.h"
+#include "host/project/InputFiles.h"
 #include "host/project/ProjectFormat.h"
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"

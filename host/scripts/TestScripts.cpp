@@ -10,7 +10,7 @@
 
 #include "host/shell/FrontPanelHost.h"
 #include "host/project/HostTexts.h"
-#include "host/scripts/InputFiles.h"
+#include "host/project/InputFiles.h"
 #include "host/project/MenuCommands.h"
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "host/scripts/InputFiles.h"
+#include "host/project/InputFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
