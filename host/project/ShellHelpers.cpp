@@ -1,6 +1,7 @@
 #include "host/project/ShellHelpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@ std::string g_recentIni;
 std::function<void()> g_recentMenu;
 std::function<std::string(bool, const std::string&)> g_fileDialogHook;
 std::map<int, DialogFactory> g_dialogs;
+int g_beeps = 0;
 
 // "Desc|pattern|Desc|pattern|" as Qt filters; "*.*" means every file.
 QString QtFilter(const std::string& filter) {
@@ -251,6 +253,12 @@ int SaveFileDialog(QWidget* owner, const std::string& title, std::string* fileNa
 void SetFileDialogHook(std::function<std::string(bool, const std::string&)> hook) {
   g_fileDialogHook = std::move(hook);
 }
+
+void Beep() {
+  ++g_beeps;
+  QApplication::beep();
+}
+int BeepCount() { return g_beeps; }
 
 void RegisterDialog(int templateNumber, DialogFactory factory) { g_dialogs[templateNumber] = std::move(factory); }
 

@@ -62,7 +62,6 @@ constexpr int kInfoLineIds[] = {1068, 1069, 1070, 1071, 1072, 1111, 1112, 1113};
 
 std::string g_productTitle;
 std::string g_helpFile;
-int g_beeps = 0;
 
 QPointer<QWidget> g_inputs, g_outputs, g_plant, g_comm;
 
@@ -554,12 +553,6 @@ int RunInfo(QWidget* owner) {
 }  // namespace
 
 // ---- public ---------------------------------------------------------------
-
-void Beep() {
-  ++g_beeps;
-  QApplication::beep();
-}
-int BeepCount() { return g_beeps; }
 
 float ReadValueText(const char* text) {
   std::string t = text != nullptr ? text : "";

@@ -76,10 +76,6 @@ SimComMonitor* CommMonitor(int id);
 // Shows a request or answer in the communication dialog's monitors.
 void ShowRequestText(const std::string& text);
 
-// A beep the tests can count.
-void Beep();
-int BeepCount();
-
 // The zoom dialog; ends with 1 after OK (zoom and stretch stored in the
 // shell's values), 0 after Cancel.
 class CZoomDialog : public QDialog {
