@@ -13,7 +13,7 @@
 
 #include "host/project/ShellState.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/project/HostResources.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"

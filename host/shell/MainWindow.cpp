@@ -34,7 +34,7 @@
 #include "host/project/HostResources.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"

@@ -25,7 +25,7 @@
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "host/shell/ValueDialogs.h"
 #include "platform/Clock.h"
 #include "platform/FileText.h"

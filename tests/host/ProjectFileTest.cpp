@@ -19,7 +19,7 @@
 #include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/project/TrendChannelDefaults.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
 

@@ -3,6 +3,9 @@
 // in the shared state, and the L1READ trend (index 3) of one L1READ block of
 // the running engineering. The windows are the trend recorder's; the host
 // reaches it only through a TrendRecorderApi table (tests put a fake in).
+// A project stores the trends' settings (the controller trends' channels and
+// the L1READ trend's block below), so they lie in project/ beside the
+// project file that loads and saves them; the shell shows and feeds them.
 //
 // Controller trends: 6 analog channels (setpoint, process value, output,
 // deviation, X2, X3 = SharedState.controllerTrend 1..3 and controllerTrend2

@@ -7,7 +7,7 @@
 
 #include "host/project/HostTexts.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/TrendHost.h"
+#include "host/project/TrendHost.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/system/CharacterSet.h"
 #include "runtime/device/L1ReadValues.h"

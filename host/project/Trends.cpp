@@ -1,4 +1,4 @@
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "host/project/HostTexts.h"
 #include "host/project/ShellState.h"
-#include "host/shell/TrendHost.h"
+#include "host/project/TrendHost.h"
 #include "platform/Profile.h"
 
 TrendHostState Trends;

@@ -10,7 +10,7 @@
 
 #include "host/project/HostTexts.h"
 #include "host/project/ShellHelpers.h"
-#include "host/shell/TrendHost.h"
+#include "host/project/TrendHost.h"
 #include "runtime/system/CharacterSet.h"
 
 namespace {

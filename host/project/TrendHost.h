@@ -7,7 +7,7 @@
 
 #include "host/project/TrendChannelDefaults.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 constexpr int TREND_BLOCKS = 20;  // L1READ blocks stand at 1..20
 constexpr std::uint16_t TREND_BLOCK_NEW = 0xFFFF;
