@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "host/project/HostTexts.h"
-#include "host/shell/MainWindow.h"
 #include "host/project/TrendHost.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/system/CharacterSet.h"
@@ -201,7 +200,7 @@ void ShowL1ReadTrend(TrendRecords* copy) {
       std::memcmp(&Trends.l1read.config, &Trends.savedL1read.config, TREND_CHANNEL_CONFIG_BYTES) == 0;
   if (l.count > 0) {
     if (l.count > 1) {
-      if (MainWindowCommand(CMD_L1READ_SELECT, 0) == 0) return;
+      if (ChooseTrendBlockHook() == 0) return;
       // A run start under the dialog may have found no block at all.
       if (l.count == 0) return;
     }
@@ -273,6 +272,8 @@ void PickTrendBlock(int block) {
 }
 
 int L1ReadBlockCount() { return Trends.list.count; }
+
+constinit Hook<int (*)()> ChooseTrendBlockHook;
 
 int CheckL1ReadTrendBlock(const unsigned char block[L1READ_TREND_BLOCK_BYTES]) {
   const std::uint32_t interval = le::LoadU32(block, kBlockInterval);
