@@ -1,5 +1,5 @@
-// Inside the trends: the state the controller trends (Trends.cpp), the
-// L1READ trend (L1ReadTrend.cpp) and the block selection dialog share.
+// Inside the trends: the state the controller trends (Trends.cpp) and the
+// L1READ trend with its block selection dialog (L1ReadTrend.cpp) share.
 #pragma once
 
 #include <cstdint>
