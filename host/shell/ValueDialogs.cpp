@@ -22,6 +22,7 @@
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
+#include "host/scripts/TestScripts.h"
 #include "host/project/HostResources.h"
 #include "interfaces/IsoNumber.h"
 #include "platform/Profile.h"
@@ -705,6 +706,14 @@ SimComMonitor* CommMonitor(int id) {
 void ShowRequestText(const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_comm, 1001)) e->setText(QString::fromStdString(text));
 }
+
+// The script player stands below the dialogs: they enter how its INPUT
+// lines and its control reach their fields.
+const HookRegistrar ScriptInputField(ScriptInputFieldHook, &SetInputFieldText);
+const HookRegistrar ScriptDigitalInput(ScriptDigitalInputHook, &SetDigitalInputBox);
+const HookRegistrar ScriptPlantField(ScriptPlantFieldHook, &SetPlantFieldText);
+const HookRegistrar ScriptRequestText(ScriptRequestTextHook, &ShowRequestText);
+const HookRegistrar ScriptFieldsReadOnly(ScriptFieldsReadOnlyHook, &SetUserFieldsReadOnly);
 
 // ---- zoom -----------------------------------------------------------------
 
