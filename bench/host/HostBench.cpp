@@ -18,7 +18,7 @@
 
 #include "LinkTestSupport.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "platform/Profile.h"
 #include "platform/widgets/MessageBox.h"

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 namespace {
 

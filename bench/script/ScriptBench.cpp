@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/HostStep.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"

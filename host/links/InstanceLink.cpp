@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 
 plat::HWND PeerTable[PEER_SLOTS] = {};
 

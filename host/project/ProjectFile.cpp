@@ -9,14 +9,14 @@
 #include <cstring>
 #include <vector>
 
-#include "host/shell/HostMessages.h"
-#include "host/shell/HostTexts.h"
-#include "host/scripts/InputFiles.h"
+#include "host/links/HostMessages.h"
+#include "host/project/HostTexts.h"
+#include "host/project/InputFiles.h"
 #include "host/project/ProjectFormat.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
-#include "host/shell/HostResources.h"
-#include "host/shell/Trends.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
+#include "host/project/HostResources.h"
+#include "host/project/Trends.h"
 #include "interfaces/IsoNumber.h"
 #include "interfaces/LeBytes.h"
 #include "platform/FileText.h"

@@ -8,16 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "host/shell/FrontPanelHost.h"
-#include "host/shell/HostTexts.h"
-#include "host/scripts/InputFiles.h"
-#include "host/shell/MenuCommands.h"
+#include "host/project/HostTexts.h"
+#include "host/project/InputFiles.h"
+#include "host/project/MenuCommands.h"
+#include "host/links/HostMessages.h"
 #include "host/links/SimComCodec.h"
 #include "platform/widgets/MessageBox.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "host/scripts/TestHooks.h"
-#include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"
 
 namespace {
@@ -322,7 +321,7 @@ void InputComm(const char* rest, const char* line) {
     if (text.size() <= 500) text += part.substr(0, 501 - text.size());
     continued = EndsWithBackslash(next);
   }
-  if (PlaceScriptRequest(text)) ShowRequestText(text);
+  if (PlaceScriptRequest(text)) ScriptRequestTextHook(text);
 }
 
 void InputCommand(const char* args, const char* line) {
@@ -332,18 +331,18 @@ void InputCommand(const char* args, const char* line) {
   const char* value = SkipBlanks(sub + n);
   if (n >= 3 && strncasecmp(sub, "INP", 3) == 0) {
     const int k = std::atoi(std::string(sub + 3, n - 3).c_str());
-    if (k >= 1 && k <= 6) SetInputFieldText(k - 1, std::string(value).substr(0, 79));
+    if (k >= 1 && k <= 6) ScriptInputFieldHook(k - 1, std::string(value).substr(0, 79));
   } else if (n >= 2 && strncasecmp(sub, "DI", 2) == 0) {
     const int k = std::atoi(std::string(sub + 2, n - 2).c_str());
-    if (k >= 1 && k <= 12) SetDigitalInputBox(k - 1, value[0] == '1');
+    if (k >= 1 && k <= 12) ScriptDigitalInputHook(k - 1, value[0] == '1');
   } else if (SameWord(sub, n, "COMM")) {
     InputComm(value, line);
   } else if (SameWord(sub, n, "KP") && *value != 0) {
-    SetPlantFieldText(0, value);
+    ScriptPlantFieldHook(0, value);
   } else if (SameWord(sub, n, "TU") && *value != 0) {
-    SetPlantFieldText(1, value);
+    ScriptPlantFieldHook(1, value);
   } else if (SameWord(sub, n, "TG") && *value != 0) {
-    SetPlantFieldText(2, value);
+    ScriptPlantFieldHook(2, value);
   }
 }
 
@@ -553,8 +552,15 @@ void RecordOutputs() {
 
 void SetScriptWorld(const ScriptWorld& world) { World = world; }
 
+constinit Hook<void (*)(int, const std::string&)> ScriptInputFieldHook;
+constinit Hook<void (*)(int, bool)> ScriptDigitalInputHook;
+constinit Hook<void (*)(int, const std::string&)> ScriptPlantFieldHook;
+constinit Hook<void (*)(const std::string&)> ScriptRequestTextHook;
+constinit Hook<void (*)(bool)> ScriptFieldsReadOnlyHook;
+constinit Hook<void (*)()> ListenToPanelHook;
+
 void SetScriptControl(int on) {
-  SetUserFieldsReadOnly(on != 0);
+  ScriptFieldsReadOnlyHook(on != 0);
   if (Shared != nullptr) Shared->scriptRunning = on != 0 ? 1 : 0;
 }
 
@@ -613,10 +619,7 @@ int ReadScriptLine(char line[256]) {
 }
 
 void OpenTestScripts() {
-  PanelListener listener;
-  listener.keys = RecordKeyLine;
-  listener.led = RecordLedLine;
-  SetPanelListener(listener);
+  ListenToPanelHook();
   P = Player{};
   CloseRecordingFile();
   R = Recorder{};

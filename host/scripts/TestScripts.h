@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/engine/Hook.h"
+
 // Where the player opens its files (the script, its includes, the
 // recording) and starts the programs of APPSTART; a null member is the
 // system's own. Headless runs (tests, fuzzing) keep the script in a world of
@@ -95,3 +97,19 @@ bool EepromWrite(const char* arguments, std::uint8_t* words);
 bool PlaceScriptRequest(const std::string& text);
 // True for a keyword that starts a script line (any case; TURBO too).
 bool IsScriptKeyword(const std::string& word);
+
+// The value dialogs stand above the player and register how it reaches
+// their fields: INPUT lines type into them as a user would (INPn the six
+// INP fields 0..5, DIn the twelve boxes 0..11, KP, TU and TG the plant's
+// fields 0..2, COMM the request field), and the user's fields are read-only
+// while a script plays (SetScriptControl). Without the dialogs these lines
+// reach no field.
+extern Hook<void (*)(int index, const std::string& text)> ScriptInputFieldHook;
+extern Hook<void (*)(int index, bool checked)> ScriptDigitalInputHook;
+extern Hook<void (*)(int which, const std::string& text)> ScriptPlantFieldHook;
+extern Hook<void (*)(const std::string& text)> ScriptRequestTextHook;
+extern Hook<void (*)(bool readOnly)> ScriptFieldsReadOnlyHook;
+// The panel service stands above the recorder and registers how it takes
+// the recorder as its listener (RecordKeyLine, RecordLedLine) when the
+// scripts open.
+extern Hook<void (*)()> ListenToPanelHook;

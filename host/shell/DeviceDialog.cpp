@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/shell/HostTexts.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/HostTexts.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "host/shell/ValueDialogs.h"
 #include "runtime/engine/DeviceIdentity.h"
 

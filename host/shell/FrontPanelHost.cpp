@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
+#include "host/scripts/TestScripts.h"
 
 PanelCalls Panel;
 
@@ -34,6 +35,11 @@ void NoteLcdSent() {
 }  // namespace
 
 void SetPanelListener(const PanelListener& listener) { g_listener = listener; }
+
+// The recorder stands below the panel service: the service enters how the
+// recorder becomes its listener when the scripts open.
+void ListenWithRecorder() { SetPanelListener(PanelListener{RecordKeyLine, RecordLedLine}); }
+const HookRegistrar RecorderListens(ListenToPanelHook, &ListenWithRecorder);
 
 void ResendPanelLeds() { g_resendLeds = true; }
 

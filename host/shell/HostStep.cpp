@@ -1,7 +1,7 @@
 #include "host/shell/HostStep.h"
 
 #include "host/shell/FrontPanelHost.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/ValueDialogs.h"
 

@@ -25,16 +25,16 @@
 
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/HostStep.h"
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "host/shell/ValueDialogs.h"
 #include "platform/Process.h"
 #include "platform/Profile.h"
@@ -1003,10 +1003,13 @@ int CloseMainWindow() {
   return 1;
 }
 
-// The project file, the test hooks and the script player stand below the
-// main window: it enters the title update, its end, its close and itself as
-// the owner of their boxes where they reach up.
+// The project file, the trends, the test hooks and the script player stand
+// below the main window: it enters the title update, the L1READ trend's
+// block choice, its end, its close and itself as the owner of their boxes
+// where they reach up.
 const HookRegistrar ProjectOpenedTitle(ProjectOpenedHook, &UpdateTitle);
+const HookRegistrar ChooseTrendBlock(
+    ChooseTrendBlockHook, +[]() -> int { return static_cast<int>(MainWindowCommand(CMD_L1READ_SELECT, 0)); });
 const HookRegistrar EndProgram(EndProgramHook, &EndMainWindow);
 const HookRegistrar CloseProgram(CloseProgramHook, &CloseMainWindow);
 const HookRegistrar BoxOwner(BoxOwnerHook, +[]() -> QWidget* { return MainWindow(); });

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "host/shell/HostMessages.h"
-#include "host/shell/MenuCommands.h"
+#include "host/links/HostMessages.h"
+#include "host/project/MenuCommands.h"
 
 class QMenu;
 class QScreen;

@@ -4,7 +4,7 @@
 #include <QSessionManager>
 
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "platform/widgets/MessageBox.h"
 
 int QueryEndSession(bool interactionAllowed) {

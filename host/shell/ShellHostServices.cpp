@@ -9,7 +9,7 @@
 #include "host/shell/PlantPlugin.h"
 #include "host/links/RemoteIoControl.h"
 #include "host/scripts/TestHooks.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "platform/Clock.h"
 #include "runtime/engine/HostServices.h"
 

@@ -15,7 +15,7 @@
 #include "host/shell/PlantPlugin.h"
 #include "host/shell/ShellHostServices.h"
 #include "host/shell/SessionEnd.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/StartShell.h"
 #include "host/scripts/TestHooks.h"
 #include "platform/Clock.h"

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "platform/WindowLink.h"
 
 extern int StopFlag;

@@ -15,14 +15,15 @@
 #include <limits>
 
 #include "host/shell/DeviceDialog.h"
-#include "host/shell/HostTexts.h"
-#include "host/shell/MenuCommands.h"
+#include "host/project/HostTexts.h"
+#include "host/project/MenuCommands.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
-#include "host/shell/HostResources.h"
+#include "host/scripts/TestScripts.h"
+#include "host/project/HostResources.h"
 #include "interfaces/IsoNumber.h"
 #include "platform/Profile.h"
 #include "platform/WindowLink.h"
@@ -62,7 +63,6 @@ constexpr int kInfoLineIds[] = {1068, 1069, 1070, 1071, 1072, 1111, 1112, 1113};
 
 std::string g_productTitle;
 std::string g_helpFile;
-int g_beeps = 0;
 
 QPointer<QWidget> g_inputs, g_outputs, g_plant, g_comm;
 
@@ -555,12 +555,6 @@ int RunInfo(QWidget* owner) {
 
 // ---- public ---------------------------------------------------------------
 
-void Beep() {
-  ++g_beeps;
-  QApplication::beep();
-}
-int BeepCount() { return g_beeps; }
-
 float ReadValueText(const char* text) {
   std::string t = text != nullptr ? text : "";
   ConvertComma(t.data());
@@ -712,6 +706,14 @@ SimComMonitor* CommMonitor(int id) {
 void ShowRequestText(const std::string& text) {
   if (auto* e = Child<QLineEdit>(g_comm, 1001)) e->setText(QString::fromStdString(text));
 }
+
+// The script player stands below the dialogs: they enter how its INPUT
+// lines and its control reach their fields.
+const HookRegistrar ScriptInputField(ScriptInputFieldHook, &SetInputFieldText);
+const HookRegistrar ScriptDigitalInput(ScriptDigitalInputHook, &SetDigitalInputBox);
+const HookRegistrar ScriptPlantField(ScriptPlantFieldHook, &SetPlantFieldText);
+const HookRegistrar ScriptRequestText(ScriptRequestTextHook, &ShowRequestText);
+const HookRegistrar ScriptFieldsReadOnly(ScriptFieldsReadOnlyHook, &SetUserFieldsReadOnly);
 
 // ---- zoom -----------------------------------------------------------------
 

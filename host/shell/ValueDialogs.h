@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <string>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 
 class QWidget;
 class SimComMonitor;
@@ -75,10 +75,6 @@ void SetPlantFieldText(int which, const std::string& text);
 SimComMonitor* CommMonitor(int id);
 // Shows a request or answer in the communication dialog's monitors.
 void ShowRequestText(const std::string& text);
-
-// A beep the tests can count.
-void Beep();
-int BeepCount();
 
 // The zoom dialog; ends with 1 after OK (zoom and stretch stored in the
 // shell's values), 0 after Cancel.

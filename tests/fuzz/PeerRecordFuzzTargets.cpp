@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/links/InstanceLink.h"
 #include "platform/WindowLink.h"
 #include "runtime/can/CrossComm.h"

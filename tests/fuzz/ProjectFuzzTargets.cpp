@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellState.h"
-#include "host/shell/Trends.h"
+#include "host/project/ShellState.h"
+#include "host/project/Trends.h"
 #include "host/shell/ValueDialogs.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/HostStep.h"
 #include "host/scripts/TestScripts.h"
 #include "platform/widgets/MessageBox.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "host/shell/StartShell.h"
 #include "platform/Placement.h"
 #include "platform/FileText.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "support/DeviceHarness.h"
 

@@ -12,7 +12,8 @@
 
 #include "LinkTestSupport.h"
 #include "host/shell/DeviceDialog.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
+#include "host/project/ShellHelpers.h"
 #include "host/shell/ValueDialogs.h"
 #include "platform/Profile.h"
 

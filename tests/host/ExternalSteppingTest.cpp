@@ -5,7 +5,7 @@
 
 #include "ShellFixture.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "platform/WindowLink.h"
 #include "runtime/device/DeviceCycle.h"

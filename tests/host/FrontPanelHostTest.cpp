@@ -10,7 +10,7 @@
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/links/InstanceLink.h"
 #include "platform/FileText.h"
 #include "platform/WindowLink.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/links/InstanceLink.h"
 #include "host/project/ProjectFile.h"
 #include "interfaces/LeBytes.h"

@@ -14,7 +14,7 @@
 #include "ShellFixture.h"
 #include "host/shell/MainWindow.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "platform/widgets/LanguageSelectDialog.h"
 #include "platform/widgets/MessageBox.h"

@@ -15,11 +15,11 @@
 
 #include "ShellFixture.h"
 #include "host/project/ProjectFile.h"
-#include "host/shell/ShellState.h"
-#include "host/shell/HostResources.h"
+#include "host/project/ShellState.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/project/TrendChannelDefaults.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/DeviceIdentity.h"
 

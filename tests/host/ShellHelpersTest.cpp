@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 
 namespace {
 

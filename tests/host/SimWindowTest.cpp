@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "ShellFixture.h"
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
 #include "host/scripts/TestHooks.h"
 #include "runtime/device/DeviceCycle.h"

@@ -11,8 +11,8 @@
 
 #include "ShellFixture.h"
 #include "host/shell/MainWindow.h"
-#include "host/shell/ShellState.h"
-#include "host/shell/HostResources.h"
+#include "host/project/ShellState.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/scripts/TestHooks.h"
 #include "runtime/device/SystemBlock.h"

@@ -15,10 +15,10 @@
 
 #include "ShellFixture.h"
 #include "host/shell/FrontPanelHost.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
 #include "host/scripts/TestHooks.h"
 #include "host/scripts/TestScripts.h"

@@ -8,10 +8,14 @@
 # belong to it). Where a lower file must reach a higher one, the higher one
 # registers a hook or a row (engine/Hook.h, BlockTypeRegistrar).
 #
-# The sub-folders of host/ (links, project, scripts, shell) are named but not
-# stacked: the shell and the script player still call each other, and the
-# project file's open and save work on the shell's state. Every host file
-# must lie in one of them, and the circle rule below holds there too.
+# The sub-folders of host/ stack the same way, in the order of host_LAYERS:
+# links (the window messages, the serial and instance links, the remote-I/O
+# control) < project (the program-wide state, texts and small services, the
+# project file, the built-in resources, the trends whose settings a project
+# stores) < scripts (the test-script player and recorder, the test hooks) <
+# shell (the windows, dialogs, start-up and step). Where the project file,
+# the trends, the player or the hooks must reach the shell, the shell
+# registers a hook. Every host file must lie in one of the four.
 #
 # runtime/ includes nothing of blocks/, controllers/ or host/: it reaches them
 # only through the rows and hooks they register. (blocks/ and controllers/
@@ -28,7 +32,7 @@ cmake_minimum_required(VERSION 3.25)
 set(runtime_LAYERS engine system protocols can io display device)
 set(runtime_ORDERED TRUE)
 set(host_LAYERS links project scripts shell)
-set(host_ORDERED FALSE)
+set(host_ORDERED TRUE)
 
 if(NOT DEFINED PART)
   set(PART runtime)

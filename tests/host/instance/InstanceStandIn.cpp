@@ -25,7 +25,7 @@
 #include <map>
 #include <string>
 
-#include "host/shell/HostMessages.h"
+#include "host/links/HostMessages.h"
 #include "host/links/InstanceLink.h"
 #include "platform/Clock.h"
 #include "platform/WindowLink.h"

@@ -1,4 +1,4 @@
-#include "host/scripts/InputFiles.h"
+#include "host/project/InputFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Inside the trends: the state the controller trends (Trends.cpp), the
-// L1READ trend (L1ReadTrend.cpp) and the block selection dialog share.
+// Inside the trends: the state the controller trends (Trends.cpp) and the
+// L1READ trend with its block selection dialog (L1ReadTrend.cpp) share.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "host/project/TrendChannelDefaults.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 constexpr int TREND_BLOCKS = 20;  // L1READ blocks stand at 1..20
 constexpr std::uint16_t TREND_BLOCK_NEW = 0xFFFF;

@@ -63,6 +63,10 @@ int SaveFileDialog(QWidget* owner, const std::string& title, std::string* fileNa
 // chosen path, or "" for Cancel.
 void SetFileDialogHook(std::function<std::string(bool save, const std::string& title)> hook);
 
+// A beep the tests can count.
+void Beep();
+int BeepCount();
+
 // Numbered modal dialogs: a factory per template number, registered by the
 // dialog's owner. RunDialog returns the dialog's result, 0 when none is
 // registered.

@@ -1,12 +1,12 @@
-#include "host/shell/Trends.h"
+#include "host/project/Trends.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/shell/HostTexts.h"
-#include "host/shell/ShellState.h"
-#include "host/shell/TrendHost.h"
+#include "host/project/HostTexts.h"
+#include "host/project/ShellState.h"
+#include "host/project/TrendHost.h"
 #include "platform/Profile.h"
 
 TrendHostState Trends;

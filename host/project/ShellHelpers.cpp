@@ -1,6 +1,7 @@
-#include "host/shell/ShellHelpers.h"
+#include "host/project/ShellHelpers.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +13,8 @@
 #include <ctime>
 #include <map>
 
-#include "host/shell/MenuCommands.h"
-#include "host/shell/ShellState.h"
+#include "host/project/MenuCommands.h"
+#include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/display/NumberFormat.h"
 #include "platform/widgets/WidgetPlacement.h"
@@ -27,6 +28,7 @@ std::string g_recentIni;
 std::function<void()> g_recentMenu;
 std::function<std::string(bool, const std::string&)> g_fileDialogHook;
 std::map<int, DialogFactory> g_dialogs;
+int g_beeps = 0;
 
 // "Desc|pattern|Desc|pattern|" as Qt filters; "*.*" means every file.
 QString QtFilter(const std::string& filter) {
@@ -251,6 +253,12 @@ int SaveFileDialog(QWidget* owner, const std::string& title, std::string* fileNa
 void SetFileDialogHook(std::function<std::string(bool, const std::string&)> hook) {
   g_fileDialogHook = std::move(hook);
 }
+
+void Beep() {
+  ++g_beeps;
+  QApplication::beep();
+}
+int BeepCount() { return g_beeps; }
 
 void RegisterDialog(int templateNumber, DialogFactory factory) { g_dialogs[templateNumber] = std::move(factory); }
 

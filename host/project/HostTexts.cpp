@@ -1,4 +1,4 @@
-#include "host/shell/HostTexts.h"
+#include "host/project/HostTexts.h"
 
 #include "runtime/engine/SharedState.h"
 

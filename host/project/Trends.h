@@ -3,6 +3,9 @@
 // in the shared state, and the L1READ trend (index 3) of one L1READ block of
 // the running engineering. The windows are the trend recorder's; the host
 // reaches it only through a TrendRecorderApi table (tests put a fake in).
+// A project stores the trends' settings (the controller trends' channels and
+// the L1READ trend's block below), so they lie in project/ beside the
+// project file that loads and saves them; the shell shows and feeds them.
 //
 // Controller trends: 6 analog channels (setpoint, process value, output,
 // deviation, X2, X3 = SharedState.controllerTrend 1..3 and controllerTrend2
@@ -52,6 +55,7 @@
 #include <string>
 
 #include "platform/trend/TrendRecorder.h"
+#include "runtime/engine/Hook.h"
 
 class QWidget;
 
@@ -106,6 +110,11 @@ void TakeTrendDefinitionPath(const std::string& datPath);
 void SetTrendDefinitionPath(const std::string& datPath);
 // Number of L1READ blocks the last run start found.
 int L1ReadBlockCount();
+// The main window stands above the trends and registers how the L1READ
+// trend asks which block to record when the run start found several (its
+// command CMD_L1READ_SELECT: dialog 160 over the main window); 0 when the
+// choice was cancelled, and the trend is then not shown.
+extern Hook<int (*)()> ChooseTrendBlockHook;
 
 // The device's side (its host services): the L1READ blocks collected when
 // the run switch turns to run; the selected block's values, 19 zeros when it

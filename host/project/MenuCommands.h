@@ -1,6 +1,9 @@
 // The main window's commands by number: the menu items, the keys without a
 // menu item and the commands other windows post (MainWindowCommand). The
 // numbers are what the window's messages and the recent-file entries carry.
+// The table lies below the shell, beside the recent-file list
+// (ShellHelpers.h), so that the list and the script player read the
+// numbers without reaching up to the main window.
 #pragma once
 
 enum MenuCommand : int {

@@ -1,4 +1,4 @@
-#include "host/shell/HostResources.h"
+#include "host/project/HostResources.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -10,8 +10,8 @@
 
 #include "host/project/ProjectFormat.h"
 #include "host/project/TrendDefinition.h"
-#include "host/shell/ShellHelpers.h"
-#include "host/shell/ShellState.h"
+#include "host/project/ShellHelpers.h"
+#include "host/project/ShellState.h"
 #include "platform/Profile.h"
 #include "runtime/engine/NvImage.h"
 
