@@ -12,29 +12,22 @@
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockTypes.h"
+#include "runtime/engine/Hook.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "controllers/ControllerBlockView.h"
 #include "controllers/ControllerLink.h"
 
 namespace {
 
-// Empty before any registrar runs, whatever the order of the files'
-// initialisers.
-constinit const ControllerTypeLayout* Layouts[BLOCK_TYPE_COUNT] = {};
+constinit TypeRows<ControllerTypeLayout, BLOCK_TYPE_COUNT> Layouts;
 
 }  // namespace
 
 ControllerLayoutRegistrar::ControllerLayoutRegistrar(const ControllerTypeLayout& layout) {
-  if (layout.type < 0 || layout.type >= BLOCK_TYPE_COUNT || Layouts[layout.type] != nullptr) {
-    std::fprintf(stderr, "EMU63: controller layout of type %d registered twice or out of range\n", layout.type);
-    std::abort();
-  }
-  Layouts[layout.type] = &layout;
+  Layouts.Enter(layout.type, layout, "controller layout");
 }
 
-const ControllerTypeLayout* ControllerLayoutOf(int type) {
-  return type >= 0 && type < BLOCK_TYPE_COUNT ? Layouts[type] : nullptr;
-}
+const ControllerTypeLayout* ControllerLayoutOf(int type) { return Layouts.Of(type); }
 
 std::uint8_t ContrCoreTypeOf(std::int16_t cfunc) {
   if (cfunc == 10 || cfunc == 11) return static_cast<std::uint8_t>(cfunc + 6);

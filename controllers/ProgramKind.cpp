@@ -1,25 +1,16 @@
 #include "controllers/ProgramKind.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "runtime/engine/Hook.h"
 
 namespace {
 
-// Empty before any registrar runs, whatever the order of the files'
-// initialisers.
-constinit const ProgramKind* Kinds[BLOCK_TYPE_COUNT] = {};
+constinit TypeRows<ProgramKind, BLOCK_TYPE_COUNT> Kinds;
 
 }  // namespace
 
-ProgramKindRegistrar::ProgramKindRegistrar(const ProgramKind& kind) {
-  if (kind.type < 0 || kind.type >= BLOCK_TYPE_COUNT || Kinds[kind.type] != nullptr) {
-    std::fprintf(stderr, "EMU63: program kind of type %d registered twice or out of range\n", kind.type);
-    std::abort();
-  }
-  Kinds[kind.type] = &kind;
-}
+ProgramKindRegistrar::ProgramKindRegistrar(const ProgramKind& kind) { Kinds.Enter(kind.type, kind, "program kind"); }
 
-const ProgramKind* ProgramKindOfType(int type) { return type >= 0 && type < BLOCK_TYPE_COUNT ? Kinds[type] : nullptr; }
+const ProgramKind* ProgramKindOfType(int type) { return Kinds.Of(type); }
 
 const ProgramKind* ProgramKindOf(std::int32_t block) {
   if (block < 1 || block > MAX_BLOCK) return nullptr;

@@ -51,3 +51,21 @@ struct HookRegistrar {
     hook.fn = fn;
   }
 };
+
+// TypeRows: a table of one row per block type that the type files enter at
+// start-up (a controller's layout, a program generator's kind), read by the
+// shared code that must not name the type files. Like a hook it is
+// constant-initialised empty (define it constinit); a row entered twice, or
+// for a type out of range, stops the program with a message naming it.
+[[noreturn]] void RowRegisteredTwice(const char* what, int type);
+
+template <typename Row, int Count>
+struct TypeRows {
+  const Row* rows[Count] = {};
+
+  void Enter(int type, const Row& row, const char* what) {
+    if (type < 0 || type >= Count || rows[type] != nullptr) RowRegisteredTwice(what, type);
+    rows[type] = &row;
+  }
+  const Row* Of(int type) const { return type >= 0 && type < Count ? rows[type] : nullptr; }
+};

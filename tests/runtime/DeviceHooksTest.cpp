@@ -53,6 +53,18 @@ TEST(DeviceHooksDeathTest, ASecondRegistrationStops) {
   EXPECT_DEATH({ const HookRegistrar again(value, &Twice); }, "registered twice");
 }
 
+TEST(DeviceHooksDeathTest, ATypeRowIsEnteredOnceAndOnlyInRange) {
+  static constinit TypeRows<int, 4> rows;
+  static const int row = 7;
+  EXPECT_EQ(rows.Of(2), nullptr);
+  rows.Enter(2, row, "test row");
+  EXPECT_EQ(rows.Of(2), &row);
+  EXPECT_EQ(rows.Of(-1), nullptr);
+  EXPECT_EQ(rows.Of(4), nullptr);
+  EXPECT_DEATH(rows.Enter(2, row, "test row"), "test row of type 2 registered twice");
+  EXPECT_DEATH(rows.Enter(4, row, "test row"), "test row of type 4 registered twice or out of range");
+}
+
 // The linker keeps its program-generator list, controller list and L1WRIT
 // flags by the roles the rows name; the plant couples the first controller.
 TEST(DeviceHooks, RowsNameTheRolesTheLinkerLists) {
