@@ -254,9 +254,10 @@ std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
   return why;
 }
 
-std::string FuzzIniFile(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+std::string CheckIniFile(const std::string& file, const std::uint8_t* data, std::size_t size) {
   using namespace plat;
-  const std::string file = WorkDirectory() + "/ini/" + kIniName;
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (!WriteAll(file, input)) return "cannot write the file";
   std::vector<IniItem> before;
@@ -282,6 +283,22 @@ std::string FuzzIniFile(const std::uint8_t* data, std::size_t size) {
   std::erase_if(after, written);
   if (before != after) return "other keys changed with the write";
   return {};
+}
+
+}  // namespace
+
+std::string FuzzIniFile(const std::uint8_t* data, std::size_t size) {
+  const std::string file = WorkDirectory() + "/ini/" + kIniName;
+  std::string why = CheckIniFile(file, data, size);
+  // With the file gone it reads as empty, and the profile lets go of the
+  // lines it kept: what an input built is freed within it, so that a leak
+  // checker counting one input's allocations finds them even (else it runs
+  // every input that grew the file a second time and scans the heap).
+  std::remove(file.c_str());
+  char value[8];
+  plat::GetPrivateProfileString("FuzzSection", "FuzzKey", "gone", value, sizeof value, kIniName);
+  if (std::string(value) != "gone" && why.empty()) why = "a removed file still reads";
+  return why;
 }
 
 std::string FuzzPanelFile(const std::uint8_t* data, std::size_t size) {

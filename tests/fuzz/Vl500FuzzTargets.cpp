@@ -93,8 +93,11 @@ std::string FuzzVl500Messages(const std::uint8_t* data, std::size_t size) {
   kept->View()->RemoveAllPanels();
   kept->OnMessage(plat::WM_SHOWWINDOW, plat::SW_HIDE, 0);
   kept->OnMessage(plat::WM_SETTEXT, 0, reinterpret_cast<plat::LPARAM>("VL500 fuzz"));
-  // What the messages posted (layout requests, show events), handed out as
-  // an event loop would.
+  // What the messages posted (layout requests, show events) and what the
+  // window system queued for a shown or hidden window (expose events),
+  // handed out as an event loop would: left queued, the next input would
+  // free them and this one would look like a leak.
+  QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return fault;
