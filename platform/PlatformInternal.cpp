@@ -246,7 +246,19 @@ std::string ConfigDirectory() {
   return ConfigHome() + "/emu63";
 }
 
-std::string RegistryDirectory() { return ConfigHome() + "/emu63/registry"; }
+const std::string& RegistryDirectory() {
+  // Worked out again only when a variable it comes from changed: the
+  // registry store names it at every call.
+  static std::string xdg, home, dir;
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  const char* h = std::getenv("HOME");
+  if (dir.empty() || xdg != (x ? x : "") || home != (h ? h : "")) {
+    xdg = x ? x : "";
+    home = h ? h : "";
+    dir = ConfigHome() + "/emu63/registry";
+  }
+  return dir;
+}
 
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;

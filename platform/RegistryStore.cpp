@@ -241,20 +241,19 @@ std::string RootFileName(const std::string& first, const std::string& second) {
   return out + ".reg";
 }
 
-std::string RootFile(const Path& p) {
-  // Every call on a key names its root's file: the name of the last root is
-  // kept with the names it was made from.
-  static std::string lastFirst, lastSecond, lastName;
-  if (lastName.empty() || p[1] != lastFirst || p[2] != lastSecond) {
-    lastName = RootFileName(p[1], p[2]);
+// The file of the root `p` lies in; valid until the next call.
+const std::string& RootFile(const Path& p) {
+  // Every call on a key names its root's file: the last one is kept with the
+  // names and the directory it was made from.
+  static std::string lastFirst, lastSecond, lastDir, lastFile;
+  const std::string& dir = detail::RegistryDirectory();
+  if (lastFile.empty() || p[1] != lastFirst || p[2] != lastSecond || dir != lastDir) {
     lastFirst = p[1];
     lastSecond = p[2];
+    lastDir = dir;
+    lastFile = dir + "/" + RootFileName(p[1], p[2]);
   }
-  const std::string dir = detail::RegistryDirectory();
-  std::string file;
-  file.reserve(dir.size() + 1 + lastName.size());
-  file.append(dir).append("/").append(lastName);
-  return file;
+  return lastFile;
 }
 
 bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
@@ -313,19 +312,6 @@ LONG Refuse(RootFileState state, const std::string& file) {
 // Reads a root file. Lines that do not parse are skipped, so a damaged line
 // costs that entry only; a file that is there but cannot be read as a whole
 // is kUnreadable, and nothing may replace it.
-RootFileState Parse(const std::string& data, Key* root);
-
-RootFileState Load(const std::string& file, Key* root) {
-  root->values.clear();
-  root->ClearSubkeys();
-  std::string data;
-  if (!detail::ReadWholeFile(file, &data, kMaxFile)) {
-    struct stat st {};
-    return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
-  }
-  return Parse(data, root);
-}
-
 RootFileState Parse(const std::string& data, Key* root) {
   if (data.compare(0, kFirstLine.size() + 1, std::string(kFirstLine) + "\n") != 0) return RootFileState::kUnreadable;
   Key* current = root;
@@ -397,12 +383,16 @@ bool SaveText(const Key& root, std::string* out) {
 // ---- roots kept parsed ---------------------------------------------------
 //
 // A root is parsed once and kept until its file changes (KeptFile tells,
-// without reading the file again).
+// without reading the file again). A batch works on the kept roots too: it
+// looks at each root's file once, when it first touches it, and leaves the
+// file alone until it ends.
 
 struct ParsedRoot {
   Key root;
   RootFileState state = RootFileState::kMissing;
   detail::KeptFile file;  // what root and state were parsed from
+  bool inBatch = false;   // taken by the running batch
+  bool dirty = false;     // changed by the running batch, written at its end
 };
 std::map<std::string, std::unique_ptr<ParsedRoot>> g_parsed;
 long g_parseCount = 0;
@@ -435,74 +425,66 @@ void Replaced(ParsedRoot& e, const std::string& file, const std::string& text) {
   e.file.Written(file, text);
 }
 
-// A batch keeps every root it touched in memory under one directory lock;
-// RegEndBatch writes the changed ones.
-struct CachedRoot {
-  Key root;
-  RootFileState state = RootFileState::kMissing;
-  bool dirty = false;
-};
+// A batch holds one directory lock and the roots it touched, which it
+// changes in memory; RegEndBatch writes the changed ones.
 struct Batch {
   int depth = 0;
   std::unique_ptr<detail::DirLock> lock;
-  std::map<std::string, CachedRoot> roots;
+  std::vector<std::pair<std::string, ParsedRoot*>> roots;
 };
 Batch g_batch;
 
-CachedRoot& BatchRoot(const std::string& file) {
-  auto it = g_batch.roots.find(file);
-  if (it == g_batch.roots.end()) {
-    ++g_treeGeneration;
-    it = g_batch.roots.try_emplace(file).first;
-    it->second.state = Load(file, &it->second.root);
-  }
-  return it->second;
+// The root of `file` as the running batch sees it: as the file was when the
+// batch first touched it, with the batch's changes.
+ParsedRoot& BatchRoot(const std::string& file) {
+  std::unique_ptr<ParsedRoot>& slot = g_parsed[file];
+  if (slot && slot->inBatch) return *slot;
+  ParsedRoot& e = Current(file);
+  e.inBatch = true;
+  e.dirty = false;
+  g_batch.roots.emplace_back(file, &e);
+  return e;
 }
 
-// The root a read sees: the batch's copy while one runs, else the file's
-// kept root. `*base` is set only when the state is kRead.
+// The root a read sees: the batch's while one runs, else the file's kept
+// root. `*base` is set only when the state is kRead.
 RootFileState ReadRoot(const std::string& file, Key** base) {
-  if (g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(file);
-    if (c.state == RootFileState::kRead) *base = &c.root;
-    return c.state;
-  }
-  ParsedRoot& e = Current(file);
+  ParsedRoot& e = g_batch.depth > 0 ? BatchRoot(file) : Current(file);
   if (e.state == RootFileState::kRead) *base = &e.root;
   return e.state;
 }
 
 // Writes a root's text atomically; false (with the reason) when it is too
 // large for the reader or cannot be written.
-LONG SaveRoot(const std::string& file, const Key& root, std::string* written = nullptr) {
+LONG SaveRoot(const std::string& file, const Key& root, std::string* written) {
   std::string text;
   if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
   if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  if (written) *written = std::move(text);
+  *written = std::move(text);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 // Runs `change` on the root of `p` under the directory lock, with the file
 // read afresh, and writes the result back when `change` returns
-// ERROR_SUCCESS and says it changed something. In a batch the change goes to
-// the batch's copy and the write waits for RegEndBatch.
+// ERROR_SUCCESS and says it changed something. In a batch the change stays
+// in memory and the write waits for RegEndBatch.
 template <typename F>
 LONG Modify(const Path& p, bool createRoot, F change) {
-  std::string file = RootFile(p);
+  const std::string& file = RootFile(p);
   if (g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(file);
-    if (c.state == RootFileState::kUnreadable) return Refuse(c.state, file);
-    const bool exists = c.state == RootFileState::kRead;
+    ParsedRoot& e = BatchRoot(file);
+    if (e.state == RootFileState::kUnreadable) return Refuse(e.state, file);
+    const bool exists = e.state == RootFileState::kRead;
     if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
     // Every change checks before it touches anything, so a refused one
-    // leaves the batch's copy as it was.
+    // leaves the batch's root as it was.
     bool changed = !exists;
     ++g_treeGeneration;
-    LONG r = change(&c.root, &changed);
+    LONG r = change(&e.root, &changed);
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
     if (changed) {
-      c.state = RootFileState::kRead;
-      c.dirty = true;
+      e.state = RootFileState::kRead;
+      e.dirty = true;
     }
     return r;
   }
@@ -564,7 +546,7 @@ LONG ReadKey(HKEY key, Key** k) {
   if (!path) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   const Path& p = *path;
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  const std::string file = RootFile(p);
+  const std::string& file = RootFile(p);
   Key* base = nullptr;
   RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
@@ -607,7 +589,7 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   Key* found = nullptr;
   if (p.size() >= 3) {
-    const std::string file = RootFile(p);
+    const std::string& file = RootFile(p);
     Key* base = nullptr;
     RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
@@ -711,13 +693,13 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   if (p.size() == 3 && whole && g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(RootFile(p));
-    if (c.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    ParsedRoot& e = BatchRoot(RootFile(p));
+    if (e.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     ++g_treeGeneration;
-    c.root.values.clear();
-    c.root.ClearSubkeys();
-    c.state = RootFileState::kMissing;
-    c.dirty = true;
+    e.root.values.clear();
+    e.root.ClearSubkeys();
+    e.state = RootFileState::kMissing;
+    e.dirty = true;
     return static_cast<LONG>(ERROR_SUCCESS);
   }
   if (p.size() == 3 && whole) {
@@ -766,14 +748,22 @@ LONG RegEndBatch() {
   if (g_batch.depth == 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (--g_batch.depth > 0) return static_cast<LONG>(ERROR_SUCCESS);
   LONG r = static_cast<LONG>(ERROR_SUCCESS);
-  for (auto& [file, c] : g_batch.roots) {
-    if (!c.dirty) continue;
-    if (c.state == RootFileState::kRead) {
-      LONG saved = SaveRoot(file, c.root);
-      if (saved != static_cast<LONG>(ERROR_SUCCESS)) r = saved;
+  for (auto& [file, e] : g_batch.roots) {
+    e->inBatch = false;
+    if (!e->dirty) continue;
+    e->dirty = false;
+    LONG done = static_cast<LONG>(ERROR_SUCCESS);
+    std::string text;
+    if (e->state == RootFileState::kRead) {
+      done = SaveRoot(file, e->root, &text);
+      if (done == static_cast<LONG>(ERROR_SUCCESS)) Replaced(*e, file, text);
     } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
-      r = static_cast<LONG>(ERROR_ACCESS_DENIED);
+      done = static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
+    // A root whose file was removed, or whose changes could not be written,
+    // is read from its file again at its next use.
+    if (done != static_cast<LONG>(ERROR_SUCCESS) || e->state != RootFileState::kRead) e->file.Forget();
+    if (done != static_cast<LONG>(ERROR_SUCCESS)) r = done;
   }
   ++g_treeGeneration;
   g_batch.roots.clear();

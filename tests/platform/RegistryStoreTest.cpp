@@ -407,6 +407,38 @@ TEST_F(RegistryStoreTest, AProfileIsParsedOnceWhileItsFileStaysTheSame) {
   EXPECT_EQ(detail::KeptFile::ReadCount() - reads, 1);
 }
 
+// A batch takes a root's kept parse while its file stays the same, as a call
+// outside a batch does: reads and a change in batches, and reads after them,
+// parse the profile once; a file written meanwhile by another hand is read
+// again at the next batch.
+TEST_F(RegistryStoreTest, ABatchTakesTheKeptParseOfAnUnchangedProfile) {
+  std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
+  WriteFile(RootFile(), "EMU63REG 1\nK :Schemes\nS :Kp :1.5\n");
+  const long before = RegistryParseCount();
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63\\Schemes", &k), 0);
+  EXPECT_EQ(Text(k, "Kp"), "1.5");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "1.5");
+    SetText(k, "Kp", "2.5");
+    EXPECT_EQ(Text(k, "Kp"), "2.5");
+  }
+  EXPECT_EQ(Text(k, "Kp"), "2.5");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "2.5");
+  }
+  EXPECT_EQ(RegistryParseCount() - before, 1);
+  WriteFile(RootFile(), "EMU63REG 1\nK :Schemes\nS :Kp :3.5\n");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "3.5");
+  }
+  EXPECT_EQ(RegistryParseCount() - before, 2);
+  RegCloseKey(k);
+}
+
 // A kept profile never hides a change: one made by another process, one
 // written in place with the same size at once (the file's times may not
 // move within a tick of their clock), one by this process. With the
