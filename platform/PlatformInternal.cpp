@@ -262,6 +262,9 @@ const std::string& RegistryDirectory() {
 
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;
+  // Most often it is there already: one look instead of one mkdir a level.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::string part;
   std::size_t pos = 0;
   while (pos != std::string::npos) {
@@ -272,7 +275,6 @@ bool MakeDirectories(const std::string& path) {
     }
     pos = next;
   }
-  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
