@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -199,19 +200,27 @@ void CloseInputFiles() {
 }
 
 // One physical line of at most 255 bytes (the rest of a longer line is
-// dropped); false at the end of the file.
+// dropped, a NUL ends its content); false at the end of the file. The line
+// is taken whole from the stream's buffer (searched for its end, not read a
+// character at a time) into a buffer kept from call to call; the file stands
+// just behind the line, as LOOP and ONIDLE take its position.
 bool ReadPhysicalLine(std::FILE* f, char line[256]) {
-  int c = std::fgetc(f);
-  if (c == EOF) return false;
-  int n = 0;
-  bool ended = false;  // a NUL ends the line's content
-  while (c != EOF && c != '\n') {
-    if (c == 0) ended = true;
-    if (!ended && n < kLineBytes) line[n++] = static_cast<char>(c);
-    c = std::fgetc(f);
-  }
+  static char* text = nullptr;
+  static std::size_t room = 0;
+  const ssize_t got = getdelim(&text, &room, '\n', f);
+  if (got < 0) return false;
+  std::size_t end = static_cast<std::size_t>(got);
+  if (end > 0 && text[end - 1] == '\n') --end;
+  std::size_t n = std::min(strnlen(text, end), static_cast<std::size_t>(kLineBytes));
+  std::memcpy(line, text, n);
   if (n > 0 && line[n - 1] == '\r') --n;
   line[n] = 0;
+  // A line of a megabyte does not keep its megabyte.
+  if (room > 65536) {
+    std::free(text);
+    text = nullptr;
+    room = 0;
+  }
   return true;
 }
 
