@@ -65,9 +65,14 @@ struct RegItem {
 };
 
 // Every key and value below the root, keys parents first, as the store's
-// functions give them. Empty when all is well, else what failed.
+// functions give them. Empty when all is well, else what failed. Read in a
+// batch, as the plug-in's store reads a profile: the file is looked at once
+// for the whole walk rather than once a call (on a tree hundreds of levels
+// deep that look cost most of the entry's time).
 std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vector<RegItem>* out) {
   using namespace plat;
+  RegBatch batch;
+  if (!batch.Started()) return "a batch cannot start";
   std::vector<std::pair<HKEY, std::string>> pending{{root, std::string()}};
   std::vector<char> name(nameBuffer + 2);
   std::string why;
@@ -113,6 +118,7 @@ std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vecto
   }
   for (auto& [k, path] : pending)
     if (k != root) RegCloseKey(k);
+  if (batch.Commit() != 0 && why.empty()) why = "a batch that changed nothing failed at its end";
   return why;
 }
 
