@@ -124,13 +124,56 @@ struct Key {
 
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 
+// A handle's path, one part a node: a key opened below a handle shares the
+// handle's nodes and adds its own, so that opening the n-th key of a chain
+// costs its own part and not a copy of the n parts above it.
+struct PathNode {
+  std::shared_ptr<PathNode> up;    // the path without its last part, null at the top
+  std::string name;                // the last part
+  std::size_t depth = 0;           // the parts, this one included
+  const PathNode* root = nullptr;  // the node at depth 3 (names the root's file), once there
+
+  PathNode() = default;
+  PathNode(const PathNode&) = delete;
+  PathNode& operator=(const PathNode&) = delete;
+  // Lets go of the nodes above without recursing once per level.
+  ~PathNode() {
+    std::shared_ptr<PathNode> next = std::move(up);
+    while (next && next.use_count() == 1) next = std::move(next->up);
+  }
+};
+using SharedPath = std::shared_ptr<PathNode>;  // null: no parts (HKEY_CURRENT_USER)
+
+std::size_t DepthOf(const SharedPath& p) { return p ? p->depth : 0; }
+
+// `path` with `parts` added below it.
+SharedPath Extend(SharedPath path, const Path& parts) {
+  for (const std::string& part : parts) {
+    auto node = std::make_shared<PathNode>();
+    node->depth = DepthOf(path) + 1;
+    node->root = node->depth == 3 ? node.get() : path ? path->root : nullptr;
+    node->name = part;
+    node->up = std::move(path);
+    path = std::move(node);
+  }
+  return path;
+}
+
+// The parts of `path`, first to last, with room for `more` further ones.
+void CopyParts(const PathNode* path, Path* out, std::size_t more = 0) {
+  out->clear();
+  out->reserve((path ? path->depth : 0) + more);
+  out->resize(path ? path->depth : 0);
+  for (const PathNode* n = path; n; n = n->up.get()) (*out)[n->depth - 1] = n->name;
+}
+
 // A handle's path, and the key found there while the kept trees stay as
 // they were, so that calls on a handle and opening a key below it do not
 // walk down from the root again (a chain of n keys cost n * n walks). Every
 // change of a tree, and every tree parsed or let go, moves
 // g_treeGeneration on, which makes every kept key stale.
 struct Handle {
-  Path path;
+  SharedPath path;
   Key* key = nullptr;
   std::uint64_t generation = 0;
 };
@@ -168,22 +211,39 @@ bool SplitPath(const char* text, Path* out) {
   }
 }
 
-// The path a handle names, null for no handle.
-const Path* KeyPathOf(HKEY key) {
-  static const Path kTop;
-  if (key == HKEY_CURRENT_USER) return &kTop;
+bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
+
+// The path a handle names; false for no handle.
+bool HandlePath(HKEY key, SharedPath* path) {
+  path->reset();
+  if (key == HKEY_CURRENT_USER) return true;
   auto it = g_keys.find(key);
-  return it == g_keys.end() ? nullptr : &it->second.path;
+  if (it == g_keys.end()) return false;
+  *path = it->second.path;
+  return true;
 }
 
-// The path a handle names, with room for the parts of `subKey`: a handle's
-// path is copied and extended for every key opened below it.
+// The parts of the path a handle names, with room for the parts of `subKey`.
 bool KeyPath(HKEY key, Path* path, const char* subKey = nullptr) {
-  const Path* p = KeyPathOf(key);
-  if (!p) return false;
-  path->reserve(p->size() + PartCount(subKey));
-  path->assign(p->begin(), p->end());
+  SharedPath p;
+  if (!HandlePath(key, &p)) return false;
+  CopyParts(p.get(), path, PartCount(subKey));
   return true;
+}
+
+// `subKey` below the handle `parent`: its path, and the parts it adds.
+// ERROR_INVALID_HANDLE for no handle, ERROR_INVALID_PARAMETER for a path
+// that names no key.
+LONG SubKeyPath(HKEY parent, const char* subKey, SharedPath* path, Path* added) {
+  if (!HandlePath(parent, path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  const std::size_t parentDepth = DepthOf(*path);
+  // A handle's own path starts with "Software": only the parts below the top
+  // need a look.
+  if (!SplitPath(subKey, added) || parentDepth + added->size() > kMaxDepth ||
+      (parentDepth == 0 && !added->empty() && !IsSoftware(*added)))
+    return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  *path = Extend(std::move(*path), *added);
+  return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 // Appends the field of a name or text: ':' and the bytes, those below 0x21,
@@ -241,22 +301,23 @@ std::string RootFileName(const std::string& first, const std::string& second) {
   return out + ".reg";
 }
 
-// The file of the root `p` lies in; valid until the next call.
-const std::string& RootFile(const Path& p) {
+// The file of the root named by the second and third parts of a path;
+// valid until the next call.
+const std::string& RootFile(const std::string& first, const std::string& second) {
   // Every call on a key names its root's file: the last one is kept with the
   // names and the directory it was made from.
   static std::string lastFirst, lastSecond, lastDir, lastFile;
   const std::string& dir = detail::RegistryDirectory();
-  if (lastFile.empty() || p[1] != lastFirst || p[2] != lastSecond || dir != lastDir) {
-    lastFirst = p[1];
-    lastSecond = p[2];
+  if (lastFile.empty() || first != lastFirst || second != lastSecond || dir != lastDir) {
+    lastFirst = first;
+    lastSecond = second;
     lastDir = dir;
-    lastFile = dir + "/" + RootFileName(p[1], p[2]);
+    lastFile = dir + "/" + RootFileName(first, second);
   }
   return lastFile;
 }
-
-bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
+const std::string& RootFile(const Path& p) { return RootFile(p[1], p[2]); }
+const std::string& RootFile(const PathNode& p) { return RootFile(p.root->up->name, p.root->name); }
 
 Key* Child(Key* k, std::string_view name) {
   const std::size_t i = k->subkeys.Find(name);
@@ -511,7 +572,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   return r;
 }
 
-HKEY NewHandle(Path p, Key* key = nullptr) {
+HKEY NewHandle(SharedPath p, Key* key = nullptr) {
   HKEY h = g_nextKey++;
   g_keys[h] = {std::move(p), key, g_treeGeneration};
   return h;
@@ -542,17 +603,18 @@ LONG CopyValue(const Value& v, DWORD* type, void* data, DWORD* size) {
 
 // Reads the key a handle names; ERROR_KEY_DELETED when it has gone.
 LONG ReadKey(HKEY key, Key** k) {
-  const Path* path = KeyPathOf(key);
-  if (!path) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  const Path& p = *path;
-  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  const std::string& file = RootFile(p);
+  SharedPath path;
+  if (!HandlePath(key, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (DepthOf(path) < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  const std::string& file = RootFile(*path);
   Key* base = nullptr;
   RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
   *k = KeptKey(key);
   if (!*k) {
+    Path p;
+    CopyParts(path.get(), &p);
     *k = Walk(base, p, false);
     if (!*k) return static_cast<LONG>(ERROR_KEY_DELETED);
     g_keys[key].key = *k;
@@ -565,10 +627,13 @@ LONG ReadKey(HKEY key, Key** k) {
 
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
-  Path p;
-  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-  if (p.size() >= 3) {
+  if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  SharedPath path;
+  Path added;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &added); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  if (DepthOf(path) >= 3) {
+    Path p;
+    CopyParts(path.get(), &p);
     LONG r = Modify(p, true, [&](Key* root, bool* changed) {
       // Every key on the way exists when the last one does.
       if (!Walk(root, p, false)) *changed = true;
@@ -577,29 +642,36 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     });
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   }
-  *result = NewHandle(std::move(p));
+  *result = NewHandle(std::move(path));
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
-  Path p;
-  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  const std::size_t parentDepth = p.size();
-  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  SharedPath path;
+  Path added;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &added); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  const std::size_t depth = DepthOf(path), parentDepth = depth - added.size();
   Key* found = nullptr;
-  if (p.size() >= 3) {
-    const std::string& file = RootFile(p);
+  if (depth >= 3) {
+    const std::string& file = RootFile(*path);
     Key* base = nullptr;
     RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
     if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     // From the parent's key when it is kept, else from the root.
     Key* from = parentDepth >= 3 ? KeptKey(parent) : nullptr;
-    found = from ? Walk(from, p, false, parentDepth) : Walk(base, p, false);
+    if (from) {
+      found = Walk(from, added, false, 0);
+    } else {
+      Path p;
+      CopyParts(path.get(), &p);
+      found = Walk(base, p, false);
+    }
     if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
-  *result = NewHandle(std::move(p), found);
+  *result = NewHandle(std::move(path), found);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
