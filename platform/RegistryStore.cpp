@@ -250,15 +250,17 @@ LONG SubKeyPath(HKEY parent, const char* subKey, SharedPath* path, Path* added) 
 // '%' and 0x7F as %XX.
 void AppendEncoded(std::string* out, std::string_view s) {
   out->push_back(':');
-  for (unsigned char c : s) {
-    if (c < 0x21 || c == '%' || c == 0x7F) {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out->append(buf, 3);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
+  std::size_t run = 0;  // the start of the bytes kept as they are
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x21 && c != '%' && c != 0x7F) continue;
+    out->append(s.data() + run, i - run);
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", c);
+    out->append(buf, 3);
+    run = i + 1;
   }
+  out->append(s.data() + run, s.size() - run);
 }
 
 bool Decode(std::string_view field, std::string* out) {
@@ -413,11 +415,17 @@ RootFileState Parse(const std::string& data, Key* root) {
 // text would be larger than the reader takes.
 bool SaveText(const Key& root, std::string* out) {
   *out = std::string(kFirstLine) + "\n";
-  std::vector<std::pair<const Key*, std::string>> pending;
-  pending.emplace_back(&root, std::string());
+  // The keys still to write, each with the length of its parent's path: the
+  // paths are taken in turns from one text, as every key waiting has its
+  // parent's path at the start of the last key's written.
+  std::vector<std::pair<const Key*, std::size_t>> pending;
+  pending.emplace_back(&root, 0);
+  std::string path;
   while (!pending.empty()) {
-    auto [k, path] = std::move(pending.back());
+    const auto [k, parentLength] = pending.back();
     pending.pop_back();
+    path.resize(parentLength);
+    if (k != &root) path.append(parentLength ? "\\" : "").append(k->name);
     *out += "K ";
     AppendEncoded(out, path);
     out->push_back('\n');
@@ -435,8 +443,7 @@ bool SaveText(const Key& root, std::string* out) {
       out->push_back('\n');
     }
     if (out->size() > kMaxFile) return false;
-    for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c)
-      pending.emplace_back(c->get(), path.empty() ? (*c)->name : path + "\\" + (*c)->name);
+    for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c) pending.emplace_back(c->get(), path.size());
   }
   return true;
 }

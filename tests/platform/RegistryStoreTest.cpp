@@ -320,6 +320,27 @@ TEST_F(RegistryStoreTest, UnreadableRootFilesAreNeverReplaced) {
   RegCloseKey(handle);
 }
 
+// The file as the store writes it: every key on a line of its own with its
+// path, parents first and siblings in the order of their creation, each
+// followed by its values; bytes below 0x21, '%' and 0x7F of names and texts
+// as %XX.
+TEST_F(RegistryStoreTest, TheFileListsKeysParentsFirstWithTheirValues) {
+  HKEY root = Create("Software\\Norvik GmbH\\EMU63");
+  SetText(root, "v", "1");
+  HKEY a = Create("Software\\Norvik GmbH\\EMU63\\A");
+  SetText(a, "x y", " %\x7F");
+  HKEY c = Create("Software\\Norvik GmbH\\EMU63\\A\\B C\\C");
+  const DWORD n = 42;
+  EXPECT_EQ(RegSetValueEx(c, "n", REG_DWORD, &n, 4), 0);
+  for (const char* path : {"Software\\Norvik GmbH\\EMU63\\A\\D", "Software\\Norvik GmbH\\EMU63\\E"})
+    RegCloseKey(Create(path));
+  SetText(a, "later", "2");
+  EXPECT_EQ(ReadFile(RootFile()),
+            "EMU63REG 1\nK :\nS :v :1\nK :A\nS :x%20y :%20%25%7F\nS :later :2\nK :A\\B%20C\nK :A\\B%20C\\C\nD :n "
+            "42\nK :A\\D\nK :E\n");
+  for (HKEY k : {root, a, c}) RegCloseKey(k);
+}
+
 // A damaged line costs its entry only; what is read is saved so that it
 // reads back the same.
 TEST_F(RegistryStoreTest, DamagedLinesCostTheirEntryOnly) {
