@@ -124,19 +124,22 @@ struct Key {
 
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 
-// A handle's path, one part a node: a key opened below a handle shares the
-// handle's nodes and adds its own, so that opening the n-th key of a chain
-// costs its own part and not a copy of the n parts above it.
+// A handle's path, as the parts each open added: a key opened below a
+// handle shares the handle's path and adds its own parts, so that opening
+// the n-th key of a chain costs its own part and not a copy of the n parts
+// above it.
 struct PathNode {
-  std::shared_ptr<PathNode> up;    // the path without its last part, null at the top
-  std::string name;                // the last part
-  std::size_t depth = 0;           // the parts, this one included
-  const PathNode* root = nullptr;  // the node at depth 3 (names the root's file), once there
+  std::shared_ptr<PathNode> up;  // the path before these parts, null at the top
+  Path parts;                    // the parts this open added, at least one
+  std::size_t depth = 0;         // all parts, these included
+  // The second and third parts (they name the root's file), once there.
+  const std::string* first = nullptr;
+  const std::string* second = nullptr;
 
   PathNode() = default;
   PathNode(const PathNode&) = delete;
   PathNode& operator=(const PathNode&) = delete;
-  // Lets go of the nodes above without recursing once per level.
+  // Lets go of the nodes above without recursing once per node.
   ~PathNode() {
     std::shared_ptr<PathNode> next = std::move(up);
     while (next && next.use_count() == 1) next = std::move(next->up);
@@ -147,16 +150,19 @@ using SharedPath = std::shared_ptr<PathNode>;  // null: no parts (HKEY_CURRENT_U
 std::size_t DepthOf(const SharedPath& p) { return p ? p->depth : 0; }
 
 // `path` with `parts` added below it.
-SharedPath Extend(SharedPath path, const Path& parts) {
-  for (const std::string& part : parts) {
-    auto node = std::make_shared<PathNode>();
-    node->depth = DepthOf(path) + 1;
-    node->root = node->depth == 3 ? node.get() : path ? path->root : nullptr;
-    node->name = part;
-    node->up = std::move(path);
-    path = std::move(node);
-  }
-  return path;
+SharedPath Extend(SharedPath path, Path parts) {
+  if (parts.empty()) return path;
+  auto node = std::make_shared<PathNode>();
+  const std::size_t before = DepthOf(path);
+  node->parts = std::move(parts);
+  node->depth = before + node->parts.size();
+  const auto part = [&](std::size_t i, const std::string* above) {
+    return i < before ? above : i < node->depth ? &node->parts[i - before] : nullptr;
+  };
+  node->first = part(1, path ? path->first : nullptr);
+  node->second = part(2, path ? path->second : nullptr);
+  node->up = std::move(path);
+  return node;
 }
 
 // The parts of `path`, first to last, with room for `more` further ones.
@@ -164,7 +170,8 @@ void CopyParts(const PathNode* path, Path* out, std::size_t more = 0) {
   out->clear();
   out->reserve((path ? path->depth : 0) + more);
   out->resize(path ? path->depth : 0);
-  for (const PathNode* n = path; n; n = n->up.get()) (*out)[n->depth - 1] = n->name;
+  for (const PathNode* n = path; n; n = n->up.get())
+    std::copy(n->parts.begin(), n->parts.end(), out->begin() + static_cast<std::ptrdiff_t>(n->depth - n->parts.size()));
 }
 
 // A handle's path, and the key found there while the kept trees stay as
@@ -231,18 +238,19 @@ bool KeyPath(HKEY key, Path* path, const char* subKey = nullptr) {
   return true;
 }
 
-// `subKey` below the handle `parent`: its path, and the parts it adds.
-// ERROR_INVALID_HANDLE for no handle, ERROR_INVALID_PARAMETER for a path
-// that names no key.
-LONG SubKeyPath(HKEY parent, const char* subKey, SharedPath* path, Path* added) {
+// `subKey` below the handle `parent`: its path, and the depth of the
+// parent's. ERROR_INVALID_HANDLE for no handle, ERROR_INVALID_PARAMETER for
+// a path that names no key.
+LONG SubKeyPath(HKEY parent, const char* subKey, SharedPath* path, std::size_t* parentDepth) {
   if (!HandlePath(parent, path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  const std::size_t parentDepth = DepthOf(*path);
+  *parentDepth = DepthOf(*path);
+  Path added;
   // A handle's own path starts with "Software": only the parts below the top
   // need a look.
-  if (!SplitPath(subKey, added) || parentDepth + added->size() > kMaxDepth ||
-      (parentDepth == 0 && !added->empty() && !IsSoftware(*added)))
+  if (!SplitPath(subKey, &added) || *parentDepth + added.size() > kMaxDepth ||
+      (*parentDepth == 0 && !added.empty() && !IsSoftware(added)))
     return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-  *path = Extend(std::move(*path), *added);
+  *path = Extend(std::move(*path), std::move(added));
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -319,7 +327,7 @@ const std::string& RootFile(const std::string& first, const std::string& second)
   return lastFile;
 }
 const std::string& RootFile(const Path& p) { return RootFile(p[1], p[2]); }
-const std::string& RootFile(const PathNode& p) { return RootFile(p.root->up->name, p.root->name); }
+const std::string& RootFile(const PathNode& p) { return RootFile(*p.first, *p.second); }
 
 Key* Child(Key* k, std::string_view name) {
   const std::size_t i = k->subkeys.Find(name);
@@ -636,8 +644,8 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   SharedPath path;
-  Path added;
-  if (LONG r = SubKeyPath(parent, subKey, &path, &added); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  std::size_t parentDepth = 0;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &parentDepth); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   if (DepthOf(path) >= 3) {
     Path p;
     CopyParts(path.get(), &p);
@@ -657,9 +665,9 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
   if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
   SharedPath path;
-  Path added;
-  if (LONG r = SubKeyPath(parent, subKey, &path, &added); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
-  const std::size_t depth = DepthOf(path), parentDepth = depth - added.size();
+  std::size_t parentDepth = 0;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &parentDepth); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  const std::size_t depth = DepthOf(path);
   Key* found = nullptr;
   if (depth >= 3) {
     const std::string& file = RootFile(*path);
@@ -670,7 +678,8 @@ LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     // From the parent's key when it is kept, else from the root.
     Key* from = parentDepth >= 3 ? KeptKey(parent) : nullptr;
     if (from) {
-      found = Walk(from, added, false, 0);
+      // The parts below the parent: none, or the ones the open added.
+      found = depth == parentDepth ? from : Walk(from, path->parts, false, 0);
     } else {
       Path p;
       CopyParts(path.get(), &p);
