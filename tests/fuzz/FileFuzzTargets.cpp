@@ -220,9 +220,10 @@ bool SamePixels(const QImage& a, const QImage& b) {
 
 std::string FuzzRegistryRootFile() { return WorkDirectory() + "/config/emu63/registry/norvik%20gmbh%5Cemu63.reg"; }
 
-std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+std::string CheckRegistryFile(const std::string& file, const std::uint8_t* data, std::size_t size) {
   using namespace plat;
-  const std::string file = FuzzRegistryRootFile();
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (!WriteAll(file, input)) return "cannot write the file";
   HKEY root = 0;
@@ -253,10 +254,20 @@ std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
     if (why.empty() && before != after) why = "keys or values changed when the file was saved";
   }
   RegCloseKey(root);
+  return why;
+}
+
+}  // namespace
+
+std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
+  using namespace plat;
+  const std::string file = FuzzRegistryRootFile();
+  std::string why = CheckRegistryFile(file, data, size);
   // With the file gone the root reads as missing, and the store lets go of
-  // the tree it kept: what an input built is freed within it, so that a
-  // leak checker counting one input's allocations finds them even (else it
-  // runs every input that grew the tree a second time).
+  // the tree (and the watch) it kept, also for a refused file: what an input
+  // built is freed within it, so that a leak checker counting one input's
+  // allocations finds them even (else it runs every input that grew the
+  // tree a second time).
   std::remove(file.c_str());
   HKEY gone = 0;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kRoot, &gone) != static_cast<LONG>(ERROR_FILE_NOT_FOUND) && why.empty())
