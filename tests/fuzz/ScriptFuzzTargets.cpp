@@ -238,6 +238,9 @@ std::string Play(World& w, const std::string& script, int steps) {
     w.previous = s;
   }
   CloseTestScripts();
+  // What the steps sent to peers goes with the input that sent it, so that
+  // a leak checker counting one input's allocations finds them even.
+  w.device.HostFake().ClearRecords();
   Shared = shared;
   PrevState = previous;
   Shell = names;
