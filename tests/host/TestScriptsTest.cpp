@@ -134,11 +134,13 @@ TEST_F(ScriptTest, WaitCountsAreWholeStepsAndBadCountsReadZero) {
 // last line needs no line end. Comments are recorded as read.
 TEST_F(ScriptTest, ScriptLinesAreCutAt255BytesEndAtAZeroAndLoseTheirCarriageReturn) {
   const std::string script = std::string("; a\0hidden\n", 11) + ";" + std::string(300, 'x') + "\n; cr\r\n" + ";" +
-                             std::string(253, 'y') + "\rzz\r\n;\r\r\n; last";
+                             std::string(253, 'y') + "\rzz\r\n;\r\r\n;" + std::string(256, 'w') + "\n;b" +
+                             std::string(2, '\0') + std::string(600, 'v') + "\n; last";
   ASSERT_TRUE(Begin(script));
   Steps(1);
   Stop();
-  const std::string want = "; a\n;" + std::string(254, 'x') + "\n; cr\n;" + std::string(253, 'y') + "\n;\r\n; last\n";
+  const std::string want = "; a\n;" + std::string(254, 'x') + "\n; cr\n;" + std::string(253, 'y') + "\n;\r\n;" +
+                           std::string(254, 'w') + "\n;b\n; last\n";
   EXPECT_NE(Recording().find(want), std::string::npos) << Recording();
 }
 
