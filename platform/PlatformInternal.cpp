@@ -246,10 +246,25 @@ std::string ConfigDirectory() {
   return ConfigHome() + "/emu63";
 }
 
-std::string RegistryDirectory() { return ConfigHome() + "/emu63/registry"; }
+const std::string& RegistryDirectory() {
+  // Worked out again only when a variable it comes from changed: the
+  // registry store names it at every call.
+  static std::string xdg, home, dir;
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  const char* h = std::getenv("HOME");
+  if (dir.empty() || xdg != (x ? x : "") || home != (h ? h : "")) {
+    xdg = x ? x : "";
+    home = h ? h : "";
+    dir = ConfigHome() + "/emu63/registry";
+  }
+  return dir;
+}
 
 bool MakeDirectories(const std::string& path) {
   if (path.empty()) return false;
+  // Most often it is there already: one look instead of one mkdir a level.
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
   std::string part;
   std::size_t pos = 0;
   while (pos != std::string::npos) {
@@ -260,7 +275,6 @@ bool MakeDirectories(const std::string& path) {
     }
     pos = next;
   }
-  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

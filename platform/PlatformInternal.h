@@ -23,7 +23,9 @@ int Fail(DWORD code, std::string text);
 std::string LinkDirectory();
 std::string NamePrefix();
 std::string ConfigDirectory();
-std::string RegistryDirectory();
+// $XDG_CONFIG_HOME/emu63/registry (the home's .config when the variable is
+// not an absolute path); valid until the next call.
+const std::string& RegistryDirectory();
 
 // Creates `path` (mode 0700) when missing and checks that it is a real
 // directory owned by this user and closed to everybody else. On refusal sets

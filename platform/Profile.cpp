@@ -70,18 +70,26 @@ bool Entry(const std::string& line, std::string* key, std::string* value) {
   return true;
 }
 
-// The file's path; a name without directory lies in the configuration
-// directory, which a write creates when it is missing (a read finds nothing
-// there either way).
-std::string ResolvePath(const char* fileName, bool forWrite) {
-  std::string name = fileName ? fileName : "";
-  std::size_t slash = name.rfind('/');
+// The directory a file name lies in and its name there; a name without
+// directory lies in the configuration directory. True for such a name.
+bool SplitFileName(const char* fileName, std::string* dir, std::string* name) {
+  *name = fileName ? fileName : "";
+  std::size_t slash = name->rfind('/');
   if (slash != std::string::npos) {
-    std::string dir = slash == 0 ? std::string("/") : name.substr(0, slash);
-    return detail::FindFileNoCase(dir, name.substr(slash + 1));
+    *dir = slash == 0 ? std::string("/") : name->substr(0, slash);
+    name->erase(0, slash + 1);
+    return false;
   }
-  std::string dir = detail::ConfigDirectory();
-  if (forWrite) detail::MakeDirectories(dir);
+  *dir = detail::ConfigDirectory();
+  return true;
+}
+
+// The file's path: its directory's entry of the name in any case. The
+// configuration directory is created by a write when it is missing (a read
+// finds nothing there either way).
+std::string ResolvePath(const char* fileName, bool forWrite) {
+  std::string dir, name;
+  if (SplitFileName(fileName, &dir, &name) && forWrite) detail::MakeDirectories(dir);
   return detail::FindFileNoCase(dir, name);
 }
 
@@ -137,6 +145,21 @@ KeptIni& Load(const std::string& path) {
     case detail::KeptFile::ReadResult::kUnreadable: f.unreadable = true; break;
   }
   return k;
+}
+
+// The file a name stands for, as Load gives it. The name as spelt is tried
+// first: a kept file there that has not changed is the file the name finds
+// (looking at it found it at that path), and the directory is not searched.
+KeptIni& LoadNamed(const char* fileName) {
+  std::string dir, name;
+  SplitFileName(fileName, &dir, &name);
+  const std::string exact = dir + "/" + name;
+  auto it = std::find_if(g_kept.begin(), g_kept.end(), [&](const auto& k) { return k->path == exact; });
+  if (it != g_kept.end() && (*it)->kept.Unchanged(exact)) {
+    std::rotate(g_kept.begin(), it, it + 1);
+    return *g_kept.front();
+  }
+  return Load(ResolvePath(fileName, false));
 }
 
 std::string Serialise(const IniFile& f) {
@@ -272,7 +295,7 @@ bool Lookup(const IniFile& f, const char* section, const char* key, std::string*
 DWORD GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, char* out, DWORD size,
                               const char* fileName) {
   if (!fileName || !*fileName) return CopyOut(defaultValue ? Trim(defaultValue) : std::string(), out, size);
-  const IniFile& f = Load(ResolvePath(fileName, false)).file;
+  const IniFile& f = LoadNamed(fileName).file;
   if (!section) {
     std::vector<std::string> names;
     std::string name;
@@ -298,7 +321,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
 
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* fileName) {
   if (!section || !key || !fileName) return defaultValue;
-  const IniFile& f = Load(ResolvePath(fileName, false)).file;
+  const IniFile& f = LoadNamed(fileName).file;
   std::string value;
   if (!Lookup(f, section, key, &value)) return defaultValue;
   std::size_t i = 0;

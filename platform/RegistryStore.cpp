@@ -124,13 +124,63 @@ struct Key {
 
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 
+// A handle's path, as the parts each open added: a key opened below a
+// handle shares the handle's path and adds its own parts, so that opening
+// the n-th key of a chain costs its own part and not a copy of the n parts
+// above it.
+struct PathNode {
+  std::shared_ptr<PathNode> up;  // the path before these parts, null at the top
+  Path parts;                    // the parts this open added, at least one
+  std::size_t depth = 0;         // all parts, these included
+  // The second and third parts (they name the root's file), once there.
+  const std::string* first = nullptr;
+  const std::string* second = nullptr;
+
+  PathNode() = default;
+  PathNode(const PathNode&) = delete;
+  PathNode& operator=(const PathNode&) = delete;
+  // Lets go of the nodes above without recursing once per node.
+  ~PathNode() {
+    std::shared_ptr<PathNode> next = std::move(up);
+    while (next && next.use_count() == 1) next = std::move(next->up);
+  }
+};
+using SharedPath = std::shared_ptr<PathNode>;  // null: no parts (HKEY_CURRENT_USER)
+
+std::size_t DepthOf(const SharedPath& p) { return p ? p->depth : 0; }
+
+// `path` with `parts` added below it.
+SharedPath Extend(SharedPath path, Path parts) {
+  if (parts.empty()) return path;
+  auto node = std::make_shared<PathNode>();
+  const std::size_t before = DepthOf(path);
+  node->parts = std::move(parts);
+  node->depth = before + node->parts.size();
+  const auto part = [&](std::size_t i, const std::string* above) {
+    return i < before ? above : i < node->depth ? &node->parts[i - before] : nullptr;
+  };
+  node->first = part(1, path ? path->first : nullptr);
+  node->second = part(2, path ? path->second : nullptr);
+  node->up = std::move(path);
+  return node;
+}
+
+// The parts of `path`, first to last, with room for `more` further ones.
+void CopyParts(const PathNode* path, Path* out, std::size_t more = 0) {
+  out->clear();
+  out->reserve((path ? path->depth : 0) + more);
+  out->resize(path ? path->depth : 0);
+  for (const PathNode* n = path; n; n = n->up.get())
+    std::copy(n->parts.begin(), n->parts.end(), out->begin() + static_cast<std::ptrdiff_t>(n->depth - n->parts.size()));
+}
+
 // A handle's path, and the key found there while the kept trees stay as
 // they were, so that calls on a handle and opening a key below it do not
 // walk down from the root again (a chain of n keys cost n * n walks). Every
 // change of a tree, and every tree parsed or let go, moves
 // g_treeGeneration on, which makes every kept key stale.
 struct Handle {
-  Path path;
+  SharedPath path;
   Key* key = nullptr;
   std::uint64_t generation = 0;
 };
@@ -168,37 +218,57 @@ bool SplitPath(const char* text, Path* out) {
   }
 }
 
-// The path a handle names, null for no handle.
-const Path* KeyPathOf(HKEY key) {
-  static const Path kTop;
-  if (key == HKEY_CURRENT_USER) return &kTop;
+bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
+
+// The path a handle names; false for no handle.
+bool HandlePath(HKEY key, SharedPath* path) {
+  path->reset();
+  if (key == HKEY_CURRENT_USER) return true;
   auto it = g_keys.find(key);
-  return it == g_keys.end() ? nullptr : &it->second.path;
+  if (it == g_keys.end()) return false;
+  *path = it->second.path;
+  return true;
 }
 
-// The path a handle names, with room for the parts of `subKey`: a handle's
-// path is copied and extended for every key opened below it.
+// The parts of the path a handle names, with room for the parts of `subKey`.
 bool KeyPath(HKEY key, Path* path, const char* subKey = nullptr) {
-  const Path* p = KeyPathOf(key);
-  if (!p) return false;
-  path->reserve(p->size() + PartCount(subKey));
-  path->assign(p->begin(), p->end());
+  SharedPath p;
+  if (!HandlePath(key, &p)) return false;
+  CopyParts(p.get(), path, PartCount(subKey));
   return true;
+}
+
+// `subKey` below the handle `parent`: its path, and the depth of the
+// parent's. ERROR_INVALID_HANDLE for no handle, ERROR_INVALID_PARAMETER for
+// a path that names no key.
+LONG SubKeyPath(HKEY parent, const char* subKey, SharedPath* path, std::size_t* parentDepth) {
+  if (!HandlePath(parent, path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  *parentDepth = DepthOf(*path);
+  Path added;
+  // A handle's own path starts with "Software": only the parts below the top
+  // need a look.
+  if (!SplitPath(subKey, &added) || *parentDepth + added.size() > kMaxDepth ||
+      (*parentDepth == 0 && !added.empty() && !IsSoftware(added)))
+    return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  *path = Extend(std::move(*path), std::move(added));
+  return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 // Appends the field of a name or text: ':' and the bytes, those below 0x21,
 // '%' and 0x7F as %XX.
 void AppendEncoded(std::string* out, std::string_view s) {
   out->push_back(':');
-  for (unsigned char c : s) {
-    if (c < 0x21 || c == '%' || c == 0x7F) {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out->append(buf, 3);
-    } else {
-      out->push_back(static_cast<char>(c));
-    }
+  std::size_t run = 0;  // the start of the bytes kept as they are
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x21 && c != '%' && c != 0x7F) continue;
+    out->append(s.data() + run, i - run);
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%%%02X", c);
+    out->append(buf, 3);
+    run = i + 1;
   }
+  out->append(s.data() + run, s.size() - run);
 }
 
 bool Decode(std::string_view field, std::string* out) {
@@ -241,23 +311,23 @@ std::string RootFileName(const std::string& first, const std::string& second) {
   return out + ".reg";
 }
 
-std::string RootFile(const Path& p) {
-  // Every call on a key names its root's file: the name of the last root is
-  // kept with the names it was made from.
-  static std::string lastFirst, lastSecond, lastName;
-  if (lastName.empty() || p[1] != lastFirst || p[2] != lastSecond) {
-    lastName = RootFileName(p[1], p[2]);
-    lastFirst = p[1];
-    lastSecond = p[2];
+// The file of the root named by the second and third parts of a path;
+// valid until the next call.
+const std::string& RootFile(const std::string& first, const std::string& second) {
+  // Every call on a key names its root's file: the last one is kept with the
+  // names and the directory it was made from.
+  static std::string lastFirst, lastSecond, lastDir, lastFile;
+  const std::string& dir = detail::RegistryDirectory();
+  if (lastFile.empty() || first != lastFirst || second != lastSecond || dir != lastDir) {
+    lastFirst = first;
+    lastSecond = second;
+    lastDir = dir;
+    lastFile = dir + "/" + RootFileName(first, second);
   }
-  const std::string dir = detail::RegistryDirectory();
-  std::string file;
-  file.reserve(dir.size() + 1 + lastName.size());
-  file.append(dir).append("/").append(lastName);
-  return file;
+  return lastFile;
 }
-
-bool IsSoftware(const Path& p) { return !p.empty() && detail::EqualNoCase(p[0], "Software"); }
+const std::string& RootFile(const Path& p) { return RootFile(p[1], p[2]); }
+const std::string& RootFile(const PathNode& p) { return RootFile(*p.first, *p.second); }
 
 Key* Child(Key* k, std::string_view name) {
   const std::size_t i = k->subkeys.Find(name);
@@ -313,19 +383,6 @@ LONG Refuse(RootFileState state, const std::string& file) {
 // Reads a root file. Lines that do not parse are skipped, so a damaged line
 // costs that entry only; a file that is there but cannot be read as a whole
 // is kUnreadable, and nothing may replace it.
-RootFileState Parse(const std::string& data, Key* root);
-
-RootFileState Load(const std::string& file, Key* root) {
-  root->values.clear();
-  root->ClearSubkeys();
-  std::string data;
-  if (!detail::ReadWholeFile(file, &data, kMaxFile)) {
-    struct stat st {};
-    return lstat(file.c_str(), &st) != 0 && errno == ENOENT ? RootFileState::kMissing : RootFileState::kUnreadable;
-  }
-  return Parse(data, root);
-}
-
 RootFileState Parse(const std::string& data, Key* root) {
   if (data.compare(0, kFirstLine.size() + 1, std::string(kFirstLine) + "\n") != 0) return RootFileState::kUnreadable;
   Key* current = root;
@@ -366,11 +423,17 @@ RootFileState Parse(const std::string& data, Key* root) {
 // text would be larger than the reader takes.
 bool SaveText(const Key& root, std::string* out) {
   *out = std::string(kFirstLine) + "\n";
-  std::vector<std::pair<const Key*, std::string>> pending;
-  pending.emplace_back(&root, std::string());
+  // The keys still to write, each with the length of its parent's path: the
+  // paths are taken in turns from one text, as every key waiting has its
+  // parent's path at the start of the last key's written.
+  std::vector<std::pair<const Key*, std::size_t>> pending;
+  pending.emplace_back(&root, 0);
+  std::string path;
   while (!pending.empty()) {
-    auto [k, path] = std::move(pending.back());
+    const auto [k, parentLength] = pending.back();
     pending.pop_back();
+    path.resize(parentLength);
+    if (k != &root) path.append(parentLength ? "\\" : "").append(k->name);
     *out += "K ";
     AppendEncoded(out, path);
     out->push_back('\n');
@@ -388,8 +451,7 @@ bool SaveText(const Key& root, std::string* out) {
       out->push_back('\n');
     }
     if (out->size() > kMaxFile) return false;
-    for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c)
-      pending.emplace_back(c->get(), path.empty() ? (*c)->name : path + "\\" + (*c)->name);
+    for (auto c = k->subkeys.rbegin(); c != k->subkeys.rend(); ++c) pending.emplace_back(c->get(), path.size());
   }
   return true;
 }
@@ -397,12 +459,16 @@ bool SaveText(const Key& root, std::string* out) {
 // ---- roots kept parsed ---------------------------------------------------
 //
 // A root is parsed once and kept until its file changes (KeptFile tells,
-// without reading the file again).
+// without reading the file again). A batch works on the kept roots too: it
+// looks at each root's file once, when it first touches it, and leaves the
+// file alone until it ends.
 
 struct ParsedRoot {
   Key root;
   RootFileState state = RootFileState::kMissing;
   detail::KeptFile file;  // what root and state were parsed from
+  bool inBatch = false;   // taken by the running batch
+  bool dirty = false;     // changed by the running batch, written at its end
 };
 std::map<std::string, std::unique_ptr<ParsedRoot>> g_parsed;
 long g_parseCount = 0;
@@ -435,74 +501,66 @@ void Replaced(ParsedRoot& e, const std::string& file, const std::string& text) {
   e.file.Written(file, text);
 }
 
-// A batch keeps every root it touched in memory under one directory lock;
-// RegEndBatch writes the changed ones.
-struct CachedRoot {
-  Key root;
-  RootFileState state = RootFileState::kMissing;
-  bool dirty = false;
-};
+// A batch holds one directory lock and the roots it touched, which it
+// changes in memory; RegEndBatch writes the changed ones.
 struct Batch {
   int depth = 0;
   std::unique_ptr<detail::DirLock> lock;
-  std::map<std::string, CachedRoot> roots;
+  std::vector<std::pair<std::string, ParsedRoot*>> roots;
 };
 Batch g_batch;
 
-CachedRoot& BatchRoot(const std::string& file) {
-  auto it = g_batch.roots.find(file);
-  if (it == g_batch.roots.end()) {
-    ++g_treeGeneration;
-    it = g_batch.roots.try_emplace(file).first;
-    it->second.state = Load(file, &it->second.root);
-  }
-  return it->second;
+// The root of `file` as the running batch sees it: as the file was when the
+// batch first touched it, with the batch's changes.
+ParsedRoot& BatchRoot(const std::string& file) {
+  std::unique_ptr<ParsedRoot>& slot = g_parsed[file];
+  if (slot && slot->inBatch) return *slot;
+  ParsedRoot& e = Current(file);
+  e.inBatch = true;
+  e.dirty = false;
+  g_batch.roots.emplace_back(file, &e);
+  return e;
 }
 
-// The root a read sees: the batch's copy while one runs, else the file's
-// kept root. `*base` is set only when the state is kRead.
+// The root a read sees: the batch's while one runs, else the file's kept
+// root. `*base` is set only when the state is kRead.
 RootFileState ReadRoot(const std::string& file, Key** base) {
-  if (g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(file);
-    if (c.state == RootFileState::kRead) *base = &c.root;
-    return c.state;
-  }
-  ParsedRoot& e = Current(file);
+  ParsedRoot& e = g_batch.depth > 0 ? BatchRoot(file) : Current(file);
   if (e.state == RootFileState::kRead) *base = &e.root;
   return e.state;
 }
 
 // Writes a root's text atomically; false (with the reason) when it is too
 // large for the reader or cannot be written.
-LONG SaveRoot(const std::string& file, const Key& root, std::string* written = nullptr) {
+LONG SaveRoot(const std::string& file, const Key& root, std::string* written) {
   std::string text;
   if (!SaveText(root, &text)) return Refuse(RootFileState::kTooLarge, file);
   if (!detail::WriteFileAtomic(file, text, true)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  if (written) *written = std::move(text);
+  *written = std::move(text);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 // Runs `change` on the root of `p` under the directory lock, with the file
 // read afresh, and writes the result back when `change` returns
-// ERROR_SUCCESS and says it changed something. In a batch the change goes to
-// the batch's copy and the write waits for RegEndBatch.
+// ERROR_SUCCESS and says it changed something. In a batch the change stays
+// in memory and the write waits for RegEndBatch.
 template <typename F>
 LONG Modify(const Path& p, bool createRoot, F change) {
-  std::string file = RootFile(p);
+  const std::string& file = RootFile(p);
   if (g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(file);
-    if (c.state == RootFileState::kUnreadable) return Refuse(c.state, file);
-    const bool exists = c.state == RootFileState::kRead;
+    ParsedRoot& e = BatchRoot(file);
+    if (e.state == RootFileState::kUnreadable) return Refuse(e.state, file);
+    const bool exists = e.state == RootFileState::kRead;
     if (!exists && !createRoot) return static_cast<LONG>(ERROR_KEY_DELETED);
     // Every change checks before it touches anything, so a refused one
-    // leaves the batch's copy as it was.
+    // leaves the batch's root as it was.
     bool changed = !exists;
     ++g_treeGeneration;
-    LONG r = change(&c.root, &changed);
+    LONG r = change(&e.root, &changed);
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
     if (changed) {
-      c.state = RootFileState::kRead;
-      c.dirty = true;
+      e.state = RootFileState::kRead;
+      e.dirty = true;
     }
     return r;
   }
@@ -529,7 +587,7 @@ LONG Modify(const Path& p, bool createRoot, F change) {
   return r;
 }
 
-HKEY NewHandle(Path p, Key* key = nullptr) {
+HKEY NewHandle(SharedPath p, Key* key = nullptr) {
   HKEY h = g_nextKey++;
   g_keys[h] = {std::move(p), key, g_treeGeneration};
   return h;
@@ -560,17 +618,18 @@ LONG CopyValue(const Value& v, DWORD* type, void* data, DWORD* size) {
 
 // Reads the key a handle names; ERROR_KEY_DELETED when it has gone.
 LONG ReadKey(HKEY key, Key** k) {
-  const Path* path = KeyPathOf(key);
-  if (!path) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  const Path& p = *path;
-  if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-  const std::string file = RootFile(p);
+  SharedPath path;
+  if (!HandlePath(key, &path)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  if (DepthOf(path) < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
+  const std::string& file = RootFile(*path);
   Key* base = nullptr;
   RootFileState state = ReadRoot(file, &base);
   if (state == RootFileState::kUnreadable) return Refuse(state, file);
   if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_KEY_DELETED);
   *k = KeptKey(key);
   if (!*k) {
+    Path p;
+    CopyParts(path.get(), &p);
     *k = Walk(base, p, false);
     if (!*k) return static_cast<LONG>(ERROR_KEY_DELETED);
     g_keys[key].key = *k;
@@ -583,10 +642,13 @@ LONG ReadKey(HKEY key, Key** k) {
 
 LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
-  Path p;
-  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-  if (p.size() >= 3) {
+  if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  SharedPath path;
+  std::size_t parentDepth = 0;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &parentDepth); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  if (DepthOf(path) >= 3) {
+    Path p;
+    CopyParts(path.get(), &p);
     LONG r = Modify(p, true, [&](Key* root, bool* changed) {
       // Every key on the way exists when the last one does.
       if (!Walk(root, p, false)) *changed = true;
@@ -595,29 +657,37 @@ LONG RegCreateKeyEx(HKEY parent, const char* subKey, HKEY* result) {
     });
     if (r != static_cast<LONG>(ERROR_SUCCESS)) return r;
   }
-  *result = NewHandle(std::move(p));
+  *result = NewHandle(std::move(path));
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
 LONG RegOpenKeyEx(HKEY parent, const char* subKey, HKEY* result) {
   if (result) *result = 0;
-  Path p;
-  if (!result || !KeyPath(parent, &p, subKey)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  const std::size_t parentDepth = p.size();
-  if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (!result) return static_cast<LONG>(ERROR_INVALID_HANDLE);
+  SharedPath path;
+  std::size_t parentDepth = 0;
+  if (LONG r = SubKeyPath(parent, subKey, &path, &parentDepth); r != static_cast<LONG>(ERROR_SUCCESS)) return r;
+  const std::size_t depth = DepthOf(path);
   Key* found = nullptr;
-  if (p.size() >= 3) {
-    const std::string file = RootFile(p);
+  if (depth >= 3) {
+    const std::string& file = RootFile(*path);
     Key* base = nullptr;
     RootFileState state = ReadRoot(file, &base);
     if (state == RootFileState::kUnreadable) return Refuse(state, file);
     if (state != RootFileState::kRead) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     // From the parent's key when it is kept, else from the root.
     Key* from = parentDepth >= 3 ? KeptKey(parent) : nullptr;
-    found = from ? Walk(from, p, false, parentDepth) : Walk(base, p, false);
+    if (from) {
+      // The parts below the parent: none, or the ones the open added.
+      found = depth == parentDepth ? from : Walk(from, path->parts, false, 0);
+    } else {
+      Path p;
+      CopyParts(path.get(), &p);
+      found = Walk(base, p, false);
+    }
     if (!found) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   }
-  *result = NewHandle(std::move(p), found);
+  *result = NewHandle(std::move(path), found);
   return static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -711,13 +781,13 @@ LONG RegDeleteTree(HKEY key, const char* subKey) {
   if (!SplitPath(subKey, &p) || (!p.empty() && !IsSoftware(p))) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (p.size() < 3) return static_cast<LONG>(ERROR_ACCESS_DENIED);
   if (p.size() == 3 && whole && g_batch.depth > 0) {
-    CachedRoot& c = BatchRoot(RootFile(p));
-    if (c.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
+    ParsedRoot& e = BatchRoot(RootFile(p));
+    if (e.state == RootFileState::kMissing) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
     ++g_treeGeneration;
-    c.root.values.clear();
-    c.root.ClearSubkeys();
-    c.state = RootFileState::kMissing;
-    c.dirty = true;
+    e.root.values.clear();
+    e.root.ClearSubkeys();
+    e.state = RootFileState::kMissing;
+    e.dirty = true;
     return static_cast<LONG>(ERROR_SUCCESS);
   }
   if (p.size() == 3 && whole) {
@@ -766,14 +836,22 @@ LONG RegEndBatch() {
   if (g_batch.depth == 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   if (--g_batch.depth > 0) return static_cast<LONG>(ERROR_SUCCESS);
   LONG r = static_cast<LONG>(ERROR_SUCCESS);
-  for (auto& [file, c] : g_batch.roots) {
-    if (!c.dirty) continue;
-    if (c.state == RootFileState::kRead) {
-      LONG saved = SaveRoot(file, c.root);
-      if (saved != static_cast<LONG>(ERROR_SUCCESS)) r = saved;
+  for (auto& [file, e] : g_batch.roots) {
+    e->inBatch = false;
+    if (!e->dirty) continue;
+    e->dirty = false;
+    LONG done = static_cast<LONG>(ERROR_SUCCESS);
+    std::string text;
+    if (e->state == RootFileState::kRead) {
+      done = SaveRoot(file, e->root, &text);
+      if (done == static_cast<LONG>(ERROR_SUCCESS)) Replaced(*e, file, text);
     } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
-      r = static_cast<LONG>(ERROR_ACCESS_DENIED);
+      done = static_cast<LONG>(ERROR_ACCESS_DENIED);
     }
+    // A root whose file was removed, or whose changes could not be written,
+    // is read from its file again at its next use.
+    if (done != static_cast<LONG>(ERROR_SUCCESS) || e->state != RootFileState::kRead) e->file.Forget();
+    if (done != static_cast<LONG>(ERROR_SUCCESS)) r = done;
   }
   ++g_treeGeneration;
   g_batch.roots.clear();

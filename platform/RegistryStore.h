@@ -43,8 +43,9 @@
 // writes nothing.
 //
 // A batch (RegBeginBatch ... RegEndBatch) makes many changes cost one
-// rewrite: it holds the directory lock throughout, reads each root it touches
-// once, and RegEndBatch writes every changed root once. Reads inside a batch
+// rewrite: it holds the directory lock throughout, looks at the file of each
+// root it touches once (and reads it only when it changed since this process
+// last read it), and RegEndBatch writes every changed root once. Reads inside a batch
 // see its changes; other processes see all of them or none, and wait for the
 // lock while it runs, so keep a batch short and never wait for another
 // process inside one.
@@ -104,8 +105,8 @@ LONG RegBeginBatch();
 // ERROR_INVALID_PARAMETER without a batch.
 LONG RegEndBatch();
 
-// For tests: how many times this process has parsed a root file outside a
-// batch (a root is parsed again only when its file changed).
+// For tests: how many times this process has parsed a root file (a root is
+// parsed again only when its file changed, in a batch as outside one).
 long RegistryParseCount();
 
 // A batch for the length of a scope; Commit ends it early and reports.

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QCoreApplication>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,7 @@ constexpr int kMaxWaiting = 7;  // include files below the current one
 // step. Without it a few lines that include themselves run k^7 file passes
 // in one step and the program hangs.
 constexpr int kMaxOpensPerStep = 100;
-constexpr int kLineBytes = 255;
+constexpr std::size_t kLineBytes = 255;
 constexpr int kDisplayLines = 40;
 constexpr int kCopyChars = 35;
 constexpr std::uint16_t KEY_DIGIT[4] = {0x1000, 0x0100, 0x0010, 0x0001};
@@ -45,7 +46,7 @@ struct Player {
   bool lastStepEndedByJump = false;
   bool placedRequest = false;
   bool keysToPanel = false;  // this step's keys are the panel's
-  bool ended = false;  // the input script is over (or never opened)
+  bool ended = false;        // the input script is over (or never opened)
   bool hadScript = false;
   int opensThisStep = 0;
   std::string pendingInclude;  // an include line read, its file not yet opened
@@ -199,16 +200,36 @@ void CloseInputFiles() {
 }
 
 // One physical line of at most 255 bytes (the rest of a longer line is
-// dropped); false at the end of the file.
+// dropped, a NUL ends its content); false at the end of the file. The line is
+// read by fgets in pieces, not a character at a time, and the file stands
+// just behind it, as LOOP and ONIDLE take its position. A piece is filled
+// with line ends before it is read: fgets ends what it read with a zero, so
+// the first line end in the piece is the line's own when a zero follows it,
+// else the mark just behind that zero (a NUL in the line cannot hide where
+// the bytes read end).
 bool ReadPhysicalLine(std::FILE* f, char line[256]) {
-  int c = std::fgetc(f);
-  if (c == EOF) return false;
-  int n = 0;
+  char piece[kLineBytes + 3];
+  std::size_t n = 0;
   bool ended = false;  // a NUL ends the line's content
-  while (c != EOF && c != '\n') {
-    if (c == 0) ended = true;
-    if (!ended && n < kLineBytes) line[n++] = static_cast<char>(c);
-    c = std::fgetc(f);
+  for (bool first = true;; first = false) {
+    std::memset(piece, '\n', sizeof piece);
+    if (std::fgets(piece, sizeof piece, f) == nullptr) {
+      if (first) return false;
+      break;
+    }
+    const void* mark = std::memchr(piece, '\n', sizeof piece);
+    const std::size_t at = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - piece) : sizeof piece;
+    const bool lineEnd = at + 1 < sizeof piece && piece[at + 1] == 0;
+    // The bytes read before the line end, or all of them.
+    const std::size_t content = lineEnd ? at : mark ? at - 1 : sizeof piece - 1;
+    if (!ended) {
+      const std::size_t upTo = strnlen(piece, content);
+      ended = upTo < content;
+      const std::size_t take = std::min(upTo, kLineBytes - n);
+      std::memcpy(line + n, piece, take);
+      n += take;
+    }
+    if (lineEnd) break;
   }
   if (n > 0 && line[n - 1] == '\r') --n;
   line[n] = 0;
@@ -835,8 +856,8 @@ bool PlaceScriptRequest(const std::string& text) {
 }
 
 bool IsScriptKeyword(const std::string& word) {
-  static constexpr const char* kKeywords[] = {"WAIT",   "PAUSE",  "TURBO",   "LOOP",  "ENDLOOP", "APPSTART",
-                                              "APPSTOP", "KEY",   "ONIDLE",  "OUTFILE", "INPUT", "EEPROM", "infile"};
+  static constexpr const char* kKeywords[] = {"WAIT", "PAUSE",  "TURBO",   "LOOP",  "ENDLOOP", "APPSTART", "APPSTOP",
+                                              "KEY",  "ONIDLE", "OUTFILE", "INPUT", "EEPROM",  "infile"};
   for (const char* keyword : kKeywords)
     if (SameWord(word.c_str(), word.size(), keyword)) return true;
   return false;

@@ -55,8 +55,10 @@ constexpr const char* kCheckName = "fuzz-check";
 constexpr plat::DWORD kCheckValue = 0x12345678;
 constexpr std::size_t kMaxItems = 20000;
 
+// A key or value; a key by its name and its parent, so that a tree hundreds
+// of levels deep is not held as hundreds of paths.
 struct RegItem {
-  std::string key;  // path below the root; "" = the root
+  std::size_t key = 0;  // the item of the key it lies below (a key) or in (a value); the root's is itself
   bool isValue = false;
   std::string name;
   plat::DWORD type = 0;
@@ -65,16 +67,28 @@ struct RegItem {
 };
 
 // Every key and value below the root, keys parents first, as the store's
-// functions give them. Empty when all is well, else what failed.
+// functions give them, but the value the entry writes at the root (its name
+// is kCheckName). Empty when all is well, else what failed. Read in a
+// batch, as the plug-in's store reads a profile: the file is looked at once
+// for the whole walk rather than once a call (on a tree hundreds of levels
+// deep that look cost most of the entry's time).
 std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vector<RegItem>* out) {
   using namespace plat;
-  std::vector<std::pair<HKEY, std::string>> pending{{root, std::string()}};
+  RegBatch batch;
+  if (!batch.Started()) return "a batch cannot start";
+  struct Pending {
+    HKEY key;
+    std::size_t parent;
+    std::string name;
+  };
+  std::vector<Pending> pending{{root, 0, {}}};
   std::vector<char> name(nameBuffer + 2);
   std::string why;
   while (!pending.empty() && why.empty()) {
-    auto [k, path] = pending.back();
+    const HKEY k = pending.back().key;
+    const std::size_t self = out->size();
+    out->push_back({pending.back().parent, false, std::move(pending.back().name), 0, {}});
     pending.pop_back();
-    out->push_back({path, false, {}, 0, {}});
     for (DWORD i = 0; out->size() < kMaxItems; ++i) {
       DWORD nameSize = static_cast<DWORD>(name.size()), type = 0, dataSize = 0;
       LONG r = RegEnumValue(k, i, name.data(), &nameSize, &type, nullptr, &dataSize);
@@ -90,7 +104,9 @@ std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vecto
         why = "a listed value cannot be read";
         break;
       }
-      out->push_back({path, true, std::string(name.data(), nameSize), type, data});
+      std::string valueName(name.data(), nameSize);
+      if (k == root && Lower(valueName) == kCheckName) continue;
+      out->push_back({self, true, std::move(valueName), type, std::move(data)});
     }
     std::vector<std::string> children;
     char keyName[256];
@@ -107,17 +123,14 @@ std::string ReadRegistryTree(plat::HKEY root, std::size_t nameBuffer, std::vecto
         why = "a listed key cannot be opened: " + *c;
         break;
       }
-      pending.emplace_back(child, path.empty() ? *c : path + "\\" + *c);
+      pending.push_back({child, self, std::move(*c)});
     }
     if (k != root) RegCloseKey(k);
   }
-  for (auto& [k, path] : pending)
-    if (k != root) RegCloseKey(k);
+  for (const Pending& p : pending)
+    if (p.key != root) RegCloseKey(p.key);
+  if (batch.Commit() != 0 && why.empty()) why = "a batch that changed nothing failed at its end";
   return why;
-}
-
-void DropCheckValue(std::vector<RegItem>* items) {
-  std::erase_if(*items, [](const RegItem& i) { return i.isValue && i.key.empty() && Lower(i.name) == kCheckName; });
 }
 
 // ---- ini ---------------------------------------------------------------
@@ -207,9 +220,10 @@ bool SamePixels(const QImage& a, const QImage& b) {
 
 std::string FuzzRegistryRootFile() { return WorkDirectory() + "/config/emu63/registry/norvik%20gmbh%5Cemu63.reg"; }
 
-std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+std::string CheckRegistryFile(const std::string& file, const std::uint8_t* data, std::size_t size) {
   using namespace plat;
-  const std::string file = FuzzRegistryRootFile();
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (!WriteAll(file, input)) return "cannot write the file";
   HKEY root = 0;
@@ -237,15 +251,23 @@ std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
     DWORD type = 0, read = 0, readSize = 4;
     if (RegQueryValueEx(root, kCheckName, &type, &read, &readSize) != 0 || type != REG_DWORD || read != kCheckValue)
       why = "the value written does not read back";
-    DropCheckValue(&before);
-    DropCheckValue(&after);
     if (why.empty() && before != after) why = "keys or values changed when the file was saved";
   }
   RegCloseKey(root);
+  return why;
+}
+
+}  // namespace
+
+std::string FuzzRegistryFile(const std::uint8_t* data, std::size_t size) {
+  using namespace plat;
+  const std::string file = FuzzRegistryRootFile();
+  std::string why = CheckRegistryFile(file, data, size);
   // With the file gone the root reads as missing, and the store lets go of
-  // the tree it kept: what an input built is freed within it, so that a
-  // leak checker counting one input's allocations finds them even (else it
-  // runs every input that grew the tree a second time).
+  // the tree (and the watch) it kept, also for a refused file: what an input
+  // built is freed within it, so that a leak checker counting one input's
+  // allocations finds them even (else it runs every input that grew the
+  // tree a second time).
   std::remove(file.c_str());
   HKEY gone = 0;
   if (RegOpenKeyEx(HKEY_CURRENT_USER, kRoot, &gone) != static_cast<LONG>(ERROR_FILE_NOT_FOUND) && why.empty())

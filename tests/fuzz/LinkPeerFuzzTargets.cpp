@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -103,9 +106,15 @@ World& TheWorld() {
   return *world;
 }
 
+// The fake peer's window file, written when it is not there as written.
 void WritePeerWindow(const World& w) {
-  fuzzfiles::WriteAll(w.dir + "/w" + std::to_string(kPeerWindow),
-                      std::string(kPeerWindowFile, sizeof kPeerWindowFile - 1));
+  const std::string path = w.dir + "/w" + std::to_string(kPeerWindow);
+  const std::string bytes(kPeerWindowFile, sizeof kPeerWindowFile - 1);
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size() &&
+      fuzzfiles::ReadAll(path) == bytes)
+    return;
+  fuzzfiles::WriteAll(path, bytes);
 }
 
 // ---- replies ------------------------------------------------------------
@@ -206,6 +215,55 @@ void Serve(int listenFd, const std::uint8_t* data, std::size_t size, bool repair
   close(fd);
 }
 
+// The fake peer's thread, one for the whole run (a thread made and ended for
+// every input cost more than the send): Start hands it one send to serve,
+// Wait waits until it has served it.
+class PeerThread {
+ public:
+  static PeerThread& Get() {
+    static PeerThread* const peer = new PeerThread;
+    return *peer;
+  }
+  void Start(int listenFd, const std::uint8_t* data, std::size_t size, bool repair, Outcome* o) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    job_ = {listenFd, data, size, repair, o};
+    pending_ = true;
+    changed_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    changed_.wait(hold, [this] { return !pending_; });
+  }
+
+ private:
+  struct Job {
+    int listenFd = -1;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    bool repair = false;
+    Outcome* o = nullptr;
+  };
+  PeerThread() {
+    std::thread([this] { Loop(); }).detach();
+  }
+  void Loop() {
+    for (;;) {
+      std::unique_lock<std::mutex> hold(mutex_);
+      changed_.wait(hold, [this] { return pending_; });
+      const Job job = job_;
+      hold.unlock();
+      Serve(job.listenFd, job.data, job.size, job.repair, job.o);
+      hold.lock();
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Job job_;
+  bool pending_ = false;
+};
+
 }  // namespace
 
 std::string FuzzLinkReply(const std::uint8_t* data, std::size_t size) {
@@ -217,7 +275,8 @@ std::string FuzzLinkReply(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* rest = size > 1 ? data + 1 : data;
   const std::size_t restSize = size > 1 ? size - 1 : 0;
   Outcome o;
-  std::thread peer(Serve, w.peerListen, rest, restSize, (control & 4) != 0, &o);
+  PeerThread& peer = PeerThread::Get();
+  peer.Start(w.peerListen, rest, restSize, (control & 4) != 0, &o);
   LRESULT result = 0;
   BOOL ok = 0;
   std::vector<char> buffer(bufferSize, '#');
@@ -236,7 +295,7 @@ std::string FuzzLinkReply(const std::uint8_t* data, std::size_t size) {
                             &result);
   }
   const DWORD error = ok ? 0 : GetLastError();
-  peer.join();
+  peer.Wait();
   // The link notices the closed connection (and reads what was left on it)
   // before the next input connects.
   PumpMessages(0);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <tuple>
 
 #include "plantplugin/PlantChannel.h"
 #include "plantplugin/PlantSchemes.h"
@@ -74,6 +75,20 @@ std::map<std::string, std::string> Values(CPlantChannel& ch, int list, std::stri
   return out;
 }
 
+// The rows of a list in a fresh channel of the language with the texts of
+// the text directory: made once for each, as they are the same for every
+// input (a new channel cost a good part of the entry's time).
+const std::map<std::string, std::string>& FreshValues(int language, int list) {
+  static std::map<std::tuple<int, int, std::string>, std::map<std::string, std::string>> made;
+  const auto key = std::make_tuple(language, list, TextDirectory());
+  auto it = made.find(key);
+  if (it == made.end()) {
+    std::string ignored;
+    it = made.emplace(key, Values(*NewChannel(language), list, &ignored)).first;
+  }
+  return it->second;
+}
+
 // Loads the scheme into a fresh channel of the language, both lists.
 std::unique_ptr<CPlantChannel> Loaded(int language, const char* scheme, int* loaded) {
   auto ch = NewChannel(language);
@@ -108,8 +123,7 @@ std::string CheckScheme(int language, const char* scheme) {
   const auto disturb = Values(*ch, LIST_DISTURB, &why);
   if (!why.empty()) return why;
   if (loaded == 0) {
-    std::unique_ptr<CPlantChannel> fresh = NewChannel(language);
-    if (Values(*fresh, LIST_MODEL, &why) != model || Values(*fresh, LIST_DISTURB, &why) != disturb)
+    if (FreshValues(language, LIST_MODEL) != model || FreshValues(language, LIST_DISTURB) != disturb)
       return "a scheme that is not there changed the channel";
     return {};
   }

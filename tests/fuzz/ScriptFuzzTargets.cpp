@@ -1,13 +1,13 @@
 #include "ScriptFuzzTargets.h"
 
 #include "FuzzApplication.h"
-#include "FuzzFiles.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/project/ShellState.h"
@@ -23,18 +23,28 @@ const char* const kEngineering =
     "1 L1WRIT g1; 2 L1READ g1 p1 x1=100.1 d1=3.1; 3 L1WRIT g1 p2; 56 MBDATA g1 p3 k1=100 k2=1 k3=100 k4=2; "
     "100 ABSV g1 p56 f1=2 f2=-0.5";
 
-constexpr char kInclude[] = "; included\nKEY 0100\nWAIT 1\nKEY 0\n";
+char kInclude[] = "; included\nKEY 0100\nWAIT 1\nKEY 0\n";
 constexpr std::size_t kLongestLine = 300;
 
 int boxes = 0;
 int starts = 0;
 
+// The script's files are held in memory: the input as "script", the
+// include as "inc", the recording as what the recorder last wrote (a file
+// written, opened and read back for every input cost more than the steps).
 struct World {
-  std::string dir;
+  std::string script;
+  std::string recording;       // its room kept from input to input
+  char recordingBuffer[4096];  // the recording stream's, one stream at a time
   TelegramDevice device;
   TelegramDevice::Snapshot start;
   SharedState previous{};
 };
+
+ssize_t AppendToRecording(void* recording, const char* data, std::size_t size) {
+  static_cast<std::string*>(recording)->append(data, size);
+  return static_cast<ssize_t>(size);
+}
 
 std::FILE* OpenInWorld(const char* name, const char* mode);
 
@@ -42,8 +52,6 @@ World& TheWorld() {
   static World* world = [] {
     fuzzapp::MakeOffscreenApplication();
     auto* w = new World;
-    w->dir = fuzzfiles::MakeWorkDirectory("emu63-scriptfuzz", {});
-    fuzzfiles::WriteAll(w->dir + "/in-inc", kInclude);
     if (!w->device.Boot(EngineeringBuilder().Blocks(kEngineering), 0, true)) {
       std::fprintf(stderr, "the fuzz entry's engineering does not boot\n");
       std::abort();
@@ -67,12 +75,22 @@ World& TheWorld() {
   return *world;
 }
 
+// A stream on the file in memory; the recorder closes its recording before
+// it opens another.
 std::FILE* OpenInWorld(const char* name, const char* mode) {
-  const World& w = TheWorld();
-  if (mode[0] == 'w') return std::fopen((w.dir + "/recording").c_str(), mode);
-  if (std::strcmp(name, "script") == 0 || std::strcmp(name, "inc") == 0)
-    return std::fopen((w.dir + "/in-" + name).c_str(), mode);
-  return nullptr;
+  World& w = TheWorld();
+  std::FILE* f = nullptr;
+  if (mode[0] == 'w') {
+    w.recording.clear();
+    f = fopencookie(&w.recording, "w", {nullptr, AppendToRecording, nullptr, nullptr});
+    if (f != nullptr) setvbuf(f, w.recordingBuffer, _IOFBF, sizeof w.recordingBuffer);
+    return f;
+  }
+  if (std::strcmp(name, "script") == 0) f = fmemopen(w.script.data(), w.script.size(), "r");
+  if (std::strcmp(name, "inc") == 0) f = fmemopen(kInclude, sizeof kInclude - 1, "r");
+  // A small buffer of the library's: cheaper to make than one of 8 KiB.
+  if (f != nullptr) setvbuf(f, nullptr, _IOFBF, 512);
+  return f;
 }
 
 // The shared state with the fields the player's keywords set taken from
@@ -105,44 +123,53 @@ std::string CheckRequest(const SharedState& s) {
 
 bool Blank(char c) { return c == ' ' || c == '\t'; }
 
-// The first word of a line in lower case, "" when it has none.
-std::string FirstWord(const std::string& line) {
+// The first word of a line, empty when it has none.
+std::string_view FirstWord(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && Blank(line[at])) ++at;
-  std::string word;
-  for (; at < line.size() && !Blank(line[at]); ++at)
-    word += static_cast<char>(line[at] >= 'A' && line[at] <= 'Z' ? line[at] - 'A' + 'a' : line[at]);
-  return word;
+  std::size_t end = at;
+  while (end < line.size() && !Blank(line[end])) ++end;
+  return line.substr(at, end - at);
+}
+
+// Whether `word` is `keyword` (lower case) in any case of its letters.
+bool IsKeyword(std::string_view word, std::string_view keyword) {
+  if (word.size() != keyword.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
+    if (c != keyword[i]) return false;
+  }
+  return true;
 }
 
 // A line a replay of the recording reads: a keyword of the scripts or of the
 // recorder (any case, as copied), a comment, or a quoted continuation.
-bool RecordedLine(const std::string& line) {
-  const std::string word = FirstWord(line);
+bool RecordedLine(std::string_view line) {
+  const std::string_view word = FirstWord(line);
   if (word.empty()) return false;
   if (word[0] == ';' || word[0] == '!' || word[0] == '"') return true;
   static const char* const known[] = {"wait", "pause",  "turbo",   "loop",  "endloop", "appstart", "appstop",
                                       "key",  "onidle", "outfile", "input", "output",  "eeprom",   "led1",
                                       "led2", "led3",   "led4",    "page",  "print"};
   for (const char* k : known)
-    if (word == k) return true;
+    if (IsKeyword(word, k)) return true;
   return false;
 }
 
 // Every recorded line as a replay reads it, the last one an "outfile" (the
 // script's own OUTFILE, or the one written at the end).
-std::string CheckRecording(const std::string& rec) {
-  if (rec.find('\0') != std::string::npos) return "a zero byte in the recording";
+std::string CheckRecording(std::string_view rec) {
+  if (rec.find('\0') != std::string_view::npos) return "a zero byte in the recording";
   if (rec.empty() || rec.back() != '\n') return "the recording's last line is cut";
-  std::string line;
+  std::string_view line;
   for (std::size_t start = 0; start < rec.size();) {
     const std::size_t end = rec.find('\n', start);
     line = rec.substr(start, end - start);
     if (line.size() > kLongestLine) return "a recorded line of " + std::to_string(line.size()) + " bytes";
-    if (!RecordedLine(line)) return "a recorded line a replay does not read: " + line.substr(0, 80);
+    if (!RecordedLine(line)) return "a recorded line a replay does not read: " + std::string(line.substr(0, 80));
     start = end + 1;
   }
-  if (FirstWord(line) != "outfile") return "the recording is not closed";
+  if (!IsKeyword(FirstWord(line), "outfile")) return "the recording is not closed";
   return {};
 }
 
@@ -182,7 +209,8 @@ void UnitBytes(const TelegramDevice& device, std::vector<unsigned char>* bytes) 
 // The host's pointers to its shared state and script names are put back
 // after: other entries of the same program use them.
 std::string Play(World& w, const std::string& script, int steps) {
-  if (!fuzzfiles::WriteAll(w.dir + "/in-script", script)) return "cannot write the script";
+  w.script = script;
+  w.recording.clear();
   SharedState* const shared = Shared;
   SharedState* const previous = PrevState;
   const ShellValues names = Shell;
@@ -210,6 +238,9 @@ std::string Play(World& w, const std::string& script, int steps) {
     w.previous = s;
   }
   CloseTestScripts();
+  // What the steps sent to peers goes with the input that sent it, so that
+  // a leak checker counting one input's allocations finds them even.
+  w.device.HostFake().ClearRecords();
   Shared = shared;
   PrevState = previous;
   Shell = names;
@@ -227,7 +258,7 @@ std::string FuzzTestScript(const std::uint8_t* data, std::size_t size) {
   boxes = starts = 0;
   if (std::string fault = Play(w, unknown ? Unknown(text) : text, steps); !fault.empty()) return fault;
   if (boxes != 0) return "a message box";
-  if (std::string fault = CheckRecording(fuzzfiles::ReadAll(w.dir + "/recording")); !fault.empty()) return fault;
+  if (std::string fault = CheckRecording(w.recording); !fault.empty()) return fault;
   if (!unknown) return {};
   if (starts != 0) return "an unknown line started a program";
   static std::vector<unsigned char> after;

@@ -4,6 +4,7 @@
 #include "FuzzFiles.h"
 
 #include <QWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -119,8 +120,9 @@ std::string FuzzEmu63CommandLine(const std::uint8_t* data, std::size_t size) {
   return {};
 }
 
-std::string FuzzHostSettings(const std::uint8_t* data, std::size_t size) {
-  World& w = TheWorld();
+namespace {
+
+std::string CheckHostSettings(World& w, const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   if (!fuzzfiles::WriteAll(w.ini, input)) return "cannot write the settings";
   const char* ini = Shell.iniFile.c_str();
@@ -165,4 +167,20 @@ std::string FuzzHostSettings(const std::uint8_t* data, std::size_t size) {
   plat::WINDOWPLACEMENT wp;
   if (!plat::ParsePlacementText(text, &wp)) return std::string("a saved placement does not read back: ") + text;
   return {};
+}
+
+}  // namespace
+
+std::string FuzzHostSettings(const std::uint8_t* data, std::size_t size) {
+  World& w = TheWorld();
+  std::string why = CheckHostSettings(w, data, size);
+  // With the file gone it reads as empty, and the profile lets go of the
+  // lines it kept: what an input built is freed within it, so that a leak
+  // checker counting one input's allocations finds them even (else it runs
+  // every input that grew the file a second time and scans the heap).
+  std::remove(w.ini.c_str());
+  char valid[8];
+  plat::GetPrivateProfileString("Settings", "Valid", "gone", valid, sizeof valid, Shell.iniFile.c_str());
+  if (std::string(valid) != "gone" && why.empty()) why = "a removed settings file still reads";
+  return why;
 }

@@ -129,6 +129,21 @@ TEST_F(ScriptTest, WaitCountsAreWholeStepsAndBadCountsReadZero) {
   EXPECT_NE(Recording().find("wait 3 (00:00:00.4)\nkey 1000\nkey 0001\nkey 0000\n"), std::string::npos) << Recording();
 }
 
+// A script line holds at most 255 bytes (the rest is dropped), ends its
+// content at a zero byte and loses a carriage return before its end; the
+// last line needs no line end. Comments are recorded as read.
+TEST_F(ScriptTest, ScriptLinesAreCutAt255BytesEndAtAZeroAndLoseTheirCarriageReturn) {
+  const std::string script = std::string("; a\0hidden\n", 11) + ";" + std::string(300, 'x') + "\n; cr\r\n" + ";" +
+                             std::string(253, 'y') + "\rzz\r\n;\r\r\n;" + std::string(256, 'w') + "\n;b" +
+                             std::string(2, '\0') + std::string(600, 'v') + "\n; last";
+  ASSERT_TRUE(Begin(script));
+  Steps(1);
+  Stop();
+  const std::string want = "; a\n;" + std::string(254, 'x') + "\n; cr\n;" + std::string(253, 'y') + "\n;\r\n;" +
+                           std::string(254, 'w') + "\n;b\n; last\n";
+  EXPECT_NE(Recording().find(want), std::string::npos) << Recording();
+}
+
 TEST_F(ScriptTest, KeysByTheTableAndThePollWithoutAScript) {
   ASSERT_TRUE(Begin("KEY 1001\nWAIT 2\nKEY 0\n"));
   Steps(1);

@@ -320,6 +320,27 @@ TEST_F(RegistryStoreTest, UnreadableRootFilesAreNeverReplaced) {
   RegCloseKey(handle);
 }
 
+// The file as the store writes it: every key on a line of its own with its
+// path, parents first and siblings in the order of their creation, each
+// followed by its values; bytes below 0x21, '%' and 0x7F of names and texts
+// as %XX.
+TEST_F(RegistryStoreTest, TheFileListsKeysParentsFirstWithTheirValues) {
+  HKEY root = Create("Software\\Norvik GmbH\\EMU63");
+  SetText(root, "v", "1");
+  HKEY a = Create("Software\\Norvik GmbH\\EMU63\\A");
+  SetText(a, "x y", " %\x7F");
+  HKEY c = Create("Software\\Norvik GmbH\\EMU63\\A\\B C\\C");
+  const DWORD n = 42;
+  EXPECT_EQ(RegSetValueEx(c, "n", REG_DWORD, &n, 4), 0);
+  for (const char* path : {"Software\\Norvik GmbH\\EMU63\\A\\D", "Software\\Norvik GmbH\\EMU63\\E"})
+    RegCloseKey(Create(path));
+  SetText(a, "later", "2");
+  EXPECT_EQ(ReadFile(RootFile()),
+            "EMU63REG 1\nK :\nS :v :1\nK :A\nS :x%20y :%20%25%7F\nS :later :2\nK :A\\B%20C\nK :A\\B%20C\\C\nD :n "
+            "42\nK :A\\D\nK :E\n");
+  for (HKEY k : {root, a, c}) RegCloseKey(k);
+}
+
 // A damaged line costs its entry only; what is read is saved so that it
 // reads back the same.
 TEST_F(RegistryStoreTest, DamagedLinesCostTheirEntryOnly) {
@@ -405,6 +426,38 @@ TEST_F(RegistryStoreTest, AProfileIsParsedOnceWhileItsFileStaysTheSame) {
   EXPECT_EQ(RegistryParseCount() - before, 1);
   // Nor was it read again, although it was written just now.
   EXPECT_EQ(detail::KeptFile::ReadCount() - reads, 1);
+}
+
+// A batch takes a root's kept parse while its file stays the same, as a call
+// outside a batch does: reads and a change in batches, and reads after them,
+// parse the profile once; a file written meanwhile by another hand is read
+// again at the next batch.
+TEST_F(RegistryStoreTest, ABatchTakesTheKeptParseOfAnUnchangedProfile) {
+  std::filesystem::create_directories(xdgConfig_ + "/emu63/registry");
+  WriteFile(RootFile(), "EMU63REG 1\nK :Schemes\nS :Kp :1.5\n");
+  const long before = RegistryParseCount();
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvik GmbH\\EMU63\\Schemes", &k), 0);
+  EXPECT_EQ(Text(k, "Kp"), "1.5");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "1.5");
+    SetText(k, "Kp", "2.5");
+    EXPECT_EQ(Text(k, "Kp"), "2.5");
+  }
+  EXPECT_EQ(Text(k, "Kp"), "2.5");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "2.5");
+  }
+  EXPECT_EQ(RegistryParseCount() - before, 1);
+  WriteFile(RootFile(), "EMU63REG 1\nK :Schemes\nS :Kp :3.5\n");
+  {
+    RegBatch batch;
+    EXPECT_EQ(Text(k, "Kp"), "3.5");
+  }
+  EXPECT_EQ(RegistryParseCount() - before, 2);
+  RegCloseKey(k);
 }
 
 // A kept profile never hides a change: one made by another process, one
