@@ -2,6 +2,8 @@
 
 #include "FuzzApplication.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +25,7 @@ const char* const kEngineering =
     "1 L1WRIT g1; 2 L1READ g1 p1 x1=100.1 d1=3.1; 3 L1WRIT g1 p2; 56 MBDATA g1 p3 k1=100 k2=1 k3=100 k4=2; "
     "100 ABSV g1 p56 f1=2 f2=-0.5";
 
-char kInclude[] = "; included\nKEY 0100\nWAIT 1\nKEY 0\n";
+constexpr char kInclude[] = "; included\nKEY 0100\nWAIT 1\nKEY 0\n";
 constexpr std::size_t kLongestLine = 300;
 
 int boxes = 0;
@@ -32,8 +34,49 @@ int starts = 0;
 // The script's files are held in memory: the input as "script", the
 // include as "inc", the recording as what the recorder last wrote (a file
 // written, opened and read back for every input cost more than the steps).
+// A stream reading a text in memory, with its buffer. The world keeps more
+// of them than the player can hold open at once (the script, its includes
+// waiting and one set aside by ONIDLE); a stream gives its slot back when
+// the player closes it, so an open costs no buffer of the library's.
+struct ReadSlot {
+  bool used = false;
+  const char* data = nullptr;
+  std::size_t size = 0;
+  std::size_t at = 0;
+  char buffer[512];
+};
+
+ssize_t ReadFromSlot(void* cookie, char* out, std::size_t size) {
+  auto* s = static_cast<ReadSlot*>(cookie);
+  size = std::min(size, s->size - s->at);
+  std::memcpy(out, s->data + s->at, size);
+  s->at += size;
+  return static_cast<ssize_t>(size);
+}
+
+int SeekInSlot(void* cookie, off64_t* offset, int whence) {
+  auto* s = static_cast<ReadSlot*>(cookie);
+  const off64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<off64_t>(s->at)
+                                            : static_cast<off64_t>(s->size);
+  const off64_t to = base + *offset;
+  if (to < 0 || to > static_cast<off64_t>(s->size)) {
+    errno = EINVAL;
+    return -1;
+  }
+  s->at = static_cast<std::size_t>(to);
+  *offset = to;
+  return 0;
+}
+
+int CloseSlot(void* cookie) {
+  static_cast<ReadSlot*>(cookie)->used = false;
+  return 0;
+}
+
 struct World {
   std::string script;
+  ReadSlot reading[12];
   std::string recording;       // its room kept from input to input
   char recordingBuffer[4096];  // the recording stream's, one stream at a time
   TelegramDevice device;
@@ -86,11 +129,22 @@ std::FILE* OpenInWorld(const char* name, const char* mode) {
     if (f != nullptr) setvbuf(f, w.recordingBuffer, _IOFBF, sizeof w.recordingBuffer);
     return f;
   }
-  if (std::strcmp(name, "script") == 0) f = fmemopen(w.script.data(), w.script.size(), "r");
-  if (std::strcmp(name, "inc") == 0) f = fmemopen(kInclude, sizeof kInclude - 1, "r");
-  // A small buffer of the library's: cheaper to make than one of 8 KiB.
-  if (f != nullptr) setvbuf(f, nullptr, _IOFBF, 512);
-  return f;
+  std::string_view text;
+  if (std::strcmp(name, "script") == 0)
+    text = w.script;
+  else if (std::strcmp(name, "inc") == 0)
+    text = kInclude;
+  else
+    return nullptr;
+  for (ReadSlot& s : w.reading) {
+    if (s.used) continue;
+    f = fopencookie(&s, "r", {ReadFromSlot, nullptr, SeekInSlot, CloseSlot});
+    if (f == nullptr) return nullptr;
+    s = {true, text.data(), text.size(), 0, {}};
+    setvbuf(f, s.buffer, _IOFBF, sizeof s.buffer);
+    return f;
+  }
+  return nullptr;
 }
 
 // The shared state with the fields the player's keywords set taken from
