@@ -31,9 +31,6 @@ constexpr std::size_t kLongestLine = 300;
 int boxes = 0;
 int starts = 0;
 
-// The script's files are held in memory: the input as "script", the
-// include as "inc", the recording as what the recorder last wrote (a file
-// written, opened and read back for every input cost more than the steps).
 // A stream reading a text in memory, with its buffer. The world keeps more
 // of them than the player can hold open at once (the script, its includes
 // waiting and one set aside by ONIDLE); a stream gives its slot back when
@@ -74,6 +71,9 @@ int CloseSlot(void* cookie) {
   return 0;
 }
 
+// The script's files are held in memory: the input as "script", the
+// include as "inc", the recording as what the recorder last wrote (a file
+// written, opened and read back for every input cost more than the steps).
 struct World {
   std::string script;
   ReadSlot reading[12];
