@@ -139,22 +139,31 @@ void ReportUnknownArguments(const std::vector<std::string>& unknown) {
   plat::MessageBox(nullptr, text, Lang(TXT_FILE_BOX_TITLE), plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
+// An argument that begins with '/' and looks like a path: a further '/' in
+// it, with no '=' before that '/'. "/outfil=/home/me/x.rec" is a mistyped
+// option with a value, not a path.
+bool LooksLikePath(const std::string& argument) {
+  const std::size_t slash = argument.find('/', 1);
+  return slash != std::string::npos && argument.find('=') > slash;
+}
+
 // The project is the first argument left by the options that does not begin
 // with '/', whether or not it names a file: a mistyped name is then told as
 // a project that could not be read. On this system a path may begin with
 // '/' too, so such an argument is taken as the project when it looks like a
-// path (a further '/' in it) or names an existing file; any other is an
-// unknown option. A script keyword that names no file is told where it
-// belongs rather than taken as the project. Arguments after the project are
-// ignored; those that name no file go to *unknown with the unknown options.
+// path or names an existing file; any other is an unknown option, an option
+// with a value among them (a mistyped one, or one given twice), so that it
+// never hides the real project behind it. A script keyword that names no
+// file is told where it belongs rather than taken as the project. Arguments
+// after the project are ignored; those that name no file go to *unknown with
+// the unknown options.
 std::string ProjectArgument(std::vector<std::string>* unknown) {
   std::string project;
   for (std::size_t i = 0; i < Shell.args.size(); ++i) {
     const std::string& argument = Shell.args[i];
     if (g_taken[i] || argument.empty() || TurboWord(argument)) continue;
     const bool exists = ExistingFile(argument);
-    const bool path = argument[0] != '/' ? exists || !IsScriptKeyword(argument)
-                                         : exists || argument.find('/', 1) != std::string::npos;
+    const bool path = argument[0] != '/' ? exists || !IsScriptKeyword(argument) : exists || LooksLikePath(argument);
     if (path && project.empty())
       project = argument;
     else if (!exists)

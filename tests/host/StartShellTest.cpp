@@ -123,6 +123,12 @@ TEST_F(StartUp, TheProjectIsTheFirstArgumentThatIsNoOptionOrLooksLikeAPath) {
       {{"a.sdg", "/x/b.sdg", "/bogus"}, "a.sdg", {"/x/b.sdg", "/bogus"}},
       {{"WAIT", "/scale=120", "/OUTFILE=/c/d.rec", "b.sdg"}, "b.sdg", {"WAIT"}},
       {{"/SCALE=120", "/Inpfile=/a/b.scr", "/german"}, "", {}},
+      // A mistyped option with a value (a '=' before its next '/') is never
+      // the project, nor is a second script option.
+      {{"/outfil=/home/me/x.rec", "p.sdg", "/inpfile=s.scr"}, "p.sdg", {"/outfil=/home/me/x.rec"}},
+      {{"/inpfil=/home/me/s.scr", "p.sdg"}, "p.sdg", {"/inpfil=/home/me/s.scr"}},
+      {{"/inpfile=/a/s.scr", "/INPFILE=/b/t.scr", "p.sdg"}, "p.sdg", {"/INPFILE=/b/t.scr"}},
+      {{"/home/me/a=b.sdg"}, "/home/me/a=b.sdg", {}},
   };
   AllocateSharedBlocks();
   Shell.iniFile = "emu63.INI";
