@@ -33,6 +33,9 @@ struct ShellValues {
   std::string outputScript;       // "/outfile=" as given
   std::string projectFileName;    // the project Save writes; empty for a new project
   std::string dialogDirectory;    // where the open and save dialogs start
+  // A project was named on the command line, readable or not: the main
+  // window auto-loads no recent project in its place.
+  bool commandLineProject = false;
   int autoLoad = 1;
   int topmost = 0;
   int stepStarted = 0;  // set by the first HM_CYCLE_BEGIN

@@ -173,6 +173,9 @@ std::string ProjectArgument(std::vector<std::string>* unknown) {
 }
 
 void OpenCommandLineProject(const std::string& project) {
+  // Whether it opens or not, it stands in for the most recent project: the
+  // main window does not auto-load that one in its place.
+  Shell.commandLineProject = !project.empty();
   if (!project.empty() && OpenProject(nullptr, project)) {
     Shell.projectFileName = project;
     return;

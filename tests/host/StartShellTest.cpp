@@ -144,27 +144,47 @@ TEST_F(StartUp, TheProjectIsTheFirstArgumentThatIsNoOptionOrLooksLikeAPath) {
 
 // A project argument that cannot be read, of whatever kind (a missing file,
 // a FIFO and a folder too, refused without waiting): the read error with its
-// reason, the defaults, and the run's exit code 1.
+// reason, the defaults, and the run's exit code 1. A project named on the
+// command line turns the auto-load off for the run, readable or not: the
+// most recent project is not opened in its place, and the run stores no
+// project as the last one.
 TEST_F(StartUp, AnUnreadableProjectShowsTheReadErrorAndLoadsTheDefaults) {
   std::ofstream(Path("bad.sdg")) << "not a project";
   ASSERT_EQ(mkfifo(Path("fifo.sdg").c_str(), 0600), 0);
   ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
-  const std::pair<std::string, std::string> cases[] = {
-      {"missing.sdg", ": No such file or directory"},
-      {Path("no/such.sdg"), ": No such file or directory"},
-      {Path("bad.sdg"), " is 13 bytes long; a project file has 32780, 34816 or 36300 bytes."},
-      {Path("fifo.sdg"), " is not a regular file (a pipe, a device or a socket)."},
-      {Path("folder"), " is a folder, not a file."},
+  const QByteArray bytes = DefaultProjectBytes();
+  const std::string last = Path("last.sdg");
+  std::ofstream(last, std::ios::binary).write(bytes.constData(), bytes.size());
+  const struct {
+    std::string project, reason;
+    bool autoLoad;  // auto-load on, with the last project a readable file
+  } cases[] = {
+      {"missing.sdg", ": No such file or directory", false},
+      {Path("no/such.sdg"), ": No such file or directory", false},
+      {Path("bad.sdg"), " is 13 bytes long; a project file has 32780, 34816 or 36300 bytes.", false},
+      {Path("fifo.sdg"), " is not a regular file (a pipe, a device or a socket).", false},
+      {Path("folder"), " is a folder, not a file.", false},
+      {"missing.sdg", ": No such file or directory", true},
   };
-  for (const auto& [project, reason] : cases) {
-    SCOPED_TRACE(project);
-    ASSERT_TRUE(Start({"/english", project}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.project + (c.autoLoad ? " with auto-load" : ""));
+    if (c.autoLoad) {
+      WriteIni("Settings", "Valid", "1");
+      WriteIni("Settings", "AutoLoad", "1");
+      WriteIni("Settings", "LastFileName", last.c_str());
+      WriteIni("Recent File List", "File1", last.c_str());
+    }
+    ASSERT_TRUE(Start({"/english", c.project}));
+    Spin(50);  // a posted auto-load would run here
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], "Controller simulation EMU/TQ63|The file could not be read!\n\n'" + project + "'" + reason);
+    EXPECT_EQ(boxes_[0],
+              "Controller simulation EMU/TQ63|The file could not be read!\n\n'" + c.project + "'" + c.reason);
     EXPECT_STREQ(Shared->projectPath, "demo");
     EXPECT_TRUE(Shell.projectFileName.empty());
     EXPECT_EQ(ScriptExitCode(), 1);
     Stop();
+    EXPECT_EQ(ReadIni("Settings", "LastFileName"), "");
+    EXPECT_EQ(ReadIni("Settings", "AutoLoad"), "1");
     boxes_.clear();
   }
 }
