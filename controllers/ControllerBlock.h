@@ -271,6 +271,15 @@ void ContrPlusRefreshParams(std::int16_t block);
 bool ControllerCheckFloat(float value, const FloatParamRow& row, std::int16_t block);
 bool ControllerCheckInt(std::int16_t value, const IntParamRow& row, std::int16_t block);
 
+// The display record of a controller block (type 90, 91 or 93), or one
+// whose p is null.
+ControllerDisplayRecord ControllerDisplayOf(std::int16_t block);
+// Prepares barKind, barField and barValueField for a display kind: 0 Y, 1 XW,
+// 2 Xeff; any other kind only marks the bar as set.
+void SelectDisplayBar(std::uint16_t kind, std::int16_t block);
+// The present values into barField and barValueField.
+void SetDisplayBarValue(std::int16_t block);
+
 // Step functions of the choice fields.
 std::int16_t CascadeStepDown(std::int16_t block, std::int16_t value);
 std::int16_t CascadeStepUp(std::int16_t block, std::int16_t value);

@@ -173,14 +173,3 @@ struct ControllerDisplayRecord : DisplayRecordView {
     SetU8(off + PageFloatValue::kSize, 0);
   }
 };
-
-// The three functions below are defined in controllers/ControllerBlock.cpp.
-
-// The display record of a controller block (type 90, 91 or 93), or p null.
-ControllerDisplayRecord ControllerDisplayOf(std::int16_t block);
-
-// Prepares barKind, barField and barValueField for a display kind: 0 Y, 1 XW,
-// 2 Xeff; any other kind only marks the bar as set.
-void SelectDisplayBar(std::uint16_t kind, std::int16_t block);
-// The present values into barField and barValueField.
-void SetDisplayBarValue(std::int16_t block);
