@@ -438,7 +438,7 @@ constexpr Tri NO_TEXT{nullptr, nullptr, nullptr};
 // German has one separator more, after "&Schnittstelle": its row carries
 // only a German text. The L1READ trend's item is checkable but no mark is
 // ever restored for it.
-const CommandRow COMMAND_ROWS[] = {
+constexpr CommandRow COMMAND_ROWS[] = {
     {MENU_POPUP, {"&Datei", "&File", "&Fichier"}, false, nullptr, nullptr},
     {CMD_NEW, {"&Neu\tCtrl+N", "&New\tCtrl+N", "&Nouveau\tCtrl+N"}, false, nullptr, NewCommand},
     {CMD_OPEN, {"Ö&ffnen...\tCtrl+O", "&Open...\tCtrl+O", "&Ouvrir...\tCtrl+O"}, false, nullptr, OpenCommand},
@@ -512,12 +512,21 @@ const CommandRow COMMAND_ROWS[] = {
     {CMD_L1READ_SELECT, NO_TEXT, false, nullptr, L1ReadSelectCommand},
 };
 
-const CommandRow* FindCommandRow(int command) {
+constexpr const CommandRow* FindCommandRow(int command) {
   if (command == MENU_SEPARATOR || command == MENU_POPUP) return nullptr;
   for (const CommandRow& row : COMMAND_ROWS)
     if (row.command == command) return &row;
   return nullptr;
 }
+
+// A command added to MenuCommands.h without its row here would reach no
+// handler: the build refuses it.
+constexpr bool EveryCommandHasItsRow() {
+  for (const MenuCommand command : MENU_COMMANDS)
+    if (FindCommandRow(command) == nullptr) return false;
+  return true;
+}
+static_assert(EveryCommandHasItsRow(), "every MenuCommand needs its row in COMMAND_ROWS");
 
 // The trend marks are restored also when the View menu opens: the trend
 // windows close by themselves.
