@@ -8,16 +8,19 @@
 //
 // Each block type lives in its own source file (blocks/<TYPE>.cpp) and puts
 // its row into the table with a BlockTypeRegistrar at start-up; the engine
-// reaches a type only through its row. A new type is one new file: its
-// template, descriptor rows, Fb<Type>Calc (and an init or para of its own
-// where the standard ones do not serve), and
+// reaches a type only through its row. A new type is one new file and its
+// text run. The file holds its template, descriptor rows, Fb<Type>Calc (and
+// an init or para of its own where the standard ones do not serve), and
 //
 //   const BlockTypeRegistrar Registrar(TYPE, RowFromTemplate(Template,
 //       {.calc = FbXCalc, .descriptors = &Descriptors, .cost = 2, .group = 1}));
 //
-// (blocks/ABSV.cpp is the smallest example). A row without init starts with
-// StandardStartHelper, one without para answers with StandardBlockPara of its
-// type.
+// (blocks/ABSV.cpp is the smallest example). The text run ("run <type>
+// <NAME>" in one of runtime/texts/*.txt) gives the type's name and a label
+// for each element from I to K, in the order of the element counts below;
+// the pages and lists show them. A row without init starts with
+// StandardStartHelper, one without para answers with StandardBlockPara of
+// its type.
 //
 // Element counts (one letter each, in the order a row stores them):
 //
