@@ -43,8 +43,32 @@ DEVICE_STATE(ParamRequest, SdoRequest);
 
 namespace {
 
+constexpr std::uint16_t OBJECT_BASE = 0x2000;
+constexpr int AREAS_PER_BLOCK = 16;
 constexpr std::uint16_t FIRST_INDEX = 0x2010;
 constexpr std::uint16_t LAST_INDEX = 0x3C2F;
+
+// The areas of a block's objects, as in the table above.
+enum SdoArea : int {
+  SDO_AREA_BLOCK = 0,                // the block itself: its type
+  SDO_AREA_ANALOG_INPUTS = 1,        // f32 through the input slot
+  SDO_AREA_DIGITAL_INPUTS = 2,       // u16 through the input slot
+  SDO_AREA_ANALOG_OUTPUTS = 3,       // f32
+  SDO_AREA_DIGITAL_OUTPUTS = 4,      // u16
+  SDO_AREA_FLOAT_PARAMS = 5,         // f32, written as codes 1000..
+  SDO_AREA_INT_PARAMS = 6,           // i16, written as codes 1250..
+  SDO_AREA_FLOAT_CONFIG = 7,         // f32, not writable
+  SDO_AREA_INT_CONFIG = 8,           // i16, not writable
+  SDO_AREA_ANALOG_INPUTS_X10 = 9,    // i16 tenths
+  SDO_AREA_ANALOG_OUTPUTS_X10 = 10,  // i16 tenths
+  SDO_AREA_FLOAT_PARAMS_X10 = 11,    // i16 tenths, written as codes 1000..
+  SDO_AREA_FLOAT_CONFIG_X10 = 12,    // i16 tenths, not writable
+  SDO_AREA_BLOCK_READS = 13,         // the block's para with codes 0, -1, -2 ...
+  SDO_AREA_CODES_500 = 14,           // the block's para with codes 500.. (i16)
+  SDO_AREA_CODES_300 = 15,           // the block's para with codes 300.. (f32)
+};
+// Areas up to this one count their elements in sub-index 0.
+constexpr int LAST_COUNTED_AREA = SDO_AREA_FLOAT_CONFIG_X10;
 
 struct Object {
   std::int16_t block;
@@ -54,16 +78,16 @@ struct Object {
 
 bool Resolve(std::uint16_t index, Object* o) {
   if (index < FIRST_INDEX || index > LAST_INDEX) return false;
-  o->block = static_cast<std::int16_t>((index - 0x2000) / 16);
-  o->area = (index - 0x2000) % 16;
+  o->block = static_cast<std::int16_t>((index - OBJECT_BASE) / AREAS_PER_BLOCK);
+  o->area = (index - OBJECT_BASE) % AREAS_PER_BLOCK;
   o->row = BlockRow(o->block);
   return o->block >= 1 && o->row != nullptr;
 }
 
-// Element count of areas 1..12.
+// Element count of areas 1..LAST_COUNTED_AREA.
 int CountOf(const Object& o) {
   const BlockTypeRow& r = *o.row;
-  static constexpr int kinds[13] = {0, 'I', 'J', 'A', 'D', 'F', 'P', 'C', 'K', 'I', 'A', 'F', 'C'};
+  static constexpr int kinds[LAST_COUNTED_AREA + 1] = {0, 'I', 'J', 'A', 'D', 'F', 'P', 'C', 'K', 'I', 'A', 'F', 'C'};
   switch (kinds[o.area]) {
     case 'I': return r.I;
     case 'J': return r.J;
@@ -85,11 +109,11 @@ std::int16_t Tenths(float v) {
 // Width of a write's value per area; 0 when the area takes no writes.
 std::uint32_t WriteWidth(int area) {
   switch (area) {
-    case 5:
-    case 15: return 4;
-    case 6:
-    case 11:
-    case 14: return 2;
+    case SDO_AREA_FLOAT_PARAMS:
+    case SDO_AREA_CODES_300: return 4;
+    case SDO_AREA_INT_PARAMS:
+    case SDO_AREA_FLOAT_PARAMS_X10:
+    case SDO_AREA_CODES_500: return 2;
     default: return 0;
   }
 }
@@ -131,12 +155,14 @@ std::uint32_t ReadThroughPara(const Object& o, std::int32_t code, unsigned char 
 std::uint32_t SdoServerCheck(std::uint16_t index, std::uint8_t subIndex, int write) {
   Object o{};
   if (!Resolve(index, &o)) return SDO_ABORT_NO_OBJECT;
-  if (o.area <= 12 && subIndex > (o.area == 0 ? 0 : CountOf(o))) return SDO_ABORT_NO_SUB_INDEX;
-  // Area 13 reads code 1 - sub-index: sub-index 0 would be the write code 1.
-  if (o.area == 13 && subIndex == 0) return SDO_ABORT_NO_SUB_INDEX;
+  if (o.area <= LAST_COUNTED_AREA && subIndex > (o.area == SDO_AREA_BLOCK ? 0 : CountOf(o)))
+    return SDO_ABORT_NO_SUB_INDEX;
+  // The block reads take code 1 - sub-index: sub-index 0 would be the write code 1.
+  if (o.area == SDO_AREA_BLOCK_READS && subIndex == 0) return SDO_ABORT_NO_SUB_INDEX;
   if (!write) return SDO_ABORT_NONE;
-  if (o.area == 0) return SDO_ABORT_GENERAL;
-  if (o.area == 7 || o.area == 8 || o.area == 12) return SDO_ABORT_NOT_WRITABLE;
+  if (o.area == SDO_AREA_BLOCK) return SDO_ABORT_GENERAL;
+  if (o.area == SDO_AREA_FLOAT_CONFIG || o.area == SDO_AREA_INT_CONFIG || o.area == SDO_AREA_FLOAT_CONFIG_X10)
+    return SDO_ABORT_NOT_WRITABLE;
   if (WriteWidth(o.area) == 0 || subIndex == 0) return SDO_ABORT_READ_ONLY;
   return SDO_ABORT_NONE;
 }
@@ -147,28 +173,28 @@ std::uint32_t SdoServerRead(std::uint16_t index, std::uint8_t subIndex, unsigned
   Resolve(index, &o);
   const std::int16_t b = o.block;
   const auto n = subIndex;
-  if (o.area <= 12 && n == 0) {
-    const int count = o.area == 0 ? BlockTypeOf(b) : CountOf(o);
+  if (o.area <= LAST_COUNTED_AREA && n == 0) {
+    const int count = o.area == SDO_AREA_BLOCK ? BlockTypeOf(b) : CountOf(o);
     out[0] = static_cast<unsigned char>(count & 0xFF);
     out[1] = static_cast<unsigned char>(count >> 8);
     return 2;
   }
   switch (o.area) {
-    case 1: return PutFloat(out, ReadAnalogInput(b, n));
-    case 2: return PutBigEndian(out, ReadDigitalInput(b, n), 2);
-    case 3: return PutFloat(out, GetAnalogOutput(b, n));
-    case 4: return PutBigEndian(out, GetDigitalOutput(b, n), 2);
-    case 5: return PutFloat(out, GetFloatParam(b, n));
-    case 6: return PutI16(out, GetIntParam(b, n));
-    case 7: return PutFloat(out, GetFloatConfig(b, n));
-    case 8: return PutI16(out, GetIntConfig(b, n));
-    case 9: return PutI16(out, Tenths(ReadAnalogInput(b, n)));
-    case 10: return PutI16(out, Tenths(GetAnalogOutput(b, n)));
-    case 11: return PutI16(out, Tenths(GetFloatParam(b, n)));
-    case 12: return PutI16(out, Tenths(GetFloatConfig(b, n)));
-    case 13: return ReadThroughPara(o, 1 - static_cast<std::int32_t>(n), out);
-    case 14: return ReadThroughPara(o, -499 - static_cast<std::int32_t>(n), out);
-    case 15: return ReadThroughPara(o, -299 - static_cast<std::int32_t>(n), out);
+    case SDO_AREA_ANALOG_INPUTS: return PutFloat(out, ReadAnalogInput(b, n));
+    case SDO_AREA_DIGITAL_INPUTS: return PutBigEndian(out, ReadDigitalInput(b, n), 2);
+    case SDO_AREA_ANALOG_OUTPUTS: return PutFloat(out, GetAnalogOutput(b, n));
+    case SDO_AREA_DIGITAL_OUTPUTS: return PutBigEndian(out, GetDigitalOutput(b, n), 2);
+    case SDO_AREA_FLOAT_PARAMS: return PutFloat(out, GetFloatParam(b, n));
+    case SDO_AREA_INT_PARAMS: return PutI16(out, GetIntParam(b, n));
+    case SDO_AREA_FLOAT_CONFIG: return PutFloat(out, GetFloatConfig(b, n));
+    case SDO_AREA_INT_CONFIG: return PutI16(out, GetIntConfig(b, n));
+    case SDO_AREA_ANALOG_INPUTS_X10: return PutI16(out, Tenths(ReadAnalogInput(b, n)));
+    case SDO_AREA_ANALOG_OUTPUTS_X10: return PutI16(out, Tenths(GetAnalogOutput(b, n)));
+    case SDO_AREA_FLOAT_PARAMS_X10: return PutI16(out, Tenths(GetFloatParam(b, n)));
+    case SDO_AREA_FLOAT_CONFIG_X10: return PutI16(out, Tenths(GetFloatConfig(b, n)));
+    case SDO_AREA_BLOCK_READS: return ReadThroughPara(o, 1 - static_cast<std::int32_t>(n), out);
+    case SDO_AREA_CODES_500: return ReadThroughPara(o, -499 - static_cast<std::int32_t>(n), out);
+    case SDO_AREA_CODES_300: return ReadThroughPara(o, -299 - static_cast<std::int32_t>(n), out);
     default: return 0;
   }
 }
@@ -190,15 +216,15 @@ std::uint32_t SdoServerWrite(std::uint16_t index, std::uint8_t subIndex, const u
     std::memcpy(&v, &bits, 4);
     if (!std::isfinite(v)) return SDO_ABORT_REFUSED;
     le::StoreF32(r.data, 0, v);
-    r.code = static_cast<std::int16_t>(o.area == 5 ? 999 + n : 299 + n);
+    r.code = static_cast<std::int16_t>(o.area == SDO_AREA_FLOAT_PARAMS ? 999 + n : 299 + n);
   } else {
     const auto v = static_cast<std::int16_t>(GetBigEndianWord(data));
-    if (o.area == 11) {
+    if (o.area == SDO_AREA_FLOAT_PARAMS_X10) {
       le::StoreF32(r.data, 0, v == NO_VALUE ? NO_VALUE_F : static_cast<float>(v) / 10.0f);
       r.code = static_cast<std::int16_t>(999 + n);
     } else {
       le::StoreI16(r.data, 0, v);
-      r.code = static_cast<std::int16_t>(o.area == 6 ? 1249 + n : 499 + n);
+      r.code = static_cast<std::int16_t>(o.area == SDO_AREA_INT_PARAMS ? 1249 + n : 499 + n);
     }
   }
   r.address = InterfaceAddress{0, static_cast<std::uint16_t>(o.block), 0, REQUEST_VALUE};

@@ -1,6 +1,8 @@
 #include "runtime/io/AnalogInputs.h"
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <limits>
 
 #include "interfaces/LeBytes.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr float kNoUpperThreshold = std::numeric_limits<float>::max();
 
 // How a sensor signal of one input type is scaled and judged.
-struct InputTypeRow {
+struct InputScaling {
   bool configuredRange;  // signal range = the channel's configured range
   float s0, s1;          // signal range otherwise
   float cLow, cHigh;     // clamp
@@ -35,48 +37,90 @@ struct InputTypeRow {
   float down, up;        // otherwise these
 };
 
-constexpr InputTypeRow Thermocouple(float down, float up) {
+constexpr InputScaling Thermocouple(float down, float up) {
   return {true, 0, 0, -50.0f, 3000.0f, -30.0f, 2500.0f, false, down, up};
 }
-constexpr InputTypeRow Resistance(float cLow, float fLow, float up) {
+constexpr InputScaling Resistance(float cLow, float fLow, float up) {
   return {true, 0, 0, cLow, 3000.0f, fLow, 2500.0f, false, -99.9f, up};
 }
-constexpr InputTypeRow Signal(float s0, float s1, float cLow, float cHigh, float fLow, float fHigh) {
+constexpr InputScaling Signal(float s0, float s1, float cLow, float cHigh, float fLow, float fHigh) {
   return {false, s0, s1, cLow, cHigh, fLow, fHigh, true, 0, 0};
 }
 
-// Every type not listed: below 30 the unused thermocouple-like rows with
+// Every type without a row: below 30 the unused thermocouple-like scaling with
 // 0/100, from 30 on the configured range with range-scaled fail values.
-constexpr InputTypeRow kUnusedLow = Thermocouple(0.0f, 100.0f);
-constexpr InputTypeRow kOtherHigh = {true, 0, 0, -50.0f, 3000.0f, -30.0f, 2500.0f, true, 0, 0};
+constexpr std::uint16_t kFirstRangeScaledType = 30;
+constexpr InputScaling kUnusedLow = Thermocouple(0.0f, 100.0f);
+constexpr InputScaling kOtherHigh = {true, 0, 0, -50.0f, 3000.0f, -30.0f, 2500.0f, true, 0, 0};
 
-InputTypeRow LookUpInputType(std::uint16_t type, int channel) {
-  switch (type) {
-    case 0:
-    case 1:
-    case 8: return Thermocouple(-200.0f, 900.0f);
-    case 2: return Thermocouple(-200.0f, 1350.0f);
-    case 3: return Thermocouple(-200.0f, 1300.0f);
-    case 4:
-    case 5: return Thermocouple(-50.0f, 1760.0f);
-    case 6: return Thermocouple(-200.0f, 400.0f);
-    case 7:
-    case 10: return Thermocouple(0.0f, 2300.0f);
-    case 9: return Thermocouple(0.0f, 1820.0f);
-    case 20: return Resistance(-150.0f, -130.0f, 850.0f);
-    case 21: return Resistance(-150.0f, -130.0f, 250.0f);
-    case 25: return Resistance(-3000.0f, -2500.0f, 850.0f);
-    case 26: return Resistance(-3000.0f, -2500.0f, 250.0f);
-    case 30: return Signal(0.0f, 20.0f, -4.0f, 27.0f, -2.5f, kNoUpperThreshold);
-    case 31: return Signal(4.0f, 20.0f, -3.0f, 27.0f, 2.0f, kNoUpperThreshold);
-    case 32: return Signal(0.0f, 10.0f, -2.0f, 13.5f, -1.2f, kNoUpperThreshold);
-    case 33: return Signal(2.0f, 10.0f, -2.0f, 13.5f, 1.0f, kNoUpperThreshold);
-    case 40:
-      // The sixth input measures potentiometers of twice the resistance.
-      if (channel == 5) return Signal(0.0f, 1000.0f, -4.0f, 1200.0f, -100.0f, 1120.0f);
-      return Signal(0.0f, 500.0f, -2.0f, 600.0f, -50.0f, 560.0f);
-    default: return type < 30 ? kUnusedLow : kOtherHigh;
-  }
+// The sixth input measures potentiometers of twice the resistance.
+constexpr int kSixthInput = 5;
+constexpr InputScaling kSixthInputPotentiometer = Signal(0.0f, 1000.0f, -4.0f, 1200.0f, -100.0f, 1120.0f);
+
+// The resistance card's types send their channel's coldJunction word as the
+// measuring code instead of a code of their own.
+constexpr std::uint16_t kFirstResistanceCardType = 50;
+constexpr std::uint16_t kLastResistanceCardType = 63;
+
+constexpr std::uint32_t kNoCardCode = 0;
+
+// One input type: how a device input scales its signal, and the measuring code
+// an option-card channel of the type is sent at the start pass.
+struct InputTypeRow {
+  std::uint16_t type;
+  const char* name;
+  InputScaling scaling;
+  std::uint32_t cardCode;          // kNoCardCode: none
+  const InputScaling* sixthInput;  // the scaling on the sixth input where it differs
+};
+
+constexpr InputTypeRow INPUT_TYPES[] = {
+    // type, name, scaling on a device input, measuring code on a card, scaling on the sixth input
+    {0, "thermocouple L", Thermocouple(-200.0f, 900.0f), 6, nullptr},
+    {1, "thermocouple J", Thermocouple(-200.0f, 900.0f), 6, nullptr},
+    {2, "thermocouple K", Thermocouple(-200.0f, 1350.0f), 6, nullptr},
+    {3, "thermocouple N", Thermocouple(-200.0f, 1300.0f), 6, nullptr},
+    {4, "thermocouple S", Thermocouple(-50.0f, 1760.0f), 7, nullptr},
+    {5, "thermocouple R", Thermocouple(-50.0f, 1760.0f), 7, nullptr},
+    {6, "thermocouple T", Thermocouple(-200.0f, 400.0f), 7, nullptr},
+    {7, "thermocouple W", Thermocouple(0.0f, 2300.0f), 6, nullptr},
+    {8, "thermocouple E", Thermocouple(-200.0f, 900.0f), 6, nullptr},
+    {9, "thermocouple B", Thermocouple(0.0f, 1820.0f), 7, nullptr},
+    {10, "thermocouple D (cards)", Thermocouple(0.0f, 2300.0f), 6, nullptr},
+    {20, "resistance thermometer to 850", Resistance(-150.0f, -130.0f, 850.0f), kNoCardCode, nullptr},
+    {21, "resistance thermometer to 250", Resistance(-150.0f, -130.0f, 250.0f), kNoCardCode, nullptr},
+    {25, "two resistance thermometers to 850", Resistance(-3000.0f, -2500.0f, 850.0f), kNoCardCode, nullptr},
+    {26, "two resistance thermometers to 250", Resistance(-3000.0f, -2500.0f, 250.0f), kNoCardCode, nullptr},
+    {27, "0..30 mV (cards)", kUnusedLow, 3, nullptr},
+    {28, "0..100 mV (cards)", kUnusedLow, 2, nullptr},
+    {29, "0..300 mV (cards)", kUnusedLow, 1, nullptr},
+    {30, "0..20 mA", Signal(0.0f, 20.0f, -4.0f, 27.0f, -2.5f, kNoUpperThreshold), 1025, nullptr},
+    {31, "4..20 mA", Signal(4.0f, 20.0f, -3.0f, 27.0f, 2.0f, kNoUpperThreshold), 1025, nullptr},
+    {32, "0..10 V", Signal(0.0f, 10.0f, -2.0f, 13.5f, -1.2f, kNoUpperThreshold), kNoCardCode, nullptr},
+    {33, "2..10 V", Signal(2.0f, 10.0f, -2.0f, 13.5f, 1.0f, kNoUpperThreshold), kNoCardCode, nullptr},
+    {40, "potentiometer", Signal(0.0f, 500.0f, -2.0f, 600.0f, -50.0f, 560.0f), kNoCardCode, &kSixthInputPotentiometer},
+    {70, "0..10 V (voltage card)", kOtherHigh, 1280, nullptr},
+    {71, "1500 mV (voltage card)", kOtherHigh, 1281, nullptr},
+};
+
+constexpr bool OneRowPerType() {
+  for (std::size_t i = 1; i < std::size(INPUT_TYPES); ++i)
+    if (INPUT_TYPES[i].type <= INPUT_TYPES[i - 1].type) return false;
+  return true;
+}
+static_assert(OneRowPerType(), "input types ascend, one row each");
+
+const InputTypeRow* FindInputType(std::uint16_t type) {
+  for (const InputTypeRow& row : INPUT_TYPES)
+    if (row.type == type) return &row;
+  return nullptr;
+}
+
+const InputScaling& ScalingOf(std::uint16_t type, int channel) {
+  const InputTypeRow* row = FindInputType(type);
+  if (row == nullptr) return type < kFirstRangeScaledType ? kUnusedLow : kOtherHigh;
+  if (channel == kSixthInput && row->sixthInput != nullptr) return *row->sixthInput;
+  return row->scaling;
 }
 
 }  // namespace
@@ -86,27 +130,28 @@ float ScaleShellInput(int channel) {
   const float x = Shared->inputValue[channel];
   float result = x;
   const AnalogChannelConfigRecord& c = AnalogChannelConfig;
-  const InputTypeRow row = LookUpInputType(c.inputType[channel], channel);
+  const InputScaling& scaling = ScalingOf(c.inputType[channel], channel);
   if (Shared->inputHash[channel] != 0) {
     // A NaN signal cannot be a measurement: it fails like one out of range.
-    if (std::isnan(x) || x < row.fLow || x > row.fHigh) AnalogInputFail[channel] |= 1u;
+    if (std::isnan(x) || x < scaling.fLow || x > scaling.fHigh) AnalogInputFail[channel] |= 1u;
     float clamped = x;
-    if (clamped < row.cLow) clamped = row.cLow;
-    if (clamped > row.cHigh) clamped = row.cHigh;
-    if (row.configuredRange) {
+    if (clamped < scaling.cLow) clamped = scaling.cLow;
+    if (clamped > scaling.cHigh) clamped = scaling.cHigh;
+    if (scaling.configuredRange) {
       result = clamped;
     } else {
       const double start = c.rangeStart[channel];
       const double end = c.rangeEnd[channel];
-      result = static_cast<float>(
-          (static_cast<double>(clamped) - row.s0) / (static_cast<double>(row.s1) - row.s0) * (end - start) + start);
+      const double s0 = scaling.s0;
+      const double s1 = scaling.s1;
+      result = static_cast<float>((static_cast<double>(clamped) - s0) / (s1 - s0) * (end - start) + start);
     }
   }
   if (AnalogInputFail[channel] == 0) return result;
   switch (c.failMode[channel]) {
-    case 1: return row.rangeScale ? c.rangeEnd[channel] : row.up;
-    case 2: return row.rangeScale ? c.rangeStart[channel] : row.down;
-    case 3: return c.substituteValue[channel];
+    case FAIL_MODE_UPSCALE: return scaling.rangeScale ? c.rangeEnd[channel] : scaling.up;
+    case FAIL_MODE_DOWNSCALE: return scaling.rangeScale ? c.rangeStart[channel] : scaling.down;
+    case FAIL_MODE_SUBSTITUTE: return c.substituteValue[channel];
     default: return result;
   }
 }
@@ -114,28 +159,12 @@ float ScaleShellInput(int channel) {
 bool OptionChannelCode(int channel, std::uint32_t* code) {
   if (channel < 0 || channel >= ANALOG_CHANNELS) return false;
   const std::uint16_t type = AnalogChannelConfig.inputType[channel];
-  switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 7:
-    case 8:
-    case 10: *code = 6; return true;
-    case 4:
-    case 5:
-    case 6:
-    case 9: *code = 7; return true;
-    case 27: *code = 3; return true;
-    case 28: *code = 2; return true;
-    case 29: *code = 1; return true;
-    case 30:
-    case 31: *code = 1025; return true;
-    case 70:
-    case 71: *code = type + 1210u; return true;
-    default: break;
+  const InputTypeRow* row = FindInputType(type);
+  if (row != nullptr && row->cardCode != kNoCardCode) {
+    *code = row->cardCode;
+    return true;
   }
-  if (type >= 50 && type <= 63) {
+  if (type >= kFirstResistanceCardType && type <= kLastResistanceCardType) {
     *code = AnalogChannelConfig.coldJunction[channel];
     return true;
   }

@@ -34,10 +34,18 @@
 
 constexpr int ANALOG_CHANNELS = 14;
 
+// What a failed channel delivers (failMode); any other mode delivers the
+// computed value itself.
+enum AnalogFailMode : std::uint16_t {
+  FAIL_MODE_UPSCALE = 1,     // the upscale value
+  FAIL_MODE_DOWNSCALE = 2,   // the downscale value
+  FAIL_MODE_SUBSTITUTE = 3,  // substituteValue
+};
+
 struct AnalogChannelConfigRecord {
   std::uint16_t inputType[ANALOG_CHANNELS];
   std::uint16_t unit[ANALOG_CHANNELS];          // 1 °C, 2 °F
-  std::uint16_t failMode[ANALOG_CHANNELS];      // 1 upscale, 2 downscale, 3 substitute, else the value
+  std::uint16_t failMode[ANALOG_CHANNELS];      // AnalogFailMode
   std::uint16_t coldJunction[ANALOG_CHANNELS];  // 1 internal, 2 external; card code for types 50..63
   float rangeStart[ANALOG_CHANNELS];
   float rangeEnd[ANALOG_CHANNELS];

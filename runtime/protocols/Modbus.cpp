@@ -145,9 +145,9 @@ std::uint8_t MapModbusError(std::uint8_t result) {
     case PARAM_WORD_COUNT:
     case PARAM_FLOAT_COUNT:
     case ISO_HANDSHAKE_REFUSED:
-    case 128:
-    case 129:
-    case 130: return 3;
+    case RESULT_BAD_NUMBER:
+    case RESULT_TOO_MANY_INPUTS:
+    case RESULT_TOO_MANY_LINKS: return 3;
     default: return 4;
   }
 }
@@ -480,11 +480,11 @@ std::uint8_t HandleModbusFrame(std::uint16_t mode) {
   const bool locked = mode == 1 && InterfaceWriteLocked();
   std::uint8_t code = 1;
   switch (function) {
-    case 3:
-    case 4: code = ModbusReadRegisters(mode); break;
-    case 6: code = locked ? 7 : ModbusWriteRegister(mode); break;
-    case 16: code = locked ? 7 : ModbusWriteRegisters(mode); break;
-    case 23: {
+    case MODBUS_FUNCTION_READ_HOLDING_REGISTERS:
+    case MODBUS_FUNCTION_READ_INPUT_REGISTERS: code = ModbusReadRegisters(mode); break;
+    case MODBUS_FUNCTION_WRITE_REGISTER: code = locked ? 7 : ModbusWriteRegister(mode); break;
+    case MODBUS_FUNCTION_WRITE_REGISTERS: code = locked ? 7 : ModbusWriteRegisters(mode); break;
+    case MODBUS_FUNCTION_TEXT_TUNNEL: {
       // The write data are searched for '=' only within their own length.
       if (length < 13) {
         code = 3;

@@ -9,8 +9,9 @@
 //
 //   byte   meaning
 //   0      slave address (0 is answered too, in mode 2: no write lock)
-//   1      function code: 3, 4 read registers; 6 write one; 16 write several;
-//          23 ISO 1745 text tunnel (write data = request text, read data = answer)
+//   1      function code (ModbusFunction): 3, 4 read registers; 6 write one;
+//          16 write several; 23 ISO 1745 text tunnel (write data = request
+//          text, read data = answer)
 //   2..    the function's fields
 //   n-2    CRC-16 (start 0xFFFF, reflected polynomial 0xA001), low byte
 //   n-1    high byte; the CRC over the whole frame is then 0
@@ -50,6 +51,15 @@
 
 #include <array>
 #include <cstdint>
+
+// Function codes (frame byte 1); any other is answered with exception 1.
+enum ModbusFunction : std::uint8_t {
+  MODBUS_FUNCTION_READ_HOLDING_REGISTERS = 3,  // read registers
+  MODBUS_FUNCTION_READ_INPUT_REGISTERS = 4,    // the same as 3
+  MODBUS_FUNCTION_WRITE_REGISTER = 6,          // write one register
+  MODBUS_FUNCTION_WRITE_REGISTERS = 16,        // write several registers
+  MODBUS_FUNCTION_TEXT_TUNNEL = 23,            // an ISO 1745 request text in, its answer text out
+};
 
 enum : std::uint8_t {
   REGISTER_NONE = 0,

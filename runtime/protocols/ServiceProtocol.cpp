@@ -76,39 +76,39 @@ std::uint8_t ReadBackAndCompare() {
 // Carries out one accepted command; false when it is refused.
 bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
   switch (command) {
-    case 20:
+    case SERVICE_COMMAND_WRITE_MEMORY:
       if (f.length < 9 || f.length != f.count + 9 || !RangeOk(f, SCRATCH_FIRST, SCRATCH_LAST)) return false;
       std::memcpy(ServiceScratch, f.bytes + 8, f.count);
       return true;
-    case 21:
+    case SERVICE_COMMAND_READ_MEMORY:
       if (f.length != 9 || f.count > MAX_ANSWER_DATA || !RangeOk(f, SCRATCH_FIRST, SCRATCH_LAST)) return false;
       Answer(ServiceScratch, f.count);
       return true;
-    case 30:
+    case SERVICE_COMMAND_WRITE_IMAGE:
       if (f.length < 9 || f.length != f.count + 9 || !RangeOk(f, 0, IMAGE_LAST)) return false;
       std::memcpy(NvImage + f.address, f.bytes + 8, f.count);
       if (f.count > 0)
         QueueNvWrite(f.address, static_cast<std::uint16_t>(f.address), static_cast<std::uint16_t>(f.count));
       return true;
-    case 31:
+    case SERVICE_COMMAND_READ_IMAGE:
       if (f.length != 9 || f.count > MAX_ANSWER_DATA || !RangeOk(f, 0, IMAGE_LAST)) return false;
       Answer(NvImage + f.address, f.count);
       return true;
-    case 32: {
+    case SERVICE_COMMAND_EEPROM_TEST: {
       if (f.length != 4) return false;
       const bool failed = RunEepromTest() != 0;
       SetTestFlag(FLAG_EEPROM, failed);
       AnswerByte(failed ? 1 : 0);
       return true;
     }
-    case 40: {
+    case SERVICE_COMMAND_IDENTIFICATION: {
       if (f.length != 9 || f.count > MAX_ANSWER_DATA || !RangeOk(f, 0, IDENT_LAST)) return false;
       std::uint8_t data[MAX_ANSWER_DATA] = {};
       std::memcpy(data, SERVICE_IDENTIFICATION, sizeof SERVICE_IDENTIFICATION - 1);
       Answer(data, f.count);
       return true;
     }
-    case 41: {
+    case SERVICE_COMMAND_PROGRAM_CHECK: {
       if (f.length != 4) return false;
       // No program memory exists here: the checksum is taken over the
       // software identification and stored alike, so the check passes.
@@ -125,14 +125,14 @@ bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
       Answer(data, 9);
       return true;
     }
-    case 53: {
+    case SERVICE_COMMAND_STATUS: {
       if (f.length != 4) return false;
       const std::uint8_t data[5] = {DeviceErrorBytes[0], DeviceErrorBytes[1], DeviceErrorBytes[2], DeviceErrorBytes[3],
                                     flagsBefore};
       Answer(data, 5);
       return true;
     }
-    case 54: {
+    case SERVICE_COMMAND_CONVERTER_WORDS: {
       if (f.length != 4) return false;
       std::uint8_t data[24] = {};
       for (int i = 0; i < 10; ++i) {
@@ -143,15 +143,15 @@ bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
       Answer(data, 24);
       return true;
     }
-    case 65: {
+    case SERVICE_COMMAND_HARDWARE_TEST: {
       if (f.length != 4) return false;
       const bool failed = CanLoopTest() != 0;
       SetTestFlag(FLAG_HARDWARE, failed);
       AnswerByte(failed ? 1 : 0);
       return true;
     }
-    case 66: return f.length == 5;
-    case 67: {
+    case SERVICE_COMMAND_NO_EFFECT: return f.length == 5;
+    case SERVICE_COMMAND_SAVE_SETTING: {
       if (f.length != 4) return false;
       const std::uint8_t full = QueueNvWrite(NV_SERVICE_SETTING, NV_SERVICE_SETTING, 1);
       DeviceIoImage.ledByte = 0;
@@ -159,7 +159,7 @@ bool Command(std::uint8_t command, const Frame& f, std::uint8_t flagsBefore) {
       AnswerByte(full ? 1 : 0);
       return true;
     }
-    case 90:
+    case SERVICE_COMMAND_END:
       if (f.length != 4) return false;
       // Only a whole, checked end frame restarts the device.
       if (Shared != nullptr) {

@@ -46,6 +46,24 @@
 
 #include "runtime/engine/Hook.h"
 
+// The commands of the table above (request byte 2). Any other is acknowledged
+// alone.
+enum ServiceCommand : std::uint8_t {
+  SERVICE_COMMAND_WRITE_MEMORY = 20,     // data into ServiceScratch
+  SERVICE_COMMAND_READ_MEMORY = 21,      // ServiceScratch bytes
+  SERVICE_COMMAND_WRITE_IMAGE = 30,      // data into NvImage, queued
+  SERVICE_COMMAND_READ_IMAGE = 31,       // NvImage bytes
+  SERVICE_COMMAND_EEPROM_TEST = 32,      // RunEepromTest
+  SERVICE_COMMAND_IDENTIFICATION = 40,   // the device identification text
+  SERVICE_COMMAND_PROGRAM_CHECK = 41,    // stored and computed program checksum
+  SERVICE_COMMAND_STATUS = 53,           // error bytes and error flags
+  SERVICE_COMMAND_CONVERTER_WORDS = 54,  // the ten converter words
+  SERVICE_COMMAND_HARDWARE_TEST = 65,    // CanLoopTest
+  SERVICE_COMMAND_NO_EFFECT = 66,        // a five-byte frame that does nothing
+  SERVICE_COMMAND_SAVE_SETTING = 67,     // queues the service setting byte
+  SERVICE_COMMAND_END = 90,              // 'Z': the host restarts the device
+};
+
 constexpr std::uint32_t SERVICE_SCRATCH_BYTES = 260;
 extern unsigned char ServiceScratch[SERVICE_SCRATCH_BYTES];
 
