@@ -44,7 +44,9 @@ HWND RegisterWindow(const char* className, const char* title, WindowProc proc) {
   w->handle = static_cast<HWND>(h);
   w->cls = className;
   w->title = title ? title : "";
-  w->proc = std::move(proc);
+  // A window without a procedure of its own gets the default handling here,
+  // so the link below calls every window's procedure alike.
+  w->proc = proc ? std::move(proc) : WindowProc(DefWindowProc);
   l->windows[w->handle] = w;
   WriteWindowFile(*l, *w);
   return w->handle;

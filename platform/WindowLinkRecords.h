@@ -67,7 +67,7 @@ struct Window {
   HWND handle = 0;
   std::string cls;
   std::string title;
-  WindowProc proc;
+  WindowProc proc;  // never empty: DefWindowProc where the program gave none
   bool destroyed = false;
 };
 

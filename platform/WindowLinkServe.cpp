@@ -295,8 +295,7 @@ std::shared_ptr<Window> LocalWindow(Link* l, HWND h) {
 }
 
 LRESULT CallProc(const std::shared_ptr<Window>& w, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (w->proc) return w->proc(w->handle, msg, wParam, lParam);
-  return DefWindowProc(w->handle, msg, wParam, lParam);
+  return w->proc(w->handle, msg, wParam, lParam);
 }
 
 namespace {

@@ -19,7 +19,7 @@ Rules, each violation printed on a line of its own:
   - runtime/ takes nothing from blocks/, controllers/ or host/ (it reaches
     them only through the rows and hooks they register);
   - no call circle joins more than two units where one of them lies in
-    runtime/, controllers/ or host/.
+    runtime/, controllers/, host/ or platform/.
 
 With --build, the objects are found in the build tree: an object
 <sub>/CMakeFiles/<target>.dir/<path>.o is the one of the source <sub>/<path>
@@ -42,9 +42,9 @@ from collections import defaultdict
 from concurrent.futures import ThreadPoolExecutor
 
 CHECKED = ("runtime", "host")  # the parts whose sub-folders stack
-CIRCLE_PARTS = ("runtime", "controllers", "host")
+CIRCLE_PARTS = ("runtime", "controllers", "host", "platform")
 FORBIDDEN_FOR_RUNTIME = ("blocks", "controllers", "host")
-PARTS = ("runtime", "blocks", "controllers", "host")
+PARTS = ("runtime", "blocks", "controllers", "host", "platform")
 STRING = "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
 
 
