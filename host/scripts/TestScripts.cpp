@@ -18,6 +18,8 @@
 #include "platform/widgets/MessageBox.h"
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
+#include "host/scripts/HostClock.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestHooks.h"
 #include "platform/Process.h"
 

@@ -20,7 +20,7 @@
 #include "host/shell/SimWindow.h"
 #include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/ValueDialogs.h"
 
