@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "host/project/HostTexts.h"
@@ -17,6 +18,8 @@
 #include "platform/widgets/MessageBox.h"
 #include "host/project/ShellHelpers.h"
 #include "host/project/ShellState.h"
+#include "host/scripts/HostClock.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestHooks.h"
 #include "platform/Process.h"
 
@@ -44,6 +47,7 @@ struct Player {
   int lastApp = 0;
   std::vector<int> children;
   bool lastStepEndedByJump = false;
+  int jumps = 0;  // ENDLOOPs run in this step, one more when the last step ended by one
   bool placedRequest = false;
   bool keysToPanel = false;  // this step's keys are the panel's
   bool ended = false;        // the input script is over (or never opened)
@@ -345,46 +349,272 @@ void InputComm(const char* rest, const char* line) {
   if (PlaceScriptRequest(text)) ScriptRequestTextHook(text);
 }
 
-void InputCommand(const char* args, const char* line) {
-  const char* sub = SkipBlanks(args);
-  std::size_t n = 0;
-  while (sub[n] != 0 && !IsBlank(sub[n])) ++n;
-  const char* value = SkipBlanks(sub + n);
-  if (n >= 3 && strncasecmp(sub, "INP", 3) == 0) {
-    const int k = std::atoi(std::string(sub + 3, n - 3).c_str());
-    if (k >= 1 && k <= 6) ScriptInputFieldHook(k - 1, std::string(value).substr(0, 79));
-  } else if (n >= 2 && strncasecmp(sub, "DI", 2) == 0) {
-    const int k = std::atoi(std::string(sub + 2, n - 2).c_str());
-    if (k >= 1 && k <= 12) ScriptDigitalInputHook(k - 1, value[0] == '1');
-  } else if (SameWord(sub, n, "COMM")) {
-    InputComm(value, line);
-  } else if (SameWord(sub, n, "KP") && *value != 0) {
-    ScriptPlantFieldHook(0, value);
-  } else if (SameWord(sub, n, "TU") && *value != 0) {
-    ScriptPlantFieldHook(1, value);
-  } else if (SameWord(sub, n, "TG") && *value != 0) {
-    ScriptPlantFieldHook(2, value);
-  }
+// ---- the player's words ---------------------------------------------------
+//
+// Every word the player knows stands once in a table below with the function
+// that plays its line: the player looks a line's words up there, the start-up
+// asks the keywords' table (IsScriptKeyword), and the recorder writes its
+// lines with the same words, so that a recording replays as a script. The
+// words are written in lower case, as a recording writes them; a script's
+// line matches them in any case.
+
+// A line as the player of its word sees it.
+struct ScriptLine {
+  const char* text;  // the whole line: copied to the recording; COMM looks for its continuation there
+  const char* args;  // behind the word, blanks skipped
+  int number;        // the number behind a numbered word (inp3), else 0
+};
+
+// Plays a line; false when the line ends the step.
+using LinePlayer = bool (*)(const ScriptLine& line);
+
+// A row: the word's name, the word and its player. A numbered word is matched
+// as a prefix: its field's number follows in the same word ("inp3", "di12");
+// any other word is matched whole.
+struct ScriptWord {
+  int id;
+  const char* word;
+  LinePlayer play;
+  bool numbered = false;
+};
+
+// A table lists its words in the order of their names, each name once.
+constexpr bool InNameOrder(std::span<const ScriptWord> rows, int count) {
+  if (rows.size() != static_cast<std::size_t>(count)) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].id != static_cast<int>(i)) return false;
+  return true;
 }
 
-void KeyCommand(const char* args) {
-  const char* p = SkipBlanks(args);
+std::size_t WordLength(const char* p) {
+  std::size_t n = 0;
+  while (p[n] != 0 && !IsBlank(p[n])) ++n;
+  return n;
+}
+
+// The first row whose word is the n characters at `word`, or null.
+const ScriptWord* FindWord(std::span<const ScriptWord> rows, const char* word, std::size_t n) {
+  for (const ScriptWord& row : rows) {
+    const std::size_t length = std::strlen(row.word);
+    if (row.numbered ? n >= length && strncasecmp(word, row.word, length) == 0 : SameWord(word, n, row.word))
+      return &row;
+  }
+  return nullptr;
+}
+
+// Plays the line `text` by the word that starts `from` (blanks before it
+// skipped); a word of no row, or of a row without a player, does nothing.
+// False when the line ends the step.
+bool PlayWord(std::span<const ScriptWord> rows, const char* text, const char* from) {
+  const char* word = SkipBlanks(from);
+  const std::size_t n = WordLength(word);
+  const ScriptWord* row = FindWord(rows, word, n);
+  if (row == nullptr || row->play == nullptr) return true;
+  const std::size_t length = std::strlen(row->word);
+  const int number = row->numbered ? std::atoi(std::string(word + length, n - length).c_str()) : 0;
+  return row->play({text, SkipBlanks(word + n), number});
+}
+
+// INPUT's fields: INPn the six INP fields, DIn the twelve boxes, COMM the
+// request, KP, TU and TG the plant's fields (an empty value leaves them).
+// INP and DI are numbered; no other field's word begins with either, so a
+// word matches one row at most.
+enum InputField { FIELD_INP, FIELD_DI, FIELD_COMM, FIELD_KP, FIELD_TU, FIELD_TG, FIELD_COUNT };
+
+bool EnterInp(const ScriptLine& line) {
+  if (line.number >= 1 && line.number <= 6) ScriptInputFieldHook(line.number - 1, std::string(line.args).substr(0, 79));
+  return true;
+}
+
+bool EnterDi(const ScriptLine& line) {
+  if (line.number >= 1 && line.number <= 12) ScriptDigitalInputHook(line.number - 1, line.args[0] == '1');
+  return true;
+}
+
+bool EnterComm(const ScriptLine& line) {
+  InputComm(line.args, line.text);
+  return true;
+}
+
+template <int Field>
+bool EnterPlantField(const ScriptLine& line) {
+  if (*line.args != 0) ScriptPlantFieldHook(Field, line.args);
+  return true;
+}
+
+constexpr ScriptWord INPUT_FIELDS[] = {
+    {FIELD_INP, "inp", EnterInp, true},   {FIELD_DI, "di", EnterDi, true},      {FIELD_COMM, "comm", EnterComm},
+    {FIELD_KP, "kp", EnterPlantField<0>}, {FIELD_TU, "tu", EnterPlantField<1>}, {FIELD_TG, "tg", EnterPlantField<2>},
+};
+static_assert(InNameOrder(INPUT_FIELDS, FIELD_COUNT));
+
+const char* Word(InputField field) { return INPUT_FIELDS[field].word; }
+
+// EEPROM's lines: WRITE [aaaa] w w ... puts words into the EEPROM and
+// restarts the device; DUMP saves the EEPROM, only while a recording is
+// written.
+enum EepromWord { EEPROM_WRITE, EEPROM_DUMP, EEPROM_COUNT };
+
+bool PlayEepromWrite(const ScriptLine& line) {
+  SharedState& s = *Shared;
+  Line(line.text);
+  if (EepromWrite(line.args, s.eepromWords)) {
+    s.restartRequest = 1;
+    s.newEngineering = 1;
+  }
+  return true;
+}
+
+bool PlayEepromDump(const ScriptLine& line) {
+  if (R.file == nullptr) return true;
+  Line(line.text);
+  Shared->saveRequest = 1;
+  SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
+  return true;
+}
+
+constexpr ScriptWord EEPROM_WORDS[] = {
+    {EEPROM_WRITE, "write", PlayEepromWrite},
+    {EEPROM_DUMP, "dump", PlayEepromDump},
+};
+static_assert(InNameOrder(EEPROM_WORDS, EEPROM_COUNT));
+
+const char* Word(EepromWord word) { return EEPROM_WORDS[word].word; }
+
+// The keywords that start a script line.
+enum ScriptKeyword {
+  KW_WAIT,
+  KW_PAUSE,
+  KW_TURBO,
+  KW_LOOP,
+  KW_ENDLOOP,
+  KW_APPSTART,
+  KW_APPSTOP,
+  KW_KEY,
+  KW_ONIDLE,
+  KW_OUTFILE,
+  KW_INPUT,
+  KW_EEPROM,
+  KW_INFILE,
+  KW_COUNT
+};
+
+bool PlayWait(const ScriptLine& line) {
+  P.waitCounter = ReadCount(line.args);
+  if (P.waitCounter == 0) return true;
+  --P.waitCounter;
+  return false;
+}
+
+bool PlayPause(const ScriptLine& line) {
+  SharedState& s = *Shared;
+  const long count = ReadCount(line.args);
+  s.pauseCounter = static_cast<std::uint32_t>(count);
+  if (count == 0) return true;
+  --s.pauseCounter;
+  // Written as the step's last line: a replay then reads the step's
+  // recorded inputs before the pause ends its step.
+  R.pauseLine = line.text;
+  return false;
+}
+
+bool PlayTurbo(const ScriptLine& line) {
+  SharedState& s = *Shared;
+  Line(line.text);
+  if (std::strstr(s.commandLine, " turbo ") != nullptr) s.turbo = !s.turbo;
+  return true;
+}
+
+bool PlayLoop(const ScriptLine& line) {
+  Line(line.text);
+  P.loopPosition = std::ftell(P.current);
+  return true;
+}
+
+bool PlayEndLoop(const ScriptLine& line) {
+  Line(line.text);
+  std::fseek(P.current, P.loopPosition, SEEK_SET);
+  // A loop without a wait runs one pass a step, never for ever.
+  if (++P.jumps < 2) return true;
+  P.lastStepEndedByJump = true;
+  return false;
+}
+
+bool PlayAppStart(const ScriptLine& line) {
+  Line(line.text);
+  AppStart(line.args);
+  return true;
+}
+
+bool PlayAppStop(const ScriptLine& line) {
+  Line(line.text);
+  AppStop();
+  return true;
+}
+
+bool PlayKey(const ScriptLine& line) {
+  const char* p = line.args;
   char* end = nullptr;
   const unsigned long v = std::strtoul(p, &end, 16);
-  if (end == p || end - p > 4) return;
+  if (end == p || end - p > 4) return true;
   SharedState& s = *Shared;
   std::uint16_t bits = 0;
   for (int i = 0; i < 4; ++i)
     if (v & (0xFu * KEY_DIGIT[i])) bits |= static_cast<std::uint16_t>(1u << i);
   const bool changed = bits != s.keyBits;
   s.keyBits = bits;
-  if (changed) Line(Format("key %04X", KeyValue(bits)));
+  if (changed) RecordKeyLine(bits);
+  return true;
 }
 
-// Reads and runs lines until one ends the step; false when the script ended.
+bool PlayOnIdle(const ScriptLine& line) {
+  const long count = ReadCount(line.args);
+  if (count == 0) return true;
+  P.idleThreshold = count;
+  P.idleCounter = 0;
+  P.suspended = P.current;
+  P.suspendedPosition = std::ftell(P.current);
+  P.current = nullptr;
+  return false;
+}
+
+bool PlayOutfile(const ScriptLine& line) {
+  if (R.file != nullptr) {
+    Line(line.text);
+    FlushRecording();
+    CloseRecordingFile();
+  }
+  if (*line.args != 0) OpenRecording(line.args);
+  return true;
+}
+
+// A COMM text that ran into the script's end ends the step.
+bool PlayInput(const ScriptLine& line) {
+  PlayWord(INPUT_FIELDS, line.text, line.args);
+  return !P.ended;
+}
+
+bool PlayEeprom(const ScriptLine& line) { return PlayWord(EEPROM_WORDS, line.text, line.args); }
+
+// The keywords are matched whole, so their order here is free. An include
+// ("infile") is opened by the reader (ReadScriptLine) and never comes to a
+// player.
+constexpr ScriptWord KEYWORDS[] = {
+    {KW_WAIT, "wait", PlayWait},          {KW_PAUSE, "pause", PlayPause},
+    {KW_TURBO, "turbo", PlayTurbo},       {KW_LOOP, "loop", PlayLoop},
+    {KW_ENDLOOP, "endloop", PlayEndLoop}, {KW_APPSTART, "appstart", PlayAppStart},
+    {KW_APPSTOP, "appstop", PlayAppStop}, {KW_KEY, "key", PlayKey},
+    {KW_ONIDLE, "onidle", PlayOnIdle},    {KW_OUTFILE, "outfile", PlayOutfile},
+    {KW_INPUT, "input", PlayInput},       {KW_EEPROM, "eeprom", PlayEeprom},
+    {KW_INFILE, "infile", nullptr},
+};
+static_assert(InNameOrder(KEYWORDS, KW_COUNT));
+
+const char* Word(ScriptKeyword keyword) { return KEYWORDS[keyword].word; }
+
+// Reads and runs lines until one ends the step or the script ends.
 void RunScriptLines() {
-  SharedState& s = *Shared;
-  int jumps = P.lastStepEndedByJump ? 1 : 0;
+  P.jumps = P.lastStepEndedByJump ? 1 : 0;
   P.lastStepEndedByJump = false;
   char line[256];
   for (;;) {
@@ -396,88 +626,12 @@ void RunScriptLines() {
       return;
     }
     const char* word = SkipBlanks(line);
-    std::size_t n = 0;
-    while (word[n] != 0 && !IsBlank(word[n])) ++n;
-    if (n == 0) continue;
+    if (*word == 0) continue;
     if (word[0] == ';' || word[0] == '!') {
       Line(line);
       continue;
     }
-    const char* args = SkipBlanks(word + n);
-    if (SameWord(word, n, "WAIT")) {
-      P.waitCounter = ReadCount(args);
-      if (P.waitCounter != 0) {
-        --P.waitCounter;
-        return;
-      }
-    } else if (SameWord(word, n, "PAUSE")) {
-      const long count = ReadCount(args);
-      s.pauseCounter = static_cast<std::uint32_t>(count);
-      if (count != 0) {
-        --s.pauseCounter;
-        // Written as the step's last line: a replay then reads the step's
-        // recorded inputs before the pause ends its step.
-        R.pauseLine = line;
-        return;
-      }
-    } else if (SameWord(word, n, "TURBO")) {
-      Line(line);
-      if (std::strstr(s.commandLine, " turbo ") != nullptr) s.turbo = !s.turbo;
-    } else if (SameWord(word, n, "LOOP")) {
-      Line(line);
-      P.loopPosition = std::ftell(P.current);
-    } else if (SameWord(word, n, "ENDLOOP")) {
-      Line(line);
-      std::fseek(P.current, P.loopPosition, SEEK_SET);
-      // A loop without a wait runs one pass a step, never for ever.
-      if (++jumps >= 2) {
-        P.lastStepEndedByJump = true;
-        return;
-      }
-    } else if (SameWord(word, n, "APPSTART")) {
-      Line(line);
-      AppStart(args);
-    } else if (SameWord(word, n, "APPSTOP")) {
-      Line(line);
-      AppStop();
-    } else if (SameWord(word, n, "KEY")) {
-      KeyCommand(args);
-    } else if (SameWord(word, n, "ONIDLE")) {
-      const long count = ReadCount(args);
-      if (count != 0) {
-        P.idleThreshold = count;
-        P.idleCounter = 0;
-        P.suspended = P.current;
-        P.suspendedPosition = std::ftell(P.current);
-        P.current = nullptr;
-        return;
-      }
-    } else if (SameWord(word, n, "OUTFILE")) {
-      if (R.file != nullptr) {
-        Line(line);
-        FlushRecording();
-        CloseRecordingFile();
-      }
-      if (*args != 0) OpenRecording(args);
-    } else if (SameWord(word, n, "INPUT")) {
-      InputCommand(args, line);
-      if (P.ended) return;
-    } else if (SameWord(word, n, "EEPROM")) {
-      const char* sub = args;
-      std::size_t m = 0;
-      while (sub[m] != 0 && !IsBlank(sub[m])) ++m;
-      if (SameWord(sub, m, "WRITE")) {
-        Line(line);
-        if (EepromWrite(sub + m, s.eepromWords)) {
-          s.restartRequest = 1;
-          s.newEngineering = 1;
-        }
-      } else if (SameWord(sub, m, "DUMP") && R.file != nullptr) {
-        Line(line);
-        s.saveRequest = 1;
-        SendHostMessage(HostTarget::Simulation, HM_RUN_CYCLE, 0, 0);
-      }
-    }
+    if (!PlayWord(KEYWORDS, line, word)) return;
   }
 }
 
@@ -486,13 +640,19 @@ void RunScriptLines() {
 void RecordInputs() {
   const SharedState& s = *Shared;
   const SharedState& p = *PrevState;
-  if (std::strcmp(s.kpText, p.kpText) != 0) Line(Format("input kp %s", s.kpText));
-  if (std::strcmp(s.tuText, p.tuText) != 0) Line(Format("input tu %s", s.tuText));
-  if (std::strcmp(s.tgText, p.tgText) != 0) Line(Format("input tg %s", s.tgText));
+  const char* input = Word(KW_INPUT);
+  auto plantField = [&](InputField field, const char* now, const char* before) {
+    if (std::strcmp(now, before) != 0) Line(Format("%s %s %s", input, Word(field), now));
+  };
+  plantField(FIELD_KP, s.kpText, p.kpText);
+  plantField(FIELD_TU, s.tuText, p.tuText);
+  plantField(FIELD_TG, s.tgText, p.tgText);
   for (int i = 0; i < 6; ++i)
-    if (std::strncmp(s.inputText[i], p.inputText[i], 80) != 0) Line(Format("input inp%d %.79s", i + 1, s.inputText[i]));
+    if (std::strncmp(s.inputText[i], p.inputText[i], 80) != 0)
+      Line(Format("%s %s%d %.79s", input, Word(FIELD_INP), i + 1, s.inputText[i]));
   for (int i = 0; i < 12; ++i)
-    if (s.digitalInput[i] != p.digitalInput[i]) Line(Format("input di%d %d", i + 1, s.digitalInput[i] != 0));
+    if (s.digitalInput[i] != p.digitalInput[i])
+      Line(Format("%s %s%d %d", input, Word(FIELD_DI), i + 1, s.digitalInput[i] != 0));
 }
 
 void RecordDisplay() {
@@ -592,7 +752,8 @@ void WriteWaitLine() {
   char time[32];
   std::snprintf(time, sizeof time, "%02u:%02u:%02u", seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
   R.stepMark = false;
-  Emit(Format("wait %ld (%s.%ld)\n", static_cast<long>(cycle - R.lastWaitCycle), time, static_cast<long>(cycle % 10)));
+  Emit(Format("%s %ld (%s.%ld)\n", Word(KW_WAIT), static_cast<long>(cycle - R.lastWaitCycle), time,
+              static_cast<long>(cycle % 10)));
   R.lastWaitCycle = cycle;
 }
 
@@ -622,14 +783,11 @@ int ReadScriptLine(char line[256]) {
       P.suspendedPosition = 0;
       return 0;
     }
-    std::vector<std::string> words;
     const char* p = SkipBlanks(line);
-    std::size_t n = 0;
-    while (p[n] != 0 && !IsBlank(p[n])) ++n;
-    if (!SameWord(p, n, "infile")) return 1;
+    const std::size_t n = WordLength(p);
+    if (!SameWord(p, n, Word(KW_INFILE))) return 1;
     const char* name = SkipBlanks(p + n);
-    std::size_t m = 0;
-    while (name[m] != 0 && !IsBlank(name[m])) ++m;
+    const std::size_t m = WordLength(name);
     if (m == 0 || static_cast<int>(P.waiting.size()) >= kMaxWaiting) {
       // Ends the current file at once.
       std::fseek(P.current, 0, SEEK_END);
@@ -679,8 +837,8 @@ void CloseTestScripts() {
     // The last wait line counts at least one step.
     if (Shared->cycleCounter <= R.lastWaitCycle) Shared->cycleCounter = R.lastWaitCycle + 1;
     WriteWaitLine();
-    if (P.current == nullptr) Emit("eeprom dump\n");
-    Emit("outfile\n");
+    if (P.current == nullptr) Emit(Format("%s %s\n", Word(KW_EEPROM), Word(EEPROM_DUMP)));
+    Emit(Format("%s\n", Word(KW_OUTFILE)));
     FlushRecording();
   }
   CloseRecordingFile();
@@ -767,7 +925,7 @@ void RecordStepOutputs() {
 
 void RecordLedLine(int led, int state) { Line(Format("led%d %d", led + 1, state != 0)); }
 
-void RecordKeyLine(std::uint16_t keyBits) { Line(Format("key %04X", KeyValue(keyBits))); }
+void RecordKeyLine(std::uint16_t keyBits) { Line(Format("%s %04X", Word(KW_KEY), KeyValue(keyBits))); }
 
 bool KeysLeftToPanel() { return P.keysToPanel; }
 
@@ -777,7 +935,9 @@ bool ScriptPlacedRequest() { return P.placedRequest; }
 
 std::string TelegramLines(bool request, const std::uint8_t* bytes, std::uint16_t lengthWord) {
   const std::size_t count = std::min<std::size_t>(lengthWord & 0x7FFF, 500);
-  std::string out = request ? "input comm  \"" : "output comm \"";
+  // The text starts at column 13 in both.
+  std::string out =
+      request ? Format("%s %s  \"", Word(KW_INPUT), Word(FIELD_COMM)) : Format("output %s \"", Word(FIELD_COMM));
   int column = 13;
   const std::string continuation = "\"\\\n            \"";
   if (lengthWord & 0x8000) {
@@ -855,10 +1015,4 @@ bool PlaceScriptRequest(const std::string& text) {
   return true;
 }
 
-bool IsScriptKeyword(const std::string& word) {
-  static constexpr const char* kKeywords[] = {"WAIT", "PAUSE",  "TURBO",   "LOOP",  "ENDLOOP", "APPSTART", "APPSTOP",
-                                              "KEY",  "ONIDLE", "OUTFILE", "INPUT", "EEPROM",  "infile"};
-  for (const char* keyword : kKeywords)
-    if (SameWord(word.c_str(), word.size(), keyword)) return true;
-  return false;
-}
+bool IsScriptKeyword(const std::string& word) { return FindWord(KEYWORDS, word.c_str(), word.size()) != nullptr; }

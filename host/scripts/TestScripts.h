@@ -95,7 +95,8 @@ std::string TelegramLines(bool request, const std::uint8_t* bytes, std::uint16_t
 bool EepromWrite(const char* arguments, std::uint8_t* words);
 // Places a script's COMM text as the request; false when refused.
 bool PlaceScriptRequest(const std::string& text);
-// True for a keyword that starts a script line (any case; TURBO too).
+// True for a keyword that starts a script line (any case; TURBO and infile
+// too), asked of the player's own table of keywords.
 bool IsScriptKeyword(const std::string& word);
 
 // The value dialogs stand above the player and register how it reaches

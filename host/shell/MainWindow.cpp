@@ -32,7 +32,7 @@
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/project/HostResources.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestScripts.h"
 #include "host/project/Trends.h"
 #include "host/shell/ValueDialogs.h"

@@ -8,6 +8,7 @@
 #include "host/links/InstanceLink.h"
 #include "host/shell/PlantPlugin.h"
 #include "host/links/RemoteIoControl.h"
+#include "host/scripts/HostClock.h"
 #include "host/scripts/TestHooks.h"
 #include "host/project/Trends.h"
 #include "platform/Clock.h"

@@ -17,6 +17,8 @@
 #include "host/shell/SessionEnd.h"
 #include "host/project/ShellState.h"
 #include "host/shell/StartShell.h"
+#include "host/scripts/HostClock.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestHooks.h"
 #include "platform/Clock.h"
 #include "platform/ModulePath.h"

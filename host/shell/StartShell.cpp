@@ -22,7 +22,7 @@
 #include "host/project/ShellState.h"
 #include "host/links/SimCom.h"
 #include "host/shell/SimWindow.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestScripts.h"
 #include "host/project/TrendDefinition.h"
 #include "host/project/Trends.h"

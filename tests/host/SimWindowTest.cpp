@@ -11,7 +11,7 @@
 #include "host/shell/MainWindow.h"
 #include "host/project/ShellState.h"
 #include "host/shell/SimWindow.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "runtime/device/DeviceCycle.h"
 #include "runtime/engine/DeviceState.h"
 

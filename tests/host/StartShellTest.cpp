@@ -14,7 +14,7 @@
 #include "host/project/ShellState.h"
 #include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "runtime/device/SystemBlock.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "host/shell/SimWindow.h"
 #include "host/project/HostResources.h"
 #include "host/shell/StartShell.h"
-#include "host/scripts/TestHooks.h"
+#include "host/scripts/ProgramRun.h"
 #include "host/scripts/TestScripts.h"
 #include "host/shell/ValueDialogs.h"
 
@@ -204,6 +204,19 @@ TEST_F(ScriptTest, IncludesOpenedInOneStepAreBounded) {
   EXPECT_LE(first, 100);
   Steps(3);
   EXPECT_GT(Count(Recording(), "; line"), first);
+}
+
+// The start-up refuses a script keyword as the project: every word that
+// starts a line the player plays, the include's too, in any case, and no
+// other word (INPUT's and EEPROM's own words, the recorder's output lines, a
+// keyword with more or less behind it).
+TEST(ScriptKeywords, EveryKeywordInAnyCaseAndNoOtherWord) {
+  for (const char* word : {"WAIT", "pause", "Turbo", "LOOP", "endloop", "AppStart", "APPSTOP", "key", "ONIDLE",
+                           "outfile", "Input", "EEPROM", "infile", "INFILE"})
+    EXPECT_TRUE(IsScriptKeyword(word)) << word;
+  for (const char* word : {"", "inp1", "di3", "COMM", "kp", "write", "dump", "output", "print", "page", "led1", "waits",
+                           "wai", "loop ", " key", "endloo"})
+    EXPECT_FALSE(IsScriptKeyword(word)) << word;
 }
 
 TEST(ScriptEeprom, WordsAreStoredOnlyWhereBothBytesFit) {

@@ -12,10 +12,10 @@
 # links (the window messages, the serial and instance links, the remote-I/O
 # control) < project (the program-wide state, texts and small services, the
 # project file, the built-in resources, the trends whose settings a project
-# stores) < scripts (the test-script player and recorder, the test hooks) <
-# shell (the windows, dialogs, start-up and step). Where the project file,
-# the trends, the player or the hooks must reach the shell, the shell
-# registers a hook. Every host file must lie in one of the four.
+# stores) < scripts (the test-script player and recorder, the test hooks,
+# the program's run and clock) < shell (the windows, dialogs, start-up and
+# step). Where the project file, the trends, the player or the program's run
+# must reach the shell, the shell registers a hook. Every host file must lie in one of the four.
 #
 # runtime/ includes nothing of blocks/, controllers/ or host/: it reaches them
 # only through the rows and hooks they register. (blocks/ and controllers/
