@@ -518,10 +518,15 @@ bool PlayPause(const ScriptLine& line) {
   return false;
 }
 
+// TURBO switches turbo mode only when the command line holds the same word
+// on its own, so the one word serves as both.
+constexpr char TURBO_WORD[] = "turbo";
+
 bool PlayTurbo(const ScriptLine& line) {
   SharedState& s = *Shared;
   Line(line.text);
-  if (std::strstr(s.commandLine, " turbo ") != nullptr) s.turbo = !s.turbo;
+  const std::string word = std::string(" ") + TURBO_WORD + " ";
+  if (std::strstr(s.commandLine, word.c_str()) != nullptr) s.turbo = !s.turbo;
   return true;
 }
 
@@ -601,7 +606,7 @@ bool PlayEeprom(const ScriptLine& line) { return PlayWord(EEPROM_WORDS, line.tex
 // player.
 constexpr ScriptWord KEYWORDS[] = {
     {KW_WAIT, "wait", PlayWait},          {KW_PAUSE, "pause", PlayPause},
-    {KW_TURBO, "turbo", PlayTurbo},       {KW_LOOP, "loop", PlayLoop},
+    {KW_TURBO, TURBO_WORD, PlayTurbo},    {KW_LOOP, "loop", PlayLoop},
     {KW_ENDLOOP, "endloop", PlayEndLoop}, {KW_APPSTART, "appstart", PlayAppStart},
     {KW_APPSTOP, "appstop", PlayAppStop}, {KW_KEY, "key", PlayKey},
     {KW_ONIDLE, "onidle", PlayOnIdle},    {KW_OUTFILE, "outfile", PlayOutfile},
@@ -1016,3 +1021,5 @@ bool PlaceScriptRequest(const std::string& text) {
 }
 
 bool IsScriptKeyword(const std::string& word) { return FindWord(KEYWORDS, word.c_str(), word.size()) != nullptr; }
+
+bool IsTurboArgument(const std::string& argument) { return SameWord(argument.c_str(), argument.size(), TURBO_WORD); }

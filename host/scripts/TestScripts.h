@@ -98,6 +98,9 @@ bool PlaceScriptRequest(const std::string& text);
 // True for a keyword that starts a script line (any case; TURBO and infile
 // too), asked of the player's own table of keywords.
 bool IsScriptKeyword(const std::string& word);
+// True for the command-line word that lets a script's TURBO switch turbo
+// mode (any case).
+bool IsTurboArgument(const std::string& argument);
 
 // The value dialogs stand above the player and register how it reaches
 // their fields: INPUT lines type into them as a user would (INPn the six

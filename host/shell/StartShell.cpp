@@ -123,9 +123,6 @@ bool ExistingFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
-// The word the scripts' TURBO looks for on the command line.
-bool TurboWord(const std::string& argument) { return plat::FoldCase(argument) == "turbo"; }
-
 // One box for every argument that is neither an option, nor the word turbo,
 // nor an existing file; a script keyword is told where it belongs.
 void ReportUnknownArguments(const std::vector<std::string>& unknown) {
@@ -161,7 +158,7 @@ std::string ProjectArgument(std::vector<std::string>* unknown) {
   std::string project;
   for (std::size_t i = 0; i < Shell.args.size(); ++i) {
     const std::string& argument = Shell.args[i];
-    if (g_taken[i] || argument.empty() || TurboWord(argument)) continue;
+    if (g_taken[i] || argument.empty() || IsTurboArgument(argument)) continue;
     const bool exists = ExistingFile(argument);
     const bool path = argument[0] != '/' ? exists || !IsScriptKeyword(argument) : exists || LooksLikePath(argument);
     if (path && project.empty())
