@@ -527,6 +527,18 @@ constexpr bool RunsAscend() {
   return true;
 }
 static_assert(RunsAscend());
+
+// A name added to SystemCodes.h without a row would answer as an undefined
+// code.
+constexpr bool EveryCodeHasItsRow() {
+  for (const SystemCode code : SYSTEM_CODES) {
+    bool served = false;
+    for (const SystemCodeRow& row : SYSTEM_CODE_TABLE) served = served || (code >= row.first && code <= row.last);
+    if (!served) return false;
+  }
+  return true;
+}
+static_assert(EveryCodeHasItsRow(), "every SystemCode needs a row in SYSTEM_CODE_TABLE");
 }  // namespace
 
 const SystemCodeRow* FindSystemCode(std::int32_t code) {

@@ -5,7 +5,8 @@
 // read). One table row serves a code or a run of codes that share their
 // operation; the operation gets the code itself (positive) and finds its
 // place in the run from the run's first name. Adding a code is adding a name
-// here and a row in SystemBlock.cpp.
+// here and a row in SystemBlock.cpp (the build refuses a name that no row
+// serves).
 //
 //   code        name                         read                            write
 //   0           SYS_DEVICE_STATUS            status byte                     -
@@ -52,49 +53,62 @@
 
 #include "runtime/engine/BlockContract.h"
 
+// Every name is one line of SYSTEM_CODE_LIST; the list makes both the enum
+// and SYSTEM_CODES, so the build can check that each name has its row.
+#define SYSTEM_CODE_LIST(X)                        \
+  X(SYS_DEVICE_STATUS, 0)                          \
+  X(SYS_ENGINEERING_STATUS, 1)                     \
+  X(SYS_FIELDBUS_STATUS, 9)                        \
+  X(SYS_RUN_COMMAND, 500)                          \
+  X(SYS_FURTHER_SWITCH, 501)                       \
+  X(SYS_START_REQUEST, 502)                        \
+  X(SYS_CLEAR_ENGINEERING, 503)                    \
+  X(SYS_LINK_ENGINEERING, 504)                     \
+  X(SYS_INPUT_SIMULATION, 505)                     \
+  X(SYS_START_STATUS, 506)                         \
+  X(SYS_INTERFACE_WRITE_LOCK, 507)                 \
+  X(SYS_HARDWARE_CODE, 509)                        \
+  X(SYS_OPTION_NUMBER, 510)                        \
+  X(SYS_SPARE_511, 511)                            \
+  X(SYS_IDENTIFICATION_NUMBER, 512)                \
+  X(SYS_IDENTIFICATION_INDEX, 513)                 \
+  X(SYS_SOFTWARE_VERSION, 514)                     \
+  X(SYS_SPARE_515, 515)                            \
+  X(SYS_OPTION_CODE, 516)                          \
+  X(SYS_PROFIBUS_ADDRESS, 527)                     \
+  X(SYS_PROFIBUS_ADDRESS_LOCK, 528)                \
+  X(SYS_INTERBUS_ADDRESS, 529)                     \
+  X(SYS_INTERBUS_ADDRESS_CHANGED, 530)             \
+  X(SYS_ACCESS_LEVEL, 536)                         \
+  X(SYS_PERMITTED_FAILS, 537)                      \
+  X(SYS_PASSWORD_LOCK, 538)                        \
+  X(SYS_BLOCK_DATA_FILL, 545)                      \
+  X(SYS_SAVED_IMAGE_LENGTH, 546)                   \
+  X(SYS_OPTION_C_CARD_TYPE, 554) /* + slot 0..3 */ \
+  X(SYS_OPTION_C_CARD_TYPE_3, 557)                 \
+  X(SYS_OPTION_C_STATE, 562)                       \
+  X(SYS_CLOCK_YEAR, 1250)                          \
+  X(SYS_CLOCK_MONTH, 1251)                         \
+  X(SYS_CLOCK_MINUTE, 1254)                        \
+  X(SYS_LOCK_SWITCH_1, 1255)                       \
+  X(SYS_LOCK_SWITCH_3, 1257)                       \
+  X(SYS_SETTING_1, 3000)                           \
+  X(SYS_SETTING_9, 3008)                           \
+  X(SYS_ALL_CLOCK, 4000)                           \
+  X(SYS_ALL_SETTINGS, 4010)                        \
+  X(SYS_SET_PASSWORD, 4080)                        \
+  X(SYS_ENTER_PASSWORD, 4081)
+
 enum SystemCode : std::int16_t {
-  SYS_DEVICE_STATUS = 0,
-  SYS_ENGINEERING_STATUS = 1,
-  SYS_FIELDBUS_STATUS = 9,
-  SYS_RUN_COMMAND = 500,
-  SYS_FURTHER_SWITCH = 501,
-  SYS_START_REQUEST = 502,
-  SYS_CLEAR_ENGINEERING = 503,
-  SYS_LINK_ENGINEERING = 504,
-  SYS_INPUT_SIMULATION = 505,
-  SYS_START_STATUS = 506,
-  SYS_INTERFACE_WRITE_LOCK = 507,
-  SYS_HARDWARE_CODE = 509,
-  SYS_OPTION_NUMBER = 510,
-  SYS_SPARE_511 = 511,
-  SYS_IDENTIFICATION_NUMBER = 512,
-  SYS_IDENTIFICATION_INDEX = 513,
-  SYS_SOFTWARE_VERSION = 514,
-  SYS_SPARE_515 = 515,
-  SYS_OPTION_CODE = 516,
-  SYS_PROFIBUS_ADDRESS = 527,
-  SYS_PROFIBUS_ADDRESS_LOCK = 528,
-  SYS_INTERBUS_ADDRESS = 529,
-  SYS_INTERBUS_ADDRESS_CHANGED = 530,
-  SYS_ACCESS_LEVEL = 536,
-  SYS_PERMITTED_FAILS = 537,
-  SYS_PASSWORD_LOCK = 538,
-  SYS_BLOCK_DATA_FILL = 545,
-  SYS_SAVED_IMAGE_LENGTH = 546,
-  SYS_OPTION_C_CARD_TYPE = 554,  // + slot 0..3
-  SYS_OPTION_C_CARD_TYPE_3 = 557,
-  SYS_OPTION_C_STATE = 562,
-  SYS_CLOCK_YEAR = 1250,
-  SYS_CLOCK_MONTH = 1251,
-  SYS_CLOCK_MINUTE = 1254,
-  SYS_LOCK_SWITCH_1 = 1255,
-  SYS_LOCK_SWITCH_3 = 1257,
-  SYS_SETTING_1 = 3000,
-  SYS_SETTING_9 = 3008,
-  SYS_ALL_CLOCK = 4000,
-  SYS_ALL_SETTINGS = 4010,
-  SYS_SET_PASSWORD = 4080,
-  SYS_ENTER_PASSWORD = 4081,
+#define SYSTEM_CODE_ENUM(name, code) name = code,
+  SYSTEM_CODE_LIST(SYSTEM_CODE_ENUM)
+#undef SYSTEM_CODE_ENUM
+};
+
+inline constexpr SystemCode SYSTEM_CODES[] = {
+#define SYSTEM_CODE_NAME(name, code) name,
+    SYSTEM_CODE_LIST(SYSTEM_CODE_NAME)
+#undef SYSTEM_CODE_NAME
 };
 
 // What a read answers.
