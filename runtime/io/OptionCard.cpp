@@ -296,9 +296,9 @@ void ScaleCardInput(float x, bool fail, bool marked, int channel) {
       upper = range->upper;
     }
     switch (c.failMode[channel]) {
-      case 1: x = upper; break;
-      case 2: x = lower; break;
-      case 3: x = c.substituteValue[channel]; break;
+      case FAIL_MODE_UPSCALE: x = upper; break;
+      case FAIL_MODE_DOWNSCALE: x = lower; break;
+      case FAIL_MODE_SUBSTITUTE: x = c.substituteValue[channel]; break;
       default: break;
     }
   }
