@@ -17,5 +17,5 @@ void CountDeviceCycle();
 // The local time: the fake clock when set, else the system's.
 HostDateTime HostLocalNow();
 // The cycles counted so far are forgotten: the fake clock stands at its
-// instant again. ReloadTestHooks calls it as it reads the hooks.
+// instant again. The simulation window calls it at its creation.
 void ResetDeviceCycles();

@@ -14,8 +14,8 @@
 //                    or the close at the script's end was cancelled
 //   0                none of these
 //
-// The exit code and the held steps start anew when the test hooks are read
-// (ReloadTestHooks, at the start of a run); a signal's marks stay.
+// The exit code and the held steps start anew with each run (the simulation
+// window's creation); a signal's marks stay.
 #pragma once
 
 #include "runtime/engine/Hook.h"
@@ -55,6 +55,6 @@ bool StepsHeld();
 void MarkRunFailure();
 int ScriptExitCode();
 
-// A new run: the exit code 0, the steps no longer held. ReloadTestHooks
-// calls it as it reads the hooks.
+// A new run: the exit code 0, the steps no longer held. The simulation
+// window calls it at its creation.
 void ResetProgramRun();

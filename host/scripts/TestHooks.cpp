@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/scripts/HostClock.h"
-#include "host/scripts/ProgramRun.h"
-
 namespace {
 TestHooks g_hooks;
 bool g_read = false;
@@ -56,8 +53,6 @@ void ReloadTestHooks() {
   }
   g_hooks.quitAtScriptEnd = Flag("EMU63_QUIT_AT_SCRIPT_END");
   g_hooks.noPlugin = Flag("EMU63_NO_PLUGIN");
-  ResetDeviceCycles();
-  ResetProgramRun();
   g_read = true;
 }
 

@@ -31,9 +31,7 @@ struct TestHooks {
 // The hooks, read from the environment the first time (ReloadTestHooks).
 const TestHooks& Hooks();
 // Reads the environment again (tests that set a variable after the first
-// read; the simulation window at its creation). The run starts anew with the
-// hooks: the fake clock at its instant (ResetDeviceCycles), the exit code 0
-// and the steps no longer held (ResetProgramRun).
+// read; the simulation window at its creation).
 void ReloadTestHooks();
 
 // Parses "YYYY-MM-DD hh:mm:ss"; false for anything else.

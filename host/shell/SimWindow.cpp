@@ -114,7 +114,11 @@ plat::HWND SimWindowHandle() { return g_sim; }
 void SetStartFailure(const std::string& reason) { g_failure = reason; }
 
 int CreateSimulationWindow() {
+  // A run starts: the hooks as the environment sets them now, the fake
+  // clock at its instant, the exit code 0 and the steps free.
   ReloadTestHooks();
+  ResetDeviceCycles();
+  ResetProgramRun();
   ResetDevice();
   StopFlag = 0;
   IdleRunFlag = 0;

@@ -15,7 +15,8 @@
 # stores) < scripts (the test-script player and recorder, the test hooks,
 # the program's run and clock) < shell (the windows, dialogs, start-up and
 # step). Where the project file, the trends, the player or the program's run
-# must reach the shell, the shell registers a hook. Every host file must lie in one of the four.
+# must reach the shell, the shell registers a hook. Every host file must lie
+# in one of the four.
 #
 # runtime/ includes nothing of blocks/, controllers/ or host/: it reaches them
 # only through the rows and hooks they register. (blocks/ and controllers/
