@@ -1,5 +1,5 @@
 # Runs the generator on SRC and checks that ElementLabelBase[7] is 1484.
-execute_process(COMMAND ${GEN} ${OUT}.cpp ${OUT}.h ${SRC} RESULT_VARIABLE rc)
+execute_process(COMMAND ${GEN} ${OUT}.cpp ${OUT}.h ${OUT}.runs ${SRC} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "generator failed: ${rc}")
 endif()

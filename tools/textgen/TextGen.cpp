@@ -1,12 +1,21 @@
 // Device text generator.
 //
-//   emu63_textgen TABLES.cpp IDS.h SOURCE.txt...
+//   emu63_textgen TABLES.cpp IDS.h RUNS.txt SOURCE.txt...
 //
 // Reads the UTF-8 text sources, places every entry at its text id, converts
 // the texts into the unit's character set and writes the three language
 // tables (German, English, French), the text id constants and
 // ElementLabelBase. Any fault in the sources stops the build with a message
 // naming the file and line.
+//
+// RUNS.txt lists each run with its element labels for emu63_runcheck, which
+// holds them against the block types' element counts (the generator does not
+// know those):
+//
+//   run TYPE NAME FILE:LINE     the run's header
+//   label FILE:LINE TEXT        one line per element label, in order (the
+//                               English text; counts and value texts are
+//                               no labels)
 //
 // Source format, one item a line; '#' starts a comment line:
 //
@@ -369,13 +378,13 @@ std::string CEscape(const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: emu63_textgen TABLES.cpp IDS.h SOURCE.txt...\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: emu63_textgen TABLES.cpp IDS.h RUNS.txt SOURCE.txt...\n");
     return 2;
   }
   std::vector<Block> blocks;
   blocks.reserve(1024);
-  for (int i = 3; i < argc; ++i) ParseFile(argv[i], blocks);
+  for (int i = 4; i < argc; ++i) ParseFile(argv[i], blocks);
 
   // Each block's base from its pins; all pins of a block must agree.
   for (Block& b : blocks) {
@@ -415,11 +424,15 @@ int main(int argc, char** argv) {
   }
 
   // Element labels of runs fit their six-character field; the value texts
-  // after a count are no labels.
+  // after a count are no labels. The type's name comes first, then one label
+  // per element.
+  std::ostringstream runList;
   for (const Block& b : blocks) {
     if (!b.isRun) continue;
+    runList << "run " << b.type << ' ' << b.name << ' ' << b.file << ':' << b.line << '\n';
     std::size_t valueTexts = 0;
-    for (const Entry& e : b.entries) {
+    for (std::size_t i = 0; i < b.entries.size(); ++i) {
+      const Entry& e = b.entries[i];
       if (e.v[0].isCount) {
         valueTexts = static_cast<std::size_t>(e.v[0].count);
         continue;
@@ -431,6 +444,7 @@ int main(int argc, char** argv) {
       for (const Value& v : e.v)
         if (v.unit.size() > kMaxLabelChars)
           Fail(e.file, e.line, "label \"" + v.utf8 + "\" is longer than 6 characters");
+      if (i > 0) runList << "label " << e.file << ':' << e.line << ' ' << e.v[kEn].utf8 << '\n';
     }
   }
 
@@ -520,14 +534,17 @@ int main(int argc, char** argv) {
   for (int id = 0; id < kTableSize; ++id)
     if (at[id] && at[id]->v[0].isCount) ++countIds;
   if (countIds > kCountIds)
-    Fail(argv[3], 0, std::to_string(countIds) + " count ids; the tables hold exactly 289 once complete");
+    Fail(argv[4], 0, std::to_string(countIds) + " count ids; the tables hold exactly 289 once complete");
 
   if (errors) {
     std::fprintf(stderr, "emu63_textgen: %d error(s)\n", errors);
     return 1;
   }
   if (countIds != kCountIds)
-    std::fprintf(stderr, "emu63_textgen: note: %d of 289 count ids present (runs still missing)\n", countIds);
+    std::fprintf(stderr,
+                 "emu63_textgen: note: %d of 289 count ids present; the fields without value texts show their "
+                 "values as numbers\n",
+                 countIds);
 
   // Tables, in the device's language order: German, English, French.
   const Lang order[3] = {kDe, kEn, kFr};
@@ -585,7 +602,7 @@ int main(int argc, char** argv) {
     out << s;
     return static_cast<bool>(out);
   };
-  if (!write(argv[1], t.str()) || !write(argv[2], h.str())) {
+  if (!write(argv[1], t.str()) || !write(argv[2], h.str()) || !write(argv[3], runList.str())) {
     std::fprintf(stderr, "emu63_textgen: cannot write the output\n");
     return 1;
   }
