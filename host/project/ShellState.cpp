@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Profile.h"
+
 namespace {
 SharedState g_shared;
 SharedState g_prev;
@@ -29,3 +31,10 @@ void FreeSharedBlocks() {
 }
 
 void ResetShellValues() { Shell = ShellValues{}; }
+
+bool AutoLoadWillOpen() {
+  if (!Shell.autoLoad || !Shell.projectFileName.empty() || Shell.commandLineProject) return false;
+  char last[8];
+  plat::GetPrivateProfileString("Settings", "LastFileName", "", last, sizeof last, Shell.iniFile.c_str());
+  return last[0] != 0;
+}

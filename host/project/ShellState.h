@@ -45,6 +45,11 @@ extern ShellValues Shell;
 // Everything above back to its start values (tests).
 void ResetShellValues();
 
+// Whether the main window opens the most recent project as it starts: the
+// auto-load is on, no project is open, the command line named none (an
+// unreadable one leaves the defaults) and the settings name a last project.
+bool AutoLoadWillOpen();
+
 // The settings file and the trend settings file (found without case, so the
 // two are one file for a program named emu63).
 inline constexpr char TREND_INI_FILE[] = "emu63.ini";

@@ -133,14 +133,14 @@ std::string Format(const char* format, ...) {
 }
 
 // The files a recording must never replace: the open project (or the one
-// the auto-load is about to open), the input script and every script file
-// open for playing (the current one, the includes waiting below it and one
-// set aside by ONIDLE), known by their streams.
+// the auto-load is about to open; none when the command line named a
+// project, even one that could not be read), the input script and every
+// script file open for playing (the current one, the includes waiting below
+// it and one set aside by ONIDLE), known by their streams.
 std::vector<ProtectedFile> KeptFromRecording() {
   std::vector<ProtectedFile> kept = {{Shell.projectFileName, RECORDING_OVER_PROJECT},
                                      {Shell.inputScript, RECORDING_OVER_SCRIPT}};
-  if (Shell.projectFileName.empty() && Shell.autoLoad)
-    kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
+  if (AutoLoadWillOpen()) kept.push_back({GetRecentFile(CMD_RECENT_1), RECORDING_OVER_PROJECT});
   std::vector<std::FILE*> playing = P.waiting;
   playing.push_back(P.current);
   playing.push_back(P.suspended);

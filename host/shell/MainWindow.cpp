@@ -759,12 +759,9 @@ CMainWindow* CreateMainWindow() {
   Shell.topmost = plat::GetPrivateProfileInt("Settings", "Topmost", 0, Ini()) != 0;
   ApplyTopmost();
   Shell.autoLoad = plat::GetPrivateProfileInt("Settings", "AutoLoad", 1, Ini()) != 0;
-  char last[4096];
-  plat::GetPrivateProfileString("Settings", "LastFileName", "", last, sizeof last, Ini());
-  if (Shell.autoLoad && last[0] != 0 && Shell.projectFileName.empty() && !Shell.commandLineProject) {
+  if (AutoLoadWillOpen()) {
     // The most recent project, opened without the save prompt once the
-    // window runs, unless the command line named one (an unreadable one
-    // leaves the defaults, not the most recent project).
+    // window runs.
     PostHostMessage(HostTarget::Main, plat::WM_USER, CMD_RECENT_1, NO_SAVE_PROMPT);
   }
   g_main->RestoreCheckMarks();

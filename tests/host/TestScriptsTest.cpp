@@ -397,19 +397,43 @@ TEST_F(ScriptTest, ARecordingThatWouldReplaceTheProjectTheScriptOrAReadOnlyFileI
   EXPECT_EQ(Slurp(Path("in.txt")), script);
   EXPECT_EQ(Slurp(Path("readonly.rec")), "kept");
 
-  // The project the auto-load is about to open counts as the open one.
+  // The project the auto-load is about to open counts as the open one; a
+  // project named on the command line, even one that cannot be read, turns
+  // the auto-load off, and the most recent project may then be recorded over.
+  const std::string recent = Path("recent.sdg");
+  const struct AutoLoadCase {
+    std::vector<std::string> args;
+    std::string told;    // the box; "" = none
+    std::string opened;  // the project open afterwards
+    bool recorded;       // the recording replaced recent.sdg
+  } autoLoadCases[] = {
+      {{"/english", "/outfile=" + recent}, projectText, recent, false},
+      {{"/english", Path("missing.sdg"), "/inpfile=" + Path("in.txt"), "/outfile=" + recent, "turbo"},
+       "The file could not be read!",
+       "",
+       true},
+  };
   WriteIni("Settings", "AutoLoad", "1");
-  WriteIni("Settings", "LastFileName", project.c_str());
-  WriteIni("Recent File List", "File1", project.c_str());
-  ASSERT_TRUE(Start({"/english", "/outfile=" + project}));
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find(projectText), std::string::npos) << boxes_[0];
-  Spin(50);
-  EXPECT_EQ(Shell.projectFileName, project) << "the auto-load opened it";
-  Stop();
-  boxes_.clear();
+  for (const AutoLoadCase& c : autoLoadCases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    std::ofstream(recent, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+    WriteIni("Settings", "LastFileName", recent.c_str());
+    WriteIni("Recent File List", "File1", recent.c_str());
+    ASSERT_TRUE(Start(c.args));
+    Steps(3);
+    ASSERT_EQ(boxes_.size(), 1u) << testing::PrintToString(boxes_);
+    EXPECT_NE(boxes_[0].find(c.told), std::string::npos) << boxes_[0];
+    Spin(50);
+    EXPECT_EQ(Shell.projectFileName, c.opened);
+    Stop();
+    boxes_.clear();
+    if (c.recorded) {
+      EXPECT_NE(Slurp(recent).find("wait "), std::string::npos) << "the recording was written";
+    } else {
+      EXPECT_EQ(Slurp(recent), bytes.toStdString());
+    }
+  }
   WriteIni("Settings", "AutoLoad", "0");
-  EXPECT_EQ(Slurp(project), bytes.toStdString());
 
   // OUTFILE in the script: the open project is refused, the old recording
   // ends as OUTFILE ends it.
