@@ -244,13 +244,13 @@ TEST(IoCatalogue, OptionCardLabels) {
     std::vector<int> enumerated;  // integer configuration data with value texts
   };
   const Case cases[] = {
-      {46, 67, {1, 2, 3, 5, 6, 7, 8, 10}},
+      {46, 67, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {78, 67, {1, 2, 3, 4, 5, 6}},
       {76, 67, {1, 2}},
       {47, 67, {1, 2}},
       {48, 67, {1, 2}},
       {49, 67, {1, 2, 3, 4, 5, 6}},
-      {77, 67, {1, 2, 3, 5, 6, 7, 9}},
+      {77, 67, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   EngineeringBuilder b;
   b.Blocks("67 R_INP");
