@@ -1,7 +1,9 @@
 // Block entry lists and list lines, built directly on a booted device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "support/DeviceHarness.h"
 #include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
+#include "runtime/system/CharacterSet.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/protocols/FieldbusData.h"
@@ -72,8 +75,8 @@ TEST(BlockEntryLists, LabelWalkGivesEveryElementAText) {
 
 class EntryListTest : public ::testing::Test {
  protected:
-  void Boot(const char* blocks) {
-    dev_.Boot(EngineeringBuilder().Blocks(blocks));
+  void Boot(const std::string& blocks, const DeviceOptions& options = {}) {
+    dev_.Boot(EngineeringBuilder().Blocks(blocks), options);
     ASSERT_TRUE(dev_.RunUntilRunning());
     SelectTextLanguageByte(1);
   }
@@ -188,6 +191,137 @@ TEST_F(EntryListTest, EnumerationParameterShowsItsValueText) {
   EXPECT_EQ(EditItemIntMin(&item, 0, noValue), ENUM_LIMITS);
   EXPECT_EQ(noValue, 0);
   EXPECT_EQ(EditItemIntMax(&item, 0), ENUM_LIMITS);
+}
+
+// A text of the unit's bytes in UTF-8, so that it compares with the sources'.
+std::string Utf8(const std::string& unit) {
+  std::string s;
+  for (unsigned char b : unit) {
+    const char32_t c = UnitCharToUnicode[b];
+    if (c < 0x80) {
+      s.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return s;
+}
+
+// Characters of a UTF-8 text (every unit character is one).
+std::size_t Chars(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Settings whose values the device names show the name on their list line in
+// every language, not the number.
+TEST_F(EntryListTest, NamedValuesShowTheirWordInEveryLanguage) {
+  struct Case {
+    const char* type;
+    std::int16_t block;
+    std::int16_t code;    // 3000..: integer configuration datum, 1250..: integer parameter
+    std::int16_t value;   // one the template does not start with
+    const char* word[3];  // English, German, French
+  };
+  const Case cases[] = {
+      {"Device", 0, 3006, 6, {"500 kBd", "500 kBd", "500 kBd"}},
+      {"TC_INP", 67, 3003, 2, {"°F", "°F", "°F"}},
+      {"TC_INP", 67, 3008, 2, {"°F", "°F", "°F"}},
+      {"R_INP", 68, 3003, 2, {"°F", "°F", "°F"}},
+      {"R_INP", 68, 3007, 2, {"°F", "°F", "°F"}},
+      {"AINP1", 61, 3003, 2, {"°F", "°F", "°F"}},
+      {"AINP1", 61, 3004, 2, {"ext.CJC", "ext.VST", "SF ext."}},
+      {"AINP1", 61, 3001, 0, {"Disabled", "Aus", "Inactif"}},
+      {"AINP3", 63, 3001, 2, {"Downscale", "Untergr.", "Bas"}},
+      {"AINP4", 64, 3001, 3, {"Subst.val", "Ersatzw.", "Val.rempl"}},
+      {"AINP5", 65, 3001, 2, {"Downscale", "Untergr.", "Bas"}},
+      {"AINP6", 66, 3001, 3, {"Subst.val", "Ersatzw.", "Val.rempl"}},
+      {"OUT1", 81, 3000, 1, {"analog", "analog", "analog."}},
+      {"OUT2", 82, 3000, 1, {"analog", "analog", "analog."}},
+      {"OUT3", 83, 3000, 0, {"digital", "digital", "numér."}},
+      {"OUT4", 84, 3000, 1, {"analog", "analog", "analog."}},
+      {"OUT5", 85, 3000, 1, {"analog", "analog", "analog."}},
+      {"OUT1", 81, 3002, 2, {"Live zero", "Live Zero", "Zéro vif"}},
+      {"OUT2", 82, 3002, 0, {"Switching", "Schaltend", "Tout/rien"}},
+      {"OUT3", 83, 3002, 2, {"Live zero", "Live Zero", "Zéro vif"}},
+      {"ALLP", 100, 3000, 1, {"Rate", "Gradient", "Gradient"}},
+      {"ALLV", 101, 3000, 2, {"Deviation", "Abweich.", "Ecart"}},
+      {"ALARM", 102, 3000, 1, {"Lim.+fail", "Gr.+Fehl.", "Lim.+déf."}},
+      {"LIMIT", 103, 3000, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3001, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3002, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3003, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3004, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3005, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3006, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"LIMIT", 103, 3007, 1, {"Minimum", "Minimum", "Minimum"}},
+      {"EQUAL", 104, 1250, 1, {"Input Tol", "Eing. Tol", "Entr. Tol"}},
+  };
+  // One engineering holds every block with its values, the chain blocks in
+  // one chain; the system block's setting comes with the device (a unit with
+  // the CAN interface).
+  std::map<int, std::string> blocks;
+  DeviceOptions options{.tqx = 4};
+  int lastInChain = 0;
+  for (const Case& c : cases) {
+    if (c.block == 0) {
+      options.canRate = c.value;
+      continue;
+    }
+    std::string& line = blocks[c.block];
+    if (line.empty()) {
+      line = std::to_string(c.block) + " " + c.type;
+      if (c.block >= 100) {
+        line += " g1";
+        if (lastInChain != 0) line += " p" + std::to_string(lastInChain);
+        lastInChain = c.block;
+      }
+    }
+    const bool config = c.code >= 3000;
+    line += std::string(config ? " k" : " i") + std::to_string(c.code - (config ? 3000 : 1250) + 1) + "=" +
+            std::to_string(c.value);
+  }
+  std::string description;
+  for (const auto& [block, line] : blocks) description += line + "\n";
+  Boot(description, options);
+
+  const std::uint8_t languages[3] = {1, 0, 2};  // the byte of English, German, French
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.block << " code " << c.code << " value " << c.value);
+    const bool config = c.code >= 3000;
+    if (config) {
+      BuildConfigEntryList(c.block);
+    } else {
+      BuildParamEntryList(c.block);
+    }
+    MenuEntry* list = config ? ConfigEntryList() : ParamEntryList();
+    int row = 1;
+    while ((list[row].kind & MENU_LAST) == 0 && list[row].parameter != c.code) ++row;
+    ASSERT_EQ(list[row].parameter, c.code) << "no row";
+    ASSERT_EQ(le::LoadI16(list[row].item->value, 0), c.value);
+    const std::uint16_t kind = c.block == 0 ? KIND_DEVICE_DATA : config ? KIND_CONFIG_LIST : KIND_PARAMETER_LIST;
+    for (int l = 0; l < 3; ++l) {
+      SelectTextLanguageByte(languages[l]);
+      const std::string label = Utf8(Text(list[row].textId));
+      const std::string word = c.word[l];
+      const std::string expected =
+          label + std::string(6 - Chars(label), ' ') + " = " + std::string(17 - Chars(word), ' ') + word;
+      EXPECT_EQ(Utf8(LineOf(list, kind, 0, row)), expected) << "language byte " << int(languages[l]);
+      // Each of the field's words fits the nine characters the editor steps
+      // the value in.
+      const std::uint16_t textId = list[row].textId;
+      const int count = GetTextCount(static_cast<std::uint16_t>(textId + 1));
+      EXPECT_GT(count, c.value);
+      for (int v = 0; v < count; ++v)
+        EXPECT_LE(Text(static_cast<std::uint16_t>(textId + 2 + v)).size(), 9u)
+            << "language byte " << int(languages[l]) << " value " << v;
+    }
+  }
+  SelectTextLanguageByte(1);
 }
 
 TEST_F(EntryListTest, StatusLines) {

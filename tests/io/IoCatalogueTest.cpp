@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,17 +113,25 @@ std::uint16_t LabelId(int type, int k) {
 }
 
 // Every element has a label of 1..6 characters in each language, the run ends
-// after the last element, and only the input type (integer configuration 1 of
-// the analog inputs) carries value texts: one per value up to the largest
+// after the last element, and exactly the integer configuration data whose
+// values have names carry value texts: one per value up to the largest
 // allowed.
 TEST(IoCatalogue, LabelsFollowTheElementCounts) {
+  // Integer configuration data with value texts, counted from 1: the analog
+  // inputs' input type, fail mode and (AINP1) unit and cold junction; the
+  // outputs' mode and (OUT1..OUT3) signal kind.
+  const std::map<int, std::vector<int>> named = {
+      {110, {1, 2, 4, 5}}, {112, {1, 2}}, {113, {1, 2}}, {114, {1, 2}}, {115, {1, 2}},
+      {116, {1, 3}},       {117, {1, 3}}, {118, {1, 3}}, {119, {1}},    {120, {1}},
+  };
   for (const TypeRowCase& c : kRows) {
     SCOPED_TRACE(c.name);
     const BlockTypeRow& r = BlockTypeTable[c.type];
     ASSERT_NE(ElementLabelBase[c.type], 0);
     const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
-    const int inputType = r.I + r.J + r.A + r.D + r.F + r.P + r.C + 1;
-    const bool isInput = c.type >= 110 && c.type <= 115;
+    const int firstInt = elements - r.K + 1;
+    const auto it = named.find(c.type);
+    const std::vector<int> enumerated = it != named.end() ? it->second : std::vector<int>{};
     for (std::uint8_t language : {0, 1, 2}) {
       SelectTextLanguageByte(language);
       EXPECT_STREQ(reinterpret_cast<const char*>(GetText(ElementLabelBase[c.type])), c.name);
@@ -135,19 +144,22 @@ TEST(IoCatalogue, LabelsFollowTheElementCounts) {
         EXPECT_GT(std::strlen(label), 0u) << "element " << k;
         EXPECT_LE(std::strlen(label), 6u) << "element " << k << " " << label;
         const std::uint8_t count = GetTextCount(static_cast<std::uint16_t>(id + 1));
-        if (!isInput || k != inputType) {
+        const bool isNamed =
+            k >= firstInt && std::find(enumerated.begin(), enumerated.end(), k - firstInt + 1) != enumerated.end();
+        if (!isNamed) {
           EXPECT_EQ(count, 0) << "element " << k;
           continue;
         }
-        ASSERT_GE(count, 1);
-        ASSERT_LE(count, 100);
-        const IntParamRow& row = r.descriptors->intConfig[0];
-        for (int v = 0; v < count + 5; ++v) {
+        ASSERT_GE(count, 1) << "element " << k;
+        ASSERT_LE(count, 100) << "element " << k;
+        const IntParamRow& row = r.descriptors->intConfig[k - firstInt];
+        for (int v = -5; v < count + 5; ++v) {
           if (!CheckIntLimits(static_cast<std::int16_t>(v), row, c.block)) continue;
-          ASSERT_LT(v, count) << "an allowed value beyond the texts";
+          ASSERT_GE(v, 0) << "element " << k;
+          ASSERT_LT(v, count) << "element " << k << ": an allowed value beyond the texts";
           const unsigned char* text = GetText(static_cast<std::uint16_t>(id + 2 + v));
-          EXPECT_GT(std::strlen(reinterpret_cast<const char*>(text)), 0u) << v;
-          EXPECT_LE(std::strlen(reinterpret_cast<const char*>(text)), 26u) << v;
+          EXPECT_GT(std::strlen(reinterpret_cast<const char*>(text)), 0u) << "element " << k << " value " << v;
+          EXPECT_LE(std::strlen(reinterpret_cast<const char*>(text)), 26u) << "element " << k << " value " << v;
         }
       }
       // The run ends there: the next id is another type's name, empty or unused.
@@ -244,13 +256,13 @@ TEST(IoCatalogue, OptionCardLabels) {
     std::vector<int> enumerated;  // integer configuration data with value texts
   };
   const Case cases[] = {
-      {46, 67, {1, 2, 3, 5, 6, 7, 8, 10}},
+      {46, 67, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
       {78, 67, {1, 2, 3, 4, 5, 6}},
       {76, 67, {1, 2}},
       {47, 67, {1, 2}},
       {48, 67, {1, 2}},
       {49, 67, {1, 2, 3, 4, 5, 6}},
-      {77, 67, {1, 2, 3, 5, 6, 7, 9}},
+      {77, 67, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   EngineeringBuilder b;
   b.Blocks("67 R_INP");
