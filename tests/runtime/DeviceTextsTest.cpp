@@ -61,6 +61,16 @@ TEST_F(DeviceTexts, UmlautsAreUnitCodesNotLatin1) {
   EXPECT_EQ(UnitCharToUnicode[device[3]], U'\u00E4');
 }
 
+// The count entries of every field whose values the device names (260 of
+// the 289 ids the tables hold once complete; the rest are plain flags, shown
+// as numbers), as the generator reports them.
+TEST_F(DeviceTexts, CountEntriesOfTheNamedFields) {
+  int counts = 0;
+  for (int id = 0; id < TEXT_TABLE_SIZE; ++id) counts += TextCountTable[id] != 0;
+  EXPECT_EQ(counts, TEXT_COUNT_IDS_PRESENT);
+  EXPECT_EQ(counts, 260);
+}
+
 TEST_F(DeviceTexts, EveryByteIsDefinedAndFitsALine) {
   for (int lang = 0; lang < TEXT_LANGUAGES; ++lang) {
     for (int id = 0; id < TEXT_TABLE_SIZE; ++id) {
