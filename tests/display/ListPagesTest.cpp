@@ -11,7 +11,7 @@
 #include "support/DeviceHarness.h"
 #include "engineering/EngineeringBuilder.h"
 #include "support/ProbeTypes.h"
-#include "runtime/system/CharacterSet.h"
+#include "support/UnitText.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/io/OptionCard.h"
 #include "runtime/protocols/FieldbusData.h"
@@ -193,25 +193,6 @@ TEST_F(EntryListTest, EnumerationParameterShowsItsValueText) {
   EXPECT_EQ(EditItemIntMax(&item, 0), ENUM_LIMITS);
 }
 
-// A text of the unit's bytes in UTF-8, so that it compares with the sources'.
-std::string Utf8(const std::string& unit) {
-  std::string s;
-  for (unsigned char b : unit) {
-    const char32_t c = UnitCharToUnicode[b];
-    if (c < 0x80) {
-      s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return s;
-}
-
 // Characters of a UTF-8 text (every unit character is one).
 std::size_t Chars(const std::string& utf8) {
   return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
@@ -306,11 +287,11 @@ TEST_F(EntryListTest, NamedValuesShowTheirWordInEveryLanguage) {
     const std::uint16_t kind = c.block == 0 ? KIND_DEVICE_DATA : config ? KIND_CONFIG_LIST : KIND_PARAMETER_LIST;
     for (int l = 0; l < 3; ++l) {
       SelectTextLanguageByte(languages[l]);
-      const std::string label = Utf8(Text(list[row].textId));
+      const std::string label = UnitTextToUtf8(Text(list[row].textId));
       const std::string word = c.word[l];
       const std::string expected =
           label + std::string(6 - Chars(label), ' ') + " = " + std::string(17 - Chars(word), ' ') + word;
-      EXPECT_EQ(Utf8(LineOf(list, kind, 0, row)), expected) << "language byte " << int(languages[l]);
+      EXPECT_EQ(UnitTextToUtf8(LineOf(list, kind, 0, row)), expected) << "language byte " << int(languages[l]);
       // Each of the field's words fits the nine characters the editor steps
       // the value in.
       const std::uint16_t textId = list[row].textId;

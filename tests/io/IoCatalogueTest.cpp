@@ -11,10 +11,10 @@
 #include "runtime/engine/BlockAdmission.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/engine/BlockTypes.h"
-#include "runtime/system/CharacterSet.h"
 #include "runtime/system/DeviceTexts.h"
 #include "runtime/device/DeviceRunStates.h"
 #include "support/EngineHarness.h"
+#include "support/UnitText.h"
 #include "engineering/EngineeringBuilder.h"
 
 namespace {
@@ -83,23 +83,7 @@ TEST(IoCatalogue, AllElevenBlocksLoadIntoOneEngineering) {
 }
 
 // A device text back in UTF-8, so that it compares with the sources' texts.
-std::string Utf8(std::uint16_t id) {
-  std::string s;
-  for (const unsigned char* p = GetText(id); *p; ++p) {
-    const char32_t c = UnitCharToUnicode[*p];
-    if (c < 0x80) {
-      s.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return s;
-}
+std::string Utf8(std::uint16_t id) { return UnitTextToUtf8(reinterpret_cast<const char*>(GetText(id))); }
 
 // The id of element k (from 1, in label order) of a type: the walk from the
 // type's name jumps over a count and its value texts.
