@@ -6,6 +6,14 @@
 
 namespace plat {
 
+bool ScreenCouldHold(const RECT& r) {
+  const auto within = [](LONG v) { return v >= -kScreenLimit && v <= kScreenLimit; };
+  if (!within(r.left) || !within(r.top) || !within(r.right) || !within(r.bottom)) return false;
+  // The edges are within the limit, so their differences fit an int.
+  const LONG width = r.right - r.left, height = r.bottom - r.top;
+  return width >= 1 && width <= kScreenLimit && height >= 1 && height <= kScreenLimit;
+}
+
 std::string FormatPlacementText(const WINDOWPLACEMENT& wp, char separator) {
   char buf[160];
   const char s = separator;

@@ -12,7 +12,8 @@
 //
 // Text form: "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d" in the order flags, showCmd,
 // minimised x, y, maximised x, y, normal left, top, right, bottom. Each user
-// keeps its own rule for which placements it accepts.
+// keeps its own rule for which placements it accepts; none takes a normal
+// rectangle that no screen could hold (ScreenCouldHold).
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,16 @@ constexpr UINT SW_SHOWNORMAL = 1;
 constexpr UINT SW_SHOWMINIMIZED = 2;
 constexpr UINT SW_SHOWMAXIMIZED = 3;
 constexpr UINT SW_SHOW = 5;
+
+// The greatest coordinate, width and height a screen can have: the X
+// protocol keeps coordinates in 16 signed bits. No window of any screen
+// has a rectangle beyond it.
+constexpr LONG kScreenLimit = 32767;
+
+// True when a screen could hold the rectangle: a width and height of 1 to
+// kScreenLimit and every edge within -kScreenLimit..kScreenLimit. A normal
+// rectangle read from a file that fails this is taken as no rectangle.
+bool ScreenCouldHold(const RECT& r);
 
 std::string FormatPlacementText(const WINDOWPLACEMENT& wp, char separator = ',');
 // True when the text holds exactly ten numbers (blanks around them allowed);

@@ -15,9 +15,11 @@
 namespace toolkit {
 namespace {
 
+// A normal rectangle a screen could hold (so its width and height fit an
+// int), at least 100 x 50.
 bool Accepted(const plat::WINDOWPLACEMENT& wp) {
   const plat::RECT& r = wp.rcNormalPosition;
-  return static_cast<long long>(r.right) - r.left >= 100 && static_cast<long long>(r.bottom) - r.top >= 50;
+  return plat::ScreenCouldHold(r) && r.right - r.left >= 100 && r.bottom - r.top >= 50;
 }
 
 std::string SectionName(const char* name, unsigned number) {

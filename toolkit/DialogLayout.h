@@ -8,8 +8,9 @@
 //                      "DockState"           the main window's dock state, hex
 //
 // A stored placement counts only with all ten numbers and a normal
-// rectangle at least 100 wide and 50 high; a stored rectangle only with four
-// numbers and a width and height of at least 1.
+// rectangle at least 100 wide and 50 high that a screen could hold
+// (plat::ScreenCouldHold); a stored rectangle only with four numbers and a
+// width and height of at least 1.
 #pragma once
 
 #include <QPointer>

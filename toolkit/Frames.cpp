@@ -263,7 +263,8 @@ void CFrameSettings::RestorePlacement(QWidget* window, int sameNameCount) {
   plat::WINDOWPLACEMENT wp;
   if (name.empty() || !window || !ReadPlacement(kSection, ("WindowPos." + name).c_str(), &wp)) return;
   if (sameNameCount > 1) {
-    // A second frame of the name keeps its own (cascaded) position.
+    // A second frame of the name keeps its own (cascaded) position. (An
+    // accepted rectangle lies on a screen, so its size fits an int.)
     plat::RECT& r = wp.rcNormalPosition;
     const int w = r.right - r.left, h = r.bottom - r.top;
     r = {window->x(), window->y(), window->x() + w, window->y() + h};

@@ -315,10 +315,9 @@ void RestoreWindowPlacement(QWidget* window, int showCommand, const char* sectio
   plat::GetPrivateProfileString(section, key, "", text, sizeof text, iniFile.c_str());
   plat::WINDOWPLACEMENT wp;
   int command = showCommand;
-  // Ten numbers and a normal rectangle that is not empty, or the window
-  // keeps its place.
-  if (plat::ParsePlacementText(text, &wp) && wp.rcNormalPosition.right > wp.rcNormalPosition.left &&
-      wp.rcNormalPosition.bottom > wp.rcNormalPosition.top) {
+  // Ten numbers and a normal rectangle that a screen could hold, or the
+  // window keeps its place.
+  if (plat::ParsePlacementText(text, &wp) && plat::ScreenCouldHold(wp.rcNormalPosition)) {
     plat::SetWindowPlacement(window, wp, false);
     command = showCommand != 5 && showCommand != 1 ? showCommand : static_cast<int>(wp.showCmd);
   }

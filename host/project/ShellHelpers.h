@@ -83,8 +83,9 @@ void SetTextIfChanged(QWidget* control, const char* text);
 
 // The window's placement as the ten numbers "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d"
 // (flags, show command, minimised x y, maximised x y, normal rectangle left
-// top right bottom). Restore applies a text of ten numbers and shows the
-// window with its show command (the given one unless that is SW_SHOW or
+// top right bottom). Restore applies a text of ten numbers whose normal
+// rectangle a screen could hold (plat::ScreenCouldHold) and shows the window
+// with its show command (the given one unless that is SW_SHOW or
 // SW_SHOWNORMAL); any other text shows it with the given one.
 // Save is false when the file could not be written (GetLastErrorText says why).
 bool SaveWindowPlacement(QWidget* window, const char* section, const char* key, const std::string& iniFile);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QVariant>
 #include <QWidget>
+#include <cstdint>
+#include <limits>
 
 namespace plat {
 namespace {
@@ -62,10 +64,16 @@ void SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& wp, bool show) {
   if (!window) return;
   TrackNormalGeometry(window);
   const RECT& r = wp.rcNormalPosition;
-  const QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  window->setGeometry(normal);
-  // Kept as the normal rectangle even while the window is not shown normally.
-  window->setProperty(kNormalGeometry, normal);
+  // The edges may be any ints, so the size is taken in 64 bits; one that is
+  // not positive or that no int holds is no rectangle of a widget.
+  const std::int64_t width = std::int64_t{r.right} - r.left, height = std::int64_t{r.bottom} - r.top;
+  constexpr std::int64_t kIntMax = std::numeric_limits<int>::max();
+  if (width >= 1 && width <= kIntMax && height >= 1 && height <= kIntMax) {
+    const QRect normal(r.left, r.top, static_cast<int>(width), static_cast<int>(height));
+    window->setGeometry(normal);
+    // Kept as the normal rectangle even while the window is not shown normally.
+    window->setProperty(kNormalGeometry, normal);
+  }
   if (!show) return;
   switch (wp.showCmd) {
     case SW_HIDE: break;

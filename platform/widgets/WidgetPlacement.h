@@ -20,9 +20,10 @@ namespace plat {
 // it, a child as TrackNormalGeometry kept it (without tracking, its present
 // rectangle).
 WINDOWPLACEMENT GetWindowPlacement(const QWidget* window);
-// Moves the widget to the normal rectangle; with `show`, shows it as the
-// record's show command says (0 leaves its visibility alone). The widget's
-// normal rectangle is tracked from then on.
+// Moves the widget to the normal rectangle (not when its width or height is
+// not positive or beyond an int: the widget then stays where it is); with
+// `show`, shows it as the record's show command says (0 leaves its
+// visibility alone). The widget's normal rectangle is tracked from then on.
 void SetWindowPlacement(QWidget* window, const WINDOWPLACEMENT& wp, bool show);
 // Keeps the child widget's rectangle while it is neither minimised nor
 // maximised, for GetWindowPlacement (Qt keeps it for top-level windows

@@ -40,6 +40,9 @@ TEST(SettingsFuzz, SettingsFile) {
       "[Recent File List]\r\nFile1=/home/u/a.sdg\r\nFile2=b&c.sdg\r\n",
       "[Settings]\nValid=0\nZoom=20\nLanguage=7\n[Recent File List]\nFile1=x\n[Device]\nModB=70000\n",
       "[settings]\nvalid = 1\nwindowpos = 2,3,0,0,0,0,-500,-500,100000,100000\n[recent file list]\nfile4= spaced \n",
+      // Found: a normal rectangle from the least to the greatest int made
+      // the placement's width overflow.
+      "[Settings]\nValid=1\nWindowPos=0,1,-1,-1,-1,-1,-2147483648,0,2147483647,10\n",
   };
   // Found: a recent file that read as "/\t" (a zero byte behind the tab)
   // was written back and read as "/".

@@ -194,4 +194,35 @@ TEST_F(WindowPlacement, TenNumbersAndARectangleOrTheWindowStays) {
   }
 }
 
+// A normal rectangle that no screen could hold counts as none: the window
+// stays where it was. One inside the screen limits, however far out, is
+// taken exactly as stored and saved again as the same text.
+TEST_F(WindowPlacement, ARectangleNoScreenCouldHoldIsNone) {
+  const QRect before(5, 6, 300, 200);
+  const struct {
+    const char* text;
+    QRect taken;  // null: the window stays
+  } cases[] = {
+      {"0,1,-1,-1,-1,-1,-2147483648,0,2147483647,10", {}},  // a width beyond an int
+      {"0,1,-1,-1,-1,-1,0,-2147483648,10,2147483647", {}},  // a height beyond an int
+      {"0,1,-1,-1,-1,-1,10,20,10,20", {}},                  // empty
+      {"0,1,-1,-1,-1,-1,410,20,10,320", {}},                // right of its right edge
+      {"0,1,-1,-1,-1,-1,-500,-500,100000,100000", {}},      // larger than a screen
+      {"0,1,-1,-1,-1,-1,0,0,32768,100", {}},                // one pixel too wide
+      {"0,1,-1,-1,-1,-1,-40000,0,-39600,300", {}},          // left of every screen
+      {"0,1,-1,-1,-1,-1,-32767,-300,0,32467", QRect(-32767, -300, 32767, 32767)},
+      {"0,1,-1,-1,-1,-1,32367,32467,32767,32767", QRect(32367, 32467, 400, 300)},
+      {"0,1,-1,-1,-1,-1,10,20,410,320", QRect(10, 20, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    QWidget window;
+    window.setGeometry(before);
+    WriteIni("Settings", "WindowPos", c.text);
+    RestoreWindowPlacement(&window, 0, "Settings", "WindowPos", "emu63.INI");
+    EXPECT_EQ(window.geometry(), c.taken.isNull() ? before : c.taken) << c.text;
+    SaveWindowPlacement(&window, "Settings", "WindowPos", "emu63.INI");
+    EXPECT_EQ(ReadIni("Settings", "WindowPos"), c.taken.isNull() ? "0,1,-1,-1,-1,-1,5,6,305,206" : c.text) << c.text;
+  }
+}
+
 }  // namespace

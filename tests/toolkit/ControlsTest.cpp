@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <climits>
 
 #include "ProfileFixture.h"
 #include "toolkit/AppProfile.h"
@@ -265,6 +266,45 @@ TEST_F(LayoutTest, WindowRectanglesAndPlacements) {
   ASSERT_EQ(SaveFramePlacement(&main, "Max", 0), 1);
   EXPECT_EQ(GetProfileString("Max.2", "WindowPos", ""), "0,3,0,0,0,0,30,30,330,230");
   EXPECT_EQ(RestoreFramePlacement(&main, "Main", 0), 1);
+}
+
+// A stored placement whose normal rectangle no screen could hold is
+// refused as a narrow one is: the frame opens shown normally where it was.
+// One inside the screen limits, however far out, is set exactly.
+TEST_F(LayoutTest, APlacementNoScreenCouldHoldIsRefused) {
+  const QRect before(5, 6, 300, 200);
+  const struct {
+    plat::RECT normal;
+    QRect taken;  // null: refused
+  } cases[] = {
+      {{INT_MIN, 0, INT_MAX, 100}, {}},    // a width beyond an int
+      {{0, INT_MIN, 200, INT_MAX}, {}},    // a height beyond an int
+      {{-500, -500, 100000, 100000}, {}},  // larger than a screen
+      {{0, 0, 32768, 100}, {}},            // one pixel too wide
+      {{-40000, 0, -39600, 300}, {}},      // left of every screen
+      {{20, 30, 20, 330}, {}},             // empty
+      {{420, 30, 20, 330}, {}},            // right of its right edge
+      {{-32767, -32767, -32367, -32467}, QRect(-32767, -32767, 400, 300)},
+      {{32367, 32467, 32767, 32767}, QRect(32367, 32467, 400, 300)},
+      {{20, 30, 420, 330}, QRect(20, 30, 400, 300)},
+  };
+  for (const auto& c : cases) {
+    plat::WINDOWPLACEMENT wp;
+    wp.showCmd = plat::SW_SHOWNORMAL;
+    wp.rcNormalPosition = c.normal;
+    WritePlacement("Frame", "WindowPos", wp);
+    const std::string text = GetProfileString("Frame", "WindowPos", "");
+    plat::WINDOWPLACEMENT back;
+    EXPECT_EQ(ReadPlacement("Frame", "WindowPos", &back), c.taken.isNull() ? 0 : 1) << text;
+    QWidget window;
+    window.setGeometry(before);
+    EXPECT_EQ(RestoreFramePlacement(&window, "Frame", 0), 1) << text;  // stored, if refused
+    EXPECT_TRUE(window.isVisible() && !window.isMinimized() && !window.isMaximized()) << text;
+    EXPECT_EQ(window.geometry(), c.taken.isNull() ? before : c.taken) << text;
+    if (c.taken.isNull()) continue;
+    ASSERT_EQ(SaveFramePlacement(&window, "Frame", 0), 1);
+    EXPECT_EQ(GetProfileString("Frame", "WindowPos", ""), text);
+  }
 }
 
 TEST(ReadLine, StepsThroughLinesAndRefusesEndlessOnes) {

@@ -327,6 +327,50 @@ TEST_F(FramesTest, ASecondChildKeepsItsCascadedPositionButTakesTheStoredSize) {
   EXPECT_EQ(GetProfileString("WindowSettings", "WindowPos.Trend", ""), "0,1,0,0,0,0,40,30,340,230");
 }
 
+// A stored normal rectangle that no screen could hold counts as none: the
+// first frame of the name and a second one (which would take only the
+// stored size) open where and as large as they were made. One inside the
+// screen limits is taken as the first test above takes it.
+TEST_F(FramesTest, ARectangleNoScreenCouldHoldIsNoneForTheFirstAndASecondFrame) {
+  const struct {
+    plat::RECT normal;
+    QSize taken;  // empty: none
+  } cases[] = {
+      {{INT_MIN, 12, INT_MAX, 212}, {}},   // a width beyond an int
+      {{10, INT_MIN, 310, INT_MAX}, {}},   // a height beyond an int
+      {{-500, -500, 100000, 100000}, {}},  // larger than a screen
+      {{40000, 12, 40300, 212}, {}},       // right of every screen
+      {{10, 12, 10, 212}, {}},             // empty
+      {{32467, 32567, 32767, 32767}, {300, 200}},
+      {{10, 12, 310, 212}, {300, 200}},
+  };
+  for (const auto& c : cases) {
+    plat::WINDOWPLACEMENT wp;
+    wp.showCmd = plat::SW_SHOWNORMAL;
+    wp.rcNormalPosition = c.normal;
+    WritePlacement("WindowSettings", "WindowPos.Trend", wp);
+    const std::string text = GetProfileString("WindowSettings", "WindowPos.Trend", "");
+    auto make = [this](QPoint at) {
+      auto* f = new CMDIChildWndX(&plant_);
+      f->SetBaseTitle("Trend");
+      f->Settings().visible = false;
+      CCreateContextX context{&trend_, &plant_, {}};
+      EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
+      f->setGeometry(QRect(at, QSize(250, 150)));
+      f->show();
+      return f;
+    };
+    CMDIChildWndX* first = make({100, 100});
+    const QRect opened =
+        c.taken.isEmpty() ? QRect(100, 100, 250, 150) : QRect(QPoint(c.normal.left, c.normal.top), c.taken);
+    EXPECT_EQ(first->geometry(), opened) << text;
+    CMDIChildWndX* second = make({40, 30});
+    EXPECT_EQ(second->geometry(), QRect(QPoint(40, 30), c.taken.isEmpty() ? QSize(250, 150) : c.taken)) << text;
+    delete second;
+    delete first;
+  }
+}
+
 // The normal rectangle is stored in pixels whatever the show state, and the
 // next frame of the name opens there in that state.
 TEST_F(FramesTest, AChildStoresItsNormalRectangleWhateverItsShowState) {
