@@ -96,6 +96,22 @@ class FramesTest : public toolkittest::ProfileTest {
     SetResourceLanguage(RES_GERMAN);
     ProfileTest::TearDown();
   }
+  // A hidden "Trend" child of the plant document made at `at` (with `size`
+  // when one is given), then shown: its first show restores what the name
+  // stored.
+  CMDIChildWndX* TrendChild(QPoint at, QSize size = {}) {
+    auto* f = new CMDIChildWndX(&plant_);
+    f->SetBaseTitle("Trend");
+    f->Settings().visible = false;
+    CCreateContextX context{&trend_, &plant_, {}};
+    EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
+    if (size.isValid())
+      f->setGeometry(QRect(at, size));
+    else
+      f->move(at);
+    f->show();
+    return f;
+  }
   // A frame named before it is made, as a frame class with its own base
   // title is, so its first show restores what the name stored.
   CMDIChildWndX* Frame(Document& document, const char* name, bool visible = true) {
@@ -296,19 +312,9 @@ TEST_F(FramesTest, ASecondChildKeepsItsCascadedPositionButTakesTheStoredSize) {
   wp.showCmd = plat::SW_SHOWNORMAL;
   wp.rcNormalPosition = {10, 12, 310, 212};
   WritePlacement("WindowSettings", "WindowPos.Trend", wp);
-  auto make = [this](QPoint at) {
-    auto* f = new CMDIChildWndX(&plant_);
-    f->SetBaseTitle("Trend");
-    f->Settings().visible = false;
-    CCreateContextX context{&trend_, &plant_, {}};
-    EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
-    f->move(at);
-    f->show();
-    return f;
-  };
-  CMDIChildWndX* first = make({100, 100});
+  CMDIChildWndX* first = TrendChild({100, 100});
   EXPECT_EQ(first->geometry(), QRect(10, 12, 300, 200));
-  CMDIChildWndX* second = make({40, 30});
+  CMDIChildWndX* second = TrendChild({40, 30});
   EXPECT_EQ(second->geometry(), QRect(40, 30, 300, 200));
 
   // Without a name no placement is read, and none is written.
@@ -350,21 +356,11 @@ TEST_F(FramesTest, ARectangleNoScreenCouldHoldIsNoneForTheFirstAndASecondFrame) 
     wp.rcNormalPosition = c.normal;
     WritePlacement("WindowSettings", "WindowPos.Trend", wp);
     const std::string text = GetProfileString("WindowSettings", "WindowPos.Trend", "");
-    auto make = [this](QPoint at) {
-      auto* f = new CMDIChildWndX(&plant_);
-      f->SetBaseTitle("Trend");
-      f->Settings().visible = false;
-      CCreateContextX context{&trend_, &plant_, {}};
-      EXPECT_TRUE(f->LoadFrame(IDR_TREND, 0, &main_, &context));
-      f->setGeometry(QRect(at, QSize(250, 150)));
-      f->show();
-      return f;
-    };
-    CMDIChildWndX* first = make({100, 100});
+    CMDIChildWndX* first = TrendChild({100, 100}, {250, 150});
     const QRect opened =
         c.taken.isEmpty() ? QRect(100, 100, 250, 150) : QRect(QPoint(c.normal.left, c.normal.top), c.taken);
     EXPECT_EQ(first->geometry(), opened) << text;
-    CMDIChildWndX* second = make({40, 30});
+    CMDIChildWndX* second = TrendChild({40, 30}, {250, 150});
     EXPECT_EQ(second->geometry(), QRect(QPoint(40, 30), c.taken.isEmpty() ? QSize(250, 150) : c.taken)) << text;
     delete second;
     delete first;
