@@ -193,6 +193,10 @@ struct BlockTypeRow {
   TypeRole role;
 };
 
+// The elements of a row, each with its label in the type's text run:
+// inputs, outputs, parameters and configuration data (texts have none).
+constexpr int ElementCount(const BlockTypeRow& r) { return r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K; }
+
 // The standard operations a row built from a template falls back to: the
 // init runs StandardStartHelper on CurrentBlock, the para of type n is
 // StandardBlockPara(n, ...).

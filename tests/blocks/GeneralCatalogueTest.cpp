@@ -115,7 +115,7 @@ TEST_F(GeneralCatalogue, EveryElementHasALabel) {
     std::uint16_t id = ElementLabelBase[e.type];
     ASSERT_NE(id, 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(GetText(id)), e.name);
-    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int elements = ElementCount(r);
     for (int k = 0; k < elements; ++k) {
       const std::uint16_t candidate = static_cast<std::uint16_t>(id + 1);
       const std::uint8_t c = GetTextCount(candidate);

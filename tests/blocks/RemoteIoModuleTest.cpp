@@ -700,7 +700,7 @@ TEST_F(ModuleCatalogue, EveryElementHasALabelAndTheEnumerationsTheirTexts) {
     const BlockTypeRow& r = BlockTypeTable[m.type];
     ASSERT_NE(ElementLabelBase[m.type], 0);
     EXPECT_EQ(Text(ElementLabelBase[m.type]), m.name);
-    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int elements = ElementCount(r);
     for (int e = 1; e <= elements; ++e) {
       const std::uint16_t id = LabelId(m.type, e);
       EXPECT_EQ(GetTextCount(id), 0) << e;

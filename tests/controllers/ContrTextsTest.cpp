@@ -130,7 +130,7 @@ struct Element {
 // and its value texts.
 std::vector<Element> Walk(int type) {
   const BlockTypeRow& r = BlockTypeTable[type];
-  const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+  const int elements = ElementCount(r);
   std::vector<Element> walk;
   std::uint16_t id = ElementLabelBase[type];
   for (int k = 0; k < elements; ++k) {

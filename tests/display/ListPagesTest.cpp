@@ -57,7 +57,7 @@ TEST(BlockEntryLists, LabelWalkGivesEveryElementAText) {
   for (int type = 0; type < BLOCK_TYPE_COUNT; ++type) {
     if (ElementLabelBase[type] == 0 || !TypeHasTemplate(type)) continue;
     const BlockTypeRow& r = BlockTypeTable[type];
-    const int n = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int n = ElementCount(r);
     for (int i = 0; i < n; ++i) {
       const std::uint16_t id = ElementLabel(type, i);
       SCOPED_TRACE(testing::Message() << "type " << type << " element " << i << " id " << id);

@@ -112,7 +112,7 @@ TEST(IoCatalogue, LabelsFollowTheElementCounts) {
     SCOPED_TRACE(c.name);
     const BlockTypeRow& r = BlockTypeTable[c.type];
     ASSERT_NE(ElementLabelBase[c.type], 0);
-    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int elements = ElementCount(r);
     const int firstInt = elements - r.K + 1;
     const auto it = named.find(c.type);
     const std::vector<int> enumerated = it != named.end() ? it->second : std::vector<int>{};
@@ -255,7 +255,7 @@ TEST(IoCatalogue, OptionCardLabels) {
     SCOPED_TRACE(c.type);
     const BlockTypeRow& r = BlockTypeTable[c.type];
     ASSERT_NE(ElementLabelBase[c.type], 0);
-    const int elements = r.I + r.J + r.A + r.D + r.F + r.P + r.C + r.K;
+    const int elements = ElementCount(r);
     const int firstInt = elements - r.K + 1;
     for (std::uint8_t language : {0, 1, 2}) {
       SelectTextLanguageByte(language);

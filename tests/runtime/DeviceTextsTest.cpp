@@ -120,7 +120,7 @@ TEST_F(DeviceTexts, EveryElementOfATypeWithARunHasALabel) {
     if (base == 0) continue;
     ++typesWithRuns;
     const BlockTypeRow& row = BlockTypeTable[type];
-    const int elements = row.I + row.J + row.A + row.D + row.F + row.P + row.C + row.K;
+    const int elements = ElementCount(row);
     ASSERT_GT(elements, 0) << "type " << type << " has a run but no elements";
     std::uint16_t id = base;
     for (int e = 0; e < elements; ++e) {

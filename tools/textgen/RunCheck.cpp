@@ -48,8 +48,6 @@ std::string ElementName(const BlockTypeRow& row, int n) {
   return "no element";
 }
 
-int Elements(const BlockTypeRow& row) { return row.I + row.J + row.A + row.D + row.F + row.P + row.C + row.K; }
-
 bool ReadRuns(const char* path, std::vector<Run>& runs) {
   std::ifstream in(path);
   if (!in) return false;
@@ -90,7 +88,7 @@ int main(int argc, char** argv) {
   int errors = 0;
   for (const Run& r : runs) {
     const BlockTypeRow& row = BlockTypeTable[r.type];
-    const int elements = Elements(row);
+    const int elements = ElementCount(row);
     const int labels = static_cast<int>(r.labels.size());
     const std::string type = "type " + std::to_string(r.type) + " " + r.name;
     if (elements == 0) {
