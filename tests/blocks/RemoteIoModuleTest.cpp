@@ -718,7 +718,7 @@ TEST_F(ModuleCatalogue, EveryElementHasALabelAndTheEnumerationsTheirTexts) {
     const char* text;
   } cases[] = {
       {VL_DI, 13, 1, "VL 542"},
-      {VL_DO, 23, 1, "fail state"},
+      {VL_DO, 23, 1, "fail st."},
       {VL_DO, 24, 1, "on"},
       {VL_AI, 27, 51, "4...20mA"},
       {VL_AI, 33, 0, "no"},

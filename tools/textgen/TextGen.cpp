@@ -24,8 +24,8 @@
 //                         digital inputs, analog outputs, digital outputs,
 //                         float parameters, integer parameters, float and
 //                         integer configuration data); a label has at most
-//                         six characters, the value texts after a count up
-//                         to 26 bytes like any text
+//                         six characters, a value text after a count at
+//                         most nine (the value editor's field)
 //   group NAME            texts that are no run (menus, pages); every group
 //                         needs at least one pinned entry
 //   [@ID] [KEY] EN DE FR  one entry: an optional pinned text id, an optional
@@ -35,7 +35,8 @@
 // Entries of a run or group take consecutive ids. A pinned entry fixes where
 // its run or group lies; a run without a pin follows the previous run (runs
 // are placed in type order from id 27 on). A count entry must be followed by
-// as many texts (the value texts of an enumeration label).
+// as many texts (the value texts of an enumeration label), in a run or a
+// group alike.
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -58,9 +59,13 @@ constexpr int kRunFirst = 27;
 constexpr int kRunLast = 4509;
 constexpr int kMaxTextBytes = 26;
 constexpr int kMaxLabelChars = 6;  // an element label's field on the pages
+// The value editor shows a value text right-aligned in a field of nine
+// characters and cuts a longer one, which can then read as another value's.
+constexpr int kMaxValueWordChars = 9;
 constexpr int kCountIds = 289;
 constexpr int kTypes = 128;
 enum Lang { kEn = 0, kDe = 1, kFr = 2 };  // column order of the sources
+const char* const kLangName[3] = {"English", "German", "French"};
 
 struct Value {
   bool isCount = false;
@@ -400,8 +405,9 @@ int main(int argc, char** argv) {
     }
     if (!b.isRun && b.base < 0) Fail(b.file, b.line, "group " + b.name + " has no pinned entry");
     if (b.entries.empty()) Fail(b.file, b.line, "empty " + std::string(b.isRun ? "run" : "group"));
+    const std::string owner = b.isRun ? "type " + std::to_string(b.type) + " " + b.name : "group " + b.name;
     // Count entries must be followed by their value texts, in every language
-    // alike.
+    // alike, each of which fits the value editor's field.
     for (std::size_t i = 0; i < b.entries.size(); ++i) {
       const Entry& e = b.entries[i];
       int counts = e.v[0].isCount + e.v[1].isCount + e.v[2].isCount;
@@ -413,12 +419,19 @@ int main(int argc, char** argv) {
       if (e.v[0].count != e.v[1].count || e.v[0].count != e.v[2].count)
         Fail(e.file, e.line, "the count differs between the languages");
       if (i == 0 || b.entries[i - 1].v[0].isCount) Fail(e.file, e.line, "a count must follow a label");
+      const std::string label = i > 0 ? b.entries[i - 1].v[kEn].utf8 : "";  // English, as the run list names it
       for (int k = 1; k <= e.v[0].count; ++k) {
         if (i + k >= b.entries.size() || b.entries[i + k].v[0].isCount || b.entries[i + k].v[1].isCount ||
             b.entries[i + k].v[2].isCount) {
           Fail(e.file, e.line, "a count of " + std::to_string(e.v[0].count) + " needs as many value texts after it");
           break;
         }
+        const Entry& word = b.entries[i + k];
+        for (int l = 0; l < 3; ++l)
+          if (word.v[l].unit.size() > kMaxValueWordChars)
+            Fail(word.file, word.line,
+                 owner + ": the " + kLangName[l] + " value word \"" + word.v[l].utf8 + "\" of \"" + label +
+                     "\" is longer than " + std::to_string(kMaxValueWordChars) + " characters");
       }
     }
   }
