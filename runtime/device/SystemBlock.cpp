@@ -350,20 +350,18 @@ ParamResult WriteAddressChanged(ParamRequest*, int, std::int16_t v, std::uint16_
 
 ParamResult WriteClockYear(ParamRequest*, int, std::int16_t v, std::uint16_t*) {
   if (!IsValidClockYear(v)) return PARAM_LIMITS;
-  if (NormaliseYear(v) != static_cast<std::int16_t>(SystemRecord[SR_YEAR])) {
-    SystemRecord[SR_SET] = static_cast<std::uint16_t>(NormaliseYear(v));
-    ClockSetFlag = 1;
-  }
+  // The set value always takes the write, also one back to the clock's own
+  // value: an earlier write still waiting in it must not win over this one.
+  SystemRecord[SR_SET] = static_cast<std::uint16_t>(NormaliseYear(v));
+  if (NormaliseYear(v) != static_cast<std::int16_t>(SystemRecord[SR_YEAR])) ClockSetFlag = 1;
   return PARAM_OK;
 }
 
 ParamResult WriteClockField(ParamRequest*, int code, std::int16_t v, std::uint16_t*) {
   const int i = code - SYS_CLOCK_YEAR;
   if (!CheckIntLimits(v, ClockRow(i), 0)) return PARAM_LIMITS;
-  if (v != static_cast<std::int16_t>(SystemRecord[SR_YEAR + i])) {
-    SystemRecord[SR_SET + i] = static_cast<std::uint16_t>(v);
-    ClockSetFlag = 1;
-  }
+  SystemRecord[SR_SET + i] = static_cast<std::uint16_t>(v);
+  if (v != static_cast<std::int16_t>(SystemRecord[SR_YEAR + i])) ClockSetFlag = 1;
   return PARAM_OK;
 }
 
