@@ -290,8 +290,8 @@ constexpr std::uint8_t EDIT_IO_FLAG = 0x80;
 
 // The value is device memory (f32 for number kinds, i16 for integer kinds),
 // reached through the LE helpers. Number kinds use floatLimits, integer kinds
-// intLimits (a descriptor row of the block type; both limits ENUM_LIMITS make
-// an enumeration stepped by its prev and next functions).
+// intLimits (a descriptor row of the block type; a row whose minimum is
+// ENUM_LIMITS is an enumeration stepped by its prev and next functions).
 struct EditItem {
   std::uint8_t kind;
   unsigned char* value;
@@ -335,6 +335,15 @@ struct ValueEditorState {
   std::uint8_t stepPacing;      // step pacing counter
   std::uint16_t timeout;        // key-free cycles that end the edit unwritten
   std::uint8_t digitCountdown;  // 0, or 6..1 while a six-digit 0/1 pattern is entered
+  // The value as stored when the edit began (f32 or i16, little-endian) and
+  // whether DN or UP has stepped it since: until the first step the limits
+  // leave it alone and OK writes it back unchanged, so that opening and
+  // closing the editor never changes a setting.
+  unsigned char openedValue[4];
+  std::uint8_t stepped;
+  // The number of words of an enumeration field (0: not known, every value
+  // from 0 has one); a value outside them shows as its digits.
+  std::uint8_t enumWordCount;
   EnumStepFn previous;
   EnumStepFn next;
   // Hooks a page may set after SetEditField.

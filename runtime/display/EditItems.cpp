@@ -30,15 +30,30 @@ std::int16_t EditItemIntMin(const EditItem* item, std::int16_t block, std::uint8
   if (item == nullptr || item->intLimits == nullptr) return -32768;
   const IntParamRow& row = *item->intLimits;
   noValue = row.min == NO_VALUE ? 1 : 0;
-  if (row.min != ENUM_LIMITS && row.minFn != nullptr) return row.minFn(block);
-  return row.min;
+  if (IsEnumerationRow(row)) return ENUM_LIMITS;
+  return row.minFn != nullptr ? row.minFn(block) : row.min;
 }
 
 std::int16_t EditItemIntMax(const EditItem* item, std::int16_t block) {
   if (item == nullptr || item->intLimits == nullptr) return 32767;
   const IntParamRow& row = *item->intLimits;
-  if (row.max != ENUM_LIMITS && row.maxFn != nullptr) return row.maxFn(block);
-  return row.max;
+  if (IsEnumerationRow(row)) return ENUM_LIMITS;
+  return row.maxFn != nullptr ? row.maxFn(block) : row.max;
+}
+
+bool EditItemIsEnumeration(const EditItem* item) {
+  return item != nullptr && item->intLimits != nullptr && IsEnumerationRow(*item->intLimits);
+}
+
+// An enumeration's values are indexes of its words (0..255); a row with limit
+// functions beside its step functions narrows what the pages offer.
+EditEnumBounds EditItemEnumBounds(const EditItem* item, std::int16_t block) {
+  EditEnumBounds b{0, 255};
+  if (!EditItemIsEnumeration(item)) return b;
+  const IntParamRow& row = *item->intLimits;
+  if (row.minFn != nullptr) b.minimum = row.minFn(block);
+  if (row.maxFn != nullptr) b.maximum = row.maxFn(block);
+  return b;
 }
 
 std::uint8_t FalseCallback() { return 0; }

@@ -1,11 +1,14 @@
 #include "runtime/display/ValueEditor.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "interfaces/FloatToInt.h"
 #include "interfaces/LeBytes.h"
+#include "runtime/system/DeviceTexts.h"
 #include "runtime/engine/JobQueue.h"
 #include "runtime/engine/DeviceStatus.h"
 #include "runtime/display/EditItems.h"
@@ -32,6 +35,19 @@ std::int32_t ScaleEditValue(float value, std::uint8_t& decimals) {
     }
   }
   return 0;  // not reached
+}
+
+float EditDecimalValue(std::int32_t n, std::uint8_t decimals) {
+  static constexpr double kPowers[4] = {1.0, 10.0, 100.0, 1000.0};
+  return static_cast<float>(static_cast<double>(n) / kPowers[decimals & 3]);
+}
+
+std::int32_t ScaleEditLimit(float limit, EditLimitSide side, std::uint8_t& decimals) {
+  std::int32_t n = ScaleEditValue(limit, decimals);
+  if (n == NO_VALUE && limit == static_cast<float>(NO_VALUE)) return n;
+  if (side == EditLimitSide::Minimum && EditDecimalValue(n, decimals) < limit) ++n;
+  if (side == EditLimitSide::Maximum && EditDecimalValue(n, decimals) > limit) --n;
+  return n;
 }
 
 int EditDigits(std::int32_t v) {
@@ -177,11 +193,21 @@ void WriteField() {
     const int n = std::min(w, RECORD_NAME_CHARS);
     std::memcpy(e.text, t, static_cast<std::size_t>(n));
   } else if (e.enumTextId != 0 && EditEnumerationText != nullptr) {
-    const unsigned char* t = EditEnumerationText(static_cast<std::uint16_t>(e.enumTextId + e.editValue));
-    if (t != nullptr) PutRight(t, w);
+    // Only a value with a word of its own shows a word: below 0 the ids
+    // before the first word hold the field's count and label, beyond the
+    // last word the next field's texts begin.
+    const unsigned char* t = nullptr;
+    if (e.editValue >= 0 && (e.enumWordCount == 0 || e.editValue < e.enumWordCount))
+      t = EditEnumerationText(static_cast<std::uint16_t>(e.enumTextId + e.editValue));
+    char digits[16];
+    if (t == nullptr) {
+      std::snprintf(digits, sizeof(digits), "%d", static_cast<int>(e.editValue));
+      t = reinterpret_cast<const unsigned char*>(digits);
+    }
+    PutRight(t, w);
   } else {
-    const float v = e.editValue == NO_VALUE ? static_cast<float>(NO_VALUE)
-                                            : static_cast<float>(e.editValue) * EditScaleTable[e.currentDecimals & 3];
+    const float v =
+        e.editValue == NO_VALUE ? static_cast<float>(NO_VALUE) : EditDecimalValue(e.editValue, e.currentDecimals);
     if (e.digitCountdown != 0) {
       const int at = w - e.digitCountdown;
       if (at >= 0 && at < w) {
@@ -225,18 +251,22 @@ bool StartValueEdit(const EditItem* item, std::int16_t block) {
   e.previous = nullptr;
   e.next = nullptr;
   e.digitCountdown = 0;
+  e.stepped = 0;
+  std::memcpy(e.openedValue, item->value, kind == EDIT_INTEGER ? 2 : 4);
 
   if (kind == EDIT_INTEGER) {
     // Read signed: a negative value (or -32000) must not edit as 65000-odd.
     e.editValue = le::LoadI16(item->value, 0);
     e.minimum = EditItemIntMin(item, block, e.noValueAllowed);
     e.maximum = EditItemIntMax(item, block);
-    if (e.minimum == ENUM_LIMITS && e.maximum == ENUM_LIMITS) {
+    if (EditItemIsEnumeration(item)) {
       e.kind = EDIT_ENUMERATION;
-      e.previous = item->intLimits != nullptr ? item->intLimits->prevFn : nullptr;
-      e.next = item->intLimits != nullptr ? item->intLimits->nextFn : nullptr;
-      e.minimum = 0;
-      e.maximum = 255;
+      e.previous = item->intLimits->prevFn;
+      e.next = item->intLimits->nextFn;
+      const EditEnumBounds bounds = EditItemEnumBounds(item, block);
+      e.minimum = bounds.minimum;
+      e.maximum = bounds.maximum;
+      e.noValueAllowed = 0;
     }
     Display.layout.editWideCells = 0;
   } else {
@@ -260,17 +290,23 @@ bool StartValueEdit(const EditItem* item, std::int16_t block) {
     } else {
       e.displayDecimals = EditItemDecimals(item);
     }
+    // The edit opens on the stored value even where it lies beyond the
+    // row's limits (a write may accept more than the row offers); the first
+    // step brings it in. Only a value no edit could show is brought in at once.
     const float value = le::LoadF32(item->value, 0);
     const bool none = value == static_cast<float>(NO_VALUE);
-    const float limited = none ? value : std::clamp(value, minimum, std::max(minimum, maximum));
+    const bool showable = std::isfinite(value) && std::fabs(value) < 1.0e9f;
+    const float opened = none || showable ? value : std::clamp(value, minimum, std::max(minimum, maximum));
     if (e.digitCountdown != 0) {
       e.minimum = 0;
       e.maximum = 1;
-      e.editValue = limited >= 100000.0f ? 1 : 0;
+      e.editValue = opened >= 100000.0f ? 1 : 0;
     } else {
-      e.minimum = ScaleEditValue(minimum, e.minDecimals);
-      e.maximum = ScaleEditValue(maximum, e.maxDecimals);
-      e.editValue = none ? NO_VALUE : ScaleEditValue(limited, e.currentDecimals);
+      // The ends round inwards at their decimals, so that every value the
+      // edit offers is one the row accepts.
+      e.minimum = ScaleEditLimit(minimum, EditLimitSide::Minimum, e.minDecimals);
+      e.maximum = ScaleEditLimit(maximum, EditLimitSide::Maximum, e.maxDecimals);
+      e.editValue = none ? NO_VALUE : ScaleEditValue(opened, e.currentDecimals);
       if (none) e.currentDecimals = e.minDecimals;
     }
   }
@@ -291,6 +327,7 @@ void SetEditField(unsigned char* text, signed char* attributes, std::int16_t wid
   e.dnSeen = nullptr;
   e.upSeen = nullptr;
   e.cancelRequest = 0;
+  e.enumWordCount = enumTextId != 0 ? GetTextCount(static_cast<std::uint16_t>(enumTextId - 1)) : 0;
 }
 
 std::uint8_t ValueEditCycle() {
@@ -329,6 +366,7 @@ std::uint8_t ValueEditCycle() {
       dnActed = true;
       if (e.dnSeen != nullptr) *e.dnSeen = 1;
       if (PacedStep(k.dnHoldCount)) {
+        e.stepped = 1;
         if (e.previous != nullptr)
           e.editValue = e.previous(e.block, static_cast<std::int16_t>(e.editValue));
         else if (e.editValue != NO_VALUE)
@@ -339,6 +377,7 @@ std::uint8_t ValueEditCycle() {
     if (result == 0 && !dnActed && (k.upStepEvent != 0 || k.upHoldCount >= 8)) {
       if (e.upSeen != nullptr) *e.upSeen = 1;
       if (PacedStep(k.upHoldCount)) {
+        e.stepped = 1;
         if (e.next != nullptr)
           e.editValue = e.next(e.block, static_cast<std::int16_t>(e.editValue));
         else if (e.editValue == NO_VALUE)
@@ -352,7 +391,7 @@ std::uint8_t ValueEditCycle() {
   if (draw) {
     e.firstCycle = 0;
     ShiftEditDecimals();
-    LimitEditValue();
+    if (e.stepped != 0) LimitEditValue();
     WriteField();
   }
   if (e.cancelRequest != 0) {
@@ -367,9 +406,13 @@ void CommitValueEdit() {
   ValueEditorState& e = E();
   unsigned char bytes[4] = {};
   std::int16_t size = 0;
-  if (IsNumberKind(e.kind)) {
-    float v = e.editValue == NO_VALUE ? static_cast<float>(NO_VALUE)
-                                      : static_cast<float>(e.editValue) * EditScaleTable[e.currentDecimals & 3];
+  if (IsNumberKind(e.kind) && e.stepped == 0) {
+    // Not stepped: the value goes back as it was stored, not as shown.
+    std::memcpy(bytes, e.openedValue, 4);
+    size = 4;
+  } else if (IsNumberKind(e.kind)) {
+    // The float nearest the decimal number shown.
+    float v = e.editValue == NO_VALUE ? static_cast<float>(NO_VALUE) : EditDecimalValue(e.editValue, e.currentDecimals);
     if (e.item.floatLimits != nullptr && e.item.floatLimits->maximum == LIMIT_PATTERN && e.text != nullptr &&
         e.width >= 6) {
       char digits[7] = {};
@@ -379,7 +422,10 @@ void CommitValueEdit() {
     le::StoreF32(bytes, 0, v);
     size = 4;
   } else if (e.kind == EDIT_INTEGER || e.kind == EDIT_ENUMERATION) {
-    le::StoreI16(bytes, 0, static_cast<std::int16_t>(e.editValue));
+    if (e.stepped == 0)
+      std::memcpy(bytes, e.openedValue, 2);
+    else
+      le::StoreI16(bytes, 0, static_cast<std::int16_t>(e.editValue));
     size = 2;
   } else {
     return;

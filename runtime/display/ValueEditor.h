@@ -26,6 +26,16 @@ std::int32_t ScaleEditValue(float value, std::uint8_t& decimals);
 // the number of digits slows the key (hold count).
 std::int32_t StepEditValue(std::int32_t value, std::int32_t delta, std::uint8_t& holdCount);
 
+// The float nearest the decimal number n x 10^-decimals: what a committed
+// edit writes, so that "0.10" is 0.1f and not 10 x 0.01f.
+float EditDecimalValue(std::int32_t n, std::uint8_t decimals);
+
+// A limit scaled as ScaleEditValue does, rounded inwards at its decimals: a
+// minimum up, a maximum down, so that the end shown is a value the limit
+// allows.
+enum class EditLimitSide { Minimum, Maximum };
+std::int32_t ScaleEditLimit(float limit, EditLimitSide side, std::uint8_t& decimals);
+
 // Number of digits the edit shows of a scaled value (sign counted for
 // negative values of two or more digits).
 int EditDigits(std::int32_t value);

@@ -33,7 +33,7 @@ std::uint8_t CheckRequestShape(const ParamRequest* request, std::uint8_t W, std:
 }
 
 bool CheckIntLimits(std::int16_t value, const IntParamRow& row, std::int16_t block) {
-  if (row.min == ENUM_LIMITS) {
+  if (IsEnumerationRow(row)) {
     if (row.nextFn == nullptr || row.prevFn == nullptr) return false;
     const std::int16_t next = row.nextFn(block, value);
     if (next == value) return true;

@@ -100,6 +100,11 @@ inline constexpr std::uint32_t MultiFloatOffset(std::uint32_t words, std::uint32
 constexpr std::int16_t NO_VALUE = -32000;     // no value, off, not used
 constexpr float NO_VALUE_F = -32000.0f;       // its f32 form, bits 0xC6FA0000
 constexpr std::int16_t ENUM_LIMITS = -31000;  // minimum of an enumeration row
+
+// The one test of an enumeration row, for every reader (the block's own
+// check, the lists, the pages and the value editor): its minimum alone is
+// ENUM_LIMITS. Its maximum may hold a plain number or a limit function.
+constexpr bool IsEnumerationRow(const IntParamRow& row) { return row.min == ENUM_LIMITS; }
 // OverflowValue and the unconnected cells: CellSpace.h. OverflowValue widened
 // to double, the bound the arithmetic compares against.
 constexpr double OVERFLOW_BOUND = static_cast<double>(OverflowValue);

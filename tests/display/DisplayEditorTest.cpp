@@ -172,7 +172,7 @@ std::int16_t CountedLimit(std::int16_t) {
 float FloatLimit(std::int16_t block) { return static_cast<float>(block); }
 
 TEST_F(EditorTest, EnumerationStepsOnlyThroughItsFunctions) {
-  intLimits = IntParamRow{ENUM_LIMITS, ENUM_LIMITS, &CountedLimit, &CountedLimit, &PreviousOfThree, &NextOfThree};
+  intLimits = IntParamRow{ENUM_LIMITS, ENUM_LIMITS, nullptr, nullptr, &PreviousOfThree, &NextOfThree};
   limitCalls = 0;
   le::StoreI16(value, 0, 2);
   Start(EDIT_INTEGER, &FakePara);

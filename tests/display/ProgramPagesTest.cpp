@@ -3,7 +3,9 @@
 // "program", keys in, editor lines out.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "blocks/BlockSupport.h"
 #include "controllers/ProgramData.h"
@@ -11,6 +13,7 @@
 #include "runtime/display/EditItems.h"
 #include "runtime/display/Menus.h"
 #include "runtime/display/pages/BlockPages.h"
+#include "runtime/display/ValueEditor.h"
 #include "interfaces/LeBytes.h"
 #include "runtime/engine/BlockContract.h"
 #include "runtime/device/DeviceRunStates.h"
@@ -216,5 +219,134 @@ TEST_F(ProgramPagesTest, DigitalProgramShowsItsPatternAsSixDigits) {
   OpenEditor();
   EXPECT_EQ(EditorLine(1).substr(0, 4), "D 0 ");
   EXPECT_EQ(EditorLine(3), "D 1    =            000101");
+}
+
+// Every line of the program editor over each data block type: opened and
+// closed without a step it keeps its value; held down and held up it reaches
+// its two ends, and OK stores exactly the value shown, which the data block
+// takes. APRGD2 times edit as APROGD's do (0..15999:59, or none).
+TEST(ProgramEditorLines, EveryLineOfEveryDataTypeStoresWhatTheKeysSay) {
+  struct Ends {
+    const char* label;  // the start of the line's label
+    float low, high;    // the values held DN and held UP reach
+    bool areaLimits;    // low and high are the page's setpoint limits
+  };
+  struct Case {
+    const char* blocks;
+    std::vector<Ends> ends;
+  };
+  // Times and rates go down to none (the end of the program), as the data
+  // rows allow.
+  const Ends time{"Tp ", -32000.0f, 959999.0f, false};
+  const Ends start{"Wp 0", 0.0f, 0.0f, true};
+  const Ends setpoint{"Wp ", 0.0f, 0.0f, true};
+  const Case cases[] = {
+      {"100 APROGD g1 f1=30 f2=50 f3=60 f4=70; 110 APROG g1 p100 x2=100.1", {time, start, setpoint}},
+      {"100 APRGD2 g1 i1=0 f1=30 f2=50 i2=1 f3=2 f4=70; 110 APROG g1 p100 x2=100.1",
+       {time, start, setpoint, {"Typ ", 0.0f, 7.0f, false}, {"Rt ", -32000.0f, 959999.0f, false}}},
+      {"100 DPROGD g1 f1=30 f2=101 f3=60 f4=11; 110 DPROG g1 p100 x2=100.1",
+       {time, {"D 0", 0.0f, 111111.0f, false}, {"D ", 0.0f, 111111.0f, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    DeviceHarness dev;
+    MenuDriver menu(dev);
+    dev.Boot(EngineeringBuilder().Blocks(c.blocks));
+    for (int i = 0; i < 200 && DisplayRunState != RUN_RUNNING; ++i) menu.Cycle();
+    menu.Cycles(60);
+    ASSERT_EQ(Display.blockPage.currentBlock, 110);
+    const ProgramPageRecord record{PrivateWordBytes(110)};
+    record.ProgramStatus().SetValue(9);
+    record.ProgramStatus().SetCommitted(1);
+    menu.Cycles(6);
+    ASSERT_EQ(Display.menu.programEditorActive, 1);
+
+    int lines = 0;
+    for (int k = 1; k < 40; ++k) {
+      // From the top of a list built afresh, DN k times.
+      record.p[program_page::kProgramChanged] = 1;
+      menu.Cycles(3);
+      for (int i = 0; i < k; ++i) menu.Press(KEY_DN);
+      menu.Cycles(3);
+      const int line = CursorLine();
+      ASSERT_GE(line, 0);
+      const std::string text = EditorLine(line);
+      if (text == "End") break;
+      const MenuEntry& row = MenuStorage.param.rows[line + 1];
+      ASSERT_NE(row.item, nullptr) << text;
+      const EditItem item = *row.item;
+      const auto code = static_cast<std::int16_t>(row.parameter);
+      const Ends* ends = nullptr;
+      for (const Ends& e : c.ends)
+        if (text.rfind(e.label, 0) == 0 && (ends == nullptr || std::strlen(e.label) > std::strlen(ends->label)))
+          ends = &e;
+      ASSERT_NE(ends, nullptr) << text;
+      SCOPED_TRACE(text);
+      ++lines;
+      const bool integer = item.kind == EDIT_INTEGER;
+      const bool pattern = item.floatLimits != nullptr && item.floatLimits->maximum == LIMIT_PATTERN;
+      unsigned char original[4];
+      std::memcpy(original, item.value, 4);
+      auto stored = [&] { return integer ? float(le::LoadI16(item.value, 0)) : le::LoadF32(item.value, 0); };
+      auto restore = [&] {
+        ParamRequest request{};
+        request.block = item.block;
+        request.code = code;
+        std::memcpy(request.data, original, 4);
+        std::uint16_t out = 0;
+        EXPECT_EQ(item.para(&request, &out), PARAM_OK);
+        menu.Cycles(4);
+        EXPECT_EQ(std::memcmp(item.value, original, integer ? 2 : 4), 0);
+      };
+      // OK on a digit pattern moves to the next digit; the sixth stores it.
+      auto finish = [&] {
+        for (int digit = 0; digit < (pattern ? 6 : 1); ++digit) menu.ShortOk();
+        menu.Cycles(4);
+      };
+
+      // Open and close: nothing changes.
+      menu.ShortOk();
+      menu.Cycles(2);
+      ASSERT_EQ(Display.menu.programEditorActive, 1);
+      finish();
+      EXPECT_EQ(std::memcmp(item.value, original, integer ? 2 : 4), 0) << "opened and closed";
+
+      for (const std::uint16_t key : {KEY_DN, KEY_UP}) {
+        const float low = ends->areaLimits ? le::LoadF32(record.p, program_page::kLimitLow) : ends->low;
+        const float high = ends->areaLimits ? le::LoadF32(record.p, program_page::kLimitHigh) : ends->high;
+        const float end = key == KEY_DN ? low : high;
+        SCOPED_TRACE(key == KEY_DN ? "held DN" : "held UP");
+        menu.ShortOk();
+        menu.Cycles(2);
+        if (pattern) {
+          for (int digit = 0; digit < 6; ++digit) {
+            menu.Press(key);
+            if (digit < 5) menu.ShortOk();
+          }
+        } else {
+          // Held until the value stands still.
+          for (int chunk = 0; chunk < 40; ++chunk) {
+            const std::int32_t before = Display.editor.editValue;
+            menu.Hold(key, 100);
+            if (chunk > 0 && Display.editor.editValue == before) break;
+          }
+          menu.Cycle(0);
+        }
+        const ValueEditorState& e = Display.editor;
+        const float shown = integer                   ? float(e.editValue)
+                            : e.editValue == NO_VALUE ? -32000.0f
+                                                      : EditDecimalValue(e.editValue, e.currentDecimals);
+        if (!pattern) {
+          EXPECT_EQ(shown, end);
+        }
+        menu.ShortOk();
+        menu.Cycles(4);
+        EXPECT_EQ(stored(), end) << "the block takes the end shown";
+        restore();
+      }
+    }
+    EXPECT_GE(lines, 6);
+    EXPECT_EQ(Display.menu.programEditorActive, 1);
+  }
 }
 }  // namespace
