@@ -94,6 +94,26 @@ TEST_F(SystemBlock, ClockFollowsThePcAndTakesASetYear) {
   EXPECT_EQ(Write(1252, 30), 'l') << "the set month is February";
 }
 
+// Two writes before the clock takes them: the last one counts, also when it
+// names the value the clock already has.
+TEST_F(SystemBlock, TheLastClockWriteWinsAlsoWhenItEqualsTheClock) {
+  NvImage[NV_OPTION_BITS] |= OPTION_RTC;
+  dev_.PinClock(2026, 1, 17, 10, 30, 15);
+  SystemBlockInit();
+  struct Case {
+    std::int16_t code, other, clock;
+    int field;
+  };
+  for (const Case c : {Case{1250, 30, 26, 0}, Case{1251, 12, 1, 1}, Case{1254, 45, 30, 4}}) {
+    SCOPED_TRACE(c.code);
+    ASSERT_EQ(Write(c.code, c.other), 0);
+    ASSERT_EQ(Write(c.code, c.clock), 0);
+    Calc();
+    EXPECT_EQ(SystemRecord[SR_SET + c.field], c.field == 0 ? 2026 : c.clock);
+    EXPECT_EQ(SystemRecord[SR_YEAR + c.field], c.field == 0 ? 2026 : c.clock);
+  }
+}
+
 TEST_F(SystemBlock, WeekdayOfTheRecord) {
   SystemRecord[SR_YEAR] = 2000;
   SystemRecord[SR_MONTH] = 1;
