@@ -431,6 +431,13 @@ void CommitValueEdit() {
     return;
   }
   if (e.item.para != nullptr) {
+    // Not stepped, nothing is written: the para might store the value in
+    // its own form (a rounded count, say), and the setting must stay as it
+    // was.
+    if (e.stepped == 0) {
+      e.jobResult = PARAM_OK;
+      return;
+    }
     QueueJob(e.block, e.accessCode, bytes, size, e.item.para, &e.jobResult);
     EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags | kEditedFlag);
     if (RunSwitch == SWITCH_STOP) EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags | kEditedStoppedFlag);

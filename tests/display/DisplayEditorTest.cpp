@@ -161,7 +161,7 @@ TEST_F(EditorTest, CancelRequestEndsTheEditWithoutWriting) {
   EXPECT_EQ(Display.editor.cancelRequest, 0);
 }
 
-// Enumeration steppers and a limit function that must not be called.
+// Enumeration steppers and a limit function that counts its calls.
 std::int16_t NextOfThree(std::int16_t, std::int16_t v) { return static_cast<std::int16_t>((v + 1) % 3); }
 std::int16_t PreviousOfThree(std::int16_t, std::int16_t v) { return static_cast<std::int16_t>((v + 2) % 3); }
 int limitCalls = 0;
@@ -171,19 +171,38 @@ std::int16_t CountedLimit(std::int16_t) {
 }
 float FloatLimit(std::int16_t block) { return static_cast<float>(block); }
 
+// A row is an enumeration by its minimum alone, whatever its maximum holds
+// (the block rows keep a plain number there).
 TEST_F(EditorTest, EnumerationStepsOnlyThroughItsFunctions) {
-  intLimits = IntParamRow{ENUM_LIMITS, ENUM_LIMITS, nullptr, nullptr, &PreviousOfThree, &NextOfThree};
+  for (const std::int16_t maximum : {ENUM_LIMITS, std::int16_t{0}}) {
+    SCOPED_TRACE(maximum);
+    intLimits = IntParamRow{ENUM_LIMITS, maximum, nullptr, nullptr, &PreviousOfThree, &NextOfThree};
+    le::StoreI16(value, 0, 2);
+    Start(EDIT_INTEGER, &FakePara);
+    EXPECT_EQ(Display.editor.kind, EDIT_ENUMERATION);
+    Cycle(0);
+    Cycle(KEY_UP);
+    EXPECT_EQ(Display.editor.editValue, 0);
+    Cycle(0);
+    Cycle(KEY_DN);
+    EXPECT_EQ(Display.editor.editValue, 2);
+    Cycle(0);
+  }
+}
+
+// Limit functions beside the step functions narrow what the steps reach;
+// they are not called for the row's limits.
+TEST_F(EditorTest, AnEnumerationsLimitFunctionsNarrowItsSteps) {
+  intLimits = IntParamRow{ENUM_LIMITS, 2, &CountedLimit, &CountedLimit, &PreviousOfThree, &NextOfThree};
   limitCalls = 0;
-  le::StoreI16(value, 0, 2);
-  Start(EDIT_INTEGER, &FakePara);
-  EXPECT_EQ(Display.editor.kind, EDIT_ENUMERATION);
+  std::uint8_t noValue = 0;
+  EditItem item{EDIT_INTEGER, value, &FakePara, nullptr, &intLimits, 101};
+  EXPECT_EQ(EditItemIntMin(&item, 101, noValue), ENUM_LIMITS);
+  EXPECT_EQ(EditItemIntMax(&item, 101), ENUM_LIMITS);
   EXPECT_EQ(limitCalls, 0);
-  Cycle(0);
-  Cycle(KEY_UP);
-  EXPECT_EQ(Display.editor.editValue, 0);
-  Cycle(0);
-  Cycle(KEY_DN);
-  EXPECT_EQ(Display.editor.editValue, 2);
+  const EditEnumBounds bounds = EditItemEnumBounds(&item, 101);
+  EXPECT_EQ(bounds.minimum, 50);
+  EXPECT_EQ(bounds.maximum, 50);
 }
 
 float HourLimit(std::int16_t) { return 3600.0f; }

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engineering/EngineeringBuilder.h"
@@ -113,9 +114,10 @@ class RowChecker {
     return rows;
   }
 
-  // Every float row of the block's two lists: the two ends the editor opens
-  // with, committed through the block's own para, are taken and read back as
-  // the decimal number shown. The number of rows checked.
+  // Every float row of the block's two lists: opened and closed it keeps its
+  // value; the two ends the editor opens with, committed through the block's
+  // own para, are taken and read back as the decimal number shown. The
+  // number of rows checked.
   int CheckFloatEnds(std::int16_t block) {
     int rows = 0;
     for (const bool config : {false, true}) {
@@ -136,6 +138,12 @@ class RowChecker {
           continue;
         }
         ValueEditorState& e = Display.editor;
+        // OK with no step writes back what is stored, whatever it shows.
+        e.accessCode = code;
+        CommitValueEdit();
+        RunQueuedJobs();
+        EXPECT_EQ(std::memcmp(item->value, original, 4), 0) << "opened and closed";
+        StartValueEdit(item, item->block);
         const std::int32_t scaled[2] = {e.minimum, e.maximum};
         const std::uint8_t decimals[2] = {e.minDecimals, e.maxDecimals};
         for (int end = 0; end < 2; ++end) {
@@ -161,6 +169,47 @@ class RowChecker {
       }
     }
     return rows;
+  }
+
+  // Writes a float parameter through the block's para, opens its list row in
+  // the editor and presses OK without a step, then with one step of key.
+  // Returns the value stored after each.
+  std::pair<float, float> OpenAndClose(std::int16_t block, std::int16_t code, float value, std::uint16_t key) {
+    MenuEntry* list = OpenList(block, false);
+    int r = 1;
+    while ((list[r].kind & MENU_LAST) == 0 && list[r].parameter != code) ++r;
+    const EditItem* item = list[r].item;
+    EXPECT_NE(item, nullptr);
+    if (item == nullptr) return {0.0f, 0.0f};
+    ParamRequest request{};
+    request.block = block;
+    request.code = code;
+    le::StoreF32(request.data, 0, value);
+    std::uint16_t out = 0;
+    EXPECT_EQ(item->para(&request, &out), PARAM_OK) << "the block takes " << value;
+    menu_.Cycles(12);
+    EXPECT_TRUE(SelectRow(list, r));
+    OpenEditor();
+    CommitEditor();
+    const float kept = le::LoadF32(item->value, 0);
+    OpenEditor();
+    menu_.Press(key);
+    CommitEditor();
+    return {kept, le::LoadF32(item->value, 0)};
+  }
+
+  // Opens the configuration row with the given code in the editor and
+  // returns its field; OK then closes the edit without a step.
+  std::string FieldOnOpening(std::int16_t block, std::int16_t code, std::int16_t* kept) {
+    MenuEntry* list = OpenList(block, true);
+    int r = 1;
+    while ((list[r].kind & MENU_LAST) == 0 && list[r].parameter != code) ++r;
+    EXPECT_TRUE(SelectRow(list, r));
+    OpenEditor();
+    const std::string field = Field();
+    CommitEditor();
+    *kept = list[r].item != nullptr ? le::LoadI16(list[r].item->value, 0) : 0;
+    return field;
   }
 
  private:
@@ -323,6 +372,43 @@ TEST(EditorRows, EveryWordedRowOfEveryTypeStepsThroughTheValuesItsBlockTakes) {
   }
   EXPECT_GT(types, 20);
   EXPECT_GT(rows, 100);
+}
+
+// A stored value without a word of its own (from an older file, say) shows
+// its digits, never a neighbouring text, and OK keeps it.
+TEST(EditorRows, AValueWithoutAWordShowsItsDigits) {
+  RowChecker unit;
+  ASSERT_TRUE(unit.BootOffline("61 AINP1 k1=99; 100 VL_AO g1 k2=-1", DeviceOptions{.tqx = 4}));
+  std::int16_t kept = 0;
+  EXPECT_EQ(unit.FieldOnOpening(61, 3000, &kept), "       99");
+  EXPECT_EQ(kept, 99);
+  EXPECT_EQ(unit.FieldOnOpening(100, 3001, &kept), "       -1");
+  EXPECT_EQ(kept, -1);
+}
+
+// Some paras take values their row does not cover: MONO's times any positive
+// value, 2OF3's "Diff" and BOUNCE's "Delay" any size. Opening and closing the
+// editor keeps such a value; the first step brings it into the row.
+TEST(EditorRows, OpeningAndClosingKeepsAValueBeyondItsRow) {
+  struct Case {
+    const char* type;
+    std::int16_t code;
+    float value;
+    std::uint16_t key;
+    float stepped;  // the value after one step and OK
+  };
+  const Case cases[] = {
+      {"MONO", 1000, 0.05f, KEY_UP, 0.2f},   {"MONO", 1001, 0.05f, KEY_DN, 0.1f},
+      {"2OF3", 1000, 2.0e6f, KEY_DN, 999999.0f}, {"BOUNCE", 1000, 2.0e6f, KEY_UP, 999999.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.code);
+    RowChecker unit;
+    ASSERT_TRUE(unit.BootOffline(std::string("100 ") + c.type + " g1", DeviceOptions{.tqx = 4}));
+    const auto [kept, stepped] = unit.OpenAndClose(100, c.code, c.value, c.key);
+    EXPECT_EQ(kept, c.value);
+    EXPECT_EQ(stepped, c.stepped);
+  }
 }
 
 // The ends the editor offers for a number are values the block takes: the

@@ -24,6 +24,13 @@ namespace {
 
 std::string Pad(const std::string& s, std::size_t n) { return s + std::string(n > s.size() ? n - s.size() : 0, ' '); }
 
+// From the main menu: four rows down to "Miscellaneous" and into it.
+void OpenMiscellaneous(MenuDriver& menu) {
+  for (int i = 0; i < 4; ++i) menu.Press(KEY_DN);
+  menu.ShortOk();
+  menu.Cycles(3);
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   void Boot(const char* blocks = "100 ABSV g1", DeviceOptions options = {}) {
@@ -75,11 +82,34 @@ TEST_F(MenuTest, MiscellaneousListShowsTheClockRowOnlyWithTheClockOption) {
   }
 }
 
+// The protocol is an enumeration of its own words: from "ISO 1745" one UP
+// reaches "Modbus" on a unit without a fieldbus, and OK stores it.
+TEST_F(MenuTest, DeviceDataProtocolStepsFromIsoToModbus) {
+  Boot();
+  OpenMiscellaneous(menu_);
+  ASSERT_TRUE(menu_.SelectLine("Device data"));
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  ASSERT_TRUE(menu_.SelectLine("Protoc"));
+  const int line = MenuDriver::CursorLine();
+  EXPECT_EQ(MenuDriver::Line(line), "Protoc =          ISO 1745");
+  menu_.ShortOk();
+  menu_.Press(KEY_UP);
+  EXPECT_EQ(MenuDriver::Line(line), "Protoc =            Modbus");
+  menu_.ShortOk();
+  menu_.Cycles(12);
+  EXPECT_EQ(NvImage[NV_PROTOCOL], 3);
+  EXPECT_EQ(MenuDriver::Line(line), "Protoc =            Modbus");
+  // DN goes back; there is no word before the first.
+  menu_.ShortOk();
+  menu_.Press(KEY_DN);
+  menu_.Press(KEY_DN);
+  EXPECT_EQ(MenuDriver::Line(line), "Protoc =          ISO 1745");
+}
+
 TEST_F(MenuTest, InfoListShowsVersionsAndEndGoesBackToItsRow) {
   Boot();
-  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
-  menu_.ShortOk();
-  menu_.Cycles(3);
+  OpenMiscellaneous(menu_);
   ASSERT_TRUE(menu_.SelectLine("Info"));
   const int infoLine = MenuDriver::CursorLine();
   menu_.ShortOk();
@@ -121,9 +151,7 @@ TEST_F(MenuTest, OperatingListOpensFortyCyclesAfterGoingOnline) {
 
 TEST_F(MenuTest, HoldingOkThirtyCyclesReopensTheMainMenuOnce) {
   Boot();
-  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
-  menu_.ShortOk();
-  menu_.Cycles(3);
+  OpenMiscellaneous(menu_);
   menu_.Press(KEY_DN);
   ASSERT_EQ(MenuDriver::Title().substr(0, 8), "Miscell.");
   menu_.Hold(KEY_OK, 29);
@@ -154,9 +182,7 @@ TEST_F(MenuTest, ProfibusStatusShowsErrorOnAllLinesOnceTheBusCountsAsFailed) {
   DeviceOptions options;
   options.modB = 3;
   Boot("100 ABSV g1", options);
-  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
-  menu_.ShortOk();
-  menu_.Cycles(3);
+  OpenMiscellaneous(menu_);
   ASSERT_TRUE(menu_.SelectLine("Status PROFIBUS"));
   menu_.ShortOk();
   menu_.Cycles(12);
@@ -176,9 +202,7 @@ TEST_F(MenuTest, OfflineIsRefusedUnderTheParameterLock) {
     ASSERT_TRUE(dev.RunUntilRunning());
     NvImage[33] = locked ? 0x01 : 0x00;
     menu.Cycles(5);
-    for (int i = 0; i < 4; ++i) menu.Press(KEY_DN);
-    menu.ShortOk();
-    menu.Cycles(3);
+    OpenMiscellaneous(menu);
     ASSERT_TRUE(menu.SelectLine("Online/Offline"));
     menu.ShortOk();
     menu.Cycles(3);
@@ -309,9 +333,7 @@ TEST_F(MenuTest, HeldDnWalksTheCanStatusListAndStopsOnItsLastRow) {
   DeviceOptions options;
   options.tqx = 4;  // the CAN interface
   Boot("100 ABSV g1", options);
-  for (int i = 0; i < 4; ++i) menu_.Press(KEY_DN);
-  menu_.ShortOk();
-  menu_.Cycles(3);
+  OpenMiscellaneous(menu_);
   ASSERT_TRUE(menu_.SelectLine("Status CAN-Bus"));
   menu_.ShortOk();
   menu_.Cycles(12);

@@ -209,7 +209,7 @@ TEST_F(CatalogueTest, EveryIntegerParameterRowLiesWithinAByte) {
     ASSERT_NE(row.descriptors->intParams, nullptr);
     for (int i = 0; i < row.P; ++i) {
       const IntParamRow& r = row.descriptors->intParams[i];
-      if (r.min == ENUM_LIMITS) continue;
+      if (IsEnumerationRow(r)) continue;
       EXPECT_GE(r.min, 0);
       EXPECT_LE(r.max, 255);
     }
