@@ -404,13 +404,20 @@ std::uint8_t ValueEditCycle() {
 
 void CommitValueEdit() {
   ValueEditorState& e = E();
+  const bool number = IsNumberKind(e.kind);
+  if (!number && e.kind != EDIT_INTEGER && e.kind != EDIT_ENUMERATION) return;
+  const std::int16_t size = number ? 4 : 2;
   unsigned char bytes[4] = {};
-  std::int16_t size = 0;
-  if (IsNumberKind(e.kind) && e.stepped == 0) {
-    // Not stepped: the value goes back as it was stored, not as shown.
-    std::memcpy(bytes, e.openedValue, 4);
-    size = 4;
-  } else if (IsNumberKind(e.kind)) {
+  if (e.stepped == 0) {
+    // Not stepped, nothing new is written: a para is not asked at all (it
+    // might store the value in its own form, a rounded count, say), and a
+    // page record gets its value back as it was stored, not as shown.
+    if (e.item.para != nullptr) {
+      e.jobResult = PARAM_OK;
+      return;
+    }
+    std::memcpy(bytes, e.openedValue, static_cast<std::size_t>(size));
+  } else if (number) {
     // The float nearest the decimal number shown.
     float v = e.editValue == NO_VALUE ? static_cast<float>(NO_VALUE) : EditDecimalValue(e.editValue, e.currentDecimals);
     if (e.item.floatLimits != nullptr && e.item.floatLimits->maximum == LIMIT_PATTERN && e.text != nullptr &&
@@ -420,24 +427,10 @@ void CommitValueEdit() {
       v = static_cast<float>(std::atof(digits));
     }
     le::StoreF32(bytes, 0, v);
-    size = 4;
-  } else if (e.kind == EDIT_INTEGER || e.kind == EDIT_ENUMERATION) {
-    if (e.stepped == 0)
-      std::memcpy(bytes, e.openedValue, 2);
-    else
-      le::StoreI16(bytes, 0, static_cast<std::int16_t>(e.editValue));
-    size = 2;
   } else {
-    return;
+    le::StoreI16(bytes, 0, static_cast<std::int16_t>(e.editValue));
   }
   if (e.item.para != nullptr) {
-    // Not stepped, nothing is written: the para might store the value in
-    // its own form (a rounded count, say), and the setting must stay as it
-    // was.
-    if (e.stepped == 0) {
-      e.jobResult = PARAM_OK;
-      return;
-    }
     QueueJob(e.block, e.accessCode, bytes, size, e.item.para, &e.jobResult);
     EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags | kEditedFlag);
     if (RunSwitch == SWITCH_STOP) EngineeringFlags = static_cast<std::uint8_t>(EngineeringFlags | kEditedStoppedFlag);

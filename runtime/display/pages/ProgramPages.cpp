@@ -73,7 +73,6 @@ struct ProgramEditorState {
   std::int32_t rebuildItem;
   std::uint8_t linkLatch;  // program page: the page link's committed byte was seen set
   EditLimitRow timeRow, rateRow, setpointRow, selectionRow;
-  float timeMaximum;  // the data row's fixed maximum, where it has no function
   IntParamRow typeRow;
   std::uint16_t nameBlocks[kNameBlocks];
 };
@@ -173,7 +172,11 @@ void MinSecText(char* out, std::size_t size, float seconds) {
 void DecimalsOf(EditLimitRow& row, unsigned kind) { row.decimals = kind <= 3 ? EditDecimalsTable + 2 * kind : nullptr; }
 
 float RateMinimumOf(std::int16_t) { return RateMinimum(); }
-float TimeRowMaximum(std::int16_t) { return Editor.timeMaximum; }
+// The fixed maximum of the edited program's time row (APRGD2's has no
+// function).
+float TimeRowMaximum(std::int16_t) {
+  return BlockTypeTable[DataType(Editor.area)].descriptors->floatParams[0].max;
+}
 // An APRGD2 time line belongs to a segment that is no rate: its own row's
 // minimum is 0 (the row's function reads the type of one segment only).
 float TimeSegmentMinimum(std::int16_t) { return 0.0f; }
@@ -186,7 +189,6 @@ void PrepareLimitRows(const unsigned char* a) {
   // row's maximum function or else the row's fixed maximum.
   const int dataType = DataType(a);
   const FloatParamRow& time = BlockTypeTable[dataType].descriptors->floatParams[0];
-  ed.timeMaximum = time.max;
   ed.timeRow = EditLimitRow{time.min, LIMIT_MIN_SEC, dataType == APRGD2_TYPE ? &TimeSegmentMinimum : time.minFn,
                             time.maxFn != nullptr ? time.maxFn : &TimeRowMaximum, nullptr};
   DecimalsOf(ed.timeRow, time.kind);
